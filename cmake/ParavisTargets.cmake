@@ -1,0 +1,34 @@
+# Helpers that give every target of ours the same warnings and test wiring.
+
+# Warnings as errors for our own code only (generated code is exempt).
+function(paravis_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+endfunction()
+
+# paravis_library(NAME SOURCES...): one static library per subsystem.
+function(paravis_library name)
+  add_library(${name} STATIC ${ARGN})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  paravis_warnings(${name})
+endfunction()
+
+# paravis_test(NAME SOURCES... LIBS libs...): a GoogleTest binary registered with CTest.
+# Every test runs in its own HOME and XDG folders (src/testsupport/isolated_env.cc), so that no
+# test shares a socket, a setting or a registration with another or with the user.
+function(paravis_test name)
+  if(NOT PARAVIS_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES} $<TARGET_OBJECTS:paravis_isolated_env>)
+  paravis_warnings(${name})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} paravis_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    PARAVIS_TESTDATA="${PARAVIS_TESTDATA}"
+    PARAVIS_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  include(GoogleTest)
+  gtest_discover_tests(${name}
+    TEST_PREFIX "${name}."
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 600)
+endfunction()

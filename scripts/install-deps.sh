@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, testing and running the
+# programs needs. Quick when everything is already there.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  build-essential cmake ninja-build pkg-config git
+  # tests, benchmarks, fuzzing (clang's libFuzzer runtime)
+  googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+  # Qt (QtCore for the command line and services, Widgets for the windows)
+  qt6-base-dev
+  # checksums (benchmark reference), call stacks
+  zlib1g-dev libboost-stacktrace-dev
+  # picture decoders
+  libjpeg62-turbo-dev libpng-dev libgif-dev libtiff-dev libopenjp2-7-dev
+  libgraphicsmagick++1-dev libcairo2-dev ghostscript
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "Installing: ${missing[*]}" >&2
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

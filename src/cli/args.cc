@@ -1,0 +1,58 @@
+#include "cli/args.h"
+
+namespace paravis::cli {
+
+Args::Args(const std::vector<std::string>& argv, const std::vector<OptionSpec>& specs) {
+  bool options_done = false;
+  for (size_t i = 0; i < argv.size(); ++i) {
+    const std::string& a = argv[i];
+    if (options_done || a.size() < 2 || a[0] != '-') {
+      positional_.push_back(a);
+      continue;
+    }
+    if (a == "--") {
+      options_done = true;
+      continue;
+    }
+    if (a == "--help" || a == "-h") {
+      help_ = true;
+      continue;
+    }
+    if (a.rfind("--", 0) != 0) throw UsageError("unknown option '" + a + "'");
+    std::string name = a.substr(2);
+    std::optional<std::string> inline_value;
+    if (auto eq = name.find('='); eq != std::string::npos) {
+      inline_value = name.substr(eq + 1);
+      name.resize(eq);
+    }
+    const OptionSpec* spec = nullptr;
+    for (const auto& s : specs)
+      if (s.name == name) spec = &s;
+    if (!spec) throw UsageError("unknown option '--" + name + "'");
+    if (!spec->repeatable && values_.count(name))
+      throw UsageError("option '--" + name + "' given twice");
+    if (spec->takes_value) {
+      if (!inline_value) {
+        if (i + 1 >= argv.size()) throw UsageError("option '--" + name + "' needs a value");
+        inline_value = argv[++i];
+      }
+      values_[name].push_back(*inline_value);
+    } else {
+      if (inline_value) throw UsageError("option '--" + name + "' takes no value");
+      values_[name].push_back({});
+    }
+  }
+}
+
+std::optional<std::string> Args::Value(const std::string& name) const {
+  auto it = values_.find(name);
+  if (it == values_.end() || it->second.empty()) return std::nullopt;
+  return it->second.back();
+}
+
+std::vector<std::string> Args::Values(const std::string& name) const {
+  auto it = values_.find(name);
+  return it == values_.end() ? std::vector<std::string>{} : it->second;
+}
+
+}  // namespace paravis::cli

@@ -1,0 +1,43 @@
+#pragma once
+/// A small command-line parser that keeps arguments as the bytes they were
+/// given (paths are byte strings; nothing is decoded).
+
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace paravis::cli {
+
+/// Wrong usage: the command prints the message and its usage, and exits 2.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct OptionSpec {
+  std::string name;      ///< without leading dashes, e.g. "json"
+  bool takes_value = false;
+  bool repeatable = false;
+};
+
+class Args {
+ public:
+  /// Parses `argv` (the words after the command name). `--name=value` and
+  /// `--name value` both work; `--` ends the options.
+  Args(const std::vector<std::string>& argv, const std::vector<OptionSpec>& specs);
+
+  bool Has(const std::string& name) const { return values_.count(name) != 0; }
+  std::optional<std::string> Value(const std::string& name) const;
+  std::vector<std::string> Values(const std::string& name) const;
+  const std::vector<std::string>& Positional() const { return positional_; }
+  bool WantsHelp() const { return help_; }
+
+ private:
+  std::map<std::string, std::vector<std::string>> values_;
+  std::vector<std::string> positional_;
+  bool help_ = false;
+};
+
+}  // namespace paravis::cli

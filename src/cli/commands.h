@@ -1,0 +1,25 @@
+#pragma once
+/// The commands of paravis-cli. Each takes the words after its name and
+/// returns the exit code: 0 success, 1 failure, 2 wrong usage (UsageError).
+
+#include <string>
+#include <vector>
+
+namespace paravis::cli {
+
+struct Command {
+  const char* name;
+  const char* summary;
+  const char* usage;  ///< full help text printed by `--help`
+  int (*run)(const std::vector<std::string>& args);
+};
+
+/// All commands, in the order `paravis-cli --help` lists them.
+const std::vector<Command>& Commands();
+
+int RunIdentify(const std::vector<std::string>& args);
+extern const char kIdentifyUsage[];
+int RunCrc(const std::vector<std::string>& args);
+extern const char kCrcUsage[];
+
+}  // namespace paravis::cli

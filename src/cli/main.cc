@@ -1,0 +1,52 @@
+// paravis-cli: the command-line front end of Paravis.
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "cli/args.h"
+#include "cli/commands.h"
+#include "support/einfmsg.h"
+
+namespace {
+
+void PrintOverview(FILE* to) {
+  std::fprintf(to, "Usage: paravis-cli COMMAND [OPTIONS] [ARGS...]\n\nCommands:\n");
+  for (const auto& c : paravis::cli::Commands()) std::fprintf(to, "  %-10s %s\n", c.name, c.summary);
+  std::fprintf(to, "\n'paravis-cli COMMAND --help' describes a command.\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace paravis::cli;
+  if (argc < 2) {
+    PrintOverview(stderr);
+    return 2;
+  }
+  std::string name = argv[1];
+  if (name == "--help" || name == "-h" || name == "help") {
+    PrintOverview(stdout);
+    return 0;
+  }
+  for (const auto& c : Commands()) {
+    if (name != c.name) continue;
+    std::vector<std::string> args(argv + 2, argv + argc);
+    try {
+      return c.run(args);
+    } catch (const UsageError& e) {
+      std::fprintf(stderr, "paravis-cli %s: %s\n\n%s", c.name, e.what(), c.usage);
+      return 2;
+    } catch (const paravis::EInfMsg& e) {
+      std::fprintf(stderr, "paravis-cli %s: %s\n", c.name, e.what());
+      return 1;
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "paravis-cli %s: error: %s\n", c.name, e.what());
+      return 1;
+    }
+  }
+  std::fprintf(stderr, "paravis-cli: unknown command '%s'\n\n", name.c_str());
+  PrintOverview(stderr);
+  return 2;
+}

@@ -1,0 +1,52 @@
+#pragma once
+/// Helpers for tests: temporary folders and starting our programs in an
+/// environment of their own (HOME and XDG folders below a fresh temporary folder),
+/// so that no two tests share a socket, a setting or a registration.
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace paravis::testing {
+
+/// A temporary folder that is removed with everything below it on destruction.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  /// Writes `content` to `name` below the folder and returns the full path.
+  std::filesystem::path WriteFile(const std::string& name, std::string_view content) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+struct ProgramResult {
+  int exit_code = -1;  ///< exit status, or 128 + signal number
+  std::string out;
+  std::string err;
+};
+
+struct ProgramOptions {
+  std::string stdin_data;
+  std::vector<std::pair<std::string, std::string>> env;  ///< added on top of the isolated set
+  /// Folder holding HOME and the XDG folders; empty: a fresh one per call.
+  std::filesystem::path home_root;
+};
+
+/// Path of a program built by this project, e.g. BuiltProgram("src/cli/paravis-cli").
+std::filesystem::path BuiltProgram(const std::string& relative);
+
+/// Runs argv[0] with the rest as arguments and waits for it.
+ProgramResult RunProgram(const std::vector<std::string>& argv, const ProgramOptions& options = {});
+
+/// Sets HOME, XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_STATE_HOME, XDG_CACHE_HOME and
+/// XDG_RUNTIME_DIR (mode 0700) below `root`, creating the folders, in `env`.
+void AddIsolatedEnvironment(const std::filesystem::path& root,
+                            std::vector<std::pair<std::string, std::string>>& env);
+
+}  // namespace paravis::testing
