@@ -35,4 +35,12 @@ class tBitmap24 {
   std::vector<uint8_t> pixels_;
 };
 
+/// What a decoder produces: the picture and, for formats with transparency
+/// (icons, metafiles, PNG/GIF with alpha), its coverage per pixel. An empty
+/// `alpha` means fully opaque. `EnsurePicIsBMP` flattens it onto a background.
+struct tPicture {
+  tBitmap24 bitmap;
+  std::vector<uint8_t> alpha;  ///< width x height values 0..255, or empty
+};
+
 }  // namespace paravis
