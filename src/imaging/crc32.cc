@@ -1,0 +1,265 @@
+#include "imaging/crc32.h"
+
+#include <csetjmp>
+#include <csignal>
+#include <cstring>
+#include <mutex>
+#include <stdexcept>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define PARAVIS_CRC_X86 1
+#endif
+
+#include "imaging/file_mapping.h"
+#include "support/einfmsg.h"
+
+namespace paravis {
+
+namespace {
+
+constexpr uint32_t kPolynomial = 0xEDB88320u;
+
+struct Tables {
+  // t[0] is the table of the byte step; t[k][n] is t[0][n] run through k
+  // further zero bytes, which lets eight bytes be looked up at once.
+  uint32_t t[8][256];
+};
+
+constexpr Tables MakeTables() {
+  Tables tables{};
+  for (uint32_t n = 0; n < 256; ++n) {
+    uint32_t r = n;
+    for (int bit = 0; bit < 8; ++bit) r = (r & 1) ? (r >> 1) ^ kPolynomial : r >> 1;
+    tables.t[0][n] = r;
+  }
+  for (int k = 1; k < 8; ++k)
+    for (int n = 0; n < 256; ++n) {
+      uint32_t prev = tables.t[k - 1][n];
+      tables.t[k][n] = tables.t[0][prev & 0xFF] ^ (prev >> 8);
+    }
+  return tables;
+}
+
+constexpr Tables kTables = MakeTables();
+static_assert(kTables.t[0][1] == 0x77073096u);
+static_assert(kTables.t[0][255] == 0x2D02EF8Du);
+
+inline uint64_t LoadLE64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  v = __builtin_bswap64(v);
+#endif
+  return v;
+}
+
+}  // namespace
+
+namespace crc32_impl {
+
+uint32_t Table(uint32_t crc, const uint8_t* p, size_t n) {
+  for (size_t i = 0; i < n; ++i) crc = kTables.t[0][(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
+  return crc;
+}
+
+uint32_t Slicing8(uint32_t crc, const uint8_t* p, size_t n) {
+  const auto& t = kTables.t;
+  while (n >= 8) {
+    uint64_t v = LoadLE64(p) ^ crc;
+    crc = t[7][v & 0xFF] ^ t[6][(v >> 8) & 0xFF] ^ t[5][(v >> 16) & 0xFF] ^ t[4][(v >> 24) & 0xFF] ^
+          t[3][(v >> 32) & 0xFF] ^ t[2][(v >> 40) & 0xFF] ^ t[1][(v >> 48) & 0xFF] ^ t[0][v >> 56];
+    p += 8;
+    n -= 8;
+  }
+  return Table(crc, p, n);
+}
+
+#ifdef PARAVIS_CRC_X86
+
+bool HaveClmul() {
+  static const bool have = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+  }();
+  return have;
+}
+
+namespace {
+
+// Folding constants of the reflected polynomial: x^(k) mod P for the fold
+// distances used below, bit-reflected and shifted left by one (see Gopal et
+// al., "Fast CRC Computation for Generic Polynomials Using PCLMULQDQ").
+alignas(16) const uint64_t kFold512[2] = {0x0154442bd4, 0x01c6e41596};  // 4 x 128 bits
+alignas(16) const uint64_t kFold128[2] = {0x01751997d0, 0x00ccaa009e};  // 128 bits
+alignas(16) const uint64_t kFold64[2] = {0x0163cd6124, 0};              // 64 -> 32 bits
+alignas(16) const uint64_t kBarrett[2] = {0x01db710641, 0x01f7011641};  // P', mu
+
+__attribute__((target("pclmul,sse4.1"))) inline __m128i Fold(__m128i acc, __m128i k, __m128i data) {
+  __m128i lo = _mm_clmulepi64_si128(acc, k, 0x00);
+  __m128i hi = _mm_clmulepi64_si128(acc, k, 0x11);
+  return _mm_xor_si128(_mm_xor_si128(hi, lo), data);
+}
+
+inline __m128i Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+// Needs n >= 64 and n a multiple of 16.
+__attribute__((target("pclmul,sse4.1"))) uint32_t ClmulBlocks(uint32_t crc, const uint8_t* p, size_t n) {
+  __m128i x1 = _mm_xor_si128(Load(p), _mm_cvtsi32_si128(static_cast<int>(crc)));
+  __m128i x2 = Load(p + 16);
+  __m128i x3 = Load(p + 32);
+  __m128i x4 = Load(p + 48);
+  p += 64;
+  n -= 64;
+
+  // Four independent lanes, each folded forward by 512 bits per round.
+  __m128i k = _mm_load_si128(reinterpret_cast<const __m128i*>(kFold512));
+  while (n >= 64) {
+    x1 = Fold(x1, k, Load(p));
+    x2 = Fold(x2, k, Load(p + 16));
+    x3 = Fold(x3, k, Load(p + 32));
+    x4 = Fold(x4, k, Load(p + 48));
+    p += 64;
+    n -= 64;
+  }
+
+  // The lanes into one, then the remaining 16-byte blocks.
+  k = _mm_load_si128(reinterpret_cast<const __m128i*>(kFold128));
+  x1 = Fold(x1, k, x2);
+  x1 = Fold(x1, k, x3);
+  x1 = Fold(x1, k, x4);
+  while (n >= 16) {
+    x1 = Fold(x1, k, Load(p));
+    p += 16;
+    n -= 16;
+  }
+
+  // 128 -> 64 bits.
+  const __m128i mask32 = _mm_setr_epi32(~0, 0, ~0, 0);
+  __m128i x2b = _mm_clmulepi64_si128(x1, k, 0x10);
+  x1 = _mm_xor_si128(_mm_srli_si128(x1, 8), x2b);
+  // 64 -> 32 bits.
+  k = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kFold64));
+  x2b = _mm_srli_si128(x1, 4);
+  x1 = _mm_clmulepi64_si128(_mm_and_si128(x1, mask32), k, 0x00);
+  x1 = _mm_xor_si128(x1, x2b);
+  // Barrett reduction to the 32-bit register.
+  k = _mm_load_si128(reinterpret_cast<const __m128i*>(kBarrett));
+  x2b = _mm_clmulepi64_si128(_mm_and_si128(x1, mask32), k, 0x10);
+  x2b = _mm_clmulepi64_si128(_mm_and_si128(x2b, mask32), k, 0x00);
+  x1 = _mm_xor_si128(x1, x2b);
+  return static_cast<uint32_t>(_mm_extract_epi32(x1, 1));
+}
+
+}  // namespace
+
+uint32_t Clmul(uint32_t crc, const uint8_t* p, size_t n) {
+  if (n >= 64) {
+    size_t blocks = n & ~size_t{15};
+    crc = ClmulBlocks(crc, p, blocks);
+    p += blocks;
+    n -= blocks;
+  }
+  return Slicing8(crc, p, n);
+}
+
+#else
+
+bool HaveClmul() { return false; }
+uint32_t Clmul(uint32_t crc, const uint8_t* p, size_t n) { return Slicing8(crc, p, n); }
+
+#endif
+
+}  // namespace crc32_impl
+
+uint32_t UpdateCRC32(uint32_t crc, const void* buffer, size_t length) {
+  const auto* p = static_cast<const uint8_t*>(buffer);
+  if (length >= 64 && crc32_impl::HaveClmul()) return crc32_impl::Clmul(crc, p, length);
+  return crc32_impl::Slicing8(crc, p, length);
+}
+
+uint32_t CalcCRC(const void* buffer, size_t length) { return ~UpdateCRC32(0xFFFFFFFFu, buffer, length); }
+
+namespace {
+
+// A file that shrinks while it is mapped raises SIGBUS on the first page past
+// its new end. While a mapped file is hashed, this thread's jump target turns
+// that into an error instead of a crash; other SIGBUS go to the handler that
+// was there before.
+thread_local sigjmp_buf* t_bus_jump = nullptr;
+struct sigaction g_previous_bus_action;
+
+void OnBusError(int sig, siginfo_t* info, void* context) {
+  if (sigjmp_buf* jump = t_bus_jump) {
+    t_bus_jump = nullptr;
+    siglongjmp(*jump, 1);
+  }
+  const struct sigaction& prev = g_previous_bus_action;
+  if (prev.sa_flags & SA_SIGINFO) {
+    if (prev.sa_sigaction) prev.sa_sigaction(sig, info, context);
+  } else if (prev.sa_handler == SIG_DFL) {
+    // Returning re-runs the faulting access under the default action.
+    std::signal(SIGBUS, SIG_DFL);
+  } else if (prev.sa_handler != SIG_IGN) {
+    prev.sa_handler(sig);
+  }
+}
+
+void InstallBusHandler() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    struct sigaction action {};
+    action.sa_sigaction = OnBusError;
+    action.sa_flags = SA_SIGINFO | SA_NODEFER;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGBUS, &action, &g_previous_bus_action);
+  });
+}
+
+std::string StreamName(tHandleStream& stream) {
+  if (auto* named = dynamic_cast<TFileStreamWithStoredFileName*>(&stream)) return named->FileName();
+  return StrFormat("file descriptor %d", stream.Handle());
+}
+
+}  // namespace
+
+bool crc32_impl::CalcMappedCRC(const uint8_t* p, size_t n, uint32_t* crc) {
+  InstallBusHandler();
+  sigjmp_buf jump;
+  if (sigsetjmp(jump, 1) != 0) return false;
+  t_bus_jump = &jump;
+  *crc = CalcCRC(p, n);
+  t_bus_jump = nullptr;
+  return true;
+}
+
+uint32_t CalcCRC(tHandleStream& stream) {
+  if (stream.Handle() >= 0 && stream.Size() == 0) return 0;
+  TFileMapping mapping(stream);
+  if (mapping.Size() == 0) return 0;
+  uint32_t crc = 0;
+  if (!crc32_impl::CalcMappedCRC(mapping.Data(), mapping.Size(), &crc))
+    throw EStreamError(
+        StrFormat("Stream read error: \"%s\" was shortened while it was read", StreamName(stream).c_str()));
+  mapping.Close();
+  return crc;
+}
+
+uint32_t CalcCRC(const std::string& file_name) {
+  TFileStreamWithStoredFileName file(file_name, FileMode::Read);
+  return CalcCRC(static_cast<tHandleStream&>(file));
+}
+
+uint32_t CalcCRC(tCustomMemoryStream& stream) {
+  stream.SetPosition(0);
+  auto memory = stream.Memory();
+  return CalcCRC(memory.data(), memory.size());
+}
+
+uint32_t CalcCRC(tStream& stream) {
+  if (auto* memory = dynamic_cast<tCustomMemoryStream*>(&stream)) return CalcCRC(*memory);
+  if (auto* handle = dynamic_cast<tHandleStream*>(&stream)) return CalcCRC(*handle);
+  throw std::invalid_argument("CalcCRC: Stream must be either a tCustomMemory~ or tHandlestream!");
+}
+
+}  // namespace paravis
