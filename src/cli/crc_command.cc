@@ -1,11 +1,47 @@
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cinttypes>
 #include <cstdio>
+#include <cstring>
+#include <exception>
 
 #include "cli/args.h"
 #include "cli/commands.h"
+#include "imaging/crc32.h"
+#include "support/streams.h"
 
 namespace paravis::cli {
 
-const char kCrcUsage[] = "Usage: paravis-cli crc ...\n";
+const char kCrcUsage[] =
+    "Usage: paravis-cli crc FILE...\n"
+    "\n"
+    "Prints one line per file: the CRC-32 of its whole content as 8 upper-case\n"
+    "hexadecimal digits, a tab, its size in bytes, a tab and the path.\n"
+    "A file that cannot be read is named on stderr with the reason; the other\n"
+    "files are still done and the command exits with 1.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help   show this help\n";
+
+namespace {
+
+struct FileCrc {
+  uint32_t crc;
+  int64_t size;
+};
+
+FileCrc HashFile(const std::string& path) {
+  TFileStreamWithStoredFileName file(path, FileMode::Read);
+  struct stat st {};
+  if (::fstat(file.Handle(), &st) != 0) throw EStreamError(std::strerror(errno));
+  // Pipes and devices have no fixed content to hash.
+  if (!S_ISREG(st.st_mode)) throw EStreamError("not a regular file");
+  uint32_t crc = CalcCRC(file);
+  return {crc, file.Size()};
+}
+
+}  // namespace
 
 int RunCrc(const std::vector<std::string>& args) {
   Args a(args, {});
@@ -13,7 +49,23 @@ int RunCrc(const std::vector<std::string>& args) {
     std::fputs(kCrcUsage, stdout);
     return 0;
   }
-  throw UsageError("not yet available");
+  if (a.Positional().empty()) throw UsageError("no file given");
+  int exit_code = 0;
+  for (const std::string& path : a.Positional()) {
+    try {
+      FileCrc r = HashFile(path);
+      std::printf("%08" PRIX32 "\t%" PRId64 "\t%s\n", r.crc, r.size, path.c_str());
+    } catch (const EFOpenError& e) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "paravis-cli crc: %s\n", e.what());
+      exit_code = 1;
+    } catch (const std::exception& e) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "paravis-cli crc: \"%s\": %s\n", path.c_str(), e.what());
+      exit_code = 1;
+    }
+  }
+  return exit_code;
 }
 
 }  // namespace paravis::cli
