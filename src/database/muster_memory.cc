@@ -1,0 +1,137 @@
+#include "database/muster_memory.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace paravis {
+
+namespace {
+int g_row_pre_lock = kRowPreLockDefault;
+}  // namespace
+
+void SetRowPreLock(int rows) { g_row_pre_lock = std::clamp(rows, 0, kMusterRows - 1); }
+int GetRowPreLock() { return g_row_pre_lock; }
+
+void tMusterCollection::FreeDeleter::operator()(uint8_t* p) const { std::free(p); }
+
+tMusterCollection::tMusterCollection() : pre_locked_(g_row_pre_lock) {
+  // 64-byte alignment keeps every row block cache-line aligned for the search.
+  constexpr size_t kAlign = 64;
+  constexpr size_t kSize = (kMusterRowBlockBytes + kAlign - 1) / kAlign * kAlign;
+  for (auto& block : rows_) {
+    block.reset(static_cast<uint8_t*>(std::aligned_alloc(kAlign, kSize)));
+    if (!block) throw std::bad_alloc();
+  }
+}
+
+tMusterCollection::~tMusterCollection() = default;
+
+int tMusterCollection::GetFreeIndex() {
+  const int pos = next_free_;
+  in_use_[pos] = 1;
+  ++slots_in_use_;
+  if (!HasSpace()) {
+    next_free_ = -1;
+    return pos;
+  }
+  for (int i = pos + 1; i < kMusterSlotsPerCollection; ++i) {
+    if (!in_use_[i]) {
+      next_free_ = i;
+      return pos;
+    }
+  }
+  for (int i = 0; i < pos; ++i) {
+    if (!in_use_[i]) {
+      next_free_ = i;
+      return pos;
+    }
+  }
+  return pos;
+}
+
+void tMusterCollection::FreeIndex(int slot) {
+  --slots_in_use_;
+  in_use_[slot] = 0;
+  next_free_ = slot;
+  auto& puffer = tMusterPuffer::Global();
+  if (slots_in_use_ == 0) {
+    puffer.Remove(this);
+  } else {
+    // This collection has space again; it may come before the cached start.
+    puffer.first_candidate_ = 0;
+  }
+}
+
+uint8_t* tMusterCollection::LockMusterRow(int row, int slot) {
+  uint8_t* base = rows_[row].get();
+  if (row > pre_locked_) {
+    ++open_locks_;
+    ++locks_taken_;
+  }
+  return base + size_t(slot) * kMusterBytesPerRow;
+}
+
+void tMusterCollection::UnLockMusterRow(int row) {
+  if (row > pre_locked_) --open_locks_;
+}
+
+tMusterPuffer& tMusterPuffer::Global() {
+  static tMusterPuffer puffer;
+  return puffer;
+}
+
+tMusterCollection& tMusterPuffer::GetMusterCollectionWithSpace() {
+  for (size_t i = first_candidate_; i < collections_.size(); ++i) {
+    if (collections_[i]->HasSpace()) {
+      first_candidate_ = i;
+      return *collections_[i];
+    }
+  }
+  collections_.push_back(std::make_unique<tMusterCollection>());
+  first_candidate_ = collections_.size() - 1;
+  return *collections_.back();
+}
+
+void tMusterPuffer::Remove(tMusterCollection* c) {
+  auto it = std::find_if(collections_.begin(), collections_.end(),
+                         [c](const auto& p) { return p.get() == c; });
+  if (it != collections_.end()) collections_.erase(it);
+  first_candidate_ = 0;
+}
+
+tMusterMem::tMusterMem() {
+  tMusterCollection& c = tMusterPuffer::Global().GetMusterCollectionWithSpace();
+  slot_ = c.GetFreeIndex();
+  collection_ = &c;
+}
+
+tMusterMem::~tMusterMem() { collection_->FreeIndex(slot_); }
+
+void tMusterMem::AssignFromThumbData(const uint8_t* source) {
+  for (int r = 0; r < kMusterRows; ++r) {
+    MusterRowLock row(*this, r);
+    std::memcpy(row.data(), source + r * kMusterBytesPerRow, kMusterBytesPerRow);
+  }
+}
+
+void tMusterMem::ExportToThumbData(uint8_t* target) const {
+  auto& self = const_cast<tMusterMem&>(*this);
+  for (int r = 0; r < kMusterRows; ++r) {
+    MusterRowLock row(self, r);
+    std::memcpy(target + r * kMusterBytesPerRow, row.data(), kMusterBytesPerRow);
+  }
+}
+
+tBitmap24 GetBitmapFromMuster(const tMusterMem& m) {
+  tBitmap24 bmp(kMusterRows, kMusterRows);
+  auto& self = const_cast<tMusterMem&>(m);
+  for (int r = 0; r < kMusterRows; ++r) {
+    MusterRowLock row(self, r);
+    std::memcpy(bmp.Row(r), row.data(), kMusterBytesPerRow);
+  }
+  return bmp;
+}
+
+}  // namespace paravis
