@@ -1,0 +1,46 @@
+#pragma once
+/// tThumb: a view of one record as an entry of a result or overview list.
+
+#include <cstdint>
+#include <string>
+
+#include "imaging/bitmap.h"
+#include "imaging/graphic_types.h"
+
+namespace paravis {
+
+class tPVItem;
+
+class tThumb {
+ public:
+  /// A view of `item` (not owned). A record's default thumb has side 1 and
+  /// difference -1.
+  tThumb(tPVItem* item, uint8_t side, int32_t difference) : item_(item), side_(side), difference_(difference) {}
+
+  tPVItem* Item() const { return item_; }
+  uint8_t Side() const { return side_; }
+  int32_t Difference() const { return difference_; }
+  void ToggleLeftRight() { side_ = side_ ? 0 : 1; }
+
+  std::string GetFileName() const;
+  uint32_t GetFileSize() const;
+  /// The CRC as 8 upper-case hexadecimal digits.
+  std::string GetCRC() const;
+  /// The file date as a date only, in the current locale's short form.
+  std::string GetFileDate() const;
+  TGraphicType GetGraphicType() const;
+  double GetCompressionPercent() const;
+  /// A new 24 x 24 bitmap holding the thumb.
+  tBitmap24 GetBMP() const;
+  bool GetDeletionMark() const;
+  /// Sets the mark only when `flag` is true and the picture file exists at
+  /// this moment; otherwise clears it.
+  void SetDeletionMark(bool flag);
+
+ private:
+  tPVItem* item_;
+  uint8_t side_;
+  int32_t difference_;
+};
+
+}  // namespace paravis
