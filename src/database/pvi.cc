@@ -1,0 +1,401 @@
+#include "database/pvi.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "database/byte_order.h"
+#include "database/format.h"
+#include "support/einfmsg.h"
+#include "support/streams.h"
+
+namespace paravis {
+
+namespace fmt = pvi_format;
+
+const char* ProgressKindText(uint8_t kind) {
+  static const char* const kTexts[] = {"Loading...",  "Sorting...",     "Searching...", "Deleting...",
+                                       "Saving...",   "Combining...",   "Scanning...",  "CRC check...",
+                                       "Moving...",   "Copying..."};
+  return kind < std::size(kTexts) ? kTexts[kind] : "";
+}
+
+namespace {
+
+/// Reports the end of the loading display however the constructor leaves.
+class EndOfProgress {
+ public:
+  explicit EndOfProgress(const TPVIProgressEvent& e) : e_(e) {}
+  ~EndOfProgress() {
+    if (!e_) return;
+    bool abort = false;
+    try {
+      e_(uint8_t(tPVIProgressKind::Loading), abort, 0, 0);
+    } catch (...) {
+    }
+  }
+
+ private:
+  const TPVIProgressEvent& e_;
+};
+
+[[noreturn]] void ThrowIo(const std::string& file, const char* what, int err) {
+  throw EStreamError(StrFormat("%s \"%s\": %s", what, file.c_str(), std::strerror(err)));
+}
+
+/// Sequential reader over a descriptor with a large buffer: the loader reads
+/// every record once, front to back.
+class BufferedReader {
+ public:
+  BufferedReader(int fd, int64_t start, const std::string& file) : fd_(fd), file_pos_(start), file_(file) {
+    buf_.resize(kBufferSize);
+  }
+  /// Pointer to the next `n` bytes, or null when the file ends before them.
+  /// Valid until the next call.
+  const uint8_t* Next(size_t n) {
+    if (end_ - begin_ < n && !Fill(n)) return nullptr;
+    const uint8_t* p = buf_.data() + begin_;
+    begin_ += n;
+    return p;
+  }
+  /// File offset of the next unread byte.
+  int64_t Position() const { return file_pos_ - int64_t(end_ - begin_); }
+
+ private:
+  static constexpr size_t kBufferSize = 1 << 20;
+  bool Fill(size_t n) {
+    std::memmove(buf_.data(), buf_.data() + begin_, end_ - begin_);
+    end_ -= begin_;
+    begin_ = 0;
+    if (n > buf_.size()) buf_.resize(n);
+    while (end_ < n) {
+      ssize_t got = ::pread(fd_, buf_.data() + end_, buf_.size() - end_, file_pos_);
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        ThrowIo(file_, "Cannot read", errno);
+      }
+      if (got == 0) return false;
+      end_ += size_t(got);
+      file_pos_ += got;
+    }
+    return true;
+  }
+  int fd_;
+  int64_t file_pos_;
+  const std::string& file_;
+  std::vector<uint8_t> buf_;
+  size_t begin_ = 0, end_ = 0;
+};
+
+}  // namespace
+
+tPVI::Fd::~Fd() {
+  if (fd >= 0) ::close(fd);
+}
+
+tPVI::tPVI(std::string file_name, TPVIProgressEvent progress, TPVIValidateEvent validate, bool read_only,
+           bool skip_existence_check, TPVIConfirmEvent confirm)
+    : file_name_(std::move(file_name)), progress_(std::move(progress)), validate_(std::move(validate)) {
+  EndOfProgress end_of_progress(progress_);
+  OpenFile(read_only);
+  CheckHeader(confirm);
+  LoadRecords(skip_existence_check);
+}
+
+tPVI::~tPVI() {
+  if (unsynced_ && file_.fd >= 0) ::fdatasync(file_.fd);
+  // Close (and unlock) the file before the records go.
+  if (file_.fd >= 0) ::close(file_.fd);
+  file_.fd = -1;
+}
+
+void tPVI::OpenFile(bool read_only_asked) {
+  struct stat st {};
+  const bool is_new = ::stat(file_name_.c_str(), &st) != 0;
+  if (is_new) {
+    // O_EXCL: two programs creating the same database at once never both
+    // write a header; the loser opens the winner's file as an existing one.
+    file_.fd = ::open(file_name_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (file_.fd >= 0) {
+      if (::flock(file_.fd, LOCK_EX | LOCK_NB) != 0) ThrowIo(file_name_, "Cannot lock", errno);
+      locked_ = true;
+      uint8_t header[fmt::kHeaderSize] = {};
+      std::memcpy(header + fmt::kHeaderMagic1Offset, fmt::kHeaderMagic1, 4);
+      le::Store<uint16_t>(header + fmt::kHeaderVersionOffset, fmt::kCurrentVersion);
+      std::memcpy(header + fmt::kHeaderMagic2Offset, fmt::kHeaderMagic2, 5);
+      WriteAt(0, header, sizeof header);
+      if (::fdatasync(file_.fd) != 0) ThrowIo(file_name_, "Cannot write", errno);
+      read_only_ = false;
+      return;
+    }
+    if (errno != EEXIST) throw EFOpenError(file_name_, errno);
+  }
+  if (!read_only_asked) {
+    file_.fd = ::open(file_name_.c_str(), O_RDWR | O_CLOEXEC);
+    if (file_.fd >= 0) {
+      if (::flock(file_.fd, LOCK_EX | LOCK_NB) == 0) {
+        locked_ = true;
+        read_only_ = false;
+        return;
+      }
+      // Another process holds the database for writing.
+      ::close(file_.fd);
+      file_.fd = -1;
+    } else if (errno != EACCES && errno != EPERM && errno != EROFS && errno != ETXTBSY) {
+      throw EFOpenError(file_name_, errno);
+    }
+  }
+  file_.fd = ::open(file_name_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (file_.fd < 0) throw EFOpenError(file_name_, errno);
+  if (::fstat(file_.fd, &st) != 0) ThrowIo(file_name_, "Cannot read", errno);
+  if (!S_ISREG(st.st_mode)) throw EInfMsg::Fmt("\"%s\" is not a valid Paravis database !", file_name_.c_str());
+  ::fcntl(file_.fd, F_SETFL, ::fcntl(file_.fd, F_GETFL) & ~O_NONBLOCK);
+  read_only_ = true;
+}
+
+void tPVI::CheckHeader(const TPVIConfirmEvent& confirm) {
+  uint8_t header[fmt::kHeaderSize];
+  size_t got = 0;
+  while (got < sizeof header) {
+    ssize_t r = ::pread(file_.fd, header + got, sizeof header - got, off_t(got));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      // A directory or other unreadable object is no database either.
+      if (errno == EISDIR) break;
+      ThrowIo(file_name_, "Cannot read", errno);
+    }
+    if (r == 0) break;
+    got += size_t(r);
+  }
+  if (got < sizeof header || std::memcmp(header + fmt::kHeaderMagic1Offset, fmt::kHeaderMagic1, 4) != 0 ||
+      std::memcmp(header + fmt::kHeaderMagic2Offset, fmt::kHeaderMagic2, 5) != 0)
+    throw EInfMsg::Fmt("\"%s\" is not a valid Paravis database !", file_name_.c_str());
+  const uint16_t version = le::Load<uint16_t>(header + fmt::kHeaderVersionOffset);
+  if (version < fmt::kCurrentVersion) {
+    const std::string question =
+        StrFormat("\"%s\" was created by a previous Paravis version!", file_name_.c_str()) +
+        "\rShould the database be converted (the database will be automatically reorganized in this case)?";
+    if (!confirm || !confirm(question)) throw EInfMsg("outdated file format");
+    // TODO(conversion): run the conversion of version 1-4 files here once it
+    // exists; until then a Yes ends in the conversion error.
+    throw std::runtime_error(StrFormat("Error while converting! (%s)",
+                                       StrFormat("\"%s\": converting version %u databases is not available",
+                                                 file_name_.c_str(), unsigned(version))
+                                           .c_str()));
+  }
+  if (version > fmt::kCurrentVersion)
+    throw EInfMsg("Can not load the database because it was created by a newer Paravis version!");
+}
+
+void tPVI::LoadRecords(bool skip_existence_check) {
+  struct stat st {};
+  if (::fstat(file_.fd, &st) != 0) ThrowIo(file_name_, "Cannot read", errno);
+  const int64_t file_size = st.st_size;
+  // The smallest record is 1762 bytes; the capacity hint is capped so that a
+  // huge sparse file cannot ask for absurd memory up front.
+  const int64_t hint = std::max<int64_t>(10000, file_size / int64_t(fmt::kRecordFixedSize) + 1000);
+  items_.reserve(size_t(std::min<int64_t>(hint, int64_t{1} << 24)));
+
+  BufferedReader in(file_.fd, fmt::kHeaderSize, file_name_);
+  bool aborted = false;
+  std::string exists_path;
+  for (;;) {
+    const int64_t record_position = in.Position();
+    const uint8_t* block = in.Next(fmt::kRecordFixedSize);
+    if (!block) break;
+    const size_t name_length = le::Load<uint16_t>(block + fmt::kNameLengthOffset);
+    // The block may move when the name is read: keep a copy.
+    uint8_t record[fmt::kRecordFixedSize];
+    std::memcpy(record, block, sizeof record);
+    const uint8_t* name = in.Next(name_length);
+    if (!name) break;
+    std::string_view full_name(reinterpret_cast<const char*>(name), name_length);
+    auto item = std::make_unique<tPVItem>(record, record_position, full_name, &dirs_);
+    if (skip_existence_check) {
+      item->exists = true;
+    } else {
+      exists_path.assign(full_name);
+      struct stat pst {};
+      item->exists = ::stat(exists_path.c_str(), &pst) == 0;
+    }
+    item->index = static_cast<int32_t>(items_.size());
+    items_.push_back(std::move(item));
+    file_end_ = in.Position();
+
+    const int64_t pos = file_end_;
+    if (progress_ && (pos / 1024) % 64 == 0) {
+      bool abort = false;
+      progress_(uint8_t(tPVIProgressKind::Loading), abort, pos, file_size);
+      if (abort) {
+        aborted = true;
+        break;
+      }
+    }
+  }
+  if (items_.empty()) file_end_ = fmt::kHeaderSize;
+  items_.shrink_to_fit();
+  if (aborted) throw EInfMsg("User abort!");
+
+  // A torn last record (the program or the machine stopped during an
+  // append): cut it off when writable, so that the next append starts at a
+  // record boundary; a read-only open only ignores it.
+  if (file_size > file_end_) {
+    if (read_only_) {
+      torn_bytes_ignored_ = file_size - file_end_;
+    } else {
+      if (::ftruncate(file_.fd, file_end_) != 0 || ::fdatasync(file_.fd) != 0)
+        ThrowIo(file_name_, "Cannot cut off the incomplete last record of", errno);
+      torn_bytes_cut_ = file_size - file_end_;
+    }
+  }
+}
+
+int32_t tPVI::QueryInterface(const void*, void** object) {
+  if (object) *object = nullptr;
+  return kE_FAIL;
+}
+
+tThumb* tPVI::GetDefaultThumb(int32_t index) {
+  tPVItem& item = *items_[index];
+  if (!item.DefaultThumb()) item.SetDefaultThumb(std::make_unique<tThumb>(&item, 1, -1));
+  return item.DefaultThumb();
+}
+
+TGroupedThumbList* tPVI::GetInternalStringList() {
+  throw std::runtime_error("GetInternalStringList not supported by non-grouped main-list!");
+}
+
+void tPVI::ClearDefaultThumbs() {
+  for (auto& item : items_) item->SetDefaultThumb(nullptr);
+}
+
+void tPVI::ClearDeleteMarks() {
+  for (auto& item : items_) item->deletion_mark = false;
+}
+
+void tPVI::SetRO(bool read_only) {
+  if (!read_only) {
+    if (read_only_) throw std::runtime_error("Read-Only-Mode can not be resetted!");
+    return;
+  }
+  if (read_only_) return;
+  if (unsynced_) Sync();
+  read_only_ = true;
+  // Nothing is denied to other programs in the read-only state.
+  if (locked_) ::flock(file_.fd, LOCK_UN);
+  locked_ = false;
+}
+
+void tPVI::CheckWritable() const {
+  if (read_only_) throw EInfMsg(kReadOnlyMessage);
+}
+
+// Durability rules of the writer. Each holds after every operation that
+// returns normally; the tests check them.
+//
+//  1. Only the holder of the exclusive lock writes. A read-only object never
+//     changes the file, not even to cut off a torn record.
+//  2. A record (fixed block and path) goes to the file in one positioned
+//     write; the operation reports success only after the whole record has
+//     been handed to the kernel, so it survives the death of the process.
+//  3. An append starts at the end of the last complete record this object
+//     knows (file_end_), never at whatever the file's end happens to be.
+//  4. A failed append is cut back, so that the file again ends at a record
+//     boundary; a failed overwrite leaves the record's old length and place.
+//  5. A torn last record (the machine stopped during an append) is cut off
+//     when the file is next opened for writing, before anything is appended.
+//  6. Sync() forces the written records to the disk; it runs at the end of a
+//     batch (a scan), before SetRO gives the lock away and when a writable
+//     database is closed.
+//  7. An overwrite keeps the record's length (same path), so no other record
+//     moves and the file size does not change.
+//  8. Whole-file rewrites (reorganisation, conversion) never rewrite in
+//     place: they write a temporary file in the same folder, sync it and
+//     rename it over the old one while the lock is held.
+
+void tPVI::WriteAt(int64_t offset, const uint8_t* data, size_t n) {
+  while (n > 0) {
+    ssize_t w = ::pwrite(file_.fd, data, n, offset);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      ThrowIo(file_name_, "Cannot write", errno);
+    }
+    data += w;
+    n -= size_t(w);
+    offset += w;
+  }
+}
+
+int32_t tPVI::WriteRecord(const tBitmap24& thumb, const tFileInformation& file_info, std::string_view full_path,
+                          int32_t existing_index) {
+  CheckWritable();
+  if (thumb.width() != uint32_t(GetThumbDim()) || thumb.height() != uint32_t(GetThumbDim()))
+    throw std::invalid_argument(StrFormat("tPVI.WriteRecord: the thumb must be 24 x 24, not %u x %u",
+                                          thumb.width(), thumb.height()));
+  if (full_path.size() > fmt::kMaxNameLength)
+    throw EInfMsg::Fmt("The path \"%.*s\" is too long for the database \"%s\" (more than %zu bytes)",
+                       int(std::min<size_t>(full_path.size(), 200)), full_path.data(), file_name_.c_str(),
+                       fmt::kMaxNameLength);
+  tPVItem* existing = nullptr;
+  if (existing_index >= 0) {
+    if (existing_index >= GetCount()) throw std::out_of_range("tPVI.WriteRecord: index out of range");
+    existing = items_[existing_index].get();
+    if (existing->GetFN() != full_path)
+      throw std::invalid_argument("tPVI.WriteRecord: the path differs from the record's path");
+  } else if (dirs_.FileNameIndex().Find(full_path)) {
+    // Appending would put a second record with this path into the file,
+    // which could then no longer be loaded.
+    throw EStringListError("String list does not allow duplicates [" + std::string(full_path) + "]");
+  }
+
+  std::vector<uint8_t> record(fmt::kRecordFixedSize + full_path.size());
+  for (int r = 0; r < GetThumbDim(); ++r)
+    std::memcpy(record.data() + fmt::kThumbOffset + size_t(r) * kMusterBytesPerRow, thumb.Row(r),
+                kMusterBytesPerRow);
+  le::Store<uint32_t>(record.data() + fmt::kFileSizeOffset, file_info.file_size);
+  le::Store<uint32_t>(record.data() + fmt::kCrcOffset, file_info.crc);
+  le::Store<double>(record.data() + fmt::kFileDateOffset, file_info.file_date);
+  StoreGraphicInfo(file_info.info, record.data() + fmt::kGraphicInfoOffset);
+  le::Store<uint16_t>(record.data() + fmt::kNameLengthOffset, uint16_t(full_path.size()));
+  std::memcpy(record.data() + fmt::kRecordFixedSize, full_path.data(), full_path.size());
+
+  if (existing) {
+    WriteAt(existing->record_position, record.data(), record.size());
+    unsynced_ = true;
+    existing->AssignFromFilePVI(record.data());
+    existing->exists = true;
+    return existing_index;
+  }
+
+  const int64_t target = file_end_;
+  try {
+    WriteAt(target, record.data(), record.size());
+    unsynced_ = true;
+    auto item = std::make_unique<tPVItem>(record.data(), target, full_path, &dirs_);
+    item->exists = true;
+    item->index = GetCount();
+    items_.push_back(std::move(item));
+  } catch (...) {
+    // Rule 4: the file ends at a record boundary again.
+    if (::ftruncate(file_.fd, target) != 0) {
+      // Nothing more to do: the next writable open cuts the torn tail.
+    }
+    throw;
+  }
+  file_end_ = target + int64_t(record.size());
+  needs_sort_ = true;
+  return items_.back()->index;
+}
+
+void tPVI::Sync() {
+  if (file_.fd < 0 || read_only_) return;
+  if (::fdatasync(file_.fd) != 0) ThrowIo(file_name_, "Cannot write", errno);
+  unsynced_ = false;
+}
+
+}  // namespace paravis

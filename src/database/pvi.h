@@ -1,0 +1,158 @@
+#pragma once
+/// tPVI: the open picture database. It reads every record of its .PVI file
+/// into memory when opened, keeps the file open (and, when writable, locked
+/// against other writers) for its whole lifetime and writes every change
+/// straight into it: a new record is appended, a changed record is
+/// overwritten in place. There is no save step. Layout: docs/pvi-format.md.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "database/pvi_types.h"
+#include "database/thumb.h"
+#include "imaging/bitmap.h"
+
+namespace paravis {
+
+class TGroupedThumbList;
+
+/// Progress kinds of the long database operations.
+enum class tPVIProgressKind : uint8_t {
+  Loading = 0,
+  Sorting = 1,
+  Searching = 2,
+  Deleting = 3,
+  Saving = 4,
+  Combining = 5,
+  Scanning = 6,
+  CrcCheck = 7,
+  Moving = 8,
+  Copying = 9,
+};
+/// The text a front end shows for a progress kind ("Loading..." ...); empty
+/// for an unknown kind.
+const char* ProgressKindText(uint8_t kind);
+
+/// Receives every progress report of a long operation: `maximum` > 0 reports
+/// `position` of `maximum`; `maximum` == 0 ends the display. Setting `abort`
+/// stops operations that honour it at their next report.
+using TPVIProgressEvent = std::function<void(uint8_t kind, bool& abort, int64_t position, int64_t maximum)>;
+/// Filter of the extended scan properties: whether a record's picture passes.
+using TPVIValidateEvent = std::function<bool(const TGraphicInfo& info)>;
+/// A Yes/No question (the conversion of an old file); true means Yes.
+using TPVIConfirmEvent = std::function<bool(const std::string& question)>;
+
+/// The read interface through which list windows reach entries by index.
+/// Lifetime is governed by the owner, not by references.
+class IThumbListAccessor {
+ public:
+  static constexpr int32_t kE_FAIL = int32_t(0x80004005u);
+  virtual int32_t QueryInterface(const void* iid, void** object) = 0;
+  virtual int32_t _AddRef() = 0;
+  virtual int32_t _Release() = 0;
+  virtual std::string GetItemFileName(int32_t index) = 0;
+  virtual int32_t ItemIndexOfFileName(std::string_view file_name) = 0;
+  virtual tThumb* GetDefaultThumb(int32_t index) = 0;
+  virtual TGroupedThumbList* GetInternalStringList() = 0;
+
+ protected:
+  ~IThumbListAccessor() = default;
+};
+
+/// The user-visible message of every refused change.
+inline constexpr char kReadOnlyMessage[] = "The database is in read-only mode and cannot be modified!";
+
+class tPVI : public IThumbListAccessor {
+ public:
+  /// Opens `file_name`, creating it (always writable) when it does not exist.
+  /// An existing file opens read-only when asked, and silently read-only when
+  /// it cannot be opened for writing or another process holds it for
+  /// writing. `confirm` answers the question whether an old file should be
+  /// converted (no callback: No). Throws on failure; nothing stays open then.
+  tPVI(std::string file_name, TPVIProgressEvent progress, TPVIValidateEvent validate, bool read_only,
+       bool skip_existence_check, TPVIConfirmEvent confirm = {});
+  ~tPVI();
+  tPVI(const tPVI&) = delete;
+  tPVI& operator=(const tPVI&) = delete;
+
+  const std::string& FileName() const { return file_name_; }
+  int32_t GetCount() const { return static_cast<int32_t>(items_.size()); }
+  bool GetIsEmpty() const { return items_.empty(); }
+  static constexpr int GetThumbDim() { return 24; }
+  tPVItem& Item(int32_t index) { return *items_[index]; }
+  const std::vector<std::unique_ptr<tPVItem>>& Items() const { return items_; }
+  tDirList& DirList() { return dirs_; }
+
+  // IThumbListAccessor
+  int32_t QueryInterface(const void*, void** object) override;
+  int32_t _AddRef() override { return -1; }
+  int32_t _Release() override { return -1; }
+  std::string GetItemFileName(int32_t index) override { return items_[index]->GetFN(); }
+  int32_t ItemIndexOfFileName(std::string_view file_name) override {
+    return dirs_.FileNameIndex().GetItemIndex(file_name);
+  }
+  /// The record's default entry, created with side 1 and difference -1.
+  tThumb* GetDefaultThumb(int32_t index) override;
+  /// Throws: the whole database is not a grouped list.
+  TGroupedThumbList* GetInternalStringList() override;
+
+  void ClearDefaultThumbs();
+  void ClearDeleteMarks();
+
+  bool ReadOnly() const { return read_only_; }
+  /// true makes the database read-only for good (and lets other writers in);
+  /// false throws on a read-only database and changes nothing otherwise.
+  void SetRO(bool read_only);
+  /// Throws EInfMsg kReadOnlyMessage when the database is read-only.
+  void CheckWritable() const;
+
+  /// Writes one record: appends a new one (`existing_index` = -1) or
+  /// overwrites the record at `existing_index` in place (its path must be
+  /// `full_path`). `thumb` is 24 x 24. The bytes have reached the file when
+  /// this returns; returns the record's index. The entry's exists flag
+  /// becomes true.
+  int32_t WriteRecord(const tBitmap24& thumb, const tFileInformation& file_info, std::string_view full_path,
+                      int32_t existing_index = -1);
+  /// Forces written records to the disk (end of a scan, before reporting).
+  void Sync();
+
+  bool NeedsSort() const { return needs_sort_; }
+  void SetNeedsSort(bool v) { needs_sort_ = v; }
+  int32_t next_group_number = 1;
+  /// Bytes of a torn last record cut off when this object opened the file
+  /// for writing (0 when the file ended at a record boundary).
+  int64_t TornBytesCut() const { return torn_bytes_cut_; }
+  /// Bytes behind the last complete record that a read-only open ignored.
+  int64_t TornBytesIgnored() const { return torn_bytes_ignored_; }
+  const TPVIValidateEvent& ValidateEvent() const { return validate_; }
+
+ private:
+  struct Fd {
+    int fd = -1;
+    ~Fd();
+  };
+  void OpenFile(bool read_only_asked);
+  void CheckHeader(const TPVIConfirmEvent& confirm);
+  void LoadRecords(bool skip_existence_check);
+  void WriteAt(int64_t offset, const uint8_t* data, size_t n);
+
+  std::string file_name_;
+  TPVIProgressEvent progress_;
+  TPVIValidateEvent validate_;
+  tDirList dirs_;  // declared before the records, which refer to it
+  std::vector<std::unique_ptr<tPVItem>> items_;
+  Fd file_;
+  bool read_only_ = false;
+  bool locked_ = false;
+  bool needs_sort_ = true;
+  bool unsynced_ = false;
+  int64_t file_end_ = 0;  ///< end of the last complete record
+  int64_t torn_bytes_cut_ = 0;
+  int64_t torn_bytes_ignored_ = 0;
+};
+
+}  // namespace paravis
