@@ -1,0 +1,116 @@
+#include "imaging/auto_level.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "support/einfmsg.h"
+
+namespace paravis {
+
+void tAutoLevel::ClearData() {
+  for (auto& h : histograms_) h.fill(0);
+  low_.fill(0);
+  high_.fill(255);
+  scale_.fill(1.0);
+  calculated_ = false;
+}
+
+void tAutoLevel::FeedData(const uint8_t* data, size_t pixel_count) {
+  auto& b = histograms_[0];
+  auto& g = histograms_[1];
+  auto& r = histograms_[2];
+  for (size_t i = 0; i < pixel_count; ++i, data += 3) {
+    ++b[data[0]];
+    ++g[data[1]];
+    ++r[data[2]];
+  }
+  calculated_ = false;
+}
+
+void tAutoLevel::Calculate(double percent) {
+  if (!(percent >= 0.0 && percent <= 50.0))
+    throw std::invalid_argument(StrFormat("tAutoLevel::Calculate: percent %g outside 0..50", percent));
+  const double t = percent / 100.0;
+  for (int c = 0; c < 3; ++c) {
+    const auto& h = histograms_[c];
+    int low = 0;
+    int high = 255;
+    uint64_t s = 0;
+    for (uint64_t n : h) s += n;
+    if (s != 0) {
+      const double total = static_cast<double>(s);
+      uint64_t below = 0;
+      uint64_t above = 0;
+      bool low_set = false;
+      bool high_set = false;
+      for (int k = 0; k <= 255 && !(low_set && high_set); ++k) {
+        below += h[k];
+        above += h[255 - k];
+        if (!low_set && static_cast<double>(below) / total >= t) {
+          low = k;
+          low_set = true;
+        }
+        if (!high_set && static_cast<double>(above) / total >= t) {
+          high = 255 - k;
+          high_set = true;
+        }
+      }
+    }
+    // With t <= 0.5 the lower bound never passes the upper one.
+    low_[c] = static_cast<uint8_t>(low);
+    high_[c] = static_cast<uint8_t>(high);
+    scale_[c] = 256.0 / (high - low + 1);
+    for (int v = 0; v < 256; ++v) {
+      const double mapped = std::nearbyint(static_cast<double>(v - low) * scale_[c]);
+      map_[c][v] = static_cast<uint8_t>(std::clamp(mapped, 0.0, 255.0));
+    }
+  }
+  calculated_ = true;
+}
+
+void tAutoLevel::ModifyData(uint8_t* data, size_t pixel_count) {
+  if (!calculated_) Calculate(1);
+  const auto& b = map_[0];
+  const auto& g = map_[1];
+  const auto& r = map_[2];
+  for (size_t i = 0; i < pixel_count; ++i, data += 3) {
+    data[0] = b[data[0]];
+    data[1] = g[data[1]];
+    data[2] = r[data[2]];
+  }
+}
+
+tHisID tAutoLevel::GetHisID() const {
+  tHisID target{};
+  for (int c = 0; c < 3; ++c) {
+    const auto& h = histograms_[c];
+    const uint64_t m = *std::max_element(h.begin(), h.end());
+    if (m == 0) throw EInfMsg("The histogram is empty: a picture without pixels has no fingerprint!");
+
+    // b[0] and b[257] are the borders b[-1] and b[256]; they follow b[0] and
+    // b[255] as those change.
+    std::array<int, 258> b;
+    for (int k = 0; k < 256; ++k)
+      b[k + 1] = static_cast<int>(
+          std::nearbyint(static_cast<double>(h[k]) / static_cast<double>(m) * 100.0));
+    auto close_gap = [&b](int k) {  // k in 0..255
+      b[0] = b[1];
+      b[257] = b[256];
+      if (b[k + 1] == 0) b[k + 1] = (b[k] + b[k + 2]) / 2;
+    };
+    // Both directions in one loop, each using what the other already changed.
+    for (int k = 0; k < 256; ++k) {
+      close_gap(k);
+      close_gap(255 - k);
+    }
+
+    const int m2 = *std::max_element(b.begin() + 1, b.begin() + 257);
+    for (int k = 0; k < 256; ++k)
+      target[c * 256 + k] = static_cast<uint8_t>(
+          std::nearbyint(static_cast<double>(b[k + 1]) / static_cast<double>(m2) * 100.0));
+  }
+  return target;
+}
+
+}  // namespace paravis
