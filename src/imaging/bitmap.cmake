@@ -5,7 +5,13 @@ set(PARAVIS_BITMAP_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/resize.cc)
 target_sources(paravis_imaging PRIVATE ${PARAVIS_BITMAP_SOURCES})
 # Thumbs must come out byte-identical on every machine: no fused multiply-add.
-set_source_files_properties(${PARAVIS_BITMAP_SOURCES} PROPERTIES COMPILE_OPTIONS -ffp-contract=off)
+# The resampling loops are integer only; GCC vectorises them at -O2 only with
+# the dynamic cost model.
+set_source_files_properties(
+  ${CMAKE_CURRENT_LIST_DIR}/auto_level.cc ${CMAKE_CURRENT_LIST_DIR}/bmp_utils.cc
+  PROPERTIES COMPILE_OPTIONS -ffp-contract=off)
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/resize.cc PROPERTIES
+  COMPILE_OPTIONS "-ffp-contract=off;$<$<CXX_COMPILER_ID:GNU>:-fvect-cost-model=dynamic>")
 
 paravis_test(bitmap_utils_test
   SOURCES

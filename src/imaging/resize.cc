@@ -112,7 +112,8 @@ void HorizontalPass(const uint8_t* src, uint32_t sw, uint32_t h, uint8_t* dst, u
   }
 }
 
-/// Resamples every column of a w x sh picture to dh pixels.
+/// Resamples every column of a w x sh picture to dh pixels, a whole row at a
+/// time (this loop is the one that vectorises).
 void VerticalPass(const uint8_t* src, uint32_t w, uint32_t sh, uint8_t* dst, uint32_t dh) {
   const tTaps taps = ComputeTaps(sh, dh);
   const size_t stride = size_t{w} * 3;
@@ -142,18 +143,18 @@ void BetterResizeFunction(tBitmap24& bitmap, uint32_t width, uint32_t height) {
     if (bitmap.empty())
       throw std::invalid_argument(StrFormat("BetterResizeFunction: cannot resample a %ux%u bitmap to %ux%u",
                                             sw, sh, width, height));
-    // The order that keeps the intermediate picture smaller; it is never
-    // larger than the larger of source and target.
-    const uint64_t across_first = uint64_t{width} * sh;
-    const uint64_t down_first = uint64_t{sw} * height;
-    if (across_first <= down_first) {
-      std::vector<uint8_t> mid(across_first * 3);
-      HorizontalPass(bitmap.pixels().data(), sw, sh, mid.data(), width);
-      VerticalPass(mid.data(), width, sh, result.pixels().data(), height);
-    } else {
-      std::vector<uint8_t> mid(down_first * 3);
+    // Columns first: that pass runs along whole rows and vectorises well.
+    // Rows first only when columns first would build an intermediate picture
+    // larger than both source and target (taller and narrower); the
+    // intermediate never exceeds the larger of the two.
+    if (!(height > sh && width < sw)) {
+      std::vector<uint8_t> mid(size_t{sw} * height * 3);
       VerticalPass(bitmap.pixels().data(), sw, sh, mid.data(), height);
       HorizontalPass(mid.data(), sw, height, result.pixels().data(), width);
+    } else {
+      std::vector<uint8_t> mid(size_t{width} * sh * 3);
+      HorizontalPass(bitmap.pixels().data(), sw, sh, mid.data(), width);
+      VerticalPass(mid.data(), width, sh, result.pixels().data(), height);
     }
   }
   bitmap = std::move(result);
