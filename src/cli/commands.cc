@@ -6,6 +6,9 @@ const std::vector<Command>& Commands() {
   static const std::vector<Command> commands = {
       {"identify", "show the picture type and dimensions of files", kIdentifyUsage, RunIdentify},
       {"crc", "show the CRC-32 and size of files", kCrcUsage, RunCrc},
+      {"create", "create an empty picture database", kCreateUsage, RunCreate},
+      {"info", "show the statistics of a picture database", kInfoUsage, RunInfo},
+      {"list", "list the records of a picture database", kListUsage, RunList},
   };
   return commands;
 }

@@ -21,5 +21,11 @@ int RunIdentify(const std::vector<std::string>& args);
 extern const char kIdentifyUsage[];
 int RunCrc(const std::vector<std::string>& args);
 extern const char kCrcUsage[];
+int RunCreate(const std::vector<std::string>& args);
+extern const char kCreateUsage[];
+int RunInfo(const std::vector<std::string>& args);
+extern const char kInfoUsage[];
+int RunList(const std::vector<std::string>& args);
+extern const char kListUsage[];
 
 }  // namespace paravis::cli

@@ -1,9 +1,11 @@
 #include "database/pvi.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -384,6 +386,59 @@ TEST_F(PVITest, LoadingReportsProgressAndCanBeAborted) {
   EXPECT_EQ(fs::file_size(Db()), uint64_t(size));
   tPVI again(Db(), {}, {}, false, true);  // nothing stayed open or locked
   EXPECT_FALSE(again.ReadOnly());
+}
+
+TEST_F(PVITest, KilledWriterLosesNoRecordWhoseWriteWasReported) {
+  CreateDatabase(Db(), {{.path = "/r/0", .crc = 0}});
+  std::srand(12345);
+  int last_reported = 0;
+  for (int round = 0; round < 12; ++round) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(fds[0]);
+      try {
+        tPVI db(Db(), {}, {}, false, true);
+        if (db.ReadOnly()) _exit(3);
+        for (int i = db.GetCount(); i < 1000000; ++i) {
+          tFileInformation fi{{TGraphicType::JPEG, 1, 1, 24}, 1.0, uint32_t(i), uint32_t(i)};
+          db.WriteRecord(testing::TestThumb(uint8_t(i)), fi, "/r/" + std::to_string(i));
+          fi.crc = uint32_t(i);
+          db.WriteRecord(testing::TestThumb(0), fi, "/r/0", 0);  // overwrite in place
+          if (write(fds[1], &i, sizeof i) != sizeof i) _exit(4);
+        }
+      } catch (...) {
+        _exit(5);
+      }
+      _exit(0);
+    }
+    close(fds[1]);
+    const int wait_for = 1 + std::rand() % 40;
+    int got = 0, value = 0;
+    while (got < wait_for && read(fds[0], &value, sizeof value) == sizeof value) {
+      last_reported = value;
+      ++got;
+    }
+    usleep(useconds_t(std::rand() % 3000));
+    kill(pid, SIGKILL);
+    while (read(fds[0], &value, sizeof value) == sizeof value) last_reported = value;
+    close(fds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended by itself, status " << status;
+
+    tPVI db(Db(), {}, {}, false, true);  // cuts a torn tail, if any
+    ASSERT_FALSE(db.ReadOnly());
+    ASSERT_GE(db.GetCount(), last_reported + 1) << "round " << round;
+    for (int i = 1; i < db.GetCount(); ++i) {
+      ASSERT_EQ(db.Item(i).GetFN(), "/r/" + std::to_string(i));
+      ASSERT_EQ(db.Item(i).crc, uint32_t(i));
+    }
+    EXPECT_GE(db.Item(0).crc, uint32_t(last_reported));
+    EXPECT_EQ(db.Item(0).GetFN(), "/r/0");
+  }
 }
 
 TEST_F(PVITest, ListAccessor) {
