@@ -1,0 +1,79 @@
+#include "support/source_units.h"
+
+#include <dlfcn.h>
+
+#include <cinttypes>
+#include <map>
+#include <mutex>
+#include <regex>
+#include <strings.h>
+
+#include "support/build_info.h"
+#include "support/einfmsg.h"
+#include "support/needful_things.h"
+
+namespace paravis {
+
+namespace {
+
+struct CaseInsensitiveLess {
+  bool operator()(const std::string& a, const std::string& b) const {
+    int c = ::strcasecmp(a.c_str(), b.c_str());
+    return c != 0 ? c < 0 : a < b;
+  }
+};
+
+struct Registry {
+  std::mutex lock;
+  std::map<std::string, uintptr_t, CaseInsensitiveLess> units;  // key -> module base address
+};
+
+Registry& R() {
+  static Registry* r = new Registry;
+  return *r;
+}
+
+[[gnu::noinline]] void Register(const void* caller, const std::string& id_line) {
+  if (id_line == "$Id$") {
+    OutputDebugStr(kErrorLevel, "!!RegisterSubVersionUnit: Given string was not substituted by SVN!!");
+    return;
+  }
+  static const std::regex kIdLine(R"(^\$Id: (.*) \$$)");
+  std::smatch match;
+  if (!std::regex_match(id_line, match, kIdLine)) return;
+  Dl_info info{};
+  std::string module = "?";
+  uintptr_t handle = 0;
+  if (::dladdr(caller, &info) && info.dli_fname) {
+    module = info.dli_fname;
+    if (size_t slash = module.rfind('/'); slash != std::string::npos) module.erase(0, slash + 1);
+    if (module.empty()) module = "?";
+    handle = reinterpret_cast<uintptr_t>(info.dli_fbase);
+  }
+  std::lock_guard lock(R().lock);
+  R().units["(" + module + ") " + match[1].str()] = handle;
+}
+
+}  // namespace
+
+void RegisterSubVersionUnit(const std::string& id_line) { Register(__builtin_return_address(0), id_line); }
+
+void GetSubVersionUnitList(std::vector<std::string>& list, const std::string& heading) {
+  std::lock_guard lock(R().lock);
+  if (!R().units.empty() && !heading.empty()) list.push_back(heading);
+  for (const auto& [key, handle] : R().units) list.push_back(StrFormat("[%8" PRIxPTR "] %s", handle, key.c_str()));
+}
+
+std::string UnitIdLine(const char* file) {
+  return StrFormat("$Id: %s %s %s %s %s $", file, PARAVIS_GIT_REVISION, PARAVIS_GIT_DATE, PARAVIS_GIT_TIME,
+                   PARAVIS_GIT_AUTHOR);
+}
+
+int BuildCommitCount() { return PARAVIS_GIT_COMMIT_COUNT; }
+
+// The registrar object itself lies in the module of its unit.
+source_units_internal::Registrar::Registrar(const char* file) { Register(this, UnitIdLine(file)); }
+
+}  // namespace paravis
+
+PARAVIS_SOURCE_UNIT()
