@@ -1,19 +1,275 @@
+// paravis-cli identify: the picture type of files by content, with the size
+// their header declares.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "cli/args.h"
 #include "cli/commands.h"
+#include "imaging/graphic_detect.h"
+#include "support/streams.h"
 
 namespace paravis::cli {
 
-const char kIdentifyUsage[] = "Usage: paravis-cli identify ...\n";
+const char kIdentifyUsage[] =
+    "Usage: paravis-cli identify [--json] PATH...\n"
+    "\n"
+    "Shows what kind of picture each file is, found by its content (never by\n"
+    "its name), and the width, height and bits per pixel its header declares.\n"
+    "A folder is walked with all its subfolders: regular files only, symbolic\n"
+    "links to folders are not followed, proc, sysfs and devtmpfs mounts are not\n"
+    "entered; files are listed in byte order of their paths.\n"
+    "\n"
+    "One line per file, tab separated:\n"
+    "  TYPE-NUMBER  TYPE-NAME  WIDTH  HEIGHT  BITS-PER-PIXEL  PATH\n"
+    "Type 0 (\"?\") is no known picture; metafiles report a size of 0 x 0 x 0.\n"
+    "A file that cannot be opened or read is listed with type 0 and named on\n"
+    "stderr, and the command exits with 1 after the other files. A picture whose\n"
+    "header declares more pixels than the loading limit is listed as declared\n"
+    "and named on stderr.\n"
+    "\n"
+    "Options:\n"
+    "  --json       print a JSON array of objects with the keys type, name,\n"
+    "               width, height, bpp and path; bytes of a path that are not\n"
+    "               UTF-8 are written as \\udcXX (XX = the byte in hex)\n"
+    "  -h, --help   show this help\n";
+
+namespace {
+
+constexpr long kProcMagic = 0x9fa0;
+constexpr long kSysfsMagic = 0x62656572;
+
+/// Devices of the mounts a walk never enters (proc, sysfs, devtmpfs).
+std::set<dev_t> PseudoFileSystemDevices() {
+  std::set<dev_t> devices;
+  std::ifstream mounts("/proc/self/mountinfo");
+  std::string line;
+  while (std::getline(mounts, line)) {
+    // "id parent major:minor root mount-point options [optional...] - fstype source ..."
+    std::istringstream in(line);
+    std::string id, parent, numbers, word;
+    in >> id >> parent >> numbers;
+    while (in >> word && word != "-") {
+    }
+    std::string fstype;
+    in >> fstype;
+    unsigned major = 0, minor = 0;
+    if ((fstype == "proc" || fstype == "sysfs" || fstype == "devtmpfs") &&
+        std::sscanf(numbers.c_str(), "%u:%u", &major, &minor) == 2)
+      devices.insert(makedev(major, minor));
+  }
+  return devices;
+}
+
+/// Writes `s` as a JSON string. Valid UTF-8 is kept; every other byte
+/// becomes \udcXX, so that the original bytes can be recovered.
+void PutJsonString(const std::string& s) {
+  std::string out = "\"";
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const size_t n = s.size();
+  char esc[8];
+  for (size_t i = 0; i < n;) {
+    const unsigned char c = p[i];
+    if (c < 0x80) {
+      if (c == '"' || c == '\\') {
+        out += '\\';
+        out += static_cast<char>(c);
+      } else if (c < 0x20 || c == 0x7F) {
+        std::snprintf(esc, sizeof esc, "\\u%04x", c);
+        out += esc;
+      } else {
+        out += static_cast<char>(c);
+      }
+      ++i;
+      continue;
+    }
+    // Length and the range of the first continuation byte (no overlong forms,
+    // no surrogates, nothing above U+10FFFF).
+    size_t len = 0;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) len = 2;
+    else if (c == 0xE0) len = 3, lo = 0xA0;
+    else if (c >= 0xE1 && c <= 0xEC) len = 3;
+    else if (c == 0xED) len = 3, hi = 0x9F;
+    else if (c >= 0xEE && c <= 0xEF) len = 3;
+    else if (c == 0xF0) len = 4, lo = 0x90;
+    else if (c >= 0xF1 && c <= 0xF3) len = 4;
+    else if (c == 0xF4) len = 4, hi = 0x8F;
+    bool valid = len != 0 && i + len <= n && p[i + 1] >= lo && p[i + 1] <= hi;
+    for (size_t k = 2; valid && k < len; ++k) valid = p[i + k] >= 0x80 && p[i + k] <= 0xBF;
+    if (valid) {
+      out.append(s, i, len);
+      i += len;
+    } else {
+      std::snprintf(esc, sizeof esc, "\\udc%02x", c);
+      out += esc;
+      ++i;
+    }
+  }
+  out += '"';
+  std::fputs(out.c_str(), stdout);
+}
+
+class Identifier {
+ public:
+  explicit Identifier(bool json) : json_(json), pseudo_devices_(PseudoFileSystemDevices()) {}
+
+  void Path(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      Walk(path);
+    } else {
+      File(path);
+    }
+  }
+
+  int Finish() {
+    if (json_) std::fputs(first_ ? "[]\n" : "\n]\n", stdout);
+    return failed_ ? 1 : 0;
+  }
+
+ private:
+  void File(const std::string& path) {
+    TGraphicInfo info;
+    try {
+      TFileStreamWithStoredFileName file(path, FileMode::Read);
+      struct stat st {};
+      if (::fstat(file.Handle(), &st) != 0) throw EStreamError(std::strerror(errno));
+      // Pipes and devices have no content to look at.
+      if (!S_ISREG(st.st_mode)) throw EStreamError("not a regular file");
+      GetGraphicType(file, info);
+    } catch (const EFOpenError& e) {
+      info = {};
+      Error(e.what());
+    } catch (const std::exception& e) {
+      info = {};
+      Error("\"" + path + "\": " + e.what());
+    }
+    Print(info, path);
+    if (info.exceeds_pixel_limit) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "paravis-cli identify: \"%s\": %u x %u pixels exceed the limit of %llu pixels\n",
+                   path.c_str(), info.width, info.height, static_cast<unsigned long long>(PixelLimit()));
+    }
+  }
+
+  void Print(const TGraphicInfo& info, const std::string& path) {
+    const std::string name(GraphicTypeName(info.type));
+    if (!json_) {
+      std::printf("%u\t%s\t%u\t%u\t%u\t%s\n", static_cast<unsigned>(info.type), name.c_str(), info.width,
+                  info.height, static_cast<unsigned>(info.bits_per_pixel), path.c_str());
+      return;
+    }
+    std::fputs(first_ ? "[\n  {\"type\": " : ",\n  {\"type\": ", stdout);
+    first_ = false;
+    std::printf("%u, \"name\": ", static_cast<unsigned>(info.type));
+    PutJsonString(name);
+    std::printf(", \"width\": %u, \"height\": %u, \"bpp\": %u, \"path\": ", info.width, info.height,
+                static_cast<unsigned>(info.bits_per_pixel));
+    PutJsonString(path);
+    std::fputs("}", stdout);
+  }
+
+  void Error(const std::string& message) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "paravis-cli identify: %s\n", message.c_str());
+    failed_ = true;
+  }
+
+  bool IsPseudoFileSystem(int fd, const struct stat& st) const {
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) == 0 && (fs.f_type == kProcMagic || fs.f_type == kSysfsMagic)) return true;
+    return pseudo_devices_.count(st.st_dev) != 0;
+  }
+
+  void Walk(const std::string& dir) {
+    struct Entry {
+      std::string key;  // the name, with "/" behind a folder: sorts like the full paths
+      bool is_dir;
+    };
+    std::vector<Entry> entries;
+    {
+      const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (fd < 0) return Error("cannot read folder \"" + dir + "\": " + std::strerror(errno));
+      struct stat st {};
+      if (::fstat(fd, &st) != 0 || IsPseudoFileSystem(fd, st)) {
+        ::close(fd);
+        return;
+      }
+      DIR* d = ::fdopendir(fd);
+      if (!d) {
+        ::close(fd);
+        return Error("cannot read folder \"" + dir + "\": " + std::strerror(errno));
+      }
+      int read_error = 0;
+      for (;;) {
+        errno = 0;  // readdir reports its errors only through errno
+        const dirent* e = ::readdir(d);
+        if (!e) {
+          read_error = errno;
+          break;
+        }
+        const std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        struct stat es {};
+        if (::fstatat(fd, name.c_str(), &es, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISLNK(es.st_mode)) {
+          // Links to files are listed; links to folders are never followed.
+          if (::fstatat(fd, name.c_str(), &es, 0) != 0 || !S_ISREG(es.st_mode)) continue;
+        }
+        if (S_ISDIR(es.st_mode)) {
+          entries.push_back({name + "/", true});
+        } else if (S_ISREG(es.st_mode)) {
+          entries.push_back({name, false});
+        }
+      }
+      ::closedir(d);
+      if (read_error != 0) Error("cannot read folder \"" + dir + "\": " + std::strerror(read_error));
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    const std::string prefix = dir.empty() || dir.back() == '/' ? dir : dir + "/";
+    for (const Entry& e : entries) {
+      if (e.is_dir) {
+        Walk(prefix + e.key.substr(0, e.key.size() - 1));
+      } else {
+        File(prefix + e.key);
+      }
+    }
+  }
+
+  bool json_;
+  bool first_ = true;
+  bool failed_ = false;
+  std::set<dev_t> pseudo_devices_;
+};
+
+}  // namespace
 
 int RunIdentify(const std::vector<std::string>& args) {
-  Args a(args, {});
+  Args a(args, {{"json"}});
   if (a.WantsHelp()) {
     std::fputs(kIdentifyUsage, stdout);
     return 0;
   }
-  throw UsageError("not yet available");
+  if (a.Positional().empty()) throw UsageError("no PATH given");
+  Identifier identifier(a.Has("json"));
+  for (const std::string& path : a.Positional()) identifier.Path(path);
+  return identifier.Finish();
 }
 
 }  // namespace paravis::cli
