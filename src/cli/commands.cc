@@ -9,6 +9,7 @@ const std::vector<Command>& Commands() {
       {"create", "create an empty picture database", kCreateUsage, RunCreate},
       {"info", "show the statistics of a picture database", kInfoUsage, RunInfo},
       {"list", "list the records of a picture database", kListUsage, RunList},
+      {"render", "load a picture and write it as a 24-bit BMP file", kRenderUsage, RunRender},
   };
   return commands;
 }

@@ -27,5 +27,7 @@ int RunInfo(const std::vector<std::string>& args);
 extern const char kInfoUsage[];
 int RunList(const std::vector<std::string>& args);
 extern const char kListUsage[];
+int RunRender(const std::vector<std::string>& args);
+extern const char kRenderUsage[];
 
 }  // namespace paravis::cli
