@@ -5,6 +5,9 @@
 #include <cstring>
 #include <new>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace paravis {
 
 namespace {
@@ -14,19 +17,28 @@ int g_row_pre_lock = kRowPreLockDefault;
 void SetRowPreLock(int rows) { g_row_pre_lock = std::clamp(rows, 0, kMusterRows - 1); }
 int GetRowPreLock() { return g_row_pre_lock; }
 
-void tMusterCollection::FreeDeleter::operator()(uint8_t* p) const { std::free(p); }
-
 tMusterCollection::tMusterCollection() : pre_locked_(g_row_pre_lock) {
-  // 64-byte alignment keeps every row block cache-line aligned for the search.
-  constexpr size_t kAlign = 64;
-  constexpr size_t kSize = (kMusterRowBlockBytes + kAlign - 1) / kAlign * kAlign;
-  for (auto& block : rows_) {
-    block.reset(static_cast<uint8_t*>(std::aligned_alloc(kAlign, kSize)));
-    if (!block) throw std::bad_alloc();
-  }
+  // One mapping for all 24 row blocks, started on a 2 MiB boundary and
+  // marked for huge pages: a database of a million records fills 275
+  // collections, and faulting them in 4 KiB at a time would dominate its
+  // loading time.
+  constexpr size_t kHuge = size_t{2} << 20;
+  const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+  const size_t size = (kMusterRowBlockBytes * kMusterRows + page - 1) / page * page;
+  void* raw = ::mmap(nullptr, size + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) throw std::bad_alloc();
+  auto* start = static_cast<uint8_t*>(raw);
+  auto* aligned = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(start) + kHuge - 1) & ~(kHuge - 1));
+  if (aligned > start) ::munmap(start, size_t(aligned - start));
+  const size_t tail = size_t((start + size + kHuge) - (aligned + size));
+  if (tail > 0) ::munmap(aligned + size, tail);
+  ::madvise(aligned, size, MADV_HUGEPAGE);
+  memory_ = aligned;
+  mapped_ = size;
+  for (int i = 0; i < kMusterRows; ++i) rows_[i] = memory_ + size_t(i) * kMusterRowBlockBytes;
 }
 
-tMusterCollection::~tMusterCollection() = default;
+tMusterCollection::~tMusterCollection() { ::munmap(memory_, mapped_); }
 
 int tMusterCollection::GetFreeIndex() {
   const int pos = next_free_;
@@ -65,7 +77,7 @@ void tMusterCollection::FreeIndex(int slot) {
 }
 
 uint8_t* tMusterCollection::LockMusterRow(int row, int slot) {
-  uint8_t* base = rows_[row].get();
+  uint8_t* base = rows_[row];
   if (row > pre_locked_) {
     ++open_locks_;
     ++locks_taken_;

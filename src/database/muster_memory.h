@@ -62,10 +62,9 @@ class tMusterCollection {
   uint64_t LocksTaken() const { return locks_taken_; }
 
  private:
-  struct FreeDeleter {
-    void operator()(uint8_t* p) const;
-  };
-  std::unique_ptr<uint8_t, FreeDeleter> rows_[kMusterRows];
+  uint8_t* memory_ = nullptr;  // the 24 row blocks, one after the other
+  size_t mapped_ = 0;
+  uint8_t* rows_[kMusterRows];
   uint8_t in_use_[kMusterSlotsPerCollection] = {};
   int next_free_ = 0;
   int slots_in_use_ = 0;

@@ -112,6 +112,8 @@ tPVI::~tPVI() {
   // Close (and unlock) the file before the records go.
   if (file_.fd >= 0) ::close(file_.fd);
   file_.fd = -1;
+  // Every record goes: drop the index in one step instead of one by one.
+  dirs_.FileNameIndex().Clear();
 }
 
 void tPVI::OpenFile(bool read_only_asked) {
@@ -200,6 +202,7 @@ void tPVI::LoadRecords(bool skip_existence_check) {
   // huge sparse file cannot ask for absurd memory up front.
   const int64_t hint = std::max<int64_t>(10000, file_size / int64_t(fmt::kRecordFixedSize) + 1000);
   items_.reserve(size_t(std::min<int64_t>(hint, int64_t{1} << 24)));
+  dirs_.FileNameIndex().Reserve(items_.capacity());
 
   BufferedReader in(file_.fd, fmt::kHeaderSize, file_name_);
   bool aborted = false;

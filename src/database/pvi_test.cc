@@ -352,7 +352,10 @@ TEST_F(PVITest, ExistenceCheckMarksMissingPicturesUnlessSkipped) {
 }
 
 TEST_F(PVITest, LoadingReportsProgressAndCanBeAborted) {
-  CreateDatabase(Db(), testing::SyntheticRecords(300, 3));
+  std::vector<TestRecord> records;
+  for (int i = 0; i < 1000; ++i)  // records of varying length
+    records.push_back({.path = "/p/" + std::string(size_t(i % 97), 'x') + std::to_string(i)});
+  CreateDatabase(Db(), records);
   const int64_t size = int64_t(fs::file_size(Db()));
   struct Report {
     uint8_t kind;
@@ -361,7 +364,7 @@ TEST_F(PVITest, LoadingReportsProgressAndCanBeAborted) {
   std::vector<Report> reports;
   {
     tPVI db(Db(), [&](uint8_t k, bool&, int64_t p, int64_t m) { reports.push_back({k, p, m}); }, {}, true, true);
-    EXPECT_EQ(db.GetCount(), 300);
+    EXPECT_EQ(db.GetCount(), 1000);
   }
   ASSERT_GE(reports.size(), 3u);
   for (size_t i = 0; i + 1 < reports.size(); ++i) {

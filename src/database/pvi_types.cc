@@ -35,6 +35,7 @@ void tFileNameHashList::AddItem(tPVItem* item) {
 }
 
 void tFileNameHashList::RemoveItem(tPVItem* item) {
+  if (items_.empty()) return;
   auto it = items_.find(item);
   if (it != items_.end() && *it == item) items_.erase(it);
 }

@@ -57,6 +57,10 @@ class tFileNameHashList {
   int32_t GetItemIndex(std::string_view full_name) const;
   tPVItem* Find(std::string_view full_name) const;
   size_t Count() const { return items_.size(); }
+  /// Room for `n` records without rehashing.
+  void Reserve(size_t n) { items_.reserve(n); }
+  /// Forgets every entry at once (the owner is about to free all records).
+  void Clear() { items_.clear(); }
 
  private:
   struct Key {

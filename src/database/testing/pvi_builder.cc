@@ -34,7 +34,7 @@ std::vector<TestRecord> SyntheticRecords(int count, int dirs) {
   const int per_dir = (count + dirs - 1) / dirs;
   for (int i = 0; i < count; ++i) {
     TestRecord r;
-    r.path = StrFormat("/pictures/archive/folder%04d/picture_%07d.jpg", i / per_dir, i);
+    r.path = StrFormat("/home/user/pictures/archive/folder%04d/picture_%07d.jpg", i / per_dir, i);
     r.file_size = 10000u + uint32_t(i);
     r.crc = uint32_t(i) * 2654435761u;
     r.file_date = 40000.0 + i / 1000.0;

@@ -30,7 +30,8 @@ void AddRecords(tPVI& db, const std::vector<TestRecord>& records);
 /// Creates `file` (which must not exist) holding `records`, and closes it.
 void CreateDatabase(const std::string& file, const std::vector<TestRecord>& records);
 
-/// `count` records "/pics/dNNN/fileNNNNNN.jpg" spread over `dirs` folders.
+/// `count` records with full paths of about 60 bytes spread evenly over
+/// `dirs` folders, in path order.
 std::vector<TestRecord> SyntheticRecords(int count, int dirs);
 
 /// Opens read-only, without the existence check and without questions.

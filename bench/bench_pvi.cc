@@ -1,0 +1,160 @@
+// Opening a large picture database. The file (1,000,000 records in 1,000
+// folders, paths of about 60 bytes, about 1.8 GB; PARAVIS_BENCH_PVI_RECORDS
+// sets another count) is built once in a temporary folder and removed at the
+// end. Compare:
+//   BM_SequentialRead     read() of the whole file, 1 MiB at a time (warm cache)
+//   BM_OpenSkipExistence  tPVI open without the existence check
+//   BM_OpenWithExistence  tPVI open with a stat() per record
+//   BM_StatPaths          stat() of the same paths alone
+//   BM_SortByPath         sorting the open database's records in path order
+//   BM_OpenMemory         rss_anon_per_record: anonymous resident memory the
+//                         open database holds, per record, thumb included
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "database/pvi.h"
+#include "database/testing/pvi_builder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using paravis::tPVI;
+
+int RecordCount() {
+  const char* env = std::getenv("PARAVIS_BENCH_PVI_RECORDS");
+  return env ? std::max(1, std::atoi(env)) : 1000000;
+}
+
+struct BenchDb {
+  fs::path dir;
+  std::string file;
+  std::vector<std::string> paths;
+  BenchDb() {
+    char tmpl[] = "/tmp/bench_pvi_XXXXXX";
+    dir = ::mkdtemp(tmpl);
+    file = (dir / "big.pvi").string();
+    const int n = RecordCount();
+    auto records = paravis::testing::SyntheticRecords(n, std::max(1, n / 1000));
+    {
+      tPVI db(file, {}, {}, false, true);
+      paravis::testing::AddRecords(db, records);
+      db.Sync();
+    }
+    for (auto& r : records) paths.push_back(std::move(r.path));
+  }
+  ~BenchDb() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+};
+
+BenchDb& Db() {
+  static BenchDb db;
+  return db;
+}
+
+long RssAnonKb() {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("RssAnon:", 0) == 0) return std::atol(line.c_str() + 8);
+  return 0;
+}
+
+void BM_SequentialRead(benchmark::State& state) {
+  const std::string& file = Db().file;
+  std::vector<char> buf(1 << 20);
+  int64_t bytes = 0;
+  for (auto _ : state) {
+    int fd = ::open(file.c_str(), O_RDONLY);
+    ssize_t got;
+    while ((got = ::read(fd, buf.data(), buf.size())) > 0) bytes += got;
+    ::close(fd);
+  }
+  state.SetBytesProcessed(bytes);
+}
+
+void Open(benchmark::State& state, bool skip) {
+  BenchDb& db = Db();
+  for (auto _ : state) {
+    tPVI pvi(db.file, {}, {}, true, skip);
+    benchmark::DoNotOptimize(pvi.GetCount());
+  }
+  state.counters["records"] = double(db.paths.size());
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fs::file_size(db.file)));
+}
+
+// Memory is measured in a fresh child process, where no memory freed by
+// earlier runs can be reused unseen.
+void BM_OpenMemory(benchmark::State& state) {
+  BenchDb& db = Db();
+  for (auto _ : state) {
+    int fds[2];
+    if (::pipe(fds) != 0) state.SkipWithError("pipe");
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      const long before = RssAnonKb();
+      tPVI pvi(db.file, {}, {}, true, true);
+      double per_record = double(RssAnonKb() - before) * 1024.0 / double(pvi.GetCount());
+      ssize_t w = ::write(fds[1], &per_record, sizeof per_record);
+      ::_exit(w == sizeof per_record ? 0 : 1);
+    }
+    double per_record = 0;
+    if (::read(fds[0], &per_record, sizeof per_record) != sizeof per_record) state.SkipWithError("child");
+    ::waitpid(pid, nullptr, 0);
+    ::close(fds[0]);
+    ::close(fds[1]);
+    state.counters["rss_anon_per_record"] = per_record;
+  }
+}
+
+void BM_OpenSkipExistence(benchmark::State& state) { Open(state, true); }
+void BM_OpenWithExistence(benchmark::State& state) { Open(state, false); }
+
+void BM_StatPaths(benchmark::State& state) {
+  BenchDb& db = Db();
+  for (auto _ : state) {
+    int found = 0;
+    struct stat st {};
+    for (const auto& p : db.paths) found += ::stat(p.c_str(), &st) == 0;
+    benchmark::DoNotOptimize(found);
+  }
+}
+
+void BM_SortByPath(benchmark::State& state) {
+  BenchDb& db = Db();
+  tPVI pvi(db.file, {}, {}, true, true);
+  std::vector<const paravis::tPVItem*> items;
+  for (const auto& p : pvi.Items()) items.push_back(p.get());
+  std::mt19937 rng(1);
+  paravis::SetPriorityDirectories({});
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::shuffle(items.begin(), items.end(), rng);
+    state.ResumeTiming();
+    std::sort(items.begin(), items.end(),
+              [](const paravis::tPVItem* a, const paravis::tPVItem* b) { return paravis::SortByPath(*a, *b) < 0; });
+  }
+}
+
+BENCHMARK(BM_SequentialRead)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_OpenSkipExistence)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_OpenMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OpenWithExistence)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_StatPaths)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_SortByPath)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();
