@@ -159,13 +159,11 @@ void stack_capture::RecordThrow(const void* object, const std::type_info* type) 
   t.busy = false;
 }
 
-bool stack_capture::Active() {
-#ifdef PARAVIS_CAPTURE_THROWS
-  return true;
-#else
-  return false;
-#endif
+namespace stack_capture {
+extern const bool kThrowsRecorded;  // throw_capture.cc
 }
+
+bool stack_capture::Active() { return kThrowsRecorded; }
 
 std::vector<std::string> ExceptionStackLines(const std::exception* e) {
   const ThrowRecord* r = RecordOf(e);

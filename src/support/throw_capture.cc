@@ -8,7 +8,16 @@
 
 namespace paravis::stack_capture {
 void RecordThrow(const void* object, const std::type_info* type) noexcept;
-}
+// Read by the stack-trace unit, which keeps this file in every program that
+// uses it (a runtime library linked earlier would otherwise satisfy the throw
+// entry, and this wrapper would be left out of the link).
+extern const bool kThrowsRecorded;
+#ifdef PARAVIS_CAPTURE_THROWS
+const bool kThrowsRecorded = true;
+#else
+const bool kThrowsRecorded = false;
+#endif
+}  // namespace paravis::stack_capture
 
 #ifdef PARAVIS_CAPTURE_THROWS
 
