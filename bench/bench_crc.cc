@@ -4,8 +4,8 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -34,7 +34,8 @@ template <typename F>
 void Run(benchmark::State& state, F crc) {
   const auto& data = Buffer();
   for (auto _ : state) benchmark::DoNotOptimize(crc(data.data(), data.size()));
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(data.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(data.size()));
 }
 
 void BM_Zlib(benchmark::State& state) {
@@ -80,9 +81,12 @@ int main(int argc, char** argv) {
   const uint32_t ours = paravis::CalcCRC(Buffer().data(), Buffer().size());
   const uint32_t theirs = static_cast<uint32_t>(crc32_z(0, Buffer().data(), Buffer().size()));
   const double zlib = BytesPerSecond([](const uint8_t* p, size_t n) { return crc32_z(0, p, n); });
-  const double fast = BytesPerSecond([](const uint8_t* p, size_t n) { return paravis::CalcCRC(p, n); });
-  std::printf("\nCRC-32 over 64 MiB: UpdateCRC32 %.0f bytes/s (%s), zlib crc32 %.0f bytes/s, ratio %.2f%s\n", fast,
-              paravis::crc32_impl::HaveClmul() ? "carry-less multiplication" : "slicing-by-8", zlib, fast / zlib,
-              ours == theirs ? "" : "  VALUES DIFFER");
+  const double fast =
+      BytesPerSecond([](const uint8_t* p, size_t n) { return paravis::CalcCRC(p, n); });
+  std::printf(
+      "\nCRC-32 over 64 MiB: UpdateCRC32 %.0f bytes/s (%s), zlib crc32 %.0f bytes/s, ratio "
+      "%.2f%s\n",
+      fast, paravis::crc32_impl::HaveClmul() ? "carry-less multiplication" : "slicing-by-8", zlib,
+      fast / zlib, ours == theirs ? "" : "  VALUES DIFFER");
   return ours == theirs ? 0 : 1;
 }

@@ -19,7 +19,7 @@ TEST(CrcCommand, PrintsCrcSizeAndPathPerFile) {
   auto spaced = dir.WriteFile("with space.jpg", "abc").string();
   auto r = RunProgram({kCli, "crc", nine, empty, spaced});
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(r.out, "CBF43926\t9\t" + nine + "\n" +     //
+  EXPECT_EQ(r.out, "CBF43926\t9\t" + nine + "\n" +       //
                        "00000000\t0\t" + empty + "\n" +  //
                        "352441C2\t3\t" + spaced + "\n");
   EXPECT_EQ(r.err, "");

@@ -89,7 +89,6 @@ const ThrowRecord* RecordOf(const std::exception* e) {
   return nullptr;
 }
 
-
 std::string Basename(const std::string& path) {
   size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -124,11 +123,13 @@ std::string SourceLocationAt(const void* return_address, int levels_up) {
   size_t line = 0, caller_line = 0;
   describe(target, proc, file, line);
   describe(target + 1, caller_proc, caller_file, caller_line);
-  return StrFormat("%s (%s:%zu) (<%s:%zu.%s)", proc.c_str(), file.c_str(), line, caller_file.c_str(), caller_line,
-                   caller_proc.c_str());
+  return StrFormat("%s (%s:%zu) (<%s:%zu.%s)", proc.c_str(), file.c_str(), line,
+                   caller_file.c_str(), caller_line, caller_proc.c_str());
 }
 
-void StackFrameProvider(std::vector<std::string>& list, const std::exception* e) { GetExceptionStackFrame(list, e); }
+void StackFrameProvider(std::vector<std::string>& list, const std::exception* e) {
+  GetExceptionStackFrame(list, e);
+}
 
 // Installs the providers when the program starts.
 struct Install {
@@ -168,7 +169,8 @@ bool stack_capture::Active() { return kThrowsRecorded; }
 std::vector<std::string> ExceptionStackLines(const std::exception* e) {
   const ThrowRecord* r = RecordOf(e);
   if (!r) return {};
-  bst::stacktrace st = bst::stacktrace::from_dump(r->addresses, r->frames * sizeof(r->addresses[0]));
+  bst::stacktrace st =
+      bst::stacktrace::from_dump(r->addresses, r->frames * sizeof(r->addresses[0]));
   return Lines(st);
 }
 
@@ -180,7 +182,8 @@ std::vector<std::string> CurrentStackLines() {
 void GetExceptionStackFrame(std::vector<std::string>& list, const std::exception* e) {
   std::vector<std::string> frames = ExceptionStackLines(e);
   if (frames.empty()) {
-    list.push_back("(no call stack was recorded for this exception; the stack of the logging call follows)");
+    list.push_back(
+        "(no call stack was recorded for this exception; the stack of the logging call follows)");
     frames = Lines(bst::stacktrace(), 1);
   }
   list.insert(list.end(), frames.begin(), frames.end());
@@ -189,6 +192,8 @@ void GetExceptionStackFrame(std::vector<std::string>& list, const std::exception
   GetSubVersionUnitList(list, "*** SVN Files ***");
 }
 
-std::string GetCurrentSourceLocation(int depth) { return SourceLocationAt(__builtin_return_address(0), depth); }
+std::string GetCurrentSourceLocation(int depth) {
+  return SourceLocationAt(__builtin_return_address(0), depth);
+}
 
 }  // namespace paravis

@@ -47,12 +47,16 @@ TEST(ExceptionStacks, ALoggedExceptionCarriesTheStackOfItsThrow) {
   std::stringstream log;
   log << in.rdbuf();
   const std::string text = log.str();
-  EXPECT_EQ(text.rfind("std::runtime_error-Exception \"deep failure 3\" in Thread_Zoomwell.Execute\r\n", 0), 0u);
+  EXPECT_EQ(
+      text.rfind("std::runtime_error-Exception \"deep failure 3\" in Thread_Zoomwell.Execute\r\n",
+                 0),
+      0u);
   // The first frame line after the header is the throwing function, with its source line.
   size_t frames = text.find("-----\r\n") + 7;
   std::string first_frame = text.substr(frames, text.find("\r\n", frames) - frames);
   EXPECT_NE(first_frame.find("ThrowFromDeepInside(int)"), std::string::npos) << text;
-  EXPECT_NE(first_frame.find("exception_stack_frame_logging_test.cc:"), std::string::npos) << first_frame;
+  EXPECT_NE(first_frame.find("exception_stack_frame_logging_test.cc:"), std::string::npos)
+      << first_frame;
   EXPECT_NE(first_frame.find("(diagnostics_test+0x"), std::string::npos) << first_frame;
 }
 
@@ -103,7 +107,9 @@ TEST(ExceptionStacks, LibraryThrowsAndMissingRecords) {
 TEST(ExceptionStacks, CurrentSourceLocationNamesTheFunctionAndItsCaller) {
   std::string loc = LocationOfMe();
   EXPECT_TRUE(std::regex_search(
-      loc, std::regex(R"(^.*LocationOfMe(\[abi:cxx11\])?\(\) \(exception_stack_frame_logging_test\.cc:\d+\) \(<exception_stack_frame_logging_test\.cc:\d+\..*CurrentSourceLocationNamesTheFunctionAndItsCaller.*\)$)")))
+      loc,
+      std::regex(
+          R"(^.*LocationOfMe(\[abi:cxx11\])?\(\) \(exception_stack_frame_logging_test\.cc:\d+\) \(<exception_stack_frame_logging_test\.cc:\d+\..*CurrentSourceLocationNamesTheFunctionAndItsCaller.*\)$)")))
       << loc;
 }
 

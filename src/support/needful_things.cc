@@ -5,6 +5,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -48,8 +49,9 @@ struct Diagnostics {
   std::string temp_dir;
 
   std::mutex random_lock;
-  std::mt19937 random{static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count() ^
-                                            (static_cast<uint64_t>(::getpid()) << 16))};
+  std::mt19937 random{
+      static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count() ^
+                            (static_cast<uint64_t>(::getpid()) << 16))};
 
   std::mutex name_lock;
   std::string program_name = "Paravis";
@@ -71,7 +73,8 @@ Diagnostics& D() {
 
 int64_t NowMs() {
   if (auto clock = D().clock.load()) return clock();
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
       .count();
 }
 
@@ -79,8 +82,8 @@ std::string FormatStamp(int64_t ms) {
   time_t seconds = static_cast<time_t>(ms / 1000);
   struct tm t {};
   gmtime_r(&seconds, &t);
-  return StrFormat("%04d_%02d_%02d %02d,%02d,%02d;%03d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
-                   t.tm_min, t.tm_sec, static_cast<int>(ms % 1000));
+  return StrFormat("%04d_%02d_%02d %02d,%02d,%02d;%03d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                   t.tm_hour, t.tm_min, t.tm_sec, static_cast<int>(ms % 1000));
 }
 
 bool DebugToStderr() {
@@ -88,7 +91,8 @@ bool DebugToStderr() {
   return v && std::strcmp(v, "1") == 0;
 }
 
-void EmitDebugLine(int level, const std::string& text, bool to_buffer, const std::string& location) {
+void EmitDebugLine(int level, const std::string& text, bool to_buffer,
+                   const std::string& location) {
   static const char kLetters[] = {'D', 'W', 'E'};
   const char letter = kLetters[level < 0 ? 0 : level > 2 ? 2 : level];
   std::string line = std::string(1, letter) + "| " + text;
@@ -157,7 +161,8 @@ void TFastConcatString::Append(std::string_view text) {
   if (text.empty()) return;
   size_t capacity = buffer_.size();
   if (capacity == 0) capacity = 4096;
-  while (capacity < used_ + text.size()) capacity += capacity / 2;
+  // Half of a capacity of 1 is 0: grow by at least one so the loop ends.
+  while (capacity < used_ + text.size()) capacity += std::max<size_t>(capacity / 2, 1);
   if (capacity != buffer_.size()) buffer_.resize(capacity);
   std::memcpy(buffer_.data() + used_, text.data(), text.size());
   used_ += text.size();
@@ -202,8 +207,9 @@ TAppVersion AppVersion() {
 std::string AppVersionText(bool file_name_style) {
   TAppVersion v = AppVersion();
   if (!file_name_style) return StrFormat("%d.%d.%d.%d", v.major, v.minor, v.release, v.build);
-  return StrFormat("%s_%s_%s;%s", IntToStr(4, '0', v.major).c_str(), IntToStr(2, '0', v.minor).c_str(),
-                   IntToStr(2, '0', v.release).c_str(), IntToStr(5, '0', v.build).c_str());
+  return StrFormat("%s_%s_%s;%s", IntToStr(4, '0', v.major).c_str(),
+                   IntToStr(2, '0', v.minor).c_str(), IntToStr(2, '0', v.release).c_str(),
+                   IntToStr(5, '0', v.build).c_str());
 }
 
 namespace {
@@ -326,7 +332,8 @@ std::string GetUserNameAsString() {
   struct passwd pw {};
   struct passwd* found = nullptr;
   std::vector<char> buffer(16384);
-  if (::getpwuid_r(::geteuid(), &pw, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name)
+  if (::getpwuid_r(::geteuid(), &pw, buffer.data(), buffer.size(), &found) == 0 && found &&
+      found->pw_name)
     return found->pw_name;
   if (const char* user = std::getenv("USER"); user && *user) return user;
   return std::to_string(::geteuid());
@@ -394,8 +401,9 @@ fs::path ErrorLogFolder() {
 
 namespace {
 
-std::string WriteErrorLog(const void* return_address, const std::exception* e, const std::string& unit,
-                          const std::string& method, const std::vector<std::string>* extra_lines,
+std::string WriteErrorLog(const void* return_address, const std::exception* e,
+                          const std::string& unit, const std::string& method,
+                          const std::vector<std::string>* extra_lines,
                           const std::string& subdirectory) {
   const std::string class_name = e ? ClassName(typeid(*e)) : "fake";
   const std::string message = e ? e->what() : "fake";
@@ -404,8 +412,8 @@ std::string WriteErrorLog(const void* return_address, const std::exception* e, c
 
   Diagnostics& d = D();
   std::lock_guard lock(d.output_lock);
-  const std::string heading = StrFormat("%s-Exception \"%s\" in %s.%s", class_name.c_str(), message.c_str(),
-                                        unit.c_str(), method.c_str());
+  const std::string heading = StrFormat("%s-Exception \"%s\" in %s.%s", class_name.c_str(),
+                                        message.c_str(), unit.c_str(), method.c_str());
   EmitDebugLine(kErrorLevel, "!! " + heading, true, location);
 
   std::vector<std::string> lines = {heading, "----- logged by NeedfulThings.ErrorLogFile -----"};
@@ -437,14 +445,17 @@ std::string WriteErrorLog(const void* return_address, const std::exception* e, c
 
 }  // namespace
 
-std::string ErrorLogFile(const std::exception* e, const std::string& unit, const std::string& method,
-                         const std::vector<std::string>* extra_lines, const std::string& subdirectory) {
+std::string ErrorLogFile(const std::exception* e, const std::string& unit,
+                         const std::string& method, const std::vector<std::string>* extra_lines,
+                         const std::string& subdirectory) {
   return WriteErrorLog(__builtin_return_address(0), e, unit, method, extra_lines, subdirectory);
 }
 
-std::string ErrorLogFile(const std::exception* e, const std::type_info& object_class, const std::string& method,
-                         const std::vector<std::string>* extra_lines, const std::string& subdirectory) {
-  return WriteErrorLog(__builtin_return_address(0), e, ClassName(object_class), method, extra_lines, subdirectory);
+std::string ErrorLogFile(const std::exception* e, const std::type_info& object_class,
+                         const std::string& method, const std::vector<std::string>* extra_lines,
+                         const std::string& subdirectory) {
+  return WriteErrorLog(__builtin_return_address(0), e, ClassName(object_class), method, extra_lines,
+                       subdirectory);
 }
 
 void SetExceptionStackFrameProc(ExceptionStackFrameProc proc) {
@@ -455,7 +466,8 @@ void SetSourceLocationProc(SourceLocationProc proc) { D().location_proc = proc; 
 
 void DefaultExceptionStackFrameProc(std::vector<std::string>& list, const std::exception*) {
   list.push_back(
-      "!! no ExceptionStackFrameProc assigned in NeedfulThings (Unit ExceptionStackFrameLogging is not part of the "
+      "!! no ExceptionStackFrameProc assigned in NeedfulThings (Unit ExceptionStackFrameLogging is "
+      "not part of the "
       "project! !!");
   GetDebugOutputBuffer(list);
 }

@@ -67,7 +67,7 @@ class TFastConcatString {
   explicit TFastConcatString(size_t capacity = 0) : buffer_(capacity, '\0') {}
 
   /// Empty text changes nothing. A capacity of 0 becomes 4096; while it is too
-  /// small it grows by half of itself (rounded down).
+  /// small it grows by half of itself (rounded down, at least by one).
   void Append(std::string_view text);
   [[gnu::format(printf, 2, 3)]] void AppendFmt(const char* format, ...);
   /// Forgets the used part (the capacity stays), then appends `text`.
@@ -149,7 +149,8 @@ enum : int { kDebugLevel = 0, kWarningLevel = 1, kErrorLevel = 2 };
 /// level follows (1: the caller of OutputDebugStr, 2: its caller ...).
 void OutputDebugStr(int level, const std::string& text, bool to_buffer = true, int depth = 0);
 /// The same with printf-style formatted text.
-[[gnu::format(printf, 4, 5)]] void OutputDebugStrF(int level, bool to_buffer, int depth, const char* format, ...);
+[[gnu::format(printf, 4, 5)]] void OutputDebugStrF(int level, bool to_buffer, int depth,
+                                                   const char* format, ...);
 
 /// Gives the ring buffer `size` empty slots (1000 at start).
 void ResetOutputDebugStrRingBuffer(size_t size);
@@ -165,11 +166,15 @@ void GetDebugOutputBuffer(std::vector<std::string>& list);
 /// `<class>-Exception "<message>" in <unit>.<method>` ("fake" for class and
 /// message without an exception), the extra lines, the call stack of the
 /// exception and the debug history. Throws what creating the file throws.
-std::string ErrorLogFile(const std::exception* e, const std::string& unit, const std::string& method,
-                         const std::vector<std::string>* extra_lines = nullptr, const std::string& subdirectory = {});
+std::string ErrorLogFile(const std::exception* e, const std::string& unit,
+                         const std::string& method,
+                         const std::vector<std::string>* extra_lines = nullptr,
+                         const std::string& subdirectory = {});
 /// The same with an object's class as unit name (pass typeid(*this)).
-std::string ErrorLogFile(const std::exception* e, const std::type_info& object_class, const std::string& method,
-                         const std::vector<std::string>* extra_lines = nullptr, const std::string& subdirectory = {});
+std::string ErrorLogFile(const std::exception* e, const std::type_info& object_class,
+                         const std::string& method,
+                         const std::vector<std::string>* extra_lines = nullptr,
+                         const std::string& subdirectory = {});
 
 /// The readable name of a type.
 std::string ClassName(const std::type_info& type);

@@ -78,6 +78,11 @@ TEST(FastConcatString, GrowthRuleAndRightStr) {
   EXPECT_EQ(s.Capacity(), 20736u);
   EXPECT_EQ(s.Length(), 14097u);
 
+  TFastConcatString tiny(1);
+  tiny.Append("abc");  // 1 -> 2 -> 3: half of 1 rounds down to 0 and must not stall
+  EXPECT_EQ(tiny.Capacity(), 3u);
+  EXPECT_EQ(tiny.GetString(), "abc");
+
   TFastConcatString small(3);
   small.Append("abcd");  // 3 -> 4
   EXPECT_EQ(small.Capacity(), 4u);
@@ -87,7 +92,8 @@ TEST(FastConcatString, GrowthRuleAndRightStr) {
   const struct {
     int64_t n;
     std::string expected;
-  } cases[] = {{-1, ""}, {0, ""}, {1, "2"}, {3, "-42"}, {7, "abcd-42"}, {8, "abcd-42"}, {1000, "abcd-42"}};
+  } cases[] = {{-1, ""},       {0, ""},        {1, "2"},         {3, "-42"},
+               {7, "abcd-42"}, {8, "abcd-42"}, {1000, "abcd-42"}};
   for (const auto& c : cases) EXPECT_EQ(small.RightStr(c.n), c.expected) << c.n;
 
   size_t capacity = small.Capacity();
@@ -110,9 +116,11 @@ TEST(NeedfulThings, NumbersNamesAndVersion) {
   EXPECT_TRUE(std::regex_match(id, std::regex("[A-Za-z0-9]{200}"))) << id;
   EXPECT_NE(GetRandomId(16), GetRandomId(16));
 
-  EXPECT_TRUE(std::regex_match(AppVersionText(), std::regex(R"(\d+\.\d+\.\d+\.\d+)"))) << AppVersionText();
+  EXPECT_TRUE(std::regex_match(AppVersionText(), std::regex(R"(\d+\.\d+\.\d+\.\d+)")))
+      << AppVersionText();
   TAppVersion v = AppVersion();
-  EXPECT_EQ(AppVersionText(true), StrFormat("%04d_%02d_%02d;%05d", v.major, v.minor, v.release, v.build));
+  EXPECT_EQ(AppVersionText(true),
+            StrFormat("%04d_%02d_%02d;%05d", v.major, v.minor, v.release, v.build));
 
   std::string name;
   std::string dir = AppPath(&name);
@@ -132,7 +140,8 @@ TEST(NeedfulThings, TemporaryFileNames) {
   } cases[] = {{".tmp", ".tmp"}, {"tmp", ".tmp"}, {"", ""}};
   for (const auto& c : cases) {
     std::string path = GenerateTempFileName(dir.path().string(), c.extension);
-    std::string expected = dir.path().string() + "/[A-Za-z0-9]{8}" + std::regex_replace(c.suffix, std::regex("\\."), "\\.");
+    std::string expected = dir.path().string() + "/[A-Za-z0-9]{8}" +
+                           std::regex_replace(c.suffix, std::regex("\\."), "\\.");
     EXPECT_TRUE(std::regex_match(path, std::regex(expected))) << path;
     EXPECT_FALSE(fs::exists(path));  // not created
   }
@@ -152,15 +161,17 @@ TEST(NeedfulThings, FilesAreDeletedAtProgramEnd) {
   auto never_made = dir.path() / "never made";
   testing::ProgramOptions options;
   options.home_root = home.path();
-  auto r = testing::RunProgram({testing::BuiltProgram("src/support/delete_at_end_helper").string(), first.string(),
-                                undeletable.string(), never_made.string(), last.string()},
-                               options);
+  auto r = testing::RunProgram(
+      {testing::BuiltProgram("src/support/delete_at_end_helper").string(), first.string(),
+       undeletable.string(), never_made.string(), last.string()},
+      options);
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_FALSE(fs::exists(first));
   EXPECT_FALSE(fs::exists(last));
   EXPECT_TRUE(fs::exists(undeletable / "inside"));
   std::vector<fs::path> logs;
-  for (const auto& entry : fs::directory_iterator(home.path() / "state" / "Paravis")) logs.push_back(entry.path());
+  for (const auto& entry : fs::directory_iterator(home.path() / "state" / "Paravis"))
+    logs.push_back(entry.path());
   ASSERT_EQ(logs.size(), 1u);
   std::string log = ReadAll(logs[0]);
   EXPECT_EQ(log.rfind("std::filesystem::__cxx11::filesystem_error-Exception", 0), 0u) << log;
@@ -186,8 +197,10 @@ TEST(TimeStamps, RealClockFollowsTheRule) {
   std::string previous;
   for (int i = 0; i < 200; ++i) {
     std::string s = GetTimeStampFileName();
-    ASSERT_TRUE(std::regex_match(s, std::regex(R"(\d{4}_\d\d_\d\d \d\d,\d\d,\d\d;\d{3};[A-Z]\d*)"))) << s;
-    if (!previous.empty() && previous.substr(0, 23) == s.substr(0, 23) && previous.size() == 25 && s.size() == 25) {
+    ASSERT_TRUE(std::regex_match(s, std::regex(R"(\d{4}_\d\d_\d\d \d\d,\d\d,\d\d;\d{3};[A-Z]\d*)")))
+        << s;
+    if (!previous.empty() && previous.substr(0, 23) == s.substr(0, 23) && previous.size() == 25 &&
+        s.size() == 25) {
       EXPECT_EQ(s[24], previous[24] + 1) << previous << " then " << s;
     } else if (previous.substr(0, 23) != s.substr(0, 23)) {
       EXPECT_EQ(s.substr(23), ";A");
@@ -256,7 +269,10 @@ TEST_F(RingBufferFixture, DepthAddsTheSourceLocationOfTheCaller) {
   DebugLineWithLocation();
   auto lines = Buffer();
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_TRUE(std::regex_search(lines[0], std::regex(R"(W\| here     @.*DebugLineWithLocation\(\) \(needful_things_test\.cc:\d+\) \(<needful_things_test\.cc:\d+\..*)")))
+  EXPECT_TRUE(std::regex_search(
+      lines[0],
+      std::regex(
+          R"(W\| here     @.*DebugLineWithLocation\(\) \(needful_things_test\.cc:\d+\) \(<needful_things_test\.cc:\d+\..*)")))
       << lines[0];
 }
 
@@ -265,13 +281,15 @@ TEST_F(RingBufferFixture, ThreadsShareTheBufferSafely) {
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t)
     threads.emplace_back([t] {
-      for (int i = 0; i < 400; ++i) OutputDebugStrF(kDebugLevel, true, 0, "thread %d line %d", t, i);
+      for (int i = 0; i < 400; ++i)
+        OutputDebugStrF(kDebugLevel, true, 0, "thread %d line %d", t, i);
     });
   for (auto& th : threads) th.join();
   auto lines = Buffer();
   ASSERT_EQ(lines.size(), 1000u);
   for (const auto& line : lines)
-    ASSERT_TRUE(std::regex_match(line, std::regex(R"(\d{4}: .{23}: D\| thread \d line \d+)"))) << line;
+    ASSERT_TRUE(std::regex_match(line, std::regex(R"(\d{4}: .{23}: D\| thread \d line \d+)")))
+        << line;
 }
 
 // ---- Error logs ----------------------------------------------------------------
@@ -286,11 +304,10 @@ TEST_F(RingBufferFixture, ErrorLogsInTheSameMillisecondDifferInTheLetter) {
   EXPECT_EQ(second, (ErrLogFolder() / "sub" / "2007_03_14 10,15,30;045;B.ErrLog").string());
 
   std::string log = ReadAll(first);
-  EXPECT_EQ(log.rfind(
-                "fake-Exception \"fake\" in Class_PVI.Reorganize\r\n"
-                "----- logged by NeedfulThings.ErrorLogFile -----\r\n"
-                "file: /pictures/a.jpg\r\nsize: 17\r\n---\r\n",
-                0),
+  EXPECT_EQ(log.rfind("fake-Exception \"fake\" in Class_PVI.Reorganize\r\n"
+                      "----- logged by NeedfulThings.ErrorLogFile -----\r\n"
+                      "file: /pictures/a.jpg\r\nsize: 17\r\n---\r\n",
+                      0),
             0u)
       << log;
   EXPECT_EQ(log.find('\n', 0), log.find("\r\n", 0) + 1);
@@ -300,7 +317,9 @@ TEST_F(RingBufferFixture, ErrorLogsInTheSameMillisecondDifferInTheLetter) {
   EXPECT_NE(log.find("*** SVN Files ***\r\n"), std::string::npos);
   // The heading went into the ring buffer as an error line, too.
   auto lines = Buffer();
-  EXPECT_NE(lines[0].find("E| !! fake-Exception \"fake\" in Class_PVI.Reorganize"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("E| !! fake-Exception \"fake\" in Class_PVI.Reorganize"),
+            std::string::npos)
+      << lines[0];
 }
 
 TEST_F(ClockFixture, ErrorLogNamesTheExceptionAndTheProgramFolder) {
@@ -327,7 +346,8 @@ TEST(ErrorLog, DefaultProviderSaysTheStackUnitIsMissing) {
   InstallExceptionStackFrameLogging();  // as at start
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines[0],
-            "!! no ExceptionStackFrameProc assigned in NeedfulThings (Unit ExceptionStackFrameLogging is not part "
+            "!! no ExceptionStackFrameProc assigned in NeedfulThings (Unit "
+            "ExceptionStackFrameLogging is not part "
             "of the project! !!");
   EXPECT_NE(ReadAll(path).find(lines[0]), std::string::npos);
 }
@@ -359,7 +379,10 @@ TEST(SourceUnits, RegistryKeepsOneEntryPerLineAndIgnoresUnfilledOnes) {
   ASSERT_EQ(after.size(), before + 1);
   int found = 0;
   for (const auto& line : after)
-    if (std::regex_match(line, std::regex(R"(\[[ 0-9a-f]{8,}\] \(diagnostics_test\) Unit_Test\.pas 1234 .*kelm)"))) ++found;
+    if (std::regex_match(
+            line,
+            std::regex(R"(\[[ 0-9a-f]{8,}\] \(diagnostics_test\) Unit_Test\.pas 1234 .*kelm)")))
+      ++found;
   EXPECT_EQ(found, 1);
 
   std::vector<std::string> debug;
@@ -373,7 +396,8 @@ TEST(SourceUnits, RegistryKeepsOneEntryPerLineAndIgnoresUnfilledOnes) {
   for (const auto& line : after)
     if (line.find("(diagnostics_test) needful_things.cc ") != std::string::npos) own = true;
   EXPECT_TRUE(own);
-  EXPECT_TRUE(std::regex_match(UnitIdLine("x.cc"), std::regex(R"(\$Id: x\.cc \S+ \S+ \S+ \S+ \$)"))) << UnitIdLine("x.cc");
+  EXPECT_TRUE(std::regex_match(UnitIdLine("x.cc"), std::regex(R"(\$Id: x\.cc \S+ \S+ \S+ \S+ \$)")))
+      << UnitIdLine("x.cc");
 
   std::vector<std::string> headed = {"first"};
   GetSubVersionUnitList(headed, "*** SVN Files ***");

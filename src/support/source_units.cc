@@ -1,12 +1,12 @@
 #include "support/source_units.h"
 
 #include <dlfcn.h>
+#include <strings.h>
 
 #include <cinttypes>
 #include <map>
 #include <mutex>
 #include <regex>
-#include <strings.h>
 
 #include "support/build_info.h"
 #include "support/einfmsg.h"
@@ -35,7 +35,8 @@ Registry& R() {
 
 [[gnu::noinline]] void Register(const void* caller, const std::string& id_line) {
   if (id_line == "$Id$") {
-    OutputDebugStr(kErrorLevel, "!!RegisterSubVersionUnit: Given string was not substituted by SVN!!");
+    OutputDebugStr(kErrorLevel,
+                   "!!RegisterSubVersionUnit: Given string was not substituted by SVN!!");
     return;
   }
   static const std::regex kIdLine(R"(^\$Id: (.*) \$$)");
@@ -56,17 +57,20 @@ Registry& R() {
 
 }  // namespace
 
-void RegisterSubVersionUnit(const std::string& id_line) { Register(__builtin_return_address(0), id_line); }
+void RegisterSubVersionUnit(const std::string& id_line) {
+  Register(__builtin_return_address(0), id_line);
+}
 
 void GetSubVersionUnitList(std::vector<std::string>& list, const std::string& heading) {
   std::lock_guard lock(R().lock);
   if (!R().units.empty() && !heading.empty()) list.push_back(heading);
-  for (const auto& [key, handle] : R().units) list.push_back(StrFormat("[%8" PRIxPTR "] %s", handle, key.c_str()));
+  for (const auto& [key, handle] : R().units)
+    list.push_back(StrFormat("[%8" PRIxPTR "] %s", handle, key.c_str()));
 }
 
 std::string UnitIdLine(const char* file) {
-  return StrFormat("$Id: %s %s %s %s %s $", file, PARAVIS_GIT_REVISION, PARAVIS_GIT_DATE, PARAVIS_GIT_TIME,
-                   PARAVIS_GIT_AUTHOR);
+  return StrFormat("$Id: %s %s %s %s %s $", file, PARAVIS_GIT_REVISION, PARAVIS_GIT_DATE,
+                   PARAVIS_GIT_TIME, PARAVIS_GIT_AUTHOR);
 }
 
 int BuildCommitCount() { return PARAVIS_GIT_COMMIT_COUNT; }

@@ -34,7 +34,7 @@ struct Registrar {
 }  // namespace paravis
 
 /// Registers the unit (source file) it is written in; once per file, at namespace scope.
-#define PARAVIS_SOURCE_UNIT()                                                        \
-  namespace {                                                                        \
+#define PARAVIS_SOURCE_UNIT()                                                            \
+  namespace {                                                                            \
   const ::paravis::source_units_internal::Registrar paravis_source_unit_(__FILE_NAME__); \
   }
