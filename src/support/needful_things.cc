@@ -98,7 +98,9 @@ void EmitDebugLine(int level, const std::string& text, bool to_buffer,
   std::string line = std::string(1, letter) + "| " + text;
   if (!location.empty()) line += "     @" + location;
   if (level >= 1 && DebugToStderr()) std::fprintf(stderr, "%s\n", line.c_str());
-  if (!to_buffer) return;
+  // Warnings and errors are always kept: without a debugger attached, stderr
+  // shows them only on request, and the buffer is what error logs carry.
+  if (!to_buffer && level < 1) return;
   Diagnostics& d = D();
   std::lock_guard lock(d.output_lock);
   if (d.ring.empty()) return;

@@ -143,10 +143,10 @@ std::string GetUserNameAsString();
 enum : int { kDebugLevel = 0, kWarningLevel = 1, kErrorLevel = 2 };
 
 /// Writes the debug line "<letter>| <text>" (letters D, W, E for levels 0, 1,
-/// 2). Levels 1 and 2 also go to stderr when PARAVIS_DEBUG=1. With `to_buffer`
-/// the time-stamped line is kept in the ring buffer. A level-0 line without
-/// `to_buffer` is dropped. With `depth` >= 1 the source location of that call
-/// level follows (1: the caller of OutputDebugStr, 2: its caller ...).
+/// 2). Levels 1 and 2 also go to stderr when PARAVIS_DEBUG=1. The time-stamped
+/// line is kept in the ring buffer with `to_buffer`, and always for levels 1 and
+/// 2; a level-0 line without `to_buffer` is dropped. With `depth` >= 1 the source location of that
+/// call level follows (1: the caller of OutputDebugStr, 2: its caller ...).
 void OutputDebugStr(int level, const std::string& text, bool to_buffer = true, int depth = 0);
 /// The same with printf-style formatted text.
 [[gnu::format(printf, 4, 5)]] void OutputDebugStrF(int level, bool to_buffer, int depth,

@@ -246,8 +246,10 @@ TEST_F(RingBufferFixture, LevelsBufferFlagAndStderr) {
   std::string err = ::testing::internal::GetCapturedStderr();
   ::unsetenv("PARAVIS_DEBUG");
   EXPECT_EQ(err, "W| warned only\nE| error\nW| 3 files left\n");
-  EXPECT_EQ(Buffer(), (std::vector<std::string>{"0003: 2007_03_14 10,15,30;045: W| 3 files left",
-                                                "0002: 2007_03_14 10,15,30;045: E| error",
+  // Warnings and errors are kept even without the buffer flag.
+  EXPECT_EQ(Buffer(), (std::vector<std::string>{"0004: 2007_03_14 10,15,30;045: W| 3 files left",
+                                                "0003: 2007_03_14 10,15,30;045: E| error",
+                                                "0002: 2007_03_14 10,15,30;045: W| warned only",
                                                 "0001: 2007_03_14 10,15,30;045: D| kept"}));
 
   ::testing::internal::CaptureStderr();
