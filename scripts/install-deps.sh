@@ -13,7 +13,7 @@ packages=(
   # checksums (benchmark reference), call stacks
   zlib1g-dev libboost-stacktrace-dev
   # picture decoders
-  libjpeg62-turbo-dev libpng-dev libgif-dev libtiff-dev libopenjp2-7-dev
+  libjpeg62-turbo-dev libturbojpeg0-dev libpng-dev libgif-dev libtiff-dev libopenjp2-7-dev
   libgraphicsmagick++1-dev libcairo2-dev ghostscript
 )
 
