@@ -24,9 +24,9 @@ target_compile_definitions(paravis_support PRIVATE
 target_link_libraries(paravis_support PUBLIC ${PARAVIS_STACKTRACE_LIB} ${CMAKE_DL_LIBS})
 
 # Throws are recorded with their call stack through a wrapper of the C++
-# runtime's throw entry. The sanitizers and libFuzzer bring their own; there
-# the stack of the logging call stands in.
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT PARAVIS_FUZZ)
+# runtime's throw entry (checked with GCC and clang, with and without the
+# sanitizers and libFuzzer). Elsewhere the stack of the logging call stands in.
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
   target_compile_definitions(paravis_support PRIVATE PARAVIS_CAPTURE_THROWS=1)
 endif()
 

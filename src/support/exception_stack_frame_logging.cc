@@ -179,12 +179,31 @@ std::vector<std::string> CurrentStackLines() {
   return Lines(bst::stacktrace(), 1);
 }
 
+namespace {
+
+// The current stack from the first frame outside the logging machinery.
+std::vector<std::string> LoggingCallStack() {
+  static const char* const kInternal[] = {"GetExceptionStackFrame", "StackFrameProvider",
+                                          "WriteErrorLog", "paravis::ErrorLogFile"};
+  bst::stacktrace st;
+  size_t first = 1;
+  for (; first < st.size(); ++first) {
+    std::string name = st[first].name();
+    bool internal = false;
+    for (const char* n : kInternal) internal = internal || name.find(n) != std::string::npos;
+    if (!internal) break;
+  }
+  return Lines(st, first < st.size() ? first : 1);
+}
+
+}  // namespace
+
 void GetExceptionStackFrame(std::vector<std::string>& list, const std::exception* e) {
   std::vector<std::string> frames = ExceptionStackLines(e);
   if (frames.empty()) {
     list.push_back(
         "(no call stack was recorded for this exception; the stack of the logging call follows)");
-    frames = Lines(bst::stacktrace(), 1);
+    frames = LoggingCallStack();
   }
   list.insert(list.end(), frames.begin(), frames.end());
   list.push_back("*** OuputDebugString history ***");

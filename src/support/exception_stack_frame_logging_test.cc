@@ -96,6 +96,9 @@ TEST(ExceptionStacks, LibraryThrowsAndMissingRecords) {
   GetExceptionStackFrame(lines);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines[0].rfind("(no call stack was recorded", 0), 0u);
+  // It starts at the caller, not inside the logging code.
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_NE(lines[1].find("LibraryThrowsAndMissingRecords"), std::string::npos) << lines[1];
 }
 
 [[gnu::noinline]] std::string LocationOfMe() {
