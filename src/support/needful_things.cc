@@ -132,7 +132,12 @@ struct ProgramEnd {
           std::error_code ec;
           if (fs::exists(fs::symlink_status(*it, ec))) fs::remove(*it);
         } catch (const std::exception& e) {
-          ErrorLogFile(&e, "NeedfulThings", "ClearFileDeleteList");
+          // Logged and dropped; a log that cannot be written does not keep the
+          // remaining files from being deleted.
+          try {
+            ErrorLogFile(&e, "NeedfulThings", "ClearFileDeleteList");
+          } catch (...) {
+          }
         }
       }
     } catch (const std::exception& e) {
