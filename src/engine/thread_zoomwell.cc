@@ -1,0 +1,524 @@
+// The scaling job. Compiled without floating-point contraction: the bilinear
+// sums and the target size must come out the same on every machine.
+#include "engine/thread_zoomwell.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "imaging/bmp_utils.h"
+#include "imaging/crc32.h"
+#include "imaging/graphic_detect.h"
+#include "imaging/graphic_loader.h"
+#include "support/einfmsg.h"
+#include "support/exception_stack_frame_logging.h"
+#include "support/needful_things.h"
+
+namespace paravis {
+
+class tThread_Zoomwell::tCancelled {};
+
+namespace {
+
+// Adding and subtracting 1.5 * 2^52 leaves a double in 0..2^51 rounded to an
+// integer in the current rounding mode: to nearest, ties to even. Unlike
+// nearbyint this stays inline (and vectorises) without -msse4.1.
+inline double RoundEven(double v) {
+  constexpr double kMagic = 6755399441055744.0;
+  return (v + kMagic) - kMagic;
+}
+
+inline uint8_t ToByte(double sum) {
+  const double r = RoundEven(sum);
+  return static_cast<uint8_t>(r <= 0.0 ? 0.0 : r >= 255.0 ? 255.0 : r);
+}
+
+// The error text form: message, " [", class name, "]".
+std::string ErrorTextForm(const std::exception& e) {
+  std::string name = ClassName(typeid(e));
+  if (name.rfind("paravis::", 0) == 0) name.erase(0, 9);
+  return std::string(e.what()) + " [" + name + "]";
+}
+
+// Sum of four bytes divided by 4, rounded to nearest with ties to even: the
+// exact value of the bilinear sum when every weight product is 0.25.
+inline uint8_t QuarterSum(unsigned sum) {
+  unsigned q = sum >> 2;
+  const unsigned rem = sum & 3;
+  if (rem > 2 || (rem == 2 && (q & 1))) ++q;
+  return static_cast<uint8_t>(q);
+}
+
+// True when the table maps target index i onto source indices 2i and 2i+1
+// with weight 0.5 each (a reduction by exactly 2).
+bool IsExactHalving(const std::vector<tInterpolation>& table) {
+  for (size_t i = 0; i < table.size(); ++i) {
+    const tInterpolation& t = table[i];
+    if (t.lower != static_cast<int32_t>(2 * i) || t.upper != t.lower + 1 || t.lower_weight != 0.5 ||
+        t.upper_weight != 0.5)
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// ---- Free helpers ----------------------------------------------------------
+
+tSize GetBestFit(uint32_t width, uint32_t height, int32_t max_x, int32_t max_y, bool stretch) {
+  if (max_x < 0 || max_y < 0) throw EInfMsg::Fmt("Invalid target size %d x %d!", max_x, max_y);
+  if (stretch) return {max_x, max_y};
+  if (width == 0 || height == 0) throw EInfMsg::Fmt("A picture of %u x %u pixels has no shape to fit!", width, height);
+  const long double w = width;
+  const long double h = height;
+  tSize r;
+  r.width = max_x;
+  long double hh = std::nearbyintl(static_cast<long double>(max_x) / w * h);
+  if (static_cast<long double>(max_y) < hh) {
+    r.height = max_y;
+    r.width = static_cast<int32_t>(std::nearbyintl(w * (static_cast<long double>(max_y) / h)));
+  } else {
+    r.height = static_cast<int32_t>(hh);
+  }
+  return r;
+}
+
+tInterpolation InterpolationsWerte(uint32_t s, uint32_t d, uint32_t i) {
+  double e;
+  if (s < d) {
+    e = (static_cast<double>(s) - 1.0) / (static_cast<double>(d) - 1.0) * static_cast<double>(i);
+  } else {
+    const double f = static_cast<double>(s) / static_cast<double>(d);
+    e = static_cast<double>(i) * f + (f - 1.0) / 2.0;
+  }
+  tInterpolation r;
+  const double frac = e - std::floor(e);
+  r.upper_weight = frac;
+  r.lower_weight = 1.0 - frac;
+  // Clamped for safety only: e lies within 0..s-1 by construction.
+  const double last = s ? static_cast<double>(s - 1) : 0.0;
+  r.lower = static_cast<int32_t>(std::clamp(std::nearbyint(e - 0.49999), 0.0, last));
+  r.upper = static_cast<int32_t>(std::clamp(std::nearbyint(e + 0.49999), 0.0, last));
+  return r;
+}
+
+std::vector<uint8_t> BitmapToBMPFile(const tBitmap24& bitmap) {
+  const uint32_t w = bitmap.width();
+  const uint32_t h = bitmap.height();
+  const uint64_t row = (uint64_t{w} * 3 + 3) & ~uint64_t{3};
+  const uint64_t image = row * h;
+  if (image + 54 > UINT32_MAX) throw EInfMsg::Fmt("A picture of %u x %u pixels is too large for a BMP file!", w, h);
+  std::vector<uint8_t> out(54 + image, 0);
+  auto put16 = [&](size_t at, uint16_t v) {
+    out[at] = static_cast<uint8_t>(v);
+    out[at + 1] = static_cast<uint8_t>(v >> 8);
+  };
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int k = 0; k < 4; ++k) out[at + k] = static_cast<uint8_t>(v >> (8 * k));
+  };
+  out[0] = 'B';
+  out[1] = 'M';
+  put32(2, static_cast<uint32_t>(54 + image));  // file size; 6..9 reserved
+  put32(10, 54);                                // offset of the pixels
+  put32(14, 40);                                // information header size
+  put32(18, w);
+  put32(22, h);  // positive: rows bottom-up
+  put16(26, 1);  // planes
+  put16(28, 24);
+  put32(30, 0);  // no compression
+  put32(34, static_cast<uint32_t>(image));
+  // resolution, colours used and important stay 0
+  for (uint32_t y = 0; y < h; ++y) {
+    if (w) std::memcpy(out.data() + 54 + (h - 1 - y) * row, bitmap.Row(y), size_t{w} * 3);
+  }
+  return out;
+}
+
+// ---- The job ---------------------------------------------------------------
+
+tThread_Zoomwell::tThread_Zoomwell(tStream& source, const tZoomwellSettings& settings)
+    : source_(source), s_(settings) {}
+
+tThread_Zoomwell::~tThread_Zoomwell() { WaitFor(); }
+
+void tThread_Zoomwell::Start() {
+  if (thread_.joinable() || state_code_ != 10) return;
+  thread_ = std::thread([this] {
+    const int nice_value = s_.priority_boost ? 0 : 19;
+    if (::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), nice_value) != 0)
+      OutputDebugStrF(kDebugLevel, true, 0, "tThread_Zoomwell: nice %d refused: %s", nice_value,
+                      std::strerror(errno));
+    Execute();
+    if (end_handler_) {
+      try {
+        end_handler_(*this);
+      } catch (const std::exception& e) {
+        OutputDebugStr(kErrorLevel, "tThread_Zoomwell: end handler failed: " + ErrorTextForm(e));
+      } catch (...) {
+        OutputDebugStr(kErrorLevel, "tThread_Zoomwell: end handler failed");
+      }
+    }
+  });
+}
+
+void tThread_Zoomwell::WaitFor() {
+  if (thread_.joinable()) thread_.join();
+}
+
+const tBitmap24* tThread_Zoomwell::GetDispBMP() const { return state_code_ == 100 ? bmp_.get() : nullptr; }
+
+int32_t tThread_Zoomwell::work_counter() const {
+  // Large pictures exceed 32 bits; the counter stops at its largest value.
+  return static_cast<int32_t>(std::min<uint64_t>(work_, std::numeric_limits<int32_t>::max()));
+}
+
+void tThread_Zoomwell::Report(int phase, const tBitmap24* bitmap, int percent) {
+  if (!status_ || (percent != kStatusFinished && percent % 5 != 0)) return;
+  if (bitmap && status_with_bmp_) {
+    const tBitmap24 copy = *bitmap;
+    status_(*this, phase, &copy, percent);
+  } else {
+    status_(*this, phase, nullptr, percent);
+  }
+}
+
+void tThread_Zoomwell::CheckCancel() const {
+  if (cancel_ && cancel_->load(std::memory_order_relaxed)) throw tCancelled();
+}
+
+void tThread_Zoomwell::KeepTrace(const std::exception* e) {
+  exception_trace_.clear();
+  try {
+    GetExceptionStackFrame(exception_trace_, e);
+  } catch (...) {
+    exception_trace_.push_back("(no call stack)");
+  }
+}
+
+int tThread_Zoomwell::ChooseDecodeScale() {
+  TGraphicInfo info;
+  GetGraphicType(source_, info);
+  if (info.type != TGraphicType::JPEG || info.width == 0 || info.height == 0) return 0;
+  const tSize t = GetBestFit(info.width, info.height, s_.max_x, s_.max_y, s_.stretch);
+  if (t.width <= 0 || t.height <= 0) return 0;
+  for (int scale = 3; scale >= 1; --scale) {
+    const uint64_t f = uint64_t{1} << scale;
+    // libjpeg's scaled size rounds up.
+    const uint64_t w = (info.width + f - 1) / f;
+    const uint64_t h = (info.height + f - 1) / f;
+    if (w >= 2 * uint64_t(t.width) && h >= 2 * uint64_t(t.height)) return scale;
+  }
+  return 0;
+}
+
+void tThread_Zoomwell::Load() {
+  const TGraphicType type = GetGraphicType(source_);
+  if (type == TGraphicType::Unknown) {
+    error_text_ = kUnknownPictureFormat;
+    return;
+  }
+  try {
+    decode_scale_ = s_.fast_decode ? ChooseDecodeScale() : 0;
+    uint32_t full_w = 0, full_h = 0;
+    if (decode_scale_ > 0) {
+      TGraphicInfo info;
+      GetGraphicType(source_, info);
+      full_w = info.width;
+      full_h = info.height;
+    }
+    auto progress = [this](tProgressStage stage, int percent, std::string_view) {
+      if (stage != tProgressStage::Ending) Report(kPhaseLoading, nullptr, percent);
+    };
+    std::unique_ptr<tPicture> pic = LoadGenericGraphic(source_, true, decode_scale_, progress);
+    if (decode_scale_ == 0) {
+      full_w = pic->bitmap.width();
+      full_h = pic->bitmap.height();
+    }
+    // Icons and other tiny pictures keep their borders.
+    if (full_w <= 32 && full_h <= 32) s_.remove_border = false;
+    // Transparent parts show black, as in the previews.
+    EnsurePicIsBMP(*pic, RGBColor{0, 0, 0, false});
+    bmp_ = std::make_unique<tBitmap24>(std::move(pic->bitmap));
+    loaded_width_ = bmp_->width();
+    loaded_height_ = bmp_->height();
+  } catch (const std::exception& e) {
+    KeepTrace(&e);
+    error_text_ = StrFormat(kLoadErrorFormat, std::string(GraphicTypeName(type)).c_str(), ErrorTextForm(e).c_str());
+    bmp_.reset();
+  }
+}
+
+void tThread_Zoomwell::Execute() {
+  if (state_code_ != 10) {
+    if (error_text_.empty()) error_text_ = kInitialisationFailed;
+    state_code_ = 100;
+    return;
+  }
+  try {
+    Report(kPhaseLoading, nullptr, 0);
+    source_.SetPosition(0);
+    if (s_.calc_crc) crc_ = CalcCRC(source_);
+    CheckCancel();
+    Load();
+    if (!error_text_.empty()) {
+      Report(kPhaseLoading, nullptr, kStatusFinished);
+    } else {
+      CheckCancel();
+      Report(kPhaseLoading, bmp_.get(), kStatusFinished);
+      AddWork(uint64_t{bmp_->width()} * bmp_->height() * 3);
+      if (s_.auto_level) AutoLeveling(false);
+      CheckCancel();
+      if (s_.remove_border) RandEntfernen();
+      const tSize t = GetBestFit(bmp_->width(), bmp_->height(), s_.max_x, s_.max_y, s_.stretch);
+      Skalieren(t.width, t.height);
+      CheckCancel();
+      if (s_.auto_level) AutoLeveling(true);
+    }
+  } catch (const tCancelled&) {
+    error_text_ = kJobCancelled;
+  } catch (const std::exception& e) {
+    KeepTrace(&e);
+    error_text_ = ErrorTextForm(e);
+  } catch (...) {
+    KeepTrace(nullptr);
+    error_text_ = "unexpected error [unknown]";
+  }
+  if (!error_text_.empty()) OutputDebugStr(kWarningLevel, "tThread_Zoomwell: " + error_text_);
+  if (s_.prepare_final) PrepareFinalResult();
+  state_code_ = 100;
+}
+
+void tThread_Zoomwell::AutoLeveling(bool with_fingerprint) {
+  tAutoLevel levels;
+  levels.FeedData(*bmp_);
+  if (with_fingerprint) his_id_ = levels.GetHisID();
+  levels.Calculate(1);
+  levels.ModifyData(*bmp_);
+  AddWork(uint64_t{bmp_->width()} * bmp_->height() * 6);
+}
+
+bool tThread_Zoomwell::IstUeberfluessig(const uint8_t* line, uint32_t n) {
+  AddWork(uint64_t{n} * 3);
+  if (n == 0) return false;
+  const int t = s_.auto_level ? 22 : 21;
+  uint64_t sum[3] = {0, 0, 0};
+  for (uint32_t i = 0; i < n; ++i)
+    for (int c = 0; c < 3; ++c) sum[c] += line[i * 3 + c];
+  int avg[3];
+  for (int c = 0; c < 3; ++c) {
+    const int a = static_cast<int>(std::nearbyint(static_cast<double>(sum[c]) / static_cast<double>(n)));
+    avg[c] = std::clamp(a, t, 255 - t);
+  }
+  for (uint32_t i = 0; i < n; ++i)
+    for (int c = 0; c < 3; ++c)
+      if (std::abs(line[i * 3 + c] - avg[c]) > t) return false;
+  return true;
+}
+
+void tThread_Zoomwell::RandEntfernen() {
+  bool last_pass = false;
+  while (true) {
+    CheckCancel();
+    const uint32_t w = bmp_->width();
+    const uint32_t h = bmp_->height();
+    if (w == 0 || h == 0) break;
+    Report(kPhaseBorders, nullptr, 0);
+    line_buffer_.resize(size_t{std::max(w, h)} * 3);
+    uint8_t* buf = line_buffer_.data();
+    auto row_superfluous = [&](uint32_t y) { return IstUeberfluessig(bmp_->Row(y), w); };
+    auto column_superfluous = [&](uint32_t x) {
+      for (uint32_t y = 0; y < h; ++y) std::memcpy(buf + size_t{y} * 3, bmp_->Pixel(x, y), 3);
+      return IstUeberfluessig(buf, h);
+    };
+    const int64_t row_limit = h / 3 + 1;
+    const int64_t column_limit = w / 3 + 1;
+    int64_t top = 0, bottom = 0, left = 0, right = 0;
+    while (top < row_limit && row_superfluous(static_cast<uint32_t>(top))) ++top;
+    Report(kPhaseBorders, nullptr, 25);
+    while (bottom < row_limit && row_superfluous(static_cast<uint32_t>(h - 1 - bottom))) ++bottom;
+    Report(kPhaseBorders, nullptr, 50);
+    while (left < column_limit && column_superfluous(static_cast<uint32_t>(left))) ++left;
+    Report(kPhaseBorders, nullptr, 75);
+    while (right < column_limit && column_superfluous(static_cast<uint32_t>(w - 1 - right))) ++right;
+    Report(kPhaseBorders, nullptr, 95);
+    if (top + bottom + left + right == 0) break;
+
+    // Never cut below 4 pixels: give back 2 on each side, shifting what one
+    // side cannot give back to the other, and stop after this pass.
+    auto keep_four = [&last_pass](int64_t size, int64_t& a, int64_t& b) {
+      if (size - a - b >= 4) return;
+      a -= 2;
+      b -= 2;
+      if (a < 0) b += a, a = 0;
+      if (b < 0) a += b, b = 0;
+      // Tiny lines (1 or 2 pixels) would make both negative: keep them whole.
+      a = std::max<int64_t>(a, 0);
+      last_pass = true;
+    };
+    keep_four(w, left, right);
+    keep_four(h, top, bottom);
+    const uint32_t nw = static_cast<uint32_t>(w - left - right);
+    const uint32_t nh = static_cast<uint32_t>(h - top - bottom);
+    if (nw != w || nh != h) {
+      auto kept = std::make_unique<tBitmap24>(nw, nh);
+      for (uint32_t y = 0; y < nh; ++y)
+        std::memcpy(kept->Row(y), bmp_->Pixel(static_cast<uint32_t>(left), static_cast<uint32_t>(top) + y),
+                    size_t{nw} * 3);
+      bmp_ = std::move(kept);
+    } else {
+      break;
+    }
+    if (last_pass) break;
+  }
+  Report(kPhaseBorders, nullptr, kStatusFinished);
+}
+
+void tThread_Zoomwell::Skalieren(int32_t width, int32_t height) {
+  Report(kPhaseScaling, nullptr, 0);
+  grey_ = true;
+  if (width <= 0 || height <= 0) {
+    // Nothing to scale to: a bitmap without pixels.
+    bmp_ = std::make_unique<tBitmap24>(static_cast<uint32_t>(std::max(width, 0)),
+                                       static_cast<uint32_t>(std::max(height, 0)));
+    Report(kPhaseScaling, bmp_.get(), kStatusFinished);
+    return;
+  }
+  bool halved = false;
+  while (static_cast<double>(width) / bmp_->width() < 0.5 || static_cast<double>(height) / bmp_->height() < 0.5) {
+    const uint32_t bw = bmp_->width();
+    const uint32_t bh = bmp_->height();
+    const uint32_t nw = static_cast<double>(width) / bw < 0.5 ? (bw + 1) / 2 : static_cast<uint32_t>(width);
+    const uint32_t nh = static_cast<double>(height) / bh < 0.5 ? (bh + 1) / 2 : static_cast<uint32_t>(height);
+    ScalePass(nw, nh);
+    halved = true;
+    if (s_.remove_border) {
+      RandEntfernen();
+      const tSize t = GetBestFit(bmp_->width(), bmp_->height(), s_.max_x, s_.max_y, s_.stretch);
+      width = t.width;
+      height = t.height;
+      if (width <= 0 || height <= 0) return Skalieren(width, height);
+    }
+  }
+  if (halved && bmp_->width() == static_cast<uint32_t>(width) && bmp_->height() == static_cast<uint32_t>(height)) {
+    Report(kPhaseScaling, bmp_.get(), kStatusFinished);
+    return;
+  }
+  ScalePass(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+}
+
+void tThread_Zoomwell::ScalePass(uint32_t width, uint32_t height) {
+  Report(kPhaseScaling, nullptr, 0);
+  grey_ = true;
+  const tBitmap24& src = *bmp_;
+  auto result = std::make_unique<tBitmap24>(width, height);
+  AddWork(uint64_t{width} * height * 3);
+
+  std::vector<tInterpolation> columns(width);
+  for (uint32_t x = 0; x < width; ++x) columns[x] = InterpolationsWerte(src.width(), width, x);
+  std::vector<tInterpolation> rows(height);
+  for (uint32_t y = 0; y < height; ++y) rows[y] = InterpolationsWerte(src.height(), height, y);
+  // A reduction by exactly 2 in both directions has every weight product
+  // 0.25; its sums are then exact quarters and are computed in integers.
+  const bool exact_halving = IsExactHalving(columns) && IsExactHalving(rows);
+
+  for (uint32_t y = 0; y < height; ++y) {
+    CheckCancel();
+    const tInterpolation& ry = rows[y];
+    const uint8_t* r0 = src.Row(static_cast<uint32_t>(ry.lower));
+    const uint8_t* r1 = src.Row(static_cast<uint32_t>(ry.upper));
+    uint8_t* out = result->Row(y);
+    if (exact_halving) {
+      for (uint32_t x = 0; x < width; ++x) {
+        const size_t i = size_t{x} * 6;
+        for (int c = 0; c < 3; ++c)
+          out[x * 3 + c] = QuarterSum(unsigned{r0[i + c]} + r0[i + 3 + c] + r1[i + c] + r1[i + 3 + c]);
+      }
+    } else {
+      for (uint32_t x = 0; x < width; ++x) {
+        const tInterpolation& cx = columns[x];
+        // Weight products (column weight x row weight) in the fixed order:
+        // lower row/lower column, lower row/upper column, upper row/lower
+        // column, upper row/upper column. A zero product adds +0.0, which
+        // leaves the sum unchanged, so every neighbour is read (the indices
+        // are always valid).
+        const double w00 = cx.lower_weight * ry.lower_weight;
+        const double w01 = cx.upper_weight * ry.lower_weight;
+        const double w10 = cx.lower_weight * ry.upper_weight;
+        const double w11 = cx.upper_weight * ry.upper_weight;
+        const uint8_t* p00 = r0 + size_t(cx.lower) * 3;
+        const uint8_t* p01 = r0 + size_t(cx.upper) * 3;
+        const uint8_t* p10 = r1 + size_t(cx.lower) * 3;
+        const uint8_t* p11 = r1 + size_t(cx.upper) * 3;
+        for (int c = 0; c < 3; ++c) {
+          double sum = w00 * p00[c];
+          sum += w01 * p01[c];
+          sum += w10 * p10[c];
+          sum += w11 * p11[c];
+          out[x * 3 + c] = ToByte(sum);
+        }
+      }
+    }
+    if (grey_) {
+      for (uint32_t x = 0; x < width && grey_; ++x) {
+        const int b = out[x * 3], g = out[x * 3 + 1], r = out[x * 3 + 2];
+        if (std::abs(r - g) > 9 || std::abs(g - b) > 9 || std::abs(b - r) > 9) grey_ = false;
+      }
+    }
+    if (status_) {
+      const int percent =
+          height == 1 ? 100 : static_cast<int>(std::nearbyint(100.0 * y / static_cast<double>(height - 1)));
+      Report(kPhaseScaling, nullptr, percent);
+    }
+  }
+  bmp_ = std::move(result);
+  Report(kPhaseScaling, bmp_.get(), kStatusFinished);
+}
+
+void tThread_Zoomwell::PrepareFinalResult() {
+  final_ = {};
+  try {
+    if (!error_text_.empty()) {
+      final_.error = error_text_;
+    } else if (bmp_) {
+      final_.bmp_file = BitmapToBMPFile(*bmp_);
+      final_.his_id = his_id_;
+      final_.crc = s_.calc_crc ? crc_ : 0;
+      final_.work_counter = work_counter();
+      final_.grey = grey_;
+    } else {
+      final_.error = kBitmapIsNil;
+    }
+  } catch (const std::exception& e) {
+    final_ = {};
+    final_.error = e.what();
+    if (final_.error.empty()) final_.error = kVariantUnassigned;
+  } catch (...) {
+    final_ = {};
+    final_.error = kVariantUnassigned;
+  }
+  final_prepared_ = true;
+}
+
+tZoomwellResult tThread_Zoomwell::GetFinalResult() {
+  if (!final_prepared_) PrepareFinalResult();
+  return final_;
+}
+
+tZoomwellResult RunZoomwellJob(std::span<const uint8_t> file_bytes, const tZoomwellSettings& settings,
+                               const std::atomic<bool>* cancel, const tThread_Zoomwell::tStatus& status) {
+  tMemoryView source(file_bytes);
+  tThread_Zoomwell job(source, settings);
+  job.DisableStatusWithBMP();
+  job.SetCancelFlag(cancel);
+  if (status) job.SetStatusCallback(status);
+  job.Start();
+  job.WaitFor();
+  return job.GetFinalResult();
+}
+
+}  // namespace paravis

@@ -1,0 +1,332 @@
+#include "engine/thread_zoomwell.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+
+#include "engine/testing/photo_maker.h"
+#include "imaging/codecs/decoders.h"
+#include "imaging/crc32.h"
+#include "imaging/graphic_detect.h"
+
+namespace paravis {
+namespace {
+
+std::vector<uint8_t> ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_TRUE(in) << path;
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+tBitmap24 Filled(uint32_t w, uint32_t h, uint8_t b, uint8_t g, uint8_t r) {
+  tBitmap24 bmp(w, h);
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x) {
+      uint8_t* p = bmp.Pixel(x, y);
+      p[0] = b, p[1] = g, p[2] = r;
+    }
+  return bmp;
+}
+
+tZoomwellSettings Plain(int32_t w, int32_t h) {
+  tZoomwellSettings s;
+  s.max_x = w;
+  s.max_y = h;
+  s.remove_border = false;
+  s.auto_level = false;
+  s.priority_boost = true;
+  return s;
+}
+
+/// Runs a job in its thread and records the bitmaps of its reports.
+struct tRecordedJob {
+  tZoomwellResult result;
+  std::vector<std::pair<uint32_t, uint32_t>> scaled_sizes;  // phase 2 finished, with bitmap
+  int border_passes = 0;                                    // phase 1 at 0 %
+  tBitmap24 disp;
+  int decode_scale = 0;
+};
+tRecordedJob RunRecorded(const std::vector<uint8_t>& file, const tZoomwellSettings& s) {
+  tRecordedJob r;
+  tMemoryView view(file);
+  tThread_Zoomwell job(view, s);
+  job.SetStatusCallback([&r](tThread_Zoomwell&, int phase, const tBitmap24* bmp, int percent) {
+    if (phase == kPhaseScaling && percent == kStatusFinished && bmp)
+      r.scaled_sizes.emplace_back(bmp->width(), bmp->height());
+    if (phase == kPhaseBorders && percent == 0) ++r.border_passes;
+  });
+  job.Start();
+  job.WaitFor();
+  r.result = job.GetFinalResult();
+  if (job.GetDispBMP()) r.disp = *job.GetDispBMP();
+  r.decode_scale = job.decode_scale();
+  return r;
+}
+
+TEST(GetBestFit, StretchAspectAndTiesToEven) {
+  struct Case {
+    uint32_t w, h;
+    int32_t mx, my;
+    bool stretch;
+    tSize want;
+  } cases[] = {
+      {4000, 3000, 24, 24, true, {24, 24}},
+      {400, 200, 100, 100, false, {100, 50}},
+      {200, 400, 100, 100, false, {50, 100}},
+      {48, 3, 24, 24, false, {24, 2}},       // 1.5 -> 2
+      {48, 5, 24, 24, false, {24, 2}},       // 2.5 -> 2
+      {16, 5, 24, 24, false, {24, 8}},       // 7.5 -> 8
+      {5, 48, 24, 24, false, {2, 24}},       // 2.5 -> 2 on the width side
+      {1000, 2, 24, 24, false, {24, 0}},     // too narrow: no height
+      {640, 480, 200, 999999, false, {200, 150}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(GetBestFit(c.w, c.h, c.mx, c.my, c.stretch), c.want) << c.w << "x" << c.h;
+  }
+  EXPECT_THROW(GetBestFit(10, 10, -1, 24, true), EInfMsg);
+}
+
+TEST(InterpolationsWerte, ReducingEnlargingAndIntegral) {
+  struct Case {
+    uint32_t s, d, i;
+    int32_t lower, upper;
+    double upper_weight;
+  } cases[] = {
+      {2000, 1000, 0, 0, 1, 0.5},    // centre of target pixel 0 between 0 and 1
+      {2000, 1000, 999, 1998, 1999, 0.5},
+      {10, 4, 1, 3, 4, 0.25},        // f = 2.5: e = 2.5 + 0.75 = 3.25
+      {3, 5, 1, 0, 1, 0.5},          // enlarging: e = 2/4 * 1
+      {3, 5, 4, 2, 2, 0.0},          // last target pixel on the last source pixel
+      {24, 24, 7, 7, 7, 0.0},        // equal size: integral positions
+  };
+  for (const Case& c : cases) {
+    const tInterpolation t = InterpolationsWerte(c.s, c.d, c.i);
+    const double want_upper = c.upper_weight;
+    EXPECT_EQ(t.lower, c.lower) << c.s << "->" << c.d << " @" << c.i;
+    EXPECT_EQ(t.upper, c.upper) << c.s << "->" << c.d << " @" << c.i;
+    EXPECT_DOUBLE_EQ(t.upper_weight, want_upper);
+    EXPECT_DOUBLE_EQ(t.lower_weight, 1.0 - want_upper);
+  }
+}
+
+TEST(ScalingJob, HalvingChainOf2000x1500) {
+  tBitmap24 pic = testing::MakePhotoLikeBitmap(2000, 1500, 3);
+  tZoomwellSettings s = Plain(24, 24);
+  const tRecordedJob r = RunRecorded(BitmapToBMPFile(pic), s);
+  ASSERT_FALSE(r.result.failed()) << r.result.error;
+  const std::vector<std::pair<uint32_t, uint32_t>> want = {{1000, 750}, {500, 375}, {250, 188}, {125, 94},
+                                                           {63, 47},    {32, 24},   {24, 24}};
+  EXPECT_EQ(r.scaled_sizes, want);
+}
+
+TEST(ScalingJob, OneColourPictureIsCroppedTo6x6) {
+  // Passes 100 -> 32 -> 10 -> 6, the last one limited to keep 4 + 2 pixels.
+  const tRecordedJob r = RunRecorded(BitmapToBMPFile(Filled(100, 100, 30, 60, 90)), [] {
+    tZoomwellSettings s = Plain(24, 24);
+    s.remove_border = true;
+    return s;
+  }());
+  ASSERT_FALSE(r.result.failed()) << r.result.error;
+  EXPECT_EQ(r.border_passes, 3);
+  // Work: load 100*100*3; line tests per side 34 x 100, 11 x 32, 4 x 10
+  // pixels (3 bytes each, four sides); one enlarging pass 6 -> 24.
+  const int32_t want = 100 * 100 * 3 + 4 * 3 * (34 * 100 + 11 * 32 + 4 * 10) + 24 * 24 * 3;
+  EXPECT_EQ(r.result.work_counter, want);
+  EXPECT_EQ(r.scaled_sizes, (std::vector<std::pair<uint32_t, uint32_t>>{{24, 24}}));
+  EXPECT_EQ(r.disp, Filled(24, 24, 30, 60, 90));
+}
+
+TEST(ScalingJob, IconsUpTo32x32KeepTheirBorders) {
+  // A black frame of 4 pixels around a coloured middle.
+  auto framed = [](uint32_t w, uint32_t h) {
+    tBitmap24 b = Filled(w, h, 0, 0, 0);
+    for (uint32_t y = 4; y + 4 < h; ++y)
+      for (uint32_t x = 4; x + 4 < w; ++x) {
+        uint8_t* p = b.Pixel(x, y);
+        p[0] = static_cast<uint8_t>(x * 7), p[1] = static_cast<uint8_t>(y * 5), p[2] = 200;
+      }
+    return b;
+  };
+  tZoomwellSettings s = Plain(32, 32);
+  s.remove_border = true;
+  const tBitmap24 icon = framed(32, 32);
+  const tRecordedJob kept = RunRecorded(BitmapToBMPFile(icon), s);
+  ASSERT_FALSE(kept.result.failed()) << kept.result.error;
+  EXPECT_EQ(kept.border_passes, 0);
+  EXPECT_EQ(kept.disp, icon);  // same size, integral positions: an exact copy
+
+  const tRecordedJob cut = RunRecorded(BitmapToBMPFile(framed(33, 32)), s);
+  ASSERT_FALSE(cut.result.failed()) << cut.result.error;
+  EXPECT_GE(cut.border_passes, 1);
+  EXPECT_EQ(cut.disp.Pixel(0, 0)[2], 200);  // the frame is gone
+}
+
+TEST(ScalingJob, GreyFlag) {
+  struct Case {
+    uint8_t b, g, r;
+    bool grey;
+  } cases[] = {{100, 105, 109, true}, {100, 100, 110, false}, {0, 9, 0, true}, {0, 10, 0, false}};
+  for (const Case& c : cases) {
+    tBitmap24 pic = Filled(24, 24, 100, 100, 100);
+    uint8_t* p = pic.Pixel(5, 7);
+    p[0] = c.b, p[1] = c.g, p[2] = c.r;
+    const tZoomwellResult r = RunZoomwellJob(BitmapToBMPFile(pic), Plain(24, 24));
+    ASSERT_FALSE(r.failed()) << r.error;
+    EXPECT_EQ(r.grey, c.grey) << int{c.b} << "," << int{c.g} << "," << int{c.r};
+  }
+}
+
+TEST(ScalingJob, ResultHoldsBmpFingerprintCrcAndWork) {
+  const std::vector<uint8_t> file = ReadFile(PARAVIS_TESTDATA "/formats/png.png");
+  tZoomwellSettings scan;
+  scan.max_x = scan.max_y = 24;
+  scan.priority_boost = true;
+  const tRecordedJob r = RunRecorded(file, scan);
+  ASSERT_FALSE(r.result.failed()) << r.result.error;
+  const auto& bmp = r.result.bmp_file;
+  ASSERT_EQ(bmp.size(), 1782u);
+  EXPECT_EQ(bmp[0], 'B');
+  EXPECT_EQ(bmp[1], 'M');
+  EXPECT_EQ(bmp[10], 54);
+  EXPECT_EQ(bmp[14], 40);
+  EXPECT_EQ(bmp[28], 24);
+  // Rows bottom-up: decoding the file gives back the job's bitmap.
+  EXPECT_EQ(DecodeBMP(bmp).bitmap, r.disp);
+  EXPECT_EQ(r.result.crc, CalcCRC(file.data(), file.size()));
+  EXPECT_GT(r.result.work_counter, 160 * 120 * 9);
+  // The fingerprint of a levelled histogram peaks at 100 in every channel.
+  for (int c = 0; c < 3; ++c)
+    EXPECT_EQ(*std::max_element(r.result.his_id.begin() + c * 256, r.result.his_id.begin() + c * 256 + 256), 100);
+
+  scan.calc_crc = false;
+  EXPECT_EQ(RunZoomwellJob(file, scan).crc, 0u);
+}
+
+TEST(ScalingJob, FailuresBecomeErrorTexts) {
+  const std::vector<uint8_t> jpeg = ReadFile(PARAVIS_TESTDATA "/formats/jpeg.jpg");
+  const std::vector<uint8_t> cut(jpeg.begin(), jpeg.begin() + 150);
+  std::vector<uint8_t> huge_bmp = BitmapToBMPFile(Filled(2, 2, 1, 2, 3));
+  huge_bmp[18] = 0xFF, huge_bmp[19] = 0xFF, huge_bmp[20] = 0x0F;  // width 1048575
+  huge_bmp[22] = 0xFF, huge_bmp[23] = 0xFF, huge_bmp[24] = 0x0F;
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> file;
+    std::string want_prefix;
+  } cases[] = {
+      {"garbage", std::vector<uint8_t>(300, 0x5A), "unknown picture format"},
+      {"empty", {}, "unknown picture format"},
+      {"truncated jpeg", cut, "error in JPEG data ("},
+      {"declared huge", huge_bmp, "error in BMP data ("},
+  };
+  for (const Case& c : cases) {
+    tMemoryView view(c.file);
+    tThread_Zoomwell job(view, Plain(24, 24));
+    job.Start();
+    job.WaitFor();
+    const tZoomwellResult r = job.GetFinalResult();
+    EXPECT_EQ(r.error.rfind(c.want_prefix, 0), 0u) << c.name << ": " << r.error;
+    EXPECT_TRUE(r.bmp_file.empty()) << c.name;
+    EXPECT_EQ(job.GetDispBMP(), nullptr) << c.name;  // no bitmap after a failed load
+  }
+
+  std::atomic<bool> cancel{true};
+  EXPECT_EQ(RunZoomwellJob(jpeg, Plain(24, 24), &cancel).error, kJobCancelled);
+
+  // A target without pixels: no hang; with automatic levels there is no fingerprint.
+  tZoomwellSettings narrow = Plain(24, 24);
+  narrow.stretch = false;
+  const std::vector<uint8_t> line = BitmapToBMPFile(Filled(1000, 2, 1, 2, 3));
+  const tZoomwellResult empty = RunZoomwellJob(line, narrow);
+  ASSERT_FALSE(empty.failed()) << empty.error;
+  EXPECT_EQ(empty.bmp_file.size(), 54u);
+  narrow.auto_level = true;
+  EXPECT_TRUE(RunZoomwellJob(line, narrow).failed());
+}
+
+// Thumbs of sample pictures, byte for byte against files that an independent
+// implementation (testdata/thumbs/reference_thumb.py) computed from the
+// decoded pixels.
+TEST(ScalingJob, GoldenThumbs) {
+  struct Case {
+    const char* input;
+    const char* expected;
+    bool stretch;
+  } cases[] = {
+      {"bmp.bmp", "bmp_24x24.bmp", true},
+      {"png.png", "png_24x24.bmp", true},
+      {"jpeg.jpg", "jpeg_24x24.bmp", true},
+      {"gif.gif", "gif_24x24.bmp", true},
+      {"jpeg.jpg", "jpeg_fit_20x20.bmp", false},
+  };
+  for (const Case& c : cases) {
+    tZoomwellSettings s;
+    s.max_x = s.max_y = c.stretch ? 24 : 20;
+    s.stretch = c.stretch;
+    s.priority_boost = true;
+    const tZoomwellResult r = RunZoomwellJob(ReadFile(std::string(PARAVIS_TESTDATA "/formats/") + c.input), s);
+    ASSERT_FALSE(r.failed()) << c.input << ": " << r.error;
+    EXPECT_EQ(r.bmp_file, ReadFile(std::string(PARAVIS_TESTDATA "/thumbs/") + c.expected)) << c.input;
+  }
+}
+
+TEST(ScalingJob, FastDecodeKeepsTwiceTheTargetAndStaysClose) {
+  tZoomwellSettings scan;
+  scan.max_x = scan.max_y = 24;
+  scan.priority_boost = true;
+  tZoomwellSettings fast = scan;
+  fast.fast_decode = true;
+  // Closeness is checked on the photo only: the sample JPEG's sharp
+  // synthetic disc differs by up to 74 at its edge (DCT reduction against
+  // averaging, then stretched by the levels).
+  struct Case {
+    std::vector<uint8_t> file;
+    int want_scale;
+    bool photo;
+  } cases[] = {
+      {testing::MakePhotoLikeJPEG(800, 600, 11), 3, true},             // 100 x 75 >= 48 x 48
+      {ReadFile(PARAVIS_TESTDATA "/formats/jpeg.jpg"), 1, false},      // 160 x 120: only half leaves 48
+      {testing::MakePhotoLikeJPEG(90, 90, 12), 0, false},              // no reduction leaves 48
+      {ReadFile(PARAVIS_TESTDATA "/formats/png.png"), 0, false},       // not a JPEG
+  };
+  for (const Case& c : cases) {
+    const tRecordedJob exact = RunRecorded(c.file, scan);
+    const tRecordedJob quick = RunRecorded(c.file, fast);
+    ASSERT_FALSE(quick.result.failed()) << quick.result.error;
+    EXPECT_EQ(quick.decode_scale, c.want_scale);
+    if (c.want_scale == 0) {
+      EXPECT_EQ(quick.result.bmp_file, exact.result.bmp_file);
+    }
+    if (!c.photo) continue;
+    int largest = 0;
+    double sum = 0;
+    for (size_t i = 54; i < exact.result.bmp_file.size(); ++i) {
+      const int d = std::abs(exact.result.bmp_file[i] - quick.result.bmp_file[i]);
+      largest = std::max(largest, d);
+      sum += d;
+    }
+    EXPECT_LT(sum / 1728, 2.0);
+    EXPECT_LT(largest, 16);
+  }
+}
+
+TEST(ScalingJob, RunsAtNice19UnlessBoosted) {
+  const std::vector<uint8_t> file = BitmapToBMPFile(Filled(40, 40, 1, 2, 3));
+  for (bool boost : {false, true}) {
+    tZoomwellSettings s = Plain(24, 24);
+    s.priority_boost = boost;
+    int seen = -100;
+    RunZoomwellJob(file, s, nullptr, [&seen](tThread_Zoomwell&, int, const tBitmap24*, int) {
+      errno = 0;
+      seen = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+    });
+    EXPECT_EQ(seen, boost ? 0 : 19);
+  }
+}
+
+}  // namespace
+}  // namespace paravis
