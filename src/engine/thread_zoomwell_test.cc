@@ -255,17 +255,20 @@ TEST(ScalingJob, GoldenThumbs) {
   struct Case {
     const char* input;
     const char* expected;
+    int32_t size;
     bool stretch;
   } cases[] = {
-      {"bmp.bmp", "bmp_24x24.bmp", true},
-      {"png.png", "png_24x24.bmp", true},
-      {"jpeg.jpg", "jpeg_24x24.bmp", true},
-      {"gif.gif", "gif_24x24.bmp", true},
-      {"jpeg.jpg", "jpeg_fit_20x20.bmp", false},
+      {"bmp.bmp", "bmp_24x24.bmp", 24, true},
+      {"png.png", "png_24x24.bmp", 24, true},
+      {"jpeg.jpg", "jpeg_24x24.bmp", 24, true},
+      {"gif.gif", "gif_24x24.bmp", 24, true},
+      {"jpeg.jpg", "jpeg_fit_20x20.bmp", 20, false},
+      {"../thumbs/framed_photo.bmp", "framed_photo_24x24.bmp", 24, true},
+      {"../thumbs/framed_photo.bmp", "framed_photo_fit_30x30.bmp", 30, false},
   };
   for (const Case& c : cases) {
     tZoomwellSettings s;
-    s.max_x = s.max_y = c.stretch ? 24 : 20;
+    s.max_x = s.max_y = c.size;
     s.stretch = c.stretch;
     s.priority_boost = true;
     const tZoomwellResult r = RunZoomwellJob(ReadFile(std::string(PARAVIS_TESTDATA "/formats/") + c.input), s);
