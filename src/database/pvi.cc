@@ -100,7 +100,10 @@ tPVI::Fd::~Fd() {
 
 tPVI::tPVI(std::string file_name, TPVIProgressEvent progress, TPVIValidateEvent validate, bool read_only,
            bool skip_existence_check, TPVIConfirmEvent confirm)
-    : file_name_(std::move(file_name)), progress_(std::move(progress)), validate_(std::move(validate)) {
+    : file_name_(std::move(file_name)),
+      progress_(std::move(progress)),
+      validate_(std::move(validate)),
+      dirs_(std::make_unique<tDirList>()) {
   EndOfProgress end_of_progress(progress_);
   OpenFile(read_only);
   CheckHeader(confirm);
@@ -113,7 +116,7 @@ tPVI::~tPVI() {
   if (file_.fd >= 0) ::close(file_.fd);
   file_.fd = -1;
   // Every record goes: drop the index in one step instead of one by one.
-  dirs_.FileNameIndex().Clear();
+  dirs_->FileNameIndex().Clear();
 }
 
 void tPVI::OpenFile(bool read_only_asked) {
@@ -183,12 +186,16 @@ void tPVI::CheckHeader(const TPVIConfirmEvent& confirm) {
         StrFormat("\"%s\" was created by a previous Paravis version!", file_name_.c_str()) +
         "\rShould the database be converted (the database will be automatically reorganized in this case)?";
     if (!confirm || !confirm(question)) throw EInfMsg("outdated file format");
-    // TODO(conversion): run the conversion of version 1-4 files here once it
-    // exists; until then a Yes ends in the conversion error.
-    throw std::runtime_error(StrFormat("Error while converting! (%s)",
-                                       StrFormat("\"%s\": converting version %u databases is not available",
-                                                 file_name_.c_str(), unsigned(version))
-                                           .c_str()));
+    const bool read_only_asked = read_only_;
+    try {
+      // An old file is converted even by a reader: it needs the write lock.
+      if (read_only_) ReopenForConversion();
+      ConvertDB(version, header);
+    } catch (const std::exception& e) {
+      throw EInfMsg::Fmt("Error while converting! (%s)", e.what());
+    }
+    if (read_only_asked) SetRO(true);
+    return;
   }
   if (version > fmt::kCurrentVersion)
     throw EInfMsg("Can not load the database because it was created by a newer Paravis version!");
@@ -202,7 +209,7 @@ void tPVI::LoadRecords(bool skip_existence_check) {
   // huge sparse file cannot ask for absurd memory up front.
   const int64_t hint = std::max<int64_t>(10000, file_size / int64_t(fmt::kRecordFixedSize) + 1000);
   items_.reserve(size_t(std::min<int64_t>(hint, int64_t{1} << 24)));
-  dirs_.FileNameIndex().Reserve(items_.capacity());
+  dirs_->FileNameIndex().Reserve(items_.capacity());
 
   BufferedReader in(file_.fd, fmt::kHeaderSize, file_name_);
   bool aborted = false;
@@ -218,7 +225,7 @@ void tPVI::LoadRecords(bool skip_existence_check) {
     const uint8_t* name = in.Next(name_length);
     if (!name) break;
     std::string_view full_name(reinterpret_cast<const char*>(name), name_length);
-    auto item = std::make_unique<tPVItem>(record, record_position, full_name, &dirs_);
+    auto item = std::make_unique<tPVItem>(record, record_position, full_name, dirs_.get());
     if (skip_existence_check) {
       item->exists = true;
     } else {
@@ -256,6 +263,29 @@ void tPVI::LoadRecords(bool skip_existence_check) {
       torn_bytes_cut_ = file_size - file_end_;
     }
   }
+}
+
+void tPVI::ReopenForConversion() {
+  const int fd = ::open(file_name_.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) ThrowIo(file_name_, "Cannot open for writing", errno);
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int err = errno;
+    ::close(fd);
+    if (err == EWOULDBLOCK)
+      throw EStreamError(StrFormat("\"%s\" is in use by another process", file_name_.c_str()));
+    ThrowIo(file_name_, "Cannot lock", err);
+  }
+  ::close(file_.fd);
+  file_.fd = fd;
+  locked_ = true;
+  read_only_ = false;
+}
+
+void tPVI::Report(tPVIProgressKind kind, int64_t position, int64_t maximum, bool* abort) {
+  if (!progress_) return;
+  bool a = false;
+  progress_(uint8_t(kind), a, position, maximum);
+  if (abort) *abort = a;
 }
 
 int32_t tPVI::QueryInterface(const void*, void** object) {
@@ -350,7 +380,7 @@ int32_t tPVI::WriteRecord(const tBitmap24& thumb, const tFileInformation& file_i
     existing = items_[existing_index].get();
     if (existing->GetFN() != full_path)
       throw std::invalid_argument("tPVI.WriteRecord: the path differs from the record's path");
-  } else if (dirs_.FileNameIndex().Find(full_path)) {
+  } else if (dirs_->FileNameIndex().Find(full_path)) {
     // Appending would put a second record with this path into the file,
     // which could then no longer be loaded.
     throw EStringListError("String list does not allow duplicates [" + std::string(full_path) + "]");
@@ -379,7 +409,7 @@ int32_t tPVI::WriteRecord(const tBitmap24& thumb, const tFileInformation& file_i
   try {
     WriteAt(target, record.data(), record.size());
     unsynced_ = true;
-    auto item = std::make_unique<tPVItem>(record.data(), target, full_path, &dirs_);
+    auto item = std::make_unique<tPVItem>(record.data(), target, full_path, dirs_.get());
     item->exists = true;
     item->index = GetCount();
     items_.push_back(std::move(item));

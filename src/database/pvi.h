@@ -12,9 +12,12 @@
 #include <string_view>
 #include <vector>
 
+#include "database/file_operations.h"
 #include "database/pvi_types.h"
+#include "database/sort_orders.h"
 #include "database/thumb.h"
 #include "imaging/bitmap.h"
+#include "support/needful_things.h"
 
 namespace paravis {
 
@@ -85,7 +88,9 @@ class tPVI : public IThumbListAccessor {
   static constexpr int GetThumbDim() { return 24; }
   tPVItem& Item(int32_t index) { return *items_[index]; }
   const std::vector<std::unique_ptr<tPVItem>>& Items() const { return items_; }
-  tDirList& DirList() { return dirs_; }
+  tDirList& DirList() { return *dirs_; }
+  /// Messages of operations that go on after a failure (linking, deleting).
+  tObjectOwningStringList& ErrorList() { return errors_; }
 
   // IThumbListAccessor
   int32_t QueryInterface(const void*, void** object) override;
@@ -93,7 +98,7 @@ class tPVI : public IThumbListAccessor {
   int32_t _Release() override { return -1; }
   std::string GetItemFileName(int32_t index) override { return items_[index]->GetFN(); }
   int32_t ItemIndexOfFileName(std::string_view file_name) override {
-    return dirs_.FileNameIndex().GetItemIndex(file_name);
+    return dirs_->FileNameIndex().GetItemIndex(file_name);
   }
   /// The record's default entry, created with side 1 and difference -1.
   tThumb* GetDefaultThumb(int32_t index) override;
@@ -122,6 +127,49 @@ class tPVI : public IThumbListAccessor {
 
   bool NeedsSort() const { return needs_sort_; }
   void SetNeedsSort(bool v) { needs_sort_ = v; }
+  SortOrderType SortOrder() const { return sort_order_; }
+
+  /// Sorts the records by `order` unless they are in that order already and
+  /// unchanged; `priority` (directory ids) puts those directories first for
+  /// sotPathInbound. Resets the CRC-repository cache of every record and
+  /// renumbers their index fields. Two records with the same path throw
+  /// "Catastrophic failure: Duplicate file entry in database! [%s]" and
+  /// leave the order as it was.
+  void Sortieren(SortOrderType order, const std::vector<int32_t>& priority = {});
+  /// The second order of sotIntGroup (process-wide); the next sort runs.
+  void SetIntGroupSecondOrder(SortOrderType order);
+
+  // ---- maintenance ----
+
+  /// Rewrites the file in path order without the records whose picture file
+  /// no longer exists (a new file renamed over the old one). Throws the
+  /// read-only message on a read-only database; on a failure the database
+  /// and its file are unchanged.
+  void CompressDB();
+  /// Deletes, moves (`destination` given) or copies (`copy` too) the files
+  /// of the marked entries through `ops`, after `confirm` said Yes. Then
+  /// re-checks the taken records: exists flag and deletion mark become
+  /// whether the file is still there; a deleted file whose content no other
+  /// existing record has goes into the CRC repository. Returns the number of
+  /// files taken (0: nothing asked). `permanent` deletes without the trash.
+  int32_t DeleteMarkedFiles(const std::vector<tThumb*>& entries, bool copy, const std::string& destination,
+                            tFileOperations& ops, const TPVIConfirmEvent& confirm, bool permanent = false);
+  /// Makes every orphan usable again; returns how many there were.
+  int32_t UnMarkLuecken();
+  /// Removes the records directly in the given directories and reorganises.
+  void RemoveDirectories(const std::vector<std::string>& directories);
+  /// Appends the directories of the database to `list` in path order; with
+  /// `merge` one common ancestor per mounted file system.
+  void ExtractPathsFromPicDb(std::vector<std::string>& list, bool merge);
+  /// The directories (in table order) that contain `text`, ignoring case.
+  std::vector<std::string> ExtractSubPathsTo(std::string_view text);
+
+  // ---- linking ----
+
+  /// Moves the records of `other` into this database (`other` is freed).
+  /// Records whose path is here already stay behind and are counted; returns
+  /// that count. This database is read-only afterwards.
+  int32_t LinkDB(std::unique_ptr<tPVI> other);
   int32_t next_group_number = 1;
   /// Bytes of a torn last record cut off when this object opened the file
   /// for writing (0 when the file ended at a record boundary).
@@ -139,12 +187,19 @@ class tPVI : public IThumbListAccessor {
   void CheckHeader(const TPVIConfirmEvent& confirm);
   void LoadRecords(bool skip_existence_check);
   void WriteAt(int64_t offset, const uint8_t* data, size_t n);
+  void ConvertDB(uint16_t version, const uint8_t* header);
+  /// Reorganisation that also drops the records for which `drop` is true.
+  void Compress(const std::function<bool(const tPVItem&)>& drop);
+  void ReopenForConversion();
+  void Report(tPVIProgressKind kind, int64_t position, int64_t maximum, bool* abort = nullptr);
 
   std::string file_name_;
   TPVIProgressEvent progress_;
   TPVIValidateEvent validate_;
-  tDirList dirs_;  // declared before the records, which refer to it
+  std::unique_ptr<tDirList> dirs_;  // declared before the records, which refer to it
   std::vector<std::unique_ptr<tPVItem>> items_;
+  tObjectOwningStringList errors_;
+  SortOrderType sort_order_ = SortOrderType::sotPath;
   Fd file_;
   bool read_only_ = false;
   bool locked_ = false;

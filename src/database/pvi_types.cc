@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "database/byte_order.h"
+#include "database/crc_repository.h"
 #include "database/format.h"
 #include "database/text_compare.h"
 #include "database/thumb.h"
@@ -160,6 +161,14 @@ std::string tPVItem::GetFN() const {
 double tPVItem::GetCompressionPercent() const {
   if (info.width == 0 || info.height == 0 || info.bits_per_pixel == 0) return 0;
   return double(file_size) * 100.0 / double(info.width) / double(info.height) / (double(info.bits_per_pixel) / 8.0);
+}
+
+bool tPVItem::GetCachedInCRCBlackList() const {
+  if (crc_cache == 0) {
+    const tCRCList* repository = CRCRepository();
+    crc_cache = repository && repository->CheckCRCExists(crc, file_size) ? 1 : 2;
+  }
+  return crc_cache == 1;
 }
 
 void tPVItem::SetDefaultThumb(std::unique_ptr<tThumb> thumb) { default_thumb_ = std::move(thumb); }

@@ -162,7 +162,12 @@ class tPVItem {
   bool exists = false;
   bool deletion_mark = false;
   int32_t group_id = 0;
-  uint8_t crc_cache = 0;  ///< repository membership: 0 not asked, 1 yes, 2 no
+  mutable uint8_t crc_cache = 0;  ///< repository membership: 0 not asked, 1 yes, 2 no
+
+  /// Whether the record's (CRC, size) is in the process's CRC repository,
+  /// asked once and cached in crc_cache until the cache is reset (before
+  /// every sort). Without a repository the answer is no.
+  bool GetCachedInCRCBlackList() const;
 
  private:
   tMusterMem muster_;

@@ -23,6 +23,7 @@ int ByPicDim(const tPVItem& a, const tPVItem& b) {
 }
 
 tSortProc g_second_order = ByPath;
+SortOrderType g_second_order_type = SortOrderType::sotPath;
 
 int ByIntGroup(const tPVItem& a, const tPVItem& b) {
   if ((a.group_id == 0) != (b.group_id == 0)) return a.group_id != 0 ? -1 : 1;
@@ -31,6 +32,8 @@ int ByIntGroup(const tPVItem& a, const tPVItem& b) {
 }
 
 int ByCRC(const tPVItem& a, const tPVItem& b) {
+  const bool in_a = a.GetCachedInCRCBlackList(), in_b = b.GetCachedInCRCBlackList();
+  if (in_a != in_b) return in_a ? -1 : 1;
   int r = Cmp(a.crc, b.crc);
   return r ? r : SortByPath(a, b);
 }
@@ -76,6 +79,20 @@ tSortProc GetSortProcFor(SortOrderType order) {
 void SetIntGroupSecondOrderProc(SortOrderType order) {
   if (order == SortOrderType::sotIntGroup) throw std::invalid_argument("sotIntGroup cannot be its own second order");
   g_second_order = GetSortProcFor(order);
+  g_second_order_type = order;
+}
+
+SortOrderType IntGroupSecondOrder() { return g_second_order_type; }
+
+bool OrderEndsInPath(SortOrderType order) {
+  switch (order) {
+    case SortOrderType::sotPicExtends:
+      return false;
+    case SortOrderType::sotIntGroup:
+      return OrderEndsInPath(g_second_order_type);
+    default:
+      return true;
+  }
 }
 
 }  // namespace paravis

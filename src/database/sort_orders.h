@@ -26,12 +26,17 @@ using tSortProc = int (*)(const tPVItem& a, const tPVItem& b);
 
 /// The compare rule of `order`; throws std::invalid_argument
 /// "Class_PVI.GetSortProcFor: unhandled SortOrderType!" for any other value.
-/// sotCRC here orders by CRC and path only: membership in the CRC repository
-/// is not known to this layer yet.
+/// sotCRC puts records in the process's CRC repository first (asked through
+/// the record's cache).
 tSortProc GetSortProcFor(SortOrderType order);
 
 /// The order used by sotIntGroup inside a group (process-wide, initially
 /// sotPath).
 void SetIntGroupSecondOrderProc(SortOrderType order);
+SortOrderType IntGroupSecondOrder();
+
+/// Whether the rule of `order` ends in path order (and so never finds two
+/// different records equal unless their paths are identical).
+bool OrderEndsInPath(SortOrderType order);
 
 }  // namespace paravis

@@ -4,7 +4,9 @@
 #include <unicode/utf8.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace paravis {
 
@@ -53,5 +55,20 @@ int CompareTextCI(std::string_view a, std::string_view b) {
 }
 
 bool SameTextCI(std::string_view a, std::string_view b) { return CompareFolded(a, b) == 0; }
+
+namespace {
+std::vector<int32_t> Folded(std::string_view s) {
+  std::vector<int32_t> out;
+  out.reserve(s.size());
+  for (int32_t i = 0, n = static_cast<int32_t>(s.size()); i < n;) out.push_back(NextFolded(s, i));
+  return out;
+}
+}  // namespace
+
+bool ContainsTextCI(std::string_view s, std::string_view text) {
+  if (text.empty()) return true;
+  const std::vector<int32_t> hay = Folded(s), needle = Folded(text);
+  return std::search(hay.begin(), hay.end(), needle.begin(), needle.end()) != hay.end();
+}
 
 }  // namespace paravis

@@ -16,4 +16,8 @@ int CompareTextCI(std::string_view a, std::string_view b);
 /// substring-style matches typed by a user, never for identity.
 bool SameTextCI(std::string_view a, std::string_view b);
 
+/// Whether `text` occurs in `s`, ignoring case (folded forms); an empty
+/// `text` occurs everywhere.
+bool ContainsTextCI(std::string_view s, std::string_view text);
+
 }  // namespace paravis

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "database/crc_repository.h"
 #include "database/date_time.h"
 #include "database/pvi_types.h"
 
@@ -38,6 +39,15 @@ bool tThumb::GetDeletionMark() const { return item_->deletion_mark; }
 void tThumb::SetDeletionMark(bool flag) {
   struct stat st {};
   item_->deletion_mark = flag && ::stat(item_->GetFN().c_str(), &st) == 0;
+}
+
+bool tThumb::IsInCrcList() const {
+  const tCRCList* repository = CRCRepository();
+  return repository && repository->CheckCRCExists(item_->crc, item_->file_size);
+}
+
+int32_t tThumb::GetDifference(const tThumb& a, const tThumb& b) {
+  return MusterDifference(a.item_->Muster(), b.item_->Muster());
 }
 
 }  // namespace paravis

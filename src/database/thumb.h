@@ -5,6 +5,7 @@
 #include <string>
 
 #include "imaging/bitmap.h"
+#include "database/muster_compare.h"
 #include "imaging/graphic_types.h"
 
 namespace paravis {
@@ -36,6 +37,13 @@ class tThumb {
   /// Sets the mark only when `flag` is true and the picture file exists at
   /// this moment; otherwise clears it.
   void SetDeletionMark(bool flag);
+  /// Whether the record's (CRC, size) is in the process's CRC repository,
+  /// asked afresh each time.
+  bool IsInCrcList() const;
+  /// The colour of the entry's difference.
+  tRGB GetDiffColor() const { return DiffToColor(difference_); }
+  /// The full difference of the two entries' patterns.
+  static int32_t GetDifference(const tThumb& a, const tThumb& b);
 
  private:
   tPVItem* item_;

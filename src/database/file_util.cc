@@ -1,0 +1,115 @@
+#include "database/file_util.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "support/einfmsg.h"
+#include "support/needful_things.h"
+#include "support/streams.h"
+
+namespace paravis {
+
+namespace {
+constexpr size_t kBufferSize = 4 << 20;
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+}  // namespace
+
+void ThrowFileError(const std::string& file, const char* what, int err) {
+  throw EStreamError(StrFormat("%s \"%s\": %s", what, file.c_str(), std::strerror(err)));
+}
+
+void WriteFullyAt(int fd, const void* data, size_t n, int64_t offset, const std::string& file) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  while (n > 0) {
+    ssize_t w = ::pwrite(fd, p, n, offset);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      ThrowFileError(file, "Cannot write", errno);
+    }
+    p += w;
+    n -= size_t(w);
+    offset += w;
+  }
+}
+
+unsigned FileModeOf(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return 0644;
+  return unsigned(st.st_mode & 07777);
+}
+
+tReplacementFile::tReplacementFile(std::string target, unsigned mode) : target_(std::move(target)) {
+  const std::string folder = FolderOf(target_);
+  for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+    temp_ = GenerateTempFileName(folder, ".tmp");
+    fd_ = ::open(temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd_ < 0 && errno != EEXIST) ThrowFileError(temp_, "Cannot create", errno);
+  }
+  if (fd_ < 0) ThrowFileError(temp_, "Cannot create", EEXIST);
+  // The umask does not apply to fchmod: the new file gets the old one's mode.
+  if (::fchmod(fd_, mode) != 0) {
+    // Keep the owner-only mode; the content is still correct.
+  }
+  buffer_.resize(kBufferSize);
+}
+
+tReplacementFile::~tReplacementFile() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    ::unlink(temp_.c_str());
+  }
+}
+
+void tReplacementFile::Flush() {
+  if (used_ == 0) return;
+  WriteFullyAt(fd_, buffer_.data(), used_, written_, temp_);
+  written_ += int64_t(used_);
+  used_ = 0;
+}
+
+void tReplacementFile::Write(const void* data, size_t n) {
+  const auto* p = static_cast<const char*>(data);
+  if (used_ + n > buffer_.size()) {
+    Flush();
+    if (n >= buffer_.size()) {
+      WriteFullyAt(fd_, p, n, written_, temp_);
+      written_ += int64_t(n);
+      return;
+    }
+  }
+  std::memcpy(buffer_.data() + used_, p, n);
+  used_ += n;
+}
+
+void tReplacementFile::WriteAt(int64_t offset, const void* data, size_t n) {
+  Flush();
+  WriteFullyAt(fd_, data, n, offset, temp_);
+}
+
+int tReplacementFile::Commit(bool lock) {
+  Flush();
+  if (::fsync(fd_) != 0) ThrowFileError(temp_, "Cannot write", errno);
+  if (lock && ::flock(fd_, LOCK_EX | LOCK_NB) != 0) ThrowFileError(temp_, "Cannot lock", errno);
+  if (::rename(temp_.c_str(), target_.c_str()) != 0) ThrowFileError(target_, "Cannot replace", errno);
+  const int fd = fd_;
+  fd_ = -1;
+  // The rename reaches the disk with the folder.
+  const int dir = ::open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return fd;
+}
+
+}  // namespace paravis

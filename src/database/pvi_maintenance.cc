@@ -1,0 +1,351 @@
+// Sorting, reorganisation, deleting of marked files, orphans, directory lists
+// and linking of the database object.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <map>
+#include <unordered_set>
+
+#include "database/byte_order.h"
+#include "database/crc_repository.h"
+#include "database/file_util.h"
+#include "database/format.h"
+#include "database/pvi.h"
+#include "database/stats.h"
+#include "database/text_compare.h"
+#include "support/einfmsg.h"
+
+namespace paravis {
+
+namespace fmt = pvi_format;
+
+namespace {
+
+bool FileExists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+/// Shell batches hold at most this many characters: paths, each with its
+/// terminating NUL, and the NUL closing the batch.
+constexpr size_t kBatchChars = 0x80000;
+
+}  // namespace
+
+// ---- sorting ----
+
+void tPVI::Sortieren(SortOrderType order, const std::vector<int32_t>& priority) {
+  SetPriorityDirectories({});
+  if (order == SortOrderType::sotPathInbound) {
+    if (!priority.empty())
+      SetPriorityDirectories(priority);
+    else
+      order = SortOrderType::sotPath;
+  }
+  if (order == sort_order_ && !needs_sort_) return;
+  const tSortProc proc = GetSortProcFor(order);
+  const bool check = OrderEndsInPath(order);
+  Report(tPVIProgressKind::Sorting, 0, 1);
+  for (auto& item : items_) item->crc_cache = 0;
+
+  // The records are sorted as plain pointers in a copy: a compare that
+  // throws leaves the list as it was, never with a record lost or doubled.
+  std::vector<tPVItem*> sorted(items_.size());
+  for (size_t i = 0; i < items_.size(); ++i) sorted[i] = items_[i].get();
+  try {
+    std::sort(sorted.begin(), sorted.end(), [proc, check](const tPVItem* a, const tPVItem* b) {
+      const int r = proc(*a, *b);
+      if (r == 0 && check && a != b)
+        throw std::runtime_error(
+            StrFormat("Catastrophic failure: Duplicate file entry in database! [%s]", a->FileName().c_str()));
+      return r < 0;
+    });
+  } catch (...) {
+    Report(tPVIProgressKind::Sorting, 0, 0);
+    throw;
+  }
+  for (auto& item : items_) (void)item.release();
+  for (size_t i = 0; i < sorted.size(); ++i) {
+    items_[i].reset(sorted[i]);
+    sorted[i]->index = static_cast<int32_t>(i);
+  }
+  sort_order_ = order;
+  needs_sort_ = order == SortOrderType::sotPathInbound;
+  Report(tPVIProgressKind::Sorting, 0, 0);
+}
+
+void tPVI::SetIntGroupSecondOrder(SortOrderType order) {
+  SetIntGroupSecondOrderProc(order);
+  needs_sort_ = true;
+}
+
+// ---- reorganisation ----
+
+void tPVI::CompressDB() { Compress({}); }
+
+void tPVI::Compress(const std::function<bool(const tPVItem&)>& drop) {
+  CheckWritable();
+  Sortieren(SortOrderType::sotPath);
+  const int32_t n = GetCount();
+
+  uint8_t header[fmt::kHeaderSize];
+  if (::pread(file_.fd, header, sizeof header, 0) != ssize_t(sizeof header))
+    ThrowFileError(file_name_, "Cannot read", errno ? errno : EIO);
+
+  // The new file is written completely beside the old one; the records in
+  // memory change only after it has replaced the old file.
+  tReplacementFile out(file_name_, FileModeOf(file_.fd));
+  out.Write(header, sizeof header);
+  std::vector<int64_t> new_position(size_t(n), -1);
+  uint8_t block[fmt::kRecordFixedSize];
+  std::string path;
+  for (int32_t i = 0; i < n; ++i) {
+    if (i % 128 == 0) Report(tPVIProgressKind::Saving, i + 1, n);
+    const tPVItem& item = *items_[i];
+    if (drop && drop(item)) continue;
+    path = item.GetFN();
+    if (!FileExists(path)) continue;
+    new_position[size_t(i)] = out.Position();
+    item.CopyToFilePVI(block);
+    out.Write(block, sizeof block);
+    out.Write(path.data(), path.size());
+  }
+  const int64_t end = out.Position();
+  const int fd = out.Commit(true);
+  ::close(file_.fd);
+  file_.fd = fd;
+  file_end_ = end;
+  unsynced_ = false;
+
+  auto new_dirs = std::make_unique<tDirList>();
+  std::vector<std::unique_ptr<tPVItem>> kept;
+  kept.reserve(size_t(std::count_if(new_position.begin(), new_position.end(), [](int64_t p) { return p >= 0; })));
+  new_dirs->FileNameIndex().Reserve(kept.capacity());
+  for (int32_t i = 0; i < n; ++i) {
+    std::unique_ptr<tPVItem>& item = items_[size_t(i)];
+    if (new_position[size_t(i)] < 0) {
+      item.reset();
+      continue;
+    }
+    item->record_position = new_position[size_t(i)];
+    item->exists = true;
+    item->AssignNewDirList(new_dirs.get());
+    item->index = static_cast<int32_t>(kept.size());
+    kept.push_back(std::move(item));
+  }
+  items_.swap(kept);
+  kept.clear();
+  dirs_ = std::move(new_dirs);
+  needs_sort_ = true;
+  Sortieren(SortOrderType::sotPath);
+  Report(tPVIProgressKind::Saving, 0, 0);
+}
+
+void tPVI::RemoveDirectories(const std::vector<std::string>& directories) {
+  CheckWritable();
+  std::unordered_set<int32_t> ids;
+  for (const std::string& d : directories) {
+    std::string path = d;
+    if (!path.empty() && path.back() != '/') path.push_back('/');
+    const int32_t id = dirs_->FindPath(path);
+    if (id >= 0) ids.insert(id);
+  }
+  const int32_t n = GetCount();
+  std::unordered_set<const tPVItem*> drop;
+  for (int32_t i = 0; i < n; ++i) {
+    if (i % 128 == 0) Report(tPVIProgressKind::Deleting, i + 1, n);
+    if (ids.count(items_[i]->DirId())) drop.insert(items_[i].get());
+  }
+  Report(tPVIProgressKind::Deleting, 0, 0);
+  Compress([&drop](const tPVItem& item) { return drop.count(&item) != 0; });
+}
+
+// ---- deleting, moving and copying marked files ----
+
+int32_t tPVI::DeleteMarkedFiles(const std::vector<tThumb*>& entries, bool copy, const std::string& destination,
+                                tFileOperations& ops, const TPVIConfirmEvent& confirm, bool permanent) {
+  const tFileOperationMode mode = destination.empty() ? tFileOperationMode::Delete
+                                  : copy              ? tFileOperationMode::Copy
+                                                      : tFileOperationMode::Move;
+  const tPVIProgressKind kind = mode == tFileOperationMode::Delete ? tPVIProgressKind::Deleting
+                                : mode == tFileOperationMode::Move ? tPVIProgressKind::Moving
+                                                                   : tPVIProgressKind::Copying;
+  // Collection.
+  std::vector<tPVItem*> taken;
+  std::unordered_set<const tPVItem*> seen;
+  double total_kb = 0;
+  bool abort = false;
+  const int64_t count = int64_t(entries.size());
+  for (int64_t i = 0; i < count; ++i) {
+    if (i % 128 == 0) {
+      Report(kind, i + 1, count + 1, &abort);
+      if (abort) break;
+    }
+    tPVItem* item = entries[size_t(i)]->Item();
+    if (!item->deletion_mark || seen.count(item) || !FileExists(item->GetFN())) continue;
+    seen.insert(item);
+    taken.push_back(item);
+    total_kb += item->file_size / 1024.0;
+  }
+  Report(kind, 0, 0);
+  if (abort || taken.empty()) return 0;
+
+  const std::string mb = FormatNumber(total_kb / 1024.0);
+  const int files = int(taken.size());
+  std::string question =
+      mode == tFileOperationMode::Delete
+          ? StrFormat("You have selected %d files (%s MB) to be deleted.", files, mb.c_str())
+      : mode == tFileOperationMode::Move
+          ? StrFormat("You have selected %d files (%s MB) to be moved to \"%s\".", files, mb.c_str(),
+                      destination.c_str())
+          : StrFormat("You have selected %d files (%s MB) to be copied to \"%s\".", files, mb.c_str(),
+                      destination.c_str());
+  question += "\nDo you really want to proceed with this operation?";
+  if (!confirm || !confirm(question)) return 0;
+
+  // The files go to the file operations in batches.
+  const char* title_format = mode == tFileOperationMode::Delete ? "Deleting Files (%s MB) ..."
+                             : mode == tFileOperationMode::Move ? "Moving Files (%s MB) ..."
+                                                                : "Copying Files (%s MB) ...";
+  std::vector<std::string> batch;
+  size_t batch_chars = 1;
+  double batch_kb = 0;
+  bool go_on = true;
+  auto run_batch = [&] {
+    if (batch.empty() || !go_on) return;
+    go_on = ops.Run(mode, batch, destination, permanent,
+                    StrFormat(title_format, FormatNumber(batch_kb / 1024.0).c_str()), errors_);
+    batch.clear();
+    batch_chars = 1;
+    batch_kb = 0;
+  };
+  const int64_t n = int64_t(taken.size());
+  for (int64_t i = 0; i < n && go_on; ++i) {
+    std::string path = taken[size_t(i)]->GetFN();
+    if (batch_chars + path.size() + 1 > kBatchChars) run_batch();
+    if (!go_on) break;
+    batch_chars += path.size() + 1;
+    batch_kb += taken[size_t(i)]->file_size / 1024.0;
+    batch.push_back(std::move(path));
+    if (i % 128 == 0 || i == n - 1) Report(kind, i + 1, n + 1);
+  }
+  run_batch();
+
+  // Re-check every taken record against the disk; the last copy of a
+  // deleted content goes into the CRC repository.
+  std::vector<std::pair<uint32_t, uint32_t>> remember;
+  for (int64_t i = 0; i < n; ++i) {
+    if (i % 16 == 0) Report(tPVIProgressKind::CrcCheck, i + 1, n + 1);
+    tPVItem* item = taken[size_t(i)];
+    const bool exists = FileExists(item->GetFN());
+    item->exists = exists;
+    item->deletion_mark = exists;
+    if (mode != tFileOperationMode::Delete || exists) continue;
+    const bool twin = std::any_of(items_.begin(), items_.end(), [item](const std::unique_ptr<tPVItem>& other) {
+      return other.get() != item && other->exists && other->crc == item->crc && other->file_size == item->file_size;
+    });
+    if (!twin) remember.emplace_back(item->crc, item->file_size);
+  }
+  Report(kind, 0, 0);
+  if (tCRCList* repository = CRCRepository())
+    for (const auto& [crc, size] : remember) repository->AddCRC(crc, size);
+  return files;
+}
+
+// ---- orphans and directory lists ----
+
+int32_t tPVI::UnMarkLuecken() {
+  int32_t orphans = 0;
+  for (auto& item : items_) {
+    if (!item->exists) ++orphans;
+    item->exists = true;
+  }
+  return orphans;
+}
+
+namespace {
+
+/// The file system `dir` is on: that of its nearest existing ancestor.
+dev_t DeviceOf(std::string dir) {
+  struct stat st {};
+  for (;;) {
+    if (::stat(dir.empty() ? "/" : dir.c_str(), &st) == 0) return st.st_dev;
+    if (dir.size() <= 1) return 0;
+    if (dir.back() == '/') dir.pop_back();
+    const size_t slash = dir.rfind('/');
+    if (slash == std::string::npos) return 0;
+    dir.resize(slash + 1);
+  }
+}
+
+/// The longest common prefix of two directory paths, cut back to its last '/'.
+std::string CommonDirectory(const std::string& a, const std::string& b) {
+  size_t n = 0;
+  while (n < a.size() && n < b.size() && a[n] == b[n]) ++n;
+  const size_t slash = a.rfind('/', n == 0 ? 0 : n - 1);
+  return slash == std::string::npos ? std::string() : a.substr(0, slash + 1);
+}
+
+}  // namespace
+
+void tPVI::ExtractPathsFromPicDb(std::vector<std::string>& list, bool merge) {
+  if (items_.empty()) return;
+  std::vector<int32_t> ids;
+  for (int32_t id = 0; id < dirs_->Count(); ++id)
+    if (!dirs_->GetPath(id).empty()) ids.push_back(id);
+  std::sort(ids.begin(), ids.end(), [this](int32_t a, int32_t b) { return dirs_->GetSortIndex(a) < dirs_->GetSortIndex(b); });
+  if (!merge) {
+    for (int32_t id : ids) list.push_back(dirs_->GetPath(id));
+    return;
+  }
+  // One running common directory per mounted file system, in the order in
+  // which the file systems first appear.
+  std::vector<std::string> merged;
+  std::map<dev_t, size_t> slot;
+  for (int32_t id : ids) {
+    const std::string& path = dirs_->GetPath(id);
+    const auto [it, added] = slot.emplace(DeviceOf(path), merged.size());
+    if (added)
+      merged.push_back(path);
+    else
+      merged[it->second] = CommonDirectory(merged[it->second], path);
+  }
+  list.insert(list.end(), merged.begin(), merged.end());
+}
+
+std::vector<std::string> tPVI::ExtractSubPathsTo(std::string_view text) {
+  std::vector<std::string> out;
+  for (int32_t id = 0; id < dirs_->Count(); ++id)
+    if (ContainsTextCI(dirs_->GetPath(id), text)) out.push_back(dirs_->GetPath(id));
+  return out;
+}
+
+// ---- linking ----
+
+int32_t tPVI::LinkDB(std::unique_ptr<tPVI> other) {
+  int32_t already = 0;
+  auto& theirs = other->items_;
+  const int64_t n = int64_t(theirs.size());
+  items_.reserve(items_.size() + theirs.size());
+  for (int64_t i = 0; i < n; ++i) {
+    if (i % 128 == 0) Report(tPVIProgressKind::Combining, i + 1, n);
+    tPVItem* item = theirs[size_t(i)].get();
+    if (dirs_->FileNameIndex().Find(item->GetFN())) {
+      ++already;
+      continue;
+    }
+    item->AssignNewDirList(dirs_.get());
+    item->index = GetCount();
+    items_.push_back(std::move(theirs[size_t(i)]));
+  }
+  theirs.erase(std::remove(theirs.begin(), theirs.end(), nullptr), theirs.end());
+  other.reset();
+  SetRO(true);
+  needs_sort_ = true;
+  Report(tPVIProgressKind::Combining, 0, 0);
+  return already;
+}
+
+}  // namespace paravis
