@@ -1,6 +1,8 @@
 // Gives every test process its own HOME and XDG folders before any test runs, so
 // that code under test that reads settings or data folders never touches the
 // user's own.
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
@@ -10,10 +12,16 @@
 namespace {
 
 struct IsolatedEnvironment {
-  paravis::testing::TempDir root;
+  // Heap-held so that a forked child (a death test, a helper process) that
+  // exits normally does not remove the parent's folders in its destructor.
+  paravis::testing::TempDir* root = new paravis::testing::TempDir;
+  pid_t owner = ::getpid();
+  ~IsolatedEnvironment() {
+    if (::getpid() == owner) delete root;
+  }
   IsolatedEnvironment() {
     std::vector<std::pair<std::string, std::string>> env;
-    paravis::testing::AddIsolatedEnvironment(root.path(), env);
+    paravis::testing::AddIsolatedEnvironment(root->path(), env);
     for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
   }
 };
