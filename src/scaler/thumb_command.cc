@@ -1,0 +1,125 @@
+// zoomwell thumb: one scaling job in-process, the result written as a BMP file.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
+#include "cli/args.h"
+#include "engine/thread_zoomwell.h"
+#include "scaler/zoomwell_commands.h"
+#include "support/einfmsg.h"
+#include "support/streams.h"
+
+namespace paravis::zoomwell {
+
+const char kThumbUsage[] =
+    "Usage: zoomwell thumb FILE OUT.bmp [--size WxH] [--no-stretch] [--no-borders]\n"
+    "                      [--no-autolevel] [--fast]\n"
+    "\n"
+    "Runs one scaling job on FILE with the settings a scan uses (24 x 24,\n"
+    "stretched, unicoloured borders removed, automatic levels) unless told\n"
+    "otherwise, writes the result as a 24-bit BMP file and prints the CRC-32 of\n"
+    "FILE (8 hexadecimal digits), the grey flag (0/1) and the work counter,\n"
+    "separated by tabs. OUT.bmp is replaced only when the whole file is written.\n"
+    "A failed job prints its error text and exits with 1.\n"
+    "\n"
+    "Options:\n"
+    "  --size WxH       target size (default 24x24)\n"
+    "  --no-stretch     fit into the size, keeping the aspect ratio\n"
+    "  --no-borders     keep unicoloured borders\n"
+    "  --no-autolevel   no automatic levels before and after scaling\n"
+    "  --fast           decode JPEG pictures at a reduced scale (inexact)\n"
+    "  -h, --help       show this help\n";
+
+namespace {
+
+void ParseSize(const std::string& text, int32_t& w, int32_t& h) {
+  unsigned long a = 0, b = 0;
+  char x = 0, rest = 0;
+  if (std::sscanf(text.c_str(), "%lu%c%lu%c", &a, &x, &b, &rest) != 3 || (x != 'x' && x != 'X') || a == 0 ||
+      b == 0 || a > 65535 || b > 65535)
+    throw cli::UsageError("--size must be WIDTHxHEIGHT with both between 1 and 65535, not \"" + text + "\"");
+  w = static_cast<int32_t>(a);
+  h = static_cast<int32_t>(b);
+}
+
+/// Writes `bytes` to a temporary file beside `path`, syncs it and renames it
+/// over `path`; on failure nothing is left behind.
+void WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::string tmp = path + ".XXXXXX";
+  const int fd = ::mkstemp(tmp.data());
+  if (fd < 0) throw EInfMsg::Fmt("cannot create a temporary file beside \"%s\": %s", path.c_str(), std::strerror(errno));
+  auto fail = [&](const char* what) {
+    const int err = errno;
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    throw EInfMsg::Fmt("cannot write \"%s\": %s: %s", path.c_str(), what, std::strerror(err));
+  };
+  ::fchmod(fd, 0644 & ~[] { mode_t m = ::umask(0); ::umask(m); return m; }());
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t k = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (k < 0 && errno == EINTR) continue;
+    if (k <= 0) fail("write");
+    done += static_cast<size_t>(k);
+  }
+  if (::fsync(fd) != 0) fail("fsync");
+  if (::close(fd) != 0) {
+    const int err = errno;
+    ::unlink(tmp.c_str());
+    throw EInfMsg::Fmt("cannot write \"%s\": close: %s", path.c_str(), std::strerror(err));
+  }
+  if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(tmp.c_str());
+    throw EInfMsg::Fmt("cannot write \"%s\": %s", path.c_str(), std::strerror(err));
+  }
+}
+
+}  // namespace
+
+int RunThumb(const std::vector<std::string>& args) {
+  cli::Args a(args, {{"size", true},
+                     {"no-stretch"},
+                     {"no-borders"},
+                     {"no-autolevel"},
+                     {"fast"}});
+  if (a.WantsHelp()) {
+    std::fputs(kThumbUsage, stdout);
+    return 0;
+  }
+  if (a.Positional().size() != 2) throw cli::UsageError("FILE and OUT.bmp are needed");
+  const std::string& file = a.Positional()[0];
+  const std::string& out = a.Positional()[1];
+
+  tZoomwellSettings s;
+  s.max_x = s.max_y = 24;
+  if (auto size = a.Value("size")) ParseSize(*size, s.max_x, s.max_y);
+  s.stretch = !a.Has("no-stretch");
+  s.remove_border = !a.Has("no-borders");
+  s.auto_level = !a.Has("no-autolevel");
+  s.fast_decode = a.Has("fast");
+
+  TFileStreamWithStoredFileName source(file, FileMode::Read);
+  struct stat st {};
+  if (::fstat(source.Handle(), &st) != 0 || !S_ISREG(st.st_mode))
+    throw EInfMsg::Fmt("\"%s\" is not a regular file", file.c_str());
+
+  tThread_Zoomwell job(source, s);
+  job.Start();
+  job.WaitFor();
+  const tZoomwellResult r = job.GetFinalResult();
+  if (r.failed()) {
+    std::fprintf(stderr, "zoomwell thumb: \"%s\": %s\n", file.c_str(), r.error.c_str());
+    return 1;
+  }
+  WriteFileAtomically(out, r.bmp_file);
+  std::printf("%08" PRIX32 "\t%d\t%" PRId32 "\n", r.crc, r.grey ? 1 : 0, r.work_counter);
+  return 0;
+}
+
+}  // namespace paravis::zoomwell

@@ -1,0 +1,14 @@
+#pragma once
+/// The subcommands of the zoomwell program. Each takes the words after its
+/// name and returns the exit code: 0 success, 1 failure, 2 wrong usage
+/// (paravis::cli::UsageError).
+
+#include <string>
+#include <vector>
+
+namespace paravis::zoomwell {
+
+int RunThumb(const std::vector<std::string>& args);
+extern const char kThumbUsage[];
+
+}  // namespace paravis::zoomwell
