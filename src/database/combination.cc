@@ -23,6 +23,12 @@ constexpr int64_t kMaxMPVBytes = 16 << 20;
 std::string QuotedIfNeeded(const std::string& path) {
   return path.find_first_of(" ,") == std::string::npos ? path : "\"" + path + "\"";
 }
+/// Opening creates a missing database; a member of a combination must exist.
+void MustExist(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) ThrowFileError(path, "Cannot open the database", errno);
+}
+
 }  // namespace
 
 std::vector<std::string> ParseMPV(std::string_view bytes, const std::string& file) {
@@ -125,6 +131,7 @@ void tCombination::Open(const std::string& path, bool read_only, bool reorganize
     read_only = read_only || !reorganize;
   }
   first = FullPath(first);
+  MustExist(first);
   db_ = std::make_unique<tPVI>(first, options_.progress, TPVIValidateEvent{}, read_only && !reorganize,
                                options_.skip_existence_check || reorganize, options_.confirm);
   if (reorganize) db_->CompressDB();
@@ -145,6 +152,7 @@ void tCombination::DatenbankenHinzuLinken(std::vector<std::string> paths, bool r
     try {
       if (std::find(list_.begin(), list_.end(), path) != list_.end())
         throw EInfMsg("This database is already included in the combination!");
+      MustExist(path);
       auto other = std::make_unique<tPVI>(path, options_.progress, TPVIValidateEvent{}, !reorganize,
                                           options_.skip_existence_check || reorganize, options_.confirm);
       if (reorganize) {

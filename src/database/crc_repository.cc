@@ -117,6 +117,7 @@ void tCRCList::OpenWritable(const std::string& old_file_name) {
     fd_ = -1;
     if (attempt == 10) throw EStreamError(StrFormat("Cannot open \"%s\": it keeps changing", file_name_.c_str()));
   }
+  RemoveStaleReplacementFiles(file_name_);
   try {
     Load(fd_, file_name_);
   } catch (...) {

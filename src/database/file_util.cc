@@ -1,5 +1,6 @@
 #include "database/file_util.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -7,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 #include "support/einfmsg.h"
 #include "support/needful_things.h"
@@ -16,6 +18,7 @@ namespace paravis {
 
 namespace {
 constexpr size_t kBufferSize = 4 << 20;
+constexpr char kTempSuffix[] = ".rewrite";
 
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -42,6 +45,22 @@ void WriteFullyAt(int fd, const void* data, size_t n, int64_t offset, const std:
   }
 }
 
+void RemoveStaleReplacementFiles(const std::string& target) {
+  const std::string folder = FolderOf(target);
+  const size_t slash = target.rfind('/');
+  const std::string prefix = (slash == std::string::npos ? target : target.substr(slash + 1)) + ".";
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string_view name(e->d_name);
+    // <target>.<8 random characters>.rewrite
+    if (name.size() == prefix.size() + 8 + std::strlen(kTempSuffix) && name.substr(0, prefix.size()) == prefix &&
+        name.substr(prefix.size() + 8) == kTempSuffix)
+      ::unlinkat(::dirfd(dir), e->d_name, 0);
+  }
+  ::closedir(dir);
+}
+
 unsigned FileModeOf(int fd) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) return 0644;
@@ -49,9 +68,8 @@ unsigned FileModeOf(int fd) {
 }
 
 tReplacementFile::tReplacementFile(std::string target, unsigned mode) : target_(std::move(target)) {
-  const std::string folder = FolderOf(target_);
   for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-    temp_ = GenerateTempFileName(folder, ".tmp");
+    temp_ = target_ + "." + GetRandomId(8) + kTempSuffix;
     fd_ = ::open(temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd_ < 0 && errno != EEXIST) ThrowFileError(temp_, "Cannot create", errno);
   }

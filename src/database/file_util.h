@@ -45,6 +45,10 @@ class tReplacementFile {
   size_t used_ = 0;
 };
 
+/// Removes the temporary files that replacements of `target` left behind
+/// when their process died. Only the holder of `target`'s lock may call it.
+void RemoveStaleReplacementFiles(const std::string& target);
+
 /// The permission bits of an open file, for its replacement.
 unsigned FileModeOf(int fd);
 

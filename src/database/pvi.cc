@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "database/byte_order.h"
+#include "database/file_util.h"
 #include "database/format.h"
 #include "support/einfmsg.h"
 #include "support/streams.h"
@@ -146,6 +147,7 @@ void tPVI::OpenFile(bool read_only_asked) {
       if (::flock(file_.fd, LOCK_EX | LOCK_NB) == 0) {
         locked_ = true;
         read_only_ = false;
+        RemoveStaleReplacementFiles(file_name_);
         return;
       }
       // Another process holds the database for writing.

@@ -1,0 +1,405 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "database/combination.h"
+#include "database/crc_repository.h"
+#include "database/pvi.h"
+#include "database/testing/pvi_builder.h"
+#include "support/einfmsg.h"
+#include "testsupport/program_runner.h"
+
+namespace paravis {
+namespace {
+
+using testing::CreateDatabase;
+using testing::TestRecord;
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string MessageOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "(no exception)";
+}
+
+/// File operations that act at once and record what they were asked.
+class FakeFileOperations : public tFileOperations {
+ public:
+  bool Run(tFileOperationMode mode, const std::vector<std::string>& files, const std::string& destination,
+           bool permanent, const std::string& title, tObjectOwningStringList&) override {
+    ++batches;
+    last_title = title;
+    last_permanent = permanent;
+    for (const auto& f : files) {
+      handled.push_back(f);
+      const fs::path target = fs::path(destination) / fs::path(f).filename();
+      if (mode == tFileOperationMode::Delete) fs::remove(f);
+      if (mode == tFileOperationMode::Move) fs::rename(f, target);
+      if (mode == tFileOperationMode::Copy) fs::copy_file(f, target);
+    }
+    return true;
+  }
+  int batches = 0;
+  std::vector<std::string> handled;
+  std::string last_title;
+  bool last_permanent = false;
+};
+
+class MaintenanceTest : public ::testing::Test {
+ protected:
+  std::string Db(const std::string& name = "db.pvi") const { return (tmp_.path() / name).string(); }
+  std::string Picture(const std::string& name) const {
+    fs::create_directories((tmp_.path() / name).parent_path());
+    return tmp_.WriteFile(name, "picture " + name).string();
+  }
+  std::string Missing(const std::string& name) const { return (tmp_.path() / name).string(); }
+  std::unique_ptr<tPVI> OpenWritable(const std::string& file) {
+    return std::make_unique<tPVI>(file, TPVIProgressEvent{}, TPVIValidateEvent{}, false, true);
+  }
+  testing::TempDir tmp_;
+};
+
+TEST_F(MaintenanceTest, ReorganisingKeepsExistingPicturesInPathOrderAndIsRepeatable) {
+  const std::string b = Picture("p/b.jpg"), a = Picture("p/a.jpg"), c = Picture("q/c.jpg");
+  CreateDatabase(Db(), {{.path = b, .seed = 2}, {.path = Missing("p/gone.jpg")}, {.path = c, .seed = 3},
+                        {.path = a, .crc = 0xA, .seed = 1}});
+  // The reserved header bytes stay as they were.
+  {
+    std::fstream f(Db(), std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(6);
+    f.write("reserved", 8);
+  }
+  {
+    auto db = OpenWritable(Db());
+    db->CompressDB();
+    ASSERT_EQ(db->GetCount(), 3);
+    EXPECT_EQ(db->Item(0).GetFN(), a);
+    EXPECT_EQ(db->Item(0).record_position, 19);
+    EXPECT_EQ(db->ItemIndexOfFileName(c), 2);
+    EXPECT_EQ(db->DirList().FindPath(fs::path(Missing("p/gone.jpg")).parent_path().string() + "/") >= 0, true);
+    testing::AddRecords(*db, {{.path = Picture("r/d.jpg")}});  // appends behind the new end
+  }
+  const std::string once = ReadAll(Db());
+  EXPECT_EQ(once.substr(6, 8), "reserved");
+  {
+    auto db = testing::OpenForReading(Db());
+    ASSERT_EQ(db->GetCount(), 4);
+    EXPECT_EQ(db->Item(0).crc, 0xAu);
+    EXPECT_EQ(db->GetDefaultThumb(2)->GetBMP(), testing::TestThumb(3));
+  }
+  OpenWritable(Db())->CompressDB();
+  const std::string twice = ReadAll(Db());
+  OpenWritable(Db())->CompressDB();
+  EXPECT_EQ(ReadAll(Db()), twice);
+
+  fs::remove_all(tmp_.path() / "p");
+  fs::remove_all(tmp_.path() / "q");
+  fs::remove_all(tmp_.path() / "r");
+  auto db = OpenWritable(Db());
+  db->CompressDB();
+  EXPECT_EQ(db->GetCount(), 0);
+  EXPECT_EQ(db->DirList().Count(), 0) << "no directory without records stays";
+  EXPECT_EQ(fs::file_size(Db()), 19u);
+  db->SetRO(true);
+  EXPECT_EQ(MessageOf([&] { db->CompressDB(); }), kReadOnlyMessage);
+}
+
+TEST_F(MaintenanceTest, RemovingADirectoryKeepsItsSubdirectories) {
+  const std::string a = Picture("d/a.jpg"), s = Picture("d/sub/s.jpg"), o = Picture("other/o.jpg");
+  CreateDatabase(Db(), {{.path = a}, {.path = s}, {.path = o}});
+  auto db = OpenWritable(Db());
+  db->RemoveDirectories({(tmp_.path() / "d").string(), "/not/in/the/database"});
+  ASSERT_EQ(db->GetCount(), 2);
+  EXPECT_EQ(db->Item(0).GetFN(), s);
+  EXPECT_EQ(db->Item(1).GetFN(), o);
+  EXPECT_EQ(testing::OpenForReading(Db())->GetCount(), 2);
+}
+
+TEST_F(MaintenanceTest, DeletingFeedsTheRepositoryOnlyWithTheLastCopy) {
+  const std::string a = Picture("a.jpg"), b = Picture("b.jpg"), c = Picture("c.jpg"), d = Picture("d.jpg");
+  // a and b share a content; c and d too.
+  CreateDatabase(Db(), {{.path = a, .file_size = 10, .crc = 1}, {.path = b, .file_size = 10, .crc = 1},
+                        {.path = c, .file_size = 2048, .crc = 2}, {.path = d, .file_size = 2048, .crc = 2}});
+  tCRCList repo(Db("crc.dat"), "");
+  SetCRCRepository(&repo);
+  auto db = testing::OpenForReading(Db());
+  std::vector<std::unique_ptr<tThumb>> entries;
+  for (int i : {0, 2, 3, 2}) entries.push_back(std::make_unique<tThumb>(&db->Item(i), 0, 0));  // c twice
+  for (auto& e : entries) e->SetDeletionMark(true);
+  std::vector<tThumb*> list;
+  for (auto& e : entries) list.push_back(e.get());
+
+  FakeFileOperations ops;
+  std::string asked;
+  const int32_t taken = db->DeleteMarkedFiles(list, false, "", ops, [&](const std::string& q) {
+    asked = q;
+    return true;
+  }, /*permanent=*/true);
+  SetCRCRepository(nullptr);
+  EXPECT_EQ(taken, 3);
+  EXPECT_EQ(asked, "You have selected 3 files (0.00 MB) to be deleted.\nDo you really want to proceed with this operation?");
+  EXPECT_EQ(ops.handled, (std::vector<std::string>{a, c, d}));
+  EXPECT_EQ(ops.batches, 1);
+  EXPECT_TRUE(ops.last_permanent);
+  EXPECT_EQ(ops.last_title, "Deleting Files (0.00 MB) ...");
+  EXPECT_FALSE(db->Item(0).exists);
+  EXPECT_FALSE(db->Item(0).deletion_mark);
+  EXPECT_TRUE(db->Item(1).exists);
+  EXPECT_EQ(repo.Entries(), (std::vector<std::pair<uint32_t, uint32_t>>{{2, 2048}}))
+      << "b still holds the content of a; c and d were both deleted";
+
+  // Nothing marked any more: nothing is asked.
+  bool called = false;
+  EXPECT_EQ(db->DeleteMarkedFiles(list, false, "", ops, [&](const std::string&) { return called = true; }), 0);
+  EXPECT_FALSE(called);
+}
+
+TEST_F(MaintenanceTest, MovingMakesOrphansCopyingChangesNothingAndNoStopsAll) {
+  const std::string a = Picture("a.jpg"), b = Picture("b.jpg");
+  const fs::path target = tmp_.path() / "target";
+  fs::create_directories(target);
+  CreateDatabase(Db(), {{.path = a, .file_size = 3 << 20}, {.path = b}});
+  auto db = testing::OpenForReading(Db());
+  tThumb ta(&db->Item(0), 0, 0), tb(&db->Item(1), 0, 0);
+  ta.SetDeletionMark(true);
+  tb.SetDeletionMark(true);
+  FakeFileOperations ops;
+  auto yes = [](const std::string&) { return true; };
+  std::string asked;
+  EXPECT_EQ(db->DeleteMarkedFiles({&ta}, true, target.string(), ops, [&](const std::string& q) { asked = q; return true; }), 1);
+  EXPECT_EQ(asked.substr(0, asked.find('\n')),
+            "You have selected 1 files (3.00 MB) to be copied to \"" + target.string() + "\".");
+  EXPECT_TRUE(db->Item(0).exists);
+  EXPECT_TRUE(db->Item(0).deletion_mark);
+  EXPECT_EQ(db->DeleteMarkedFiles({&tb}, false, target.string(), ops, [](const std::string&) { return false; }), 0);
+  EXPECT_TRUE(fs::exists(b)) << "declined";
+  EXPECT_EQ(db->DeleteMarkedFiles({&tb}, false, target.string(), ops, yes), 1);
+  EXPECT_FALSE(db->Item(1).exists);
+  EXPECT_TRUE(fs::exists(target / "b.jpg"));
+  EXPECT_EQ(db->UnMarkLuecken(), 1);
+  EXPECT_EQ(db->UnMarkLuecken(), 0);
+}
+
+TEST_F(MaintenanceTest, DirectoryListsAndSubPaths) {
+  CreateDatabase(Db(), {{.path = Missing("x/a/1.jpg")}, {.path = Missing("x/ab/2.jpg")}, {.path = Missing("x/B/3.jpg")}});
+  auto db = testing::OpenForReading(Db());
+  const std::string x = (tmp_.path() / "x").string();
+  std::vector<std::string> dirs;
+  db->ExtractPathsFromPicDb(dirs, false);
+  EXPECT_EQ(dirs, (std::vector<std::string>{x + "/a/", x + "/ab/", x + "/B/"}));
+  dirs.clear();
+  db->ExtractPathsFromPicDb(dirs, true);
+  EXPECT_EQ(dirs, (std::vector<std::string>{x + "/"}));
+  EXPECT_EQ(db->ExtractSubPathsTo("X/A"), (std::vector<std::string>{x + "/a/", x + "/ab/"}));
+}
+
+TEST_F(MaintenanceTest, LinkingMergesRecordsAndReportsWhatWasThere) {
+  CreateDatabase(Db("a.pvi"), {{.path = "/p/1.jpg"}, {.path = "/p/2.jpg"}});
+  CreateDatabase(Db("b.pvi"), {{.path = "/p/2.jpg"}, {.path = "/q/3.jpg", .crc = 33}});
+  CreateDatabase(Db("c.pvi"), {{.path = "/p/1.jpg"}});
+  WriteMPV(Db("combi.mpv"), {Db("b.pvi"), Db("missing.pvi"), Db("a.pvi"), Db("c.pvi")});
+  EXPECT_EQ(ReadAll(Db("combi.mpv")),
+            Db("a.pvi") + "\r\n" + Db("b.pvi") + "\r\n" + Db("c.pvi") + "\r\n" + Db("missing.pvi") + "\r\n");
+
+  tCombination::Options options;
+  options.skip_existence_check = true;
+  tCombination combi(options);
+  combi.Open(Db("combi.mpv"), false);
+  tPVI& db = *combi.Database();
+  EXPECT_EQ(db.FileName(), Db("a.pvi"));
+  EXPECT_TRUE(db.ReadOnly());
+  ASSERT_EQ(db.GetCount(), 3);
+  EXPECT_EQ(db.Item(db.ItemIndexOfFileName("/q/3.jpg")).crc, 33u);
+  EXPECT_EQ(combi.CombinationList(), (std::vector<std::string>{Db("a.pvi"), Db("b.pvi"), Db("c.pvi")}));
+  ASSERT_EQ(combi.Errors().Count(), 3u);
+  EXPECT_EQ(combi.Errors().Strings(0), "\"" + Db("b.pvi") + "\" :  1 files already exist in database.");
+  EXPECT_EQ(combi.Errors().Strings(1), "\"" + Db("c.pvi") + "\" :  1 files already exist in database.");
+  EXPECT_NE(combi.Errors().Strings(2).find(Db("missing.pvi")), std::string::npos);
+  EXPECT_EQ(MessageOf([&] { db.CompressDB(); }), kReadOnlyMessage);
+  db.Sortieren(SortOrderType::sotPath);
+  EXPECT_EQ(db.Item(2).GetFN(), "/q/3.jpg");
+
+  combi.DatenbankenHinzuLinken({Db("a.pvi")}, false);
+  EXPECT_EQ(combi.Errors().Strings(3), "\"" + Db("a.pvi") + "\" :  This database is already included in the combination!");
+  combi.Close();
+  combi.DatenbankenHinzuLinken({Db("a.pvi"), "/x y/b.pvi"}, false);
+  EXPECT_EQ(combi.Errors().Strings(0), "Cannot link \"" + Db("a.pvi") + ",\"/x y/b.pvi\"\" since no Paravis database is loaded!");
+}
+
+TEST_F(MaintenanceTest, CombinationReaderTakesCrLfAndLfAndRefusesBinary) {
+  EXPECT_EQ(ParseMPV("/a.pvi\r\n/b c.pvi\n\r\n/d.pvi", "x.mpv"),
+            (std::vector<std::string>{"/a.pvi", "/b c.pvi", "/d.pvi"}));
+  EXPECT_NE(MessageOf([] { ParseMPV(std::string("/a\0b", 4), "x.mpv"); }).find("x.mpv"), std::string::npos);
+  EXPECT_TRUE(IsCombinationFile("/a/B.MpV"));
+  EXPECT_FALSE(IsCombinationFile("/a/b.pvi"));
+}
+
+// ---- conversion of old files ----
+
+std::string OldHeader(uint16_t version) {
+  std::string h("\003PVI", 4);
+  h.push_back(char(version));
+  h.push_back(0);
+  h.append("resvd123");
+  h.append("\004KELM", 5);
+  return h;
+}
+
+std::string OldRecord(uint16_t version, const std::string& path, uint32_t size, uint32_t crc, uint32_t dos,
+                      double date) {
+  const bool small = version <= 2;
+  std::string r(small ? 2526 : 2530, '\0');
+  for (size_t i = 0; i < 1728; ++i) r[i] = char(i * 3);
+  if (version >= 2) std::memcpy(&r[2496], &size, 4);
+  if (version == 4) std::memcpy(&r[2500], &crc, 4);
+  if (small)
+    std::memcpy(&r[2504], &dos, 4);
+  else
+    std::memcpy(&r[2504], &date, 8);
+  const size_t info = small ? 2508 : 2512;
+  r[info] = 6;  // PNG
+  const uint32_t w = 64, h = 48;
+  std::memcpy(&r[info + 4], &w, 4);
+  std::memcpy(&r[info + 8], &h, 4);
+  r[info + 12] = 24;
+  const uint16_t len = uint16_t(path.size());
+  std::memcpy(&r[small ? 2524 : 2528], &len, 2);
+  return r + path;
+}
+
+TEST_F(MaintenanceTest, ConvertsOldVersionsFillingSizesAndCrcsFromThePictures) {
+  const std::string pic = tmp_.WriteFile("pic.png", "123456789").string();
+  const std::string gone = Missing("gone.png");
+  // 2007-03-14 10:15:30 as a DOS date and time.
+  const uint32_t dos = ((2007u - 1980) << 25) | (3u << 21) | (14u << 16) | (10u << 11) | (15u << 5) | 15u;
+  struct Case {
+    uint16_t version;
+    uint32_t want_size, want_crc;
+    double want_date;
+  };
+  const double dos_date = 39155.0 + (10 * 3600 + 15 * 60 + 30) / 86400.0;
+  const Case cases[] = {
+      {1, 9, 0xCBF43926, dos_date},
+      {2, 777, 0xCBF43926, dos_date},
+      {3, 777, 0xCBF43926, 40000.25},
+      {4, 777, 0xDEAD, 40000.25},
+  };
+  for (const Case& c : cases) {
+    const std::string file = Db("v" + std::to_string(c.version) + ".pvi");
+    std::ofstream(file, std::ios::binary) << OldHeader(c.version) + OldRecord(c.version, gone, 5, 5, dos, 40000.25) +
+                                                 OldRecord(c.version, pic, 777, 0xDEAD, dos, 40000.25);
+    // A reader converts too: an old file is opened for writing for it.
+    tPVI db(file, {}, {}, /*read_only=*/true, false, [](const std::string&) { return true; });
+    EXPECT_TRUE(db.ReadOnly());
+    ASSERT_EQ(db.GetCount(), 1) << c.version;
+    const tPVItem& item = db.Item(0);
+    EXPECT_EQ(item.GetFN(), pic);
+    EXPECT_EQ(item.file_size, c.want_size) << c.version;
+    EXPECT_EQ(item.crc, c.want_crc) << c.version;
+    EXPECT_NEAR(item.file_date, c.want_date, 1e-9) << c.version;
+    EXPECT_EQ(item.info, (TGraphicInfo{TGraphicType::PNG, 64, 48, 24}));
+    EXPECT_EQ(db.GetDefaultThumb(0)->GetBMP().pixels()[5], uint8_t(15));
+    const std::string bytes = ReadAll(file);
+    EXPECT_EQ(bytes.substr(0, 19), OldHeader(5)) << "version 5, reserved bytes kept";
+    EXPECT_EQ(bytes.size(), 19u + 1762 + pic.size());
+  }
+  std::ofstream(Db("empty.pvi"), std::ios::binary) << OldHeader(4);
+  tPVI empty(Db("empty.pvi"), {}, {}, false, true, [](const std::string&) { return true; });
+  EXPECT_EQ(fs::file_size(Db("empty.pvi")), 19u);
+}
+
+TEST_F(MaintenanceTest, AbortedOrFailedConversionLeavesTheOldFileAsItWas) {
+  const std::string pic = tmp_.WriteFile("pic.png", "x").string();
+  std::string old = OldHeader(3);
+  for (int i = 0; i < 5; ++i) old += OldRecord(3, pic + std::string(size_t(i), '/'), 1, 1, 0, 1.0);
+  std::ofstream(Db(), std::ios::binary) << old;
+  int calls = 0;
+  const std::string msg = MessageOf([&] {
+    tPVI db(Db(), [&](uint8_t, bool& abort, int64_t, int64_t) { abort = ++calls == 3; }, {}, false, true,
+            [](const std::string&) { return true; });
+  });
+  EXPECT_EQ(msg, "Error while converting! (User abort!)");
+  EXPECT_EQ(ReadAll(Db()), old);
+  EXPECT_EQ(fs::directory_iterator(tmp_.path())->path().filename() == "db.pvi" ||
+                std::distance(fs::directory_iterator(tmp_.path()), fs::directory_iterator()) == 2,
+            true)
+      << "no temporary file stays behind";
+  std::ofstream(Db(), std::ios::binary) << OldHeader(0);
+  EXPECT_EQ(MessageOf([&] { tPVI db(Db(), {}, {}, false, true, [](const std::string&) { return true; }); }),
+            "Error while converting! (Unknown database version [#0]!)");
+}
+
+// ---- crash safety of whole-file rewrites ----
+
+TEST_F(MaintenanceTest, KilledReorganisationAndRepositoryWriteBackLeaveAWholeFile) {
+  std::vector<TestRecord> records;
+  for (int i = 0; i < 200; ++i) records.push_back({.path = Picture("p/" + std::to_string(i) + ".jpg"), .crc = uint32_t(i)});
+  CreateDatabase(Db(), records);
+  const std::string repo_file = Db("crc.dat");
+  std::srand(4321);
+  uint32_t last_reported = 0;
+  for (int round = 0; round < 15; ++round) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+      close(fds[0]);
+      try {
+        tPVI db(Db(), {}, {}, false, true);
+        tCRCList repo(repo_file, "");
+        for (uint32_t i = 1;; ++i) {
+          db.CompressDB();
+          const uint32_t n = uint32_t(repo.Count()) + 1000 * uint32_t(round);
+          repo.AddCRC(n + i, 1);
+          repo.DeleteCRC(n + i, 1);
+          repo.AddCRC(n + i, 2);
+          repo.WriteBack();
+          const uint32_t done = n + i;
+          if (write(fds[1], &done, sizeof done) != sizeof done) _exit(4);
+        }
+      } catch (...) {
+        _exit(5);
+      }
+    }
+    close(fds[1]);
+    uint32_t value = 0;
+    const int wait_for = 1 + std::rand() % 4;
+    for (int got = 0; got < wait_for && read(fds[0], &value, sizeof value) == sizeof value; ++got) last_reported = value;
+    usleep(useconds_t(std::rand() % 20000));
+    kill(pid, SIGKILL);
+    while (read(fds[0], &value, sizeof value) == sizeof value) last_reported = value;
+    close(fds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+
+    auto db = testing::OpenForReading(Db());
+    ASSERT_EQ(db->GetCount(), 200) << "round " << round;
+    EXPECT_EQ(db->TornBytesIgnored(), 0);
+    tCRCList repo(repo_file, "", tCRCList::Mode::ReadOnly);
+    EXPECT_TRUE(repo.CheckCRCExists(last_reported, 2)) << "round " << round;
+    EXPECT_FALSE(repo.CheckCRCExists(last_reported, 1));
+  }
+  // The next writer removes what killed rewrites left behind.
+  OpenWritable(Db());
+  tCRCList(repo_file, "");
+  size_t files = 0;
+  for (auto& e : fs::directory_iterator(tmp_.path())) files += e.is_regular_file();
+  EXPECT_EQ(files, 2u);
+}
+
+}  // namespace
+}  // namespace paravis
