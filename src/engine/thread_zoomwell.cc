@@ -47,12 +47,9 @@ std::string ErrorTextForm(const std::exception& e) {
 
 // Sum of four bytes divided by 4, rounded to nearest with ties to even: the
 // exact value of the bilinear sum when every weight product is 0.25.
-inline uint8_t QuarterSum(unsigned sum) {
-  unsigned q = sum >> 2;
-  const unsigned rem = sum & 3;
-  if (rem > 2 || (rem == 2 && (q & 1))) ++q;
-  return static_cast<uint8_t>(q);
-}
+// Branch-free: adding 1 rounds quarters up from 0.75 and down from 0.25;
+// adding the quotient's lowest bit as well sends 0.5 to the even neighbour.
+inline uint8_t QuarterSum(unsigned sum) { return static_cast<uint8_t>((sum + 1 + ((sum >> 2) & 1)) >> 2); }
 
 // True when the table maps target index i onto source indices 2i and 2i+1
 // with weight 0.5 each (a reduction by exactly 2).

@@ -1,0 +1,134 @@
+// Thumbs per second against bare JPEG decoding, in the same run.
+//
+// The pictures are photo-like 4000 x 3000 JPEGs made from a fixed seed (the
+// pictures of make_photos). The bare loops decode them from memory with
+// libjpeg-turbo into a preallocated BGR buffer, at full size and at 1/8. The
+// thumb loops run whole scaling jobs (CRC, detection, decoding, levels,
+// borders, scaling, BMP result) with the settings a scan uses, exact and with
+// the fast JPEG path. Targets: exact >= 0.6 x bare full-size, fast >= 0.8 x
+// bare 1/8. Each benchmark runs with 1 and with 2 threads; at the end the
+// ratios are printed.
+#include <benchmark/benchmark.h>
+
+// clang-format off
+#include <cstdio>
+#include <jpeglib.h>
+// clang-format on
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/testing/photo_maker.h"
+#include "engine/thread_zoomwell.h"
+
+namespace {
+
+using namespace paravis;
+
+constexpr int kPhotos = 4;
+
+const std::vector<std::vector<uint8_t>>& Photos() {
+  static const std::vector<std::vector<uint8_t>> photos = [] {
+    std::vector<std::vector<uint8_t>> v;
+    for (int i = 0; i < kPhotos; ++i) v.push_back(testing::MakePhotoLikeJPEG(4000, 3000, 20070404ull + i));
+    return v;
+  }();
+  return photos;
+}
+
+// One decode into `buffer` (grown once), libjpeg-turbo's defaults otherwise.
+void BareDecode(const std::vector<uint8_t>& file, int scale_denom, std::vector<uint8_t>& buffer) {
+  jpeg_decompress_struct cinfo;
+  jpeg_error_mgr err;
+  cinfo.err = jpeg_std_error(&err);
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, file.data(), static_cast<unsigned long>(file.size()));
+  jpeg_read_header(&cinfo, TRUE);
+  cinfo.out_color_space = JCS_EXT_BGR;
+  cinfo.scale_num = 1;
+  cinfo.scale_denom = static_cast<unsigned>(scale_denom);
+  jpeg_start_decompress(&cinfo);
+  const size_t stride = size_t{cinfo.output_width} * 3;
+  if (buffer.size() < stride * cinfo.output_height) buffer.resize(stride * cinfo.output_height);
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JSAMPROW rows[16];
+    const unsigned n = std::min(16u, cinfo.output_height - cinfo.output_scanline);
+    for (unsigned i = 0; i < n; ++i) rows[i] = buffer.data() + (cinfo.output_scanline + i) * stride;
+    jpeg_read_scanlines(&cinfo, rows, n);
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+}
+
+void BM_BareDecode(benchmark::State& state) {
+  const auto& photos = Photos();
+  const int denom = static_cast<int>(state.range(0));
+  std::vector<uint8_t> buffer(size_t{4000} * 3000 * 3);
+  size_t i = static_cast<size_t>(state.thread_index());
+  for (auto _ : state) {
+    BareDecode(photos[i++ % photos.size()], denom, buffer);
+    benchmark::DoNotOptimize(buffer.data());
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_Thumb(benchmark::State& state) {
+  const auto& photos = Photos();
+  tZoomwellSettings scan;
+  scan.max_x = scan.max_y = 24;
+  scan.priority_boost = true;  // the bare loops run at nice 0 too
+  scan.fast_decode = state.range(0) != 0;
+  size_t i = static_cast<size_t>(state.thread_index());
+  for (auto _ : state) {
+    const tZoomwellResult r = RunZoomwellJob(photos[i++ % photos.size()], scan);
+    if (r.failed()) state.SkipWithError(r.error.c_str());
+    benchmark::DoNotOptimize(r.bmp_file.data());
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+BENCHMARK(BM_BareDecode)->Arg(1)->ArgName("denom")->Threads(1)->Threads(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Thumb)->Arg(0)->ArgName("fast")->Threads(1)->Threads(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareDecode)->Arg(8)->ArgName("denom")->Threads(1)->Threads(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Thumb)->Arg(1)->ArgName("fast")->Threads(1)->Threads(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+/// Console output plus the items per second of every run, for the ratios.
+class tRatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& r : runs) {
+      auto it = r.counters.find("items_per_second");
+      if (it != r.counters.end() && r.run_type == Run::RT_Iteration) rate_[r.benchmark_name()] = it->second.value;
+    }
+  }
+  void PrintRatios() const {
+    std::printf("\nRatios (target exact >= 0.60, fast >= 0.80):\n");
+    for (const char* threads : {"threads:1", "threads:2"}) {
+      auto ratio = [&](const std::string& thumb, const std::string& bare) {
+        auto a = rate_.find(thumb + "/real_time/" + threads), b = rate_.find(bare + "/real_time/" + threads);
+        return a != rate_.end() && b != rate_.end() && b->second > 0 ? a->second / b->second : 0.0;
+      };
+      std::printf("  %s  exact / bare full size %.2f   fast / bare 1/8 %.2f\n", threads,
+                  ratio("BM_Thumb/fast:0", "BM_BareDecode/denom:1"), ratio("BM_Thumb/fast:1", "BM_BareDecode/denom:8"));
+    }
+  }
+
+ private:
+  std::map<std::string, double> rate_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  Photos();  // made before any timing
+  tRatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintRatios();
+  benchmark::Shutdown();
+  return 0;
+}
