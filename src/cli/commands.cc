@@ -9,6 +9,13 @@ const std::vector<Command>& Commands() {
       {"create", "create an empty picture database", kCreateUsage, RunCreate},
       {"info", "show the statistics of a picture database", kInfoUsage, RunInfo},
       {"list", "list the records of a picture database", kListUsage, RunList},
+      {"reorganize", "rewrite a picture database without missing pictures", kReorganizeUsage, RunReorganize},
+      {"use-orphans", "count and unlock the records of missing pictures", kUseOrphansUsage, RunUseOrphans},
+      {"remove-dirs", "remove directories from a picture database", kRemoveDirsUsage, RunRemoveDirs},
+      {"dirs", "list the directories of a picture database", kDirsUsage, RunDirs},
+      {"delete", "delete, move or copy pictures of a database", kDeleteUsage, RunDelete},
+      {"combine", "write a combination of picture databases", kCombineUsage, RunCombine},
+      {"blacklist", "list or edit the CRC blacklist", kBlacklistUsage, RunBlacklist},
       {"render", "load a picture and write it as a 24-bit BMP file", kRenderUsage, RunRender},
   };
   return commands;

@@ -1,8 +1,11 @@
-// Database commands of paravis-cli: create, info, list.
+// Database commands of paravis-cli: create, info, list, the maintenance
+// commands, combinations and the CRC blacklist.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <cinttypes>
 #include <cstdio>
 #include <iostream>
@@ -11,6 +14,9 @@
 
 #include "cli/args.h"
 #include "cli/commands.h"
+#include "cli/db_file_operations_qt.h"
+#include "database/combination.h"
+#include "database/crc_repository.h"
 #include "database/date_time.h"
 #include "database/pvi.h"
 #include "database/sort_orders.h"
@@ -54,8 +60,10 @@ const char kListUsage[] =
 
 namespace {
 
+void ReportErrors(tObjectOwningStringList& errors, bool* failed);
+
 const std::vector<OptionSpec> kOpenOptions = {
-    {"skip-existence-check"}, {"read-only"}, {"yes"}};
+    {"skip-existence-check"}, {"read-only"}, {"yes"}, {"repository", true}};
 
 std::vector<OptionSpec> With(std::vector<OptionSpec> more) {
   more.insert(more.end(), kOpenOptions.begin(), kOpenOptions.end());
@@ -78,12 +86,41 @@ TPVIConfirmEvent Confirmation(const Args& a) {
   };
 }
 
-/// Opens an existing database for reading.
-std::unique_ptr<tPVI> OpenExisting(const Args& a, const std::string& path) {
+/// Opens an existing database or combination (.mpv: read-only, members
+/// linked). Failures of members are reported on stderr and set `failed`.
+std::unique_ptr<tCombination> OpenExisting(const Args& a, const std::string& path, bool read_only = true,
+                                           bool* failed = nullptr) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) throw EInfMsg::Fmt("\"%s\" does not exist", path.c_str());
-  return std::make_unique<tPVI>(path, TPVIProgressEvent{}, TPVIValidateEvent{}, /*read_only=*/true,
-                                a.Has("skip-existence-check"), Confirmation(a));
+  tCombination::Options options;
+  options.confirm = Confirmation(a);
+  options.skip_existence_check = a.Has("skip-existence-check");
+  auto combi = std::make_unique<tCombination>(options);
+  combi->Open(path, read_only || a.Has("read-only"));
+  ReportErrors(combi->Errors(), failed);
+  return combi;
+}
+
+/// Writes the lines of an error list to stderr and empties it.
+void ReportErrors(tObjectOwningStringList& errors, bool* failed) {
+  for (size_t i = 0; i < errors.Count(); ++i) std::fprintf(stderr, "%s\n", errors.Strings(i).c_str());
+  if (!errors.Empty() && failed) *failed = true;
+  errors.Clear();
+}
+
+/// The CRC repository: --repository FILE or the user's one. Writable opens
+/// take the lock and fail with the start-up message when it is held.
+std::unique_ptr<tCRCList> OpenRepository(const Args& a, bool writable) {
+  tCRCRepositoryPaths paths = DefaultCRCRepositoryPaths();
+  if (auto file = a.Value("repository")) paths = {*file, ""};
+  try {
+    auto repo = std::make_unique<tCRCList>(paths.path, paths.old_path,
+                                           writable ? tCRCList::Mode::Writable : tCRCList::Mode::ReadOnly);
+    SetCRCRepository(repo.get());
+    return repo;
+  } catch (const std::exception& e) {
+    throw EInfMsg(CRCRepositoryStartupMessage(e.what(), paths.path));
+  }
 }
 
 const std::string& OnlyDatabase(const Args& a) {
@@ -144,8 +181,8 @@ int RunInfo(const std::vector<std::string>& args) {
     std::fputs(kInfoUsage, stdout);
     return 0;
   }
-  auto db = OpenExisting(a, OnlyDatabase(a));
-  for (const auto& [caption, value] : GetStats(*db)) {
+  auto combi = OpenExisting(a, OnlyDatabase(a));
+  for (const auto& [caption, value] : GetStats(*combi->Database())) {
     if (caption.empty() && value.empty()) continue;
     std::printf("%s\t%s\n", caption.c_str(), value.c_str());
   }
@@ -161,14 +198,16 @@ int RunList(const std::vector<std::string>& args) {
   const std::string format = a.Value("format").value_or("tsv");
   if (format != "tsv" && format != "json") throw UsageError("unknown format '" + format + "'");
   const SortOrderType order = ParseOrder(a.Value("order").value_or("path"));
-  auto db = OpenExisting(a, OnlyDatabase(a));
-
+  bool failed = false;
+  auto combi = OpenExisting(a, OnlyDatabase(a), true, &failed);
+  tPVI& db = *combi->Database();
+  std::unique_ptr<tCRCList> repository;
+  if (order == SortOrderType::sotCRC) repository = OpenRepository(a, false);
+  db.Sortieren(order);
+  SetCRCRepository(nullptr);
   std::vector<const tPVItem*> items;
-  items.reserve(db->Items().size());
-  for (const auto& p : db->Items()) items.push_back(p.get());
-  SetPriorityDirectories({});
-  const tSortProc cmp = GetSortProcFor(order);
-  std::stable_sort(items.begin(), items.end(), [cmp](const tPVItem* x, const tPVItem* y) { return cmp(*x, *y) < 0; });
+  items.reserve(db.Items().size());
+  for (const auto& p : db.Items()) items.push_back(p.get());
 
   const bool json = format == "json";
   if (json) std::fputs("[", stdout);
@@ -192,7 +231,266 @@ int RunList(const std::vector<std::string>& args) {
     first = false;
   }
   if (json) std::fputs(items.empty() ? "]\n" : "\n]\n", stdout);
+  return failed ? 1 : 0;
+}
+
+const char kReorganizeUsage[] =
+    "Usage: paravis-cli reorganize DB\n"
+    "\n"
+    "Rewrites the database in path order without the records of pictures that\n"
+    "no longer exist. A combination (.mpv) reorganises every member.\n";
+
+const char kUseOrphansUsage[] =
+    "Usage: paravis-cli use-orphans DB [--skip-existence-check]\n"
+    "\n"
+    "Counts the records whose picture file is missing and makes them usable\n"
+    "again for this run; prints \"N orphans have been unlocked.\".\n";
+
+const char kRemoveDirsUsage[] =
+    "Usage: paravis-cli remove-dirs DB DIR...\n"
+    "\n"
+    "Removes the records directly in the given directories (not in their\n"
+    "subdirectories) and reorganises the database.\n";
+
+const char kDirsUsage[] =
+    "Usage: paravis-cli dirs DB [--merge]\n"
+    "\n"
+    "Prints the directories of the database in path order, one per line. With\n"
+    "--merge: one common directory per mounted file system.\n";
+
+const char kDeleteUsage[] =
+    "Usage: paravis-cli delete DB PATH... [--permanent | --move-to DIR | --copy-to DIR]\n"
+    "                          [--yes] [--repository FILE]\n"
+    "\n"
+    "Marks the records with these paths and deletes their files (to the trash,\n"
+    "or for good with --permanent), moves or copies them. Asks first; --yes\n"
+    "answers Yes. A deleted file whose content no other existing record has\n"
+    "goes into the CRC blacklist.\n";
+
+const char kCombineUsage[] =
+    "Usage: paravis-cli combine OUT.mpv DB...\n"
+    "\n"
+    "Writes a database combination listing the given databases (sorted, one\n"
+    "full path per line, CR LF). Every database must open and link.\n";
+
+const char kBlacklistUsage[] =
+    "Usage: paravis-cli blacklist list [--repository FILE]\n"
+    "       paravis-cli blacklist remove CRC SIZE [--repository FILE]\n"
+    "\n"
+    "Lists the CRC blacklist (CRC as 8 hex digits, tab, size) or takes one\n"
+    "entry off it. The blacklist is $XDG_DATA_HOME/Paravis/CRCrepos.dat unless\n"
+    "--repository names another file.\n";
+
+namespace {
+
+/// Opens a database for writing; refuses when it can only be read.
+std::unique_ptr<tPVI> OpenWritable(const Args& a, const std::string& path, const char* refusal) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) throw EInfMsg::Fmt("\"%s\" does not exist", path.c_str());
+  auto db = std::make_unique<tPVI>(path, TPVIProgressEvent{}, TPVIValidateEvent{}, a.Has("read-only"),
+                                   a.Has("skip-existence-check"), Confirmation(a));
+  if (db->ReadOnly()) throw EInfMsg::Fmt("\"%s\": %s", path.c_str(), refusal);
+  return db;
+}
+
+uint32_t ParseNumber(const std::string& text, int base, const char* what) {
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long v = std::strtoull(text.c_str(), &end, base);
+  if (text.empty() || *end || errno || v > 0xFFFFFFFFull || text[0] == '-')
+    throw UsageError(StrFormat("invalid %s '%s'", what, text.c_str()));
+  return uint32_t(v);
+}
+
+}  // namespace
+
+int RunReorganize(const std::vector<std::string>& args) {
+  Args a(args, kOpenOptions);
+  if (a.WantsHelp()) {
+    std::fputs(kReorganizeUsage, stdout);
+    return 0;
+  }
+  const std::string& path = OnlyDatabase(a);
+  if (IsCombinationFile(path)) {
+    bool failed = false;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) throw EInfMsg::Fmt("\"%s\" does not exist", path.c_str());
+    tCombination::Options options;
+    options.confirm = Confirmation(a);
+    tCombination combi(options);
+    combi.Open(path, false, /*reorganize=*/true);
+    ReportErrors(combi.Errors(), &failed);
+    return failed ? 1 : 0;
+  }
+  auto db = OpenWritable(a, path, "The database cannot be reorganized because its opened in read-only mode.");
+  db->CompressDB();
   return 0;
+}
+
+int RunUseOrphans(const std::vector<std::string>& args) {
+  Args a(args, kOpenOptions);
+  if (a.WantsHelp()) {
+    std::fputs(kUseOrphansUsage, stdout);
+    return 0;
+  }
+  bool failed = false;
+  auto combi = OpenExisting(a, OnlyDatabase(a), true, &failed);
+  std::printf("%d orphans have been unlocked.\n", int(combi->Database()->UnMarkLuecken()));
+  return failed ? 1 : 0;
+}
+
+int RunRemoveDirs(const std::vector<std::string>& args) {
+  Args a(args, kOpenOptions);
+  if (a.WantsHelp()) {
+    std::fputs(kRemoveDirsUsage, stdout);
+    return 0;
+  }
+  if (a.Positional().size() < 2) throw UsageError("a database and at least one directory are needed");
+  const std::string& path = a.Positional()[0];
+  if (IsCombinationFile(path)) throw EInfMsg(kReadOnlyMessage);
+  auto db = OpenWritable(a, path, kReadOnlyMessage);
+  std::vector<std::string> dirs;
+  for (size_t i = 1; i < a.Positional().size(); ++i) dirs.push_back(FullPath(a.Positional()[i]));
+  db->RemoveDirectories(dirs);
+  return 0;
+}
+
+int RunDirs(const std::vector<std::string>& args) {
+  Args a(args, With({{"merge"}}));
+  if (a.WantsHelp()) {
+    std::fputs(kDirsUsage, stdout);
+    return 0;
+  }
+  bool failed = false;
+  auto combi = OpenExisting(a, OnlyDatabase(a), true, &failed);
+  std::vector<std::string> dirs;
+  combi->Database()->ExtractPathsFromPicDb(dirs, a.Has("merge"));
+  for (const std::string& d : dirs) std::printf("%s\n", d.c_str());
+  return failed ? 1 : 0;
+}
+
+int RunDelete(const std::vector<std::string>& args) {
+  Args a(args, With({{"permanent"}, {"move-to", true}, {"copy-to", true}}));
+  if (a.WantsHelp()) {
+    std::fputs(kDeleteUsage, stdout);
+    return 0;
+  }
+  if (a.Positional().size() < 2) throw UsageError("a database and at least one path are needed");
+  const int modes = int(a.Has("permanent")) + int(a.Has("move-to")) + int(a.Has("copy-to"));
+  if (modes > 1) throw UsageError("--permanent, --move-to and --copy-to exclude each other");
+  std::string destination = a.Value("move-to").value_or(a.Value("copy-to").value_or(""));
+  if (a.Has("move-to") || a.Has("copy-to")) {
+    struct stat st {};
+    if (destination.empty() || ::stat(destination.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+      throw EInfMsg::Fmt("\"%s\" is not a folder", destination.c_str());
+    destination = FullPath(destination);
+  }
+  bool failed = false;
+  // Only deleting feeds the blacklist; it needs the repository's lock.
+  std::unique_ptr<tCRCList> repository;
+  if (destination.empty()) repository = OpenRepository(a, true);
+  auto combi = OpenExisting(a, a.Positional()[0], true, &failed);
+  tPVI& db = *combi->Database();
+  db.ClearDeleteMarks();
+  std::vector<std::unique_ptr<tThumb>> entries;
+  for (size_t i = 1; i < a.Positional().size(); ++i) {
+    const std::string path = FullPath(a.Positional()[i]);
+    const int32_t index = db.ItemIndexOfFileName(path);
+    if (index < 0) {
+      std::fprintf(stderr, "\"%s\" is not in the database\n", path.c_str());
+      failed = true;
+      continue;
+    }
+    entries.push_back(std::make_unique<tThumb>(&db.Item(index), 0, 0));
+    entries.back()->SetDeletionMark(true);
+    if (!entries.back()->GetDeletionMark()) {
+      std::fprintf(stderr, "\"%s\" does not exist\n", path.c_str());
+      failed = true;
+    }
+  }
+  std::vector<tThumb*> list;
+  for (auto& e : entries) list.push_back(e.get());
+  tQtFileOperations ops;
+  int32_t taken = 0;
+  try {
+    taken = db.DeleteMarkedFiles(list, a.Has("copy-to"), destination, ops, Confirmation(a), a.Has("permanent"));
+  } catch (...) {
+    ReportErrors(db.ErrorList(), &failed);
+    SetCRCRepository(nullptr);
+    throw;
+  }
+  ReportErrors(db.ErrorList(), &failed);
+  SetCRCRepository(nullptr);
+  if (repository) repository->WriteBack();
+  if (taken == 0 && !list.empty() && !failed) std::fprintf(stderr, "Nothing was done.\n");
+  return failed ? 1 : 0;
+}
+
+int RunCombine(const std::vector<std::string>& args) {
+  Args a(args, kOpenOptions);
+  if (a.WantsHelp()) {
+    std::fputs(kCombineUsage, stdout);
+    return 0;
+  }
+  if (a.Positional().size() < 2) throw UsageError("a combination file and at least one database are needed");
+  const std::string& out = a.Positional()[0];
+  if (!IsCombinationFile(out)) throw UsageError("the combination file must end with .mpv");
+  bool failed = false;
+  tCombination::Options options;
+  options.confirm = Confirmation(a);
+  options.skip_existence_check = true;
+  tCombination combi(options);
+  for (size_t i = 1; i < a.Positional().size(); ++i) {
+    const std::string& db = a.Positional()[i];
+    struct stat st {};
+    if (::stat(db.c_str(), &st) != 0) throw EInfMsg::Fmt("\"%s\" does not exist", db.c_str());
+    if (IsCombinationFile(db)) throw EInfMsg::Fmt("\"%s\": a combination cannot be a member of a combination", db.c_str());
+    if (i == 1)
+      combi.Open(db, true);
+    else
+      combi.DatenbankenHinzuLinken({db}, false);
+  }
+  // Records found in two members are only a note; members that do not open fail.
+  for (size_t i = 0; i < combi.Errors().Count(); ++i) {
+    const std::string& line = combi.Errors().Strings(i);
+    std::fprintf(stderr, "%s\n", line.c_str());
+    if (line.find("files already exist in database.") == std::string::npos) failed = true;
+  }
+  if (failed) return 1;
+  WriteMPV(out, combi.CombinationList());
+  return 0;
+}
+
+int RunBlacklist(const std::vector<std::string>& args) {
+  Args a(args, {{"repository", true}});
+  if (a.WantsHelp()) {
+    std::fputs(kBlacklistUsage, stdout);
+    return 0;
+  }
+  const auto& pos = a.Positional();
+  if (pos.empty()) throw UsageError("list or remove?");
+  if (pos[0] == "list") {
+    if (pos.size() != 1) throw UsageError("list takes no arguments");
+    auto repo = OpenRepository(a, false);
+    SetCRCRepository(nullptr);
+    for (const auto& [crc, size] : repo->Entries()) std::printf("%08" PRIX32 "\t%" PRIu32 "\n", crc, size);
+    return 0;
+  }
+  if (pos[0] == "remove") {
+    if (pos.size() != 3) throw UsageError("remove takes a CRC and a size");
+    const uint32_t crc = ParseNumber(pos[1], 16, "CRC");
+    const uint32_t size = ParseNumber(pos[2], 10, "size");
+    auto repo = OpenRepository(a, true);
+    SetCRCRepository(nullptr);
+    if (!repo->CheckCRCExists(crc, size)) {
+      std::fprintf(stderr, "%08" PRIX32 " %" PRIu32 " is not in the CRC blacklist\n", crc, size);
+      return 1;
+    }
+    repo->DeleteCRC(crc, size);
+    repo->WriteBack();
+    return 0;
+  }
+  throw UsageError("unknown blacklist command '" + pos[0] + "'");
 }
 
 }  // namespace paravis::cli

@@ -1,0 +1,153 @@
+#include "cli/db_file_operations_qt.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "support/einfmsg.h"
+#include "support/needful_things.h"
+#include "support/streams.h"
+
+namespace paravis {
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& file, const char* what, int err) {
+  throw EStreamError(StrFormat("%s \"%s\": %s", what, file.c_str(), std::strerror(err)));
+}
+
+/// `folder`/name, or `folder`/stem (n).ext for the n-th attempt (n >= 2).
+std::string Candidate(const std::string& from, const std::string& folder, int n) {
+  std::string name = from.substr(from.rfind('/') + 1);
+  std::string dir = folder;
+  if (dir.empty() || dir.back() != '/') dir.push_back('/');
+  if (n < 2) return dir + name;
+  const size_t dot = name.rfind('.');
+  const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+  const std::string ext = dot == std::string::npos || dot == 0 ? "" : name.substr(dot);
+  return dir + stem + " (" + std::to_string(n) + ")" + ext;
+}
+
+void CopyData(int in, int out, const std::string& from, const std::string& to) {
+  std::vector<char> buf(1 << 20);
+  for (;;) {
+    ssize_t got = ::read(in, buf.data(), buf.size());
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      Fail(from, "Cannot read", errno);
+    }
+    if (got == 0) break;
+    for (ssize_t done = 0; done < got;) {
+      ssize_t w = ::write(out, buf.data() + done, size_t(got - done));
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        Fail(to, "Cannot write", errno);
+      }
+      done += w;
+    }
+  }
+}
+
+}  // namespace
+
+std::string tQtFileOperations::CopyInto(const std::string& from, const std::string& folder) {
+  const int in = ::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (in < 0) Fail(from, "Cannot open", errno);
+  struct stat st {};
+  if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(in);
+    throw EStreamError(StrFormat("\"%s\" is not a regular file", from.c_str()));
+  }
+  std::string to;
+  int out = -1;
+  for (int n = 1; out < 0 && n < 10000; ++n) {
+    to = Candidate(from, folder, n);
+    out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777);
+    if (out < 0 && errno != EEXIST) {
+      const int err = errno;
+      ::close(in);
+      Fail(to, "Cannot create", err);
+    }
+  }
+  if (out < 0) {
+    ::close(in);
+    Fail(to, "Cannot create", EEXIST);
+  }
+  try {
+    CopyData(in, out, from, to);
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ::futimens(out, times);  // the copy keeps the file date
+    if (::fsync(out) != 0) Fail(to, "Cannot write", errno);
+  } catch (...) {
+    ::close(in);
+    ::close(out);
+    ::unlink(to.c_str());
+    throw;
+  }
+  ::close(in);
+  if (::close(out) != 0) {
+    ::unlink(to.c_str());
+    Fail(to, "Cannot write", errno);
+  }
+  return to;
+}
+
+std::string tQtFileOperations::MoveInto(const std::string& from, const std::string& folder) {
+  for (int n = 1; n < 10000; ++n) {
+    const std::string to = Candidate(from, folder, n);
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return to;
+    if (errno == EEXIST) continue;
+    if (errno == EXDEV) break;
+    if (errno == EINVAL) {  // the file system cannot refuse to replace: check first
+      struct stat st {};
+      if (::lstat(to.c_str(), &st) == 0) continue;
+      if (::rename(from.c_str(), to.c_str()) == 0) return to;
+      if (errno == EXDEV) break;
+    }
+    Fail(from, "Cannot move", errno);
+  }
+  // Another file system: copy, then remove the original.
+  const std::string to = CopyInto(from, folder);
+  if (::unlink(from.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(to.c_str());
+    Fail(from, "Cannot move", err);
+  }
+  return to;
+}
+
+bool tQtFileOperations::Run(tFileOperationMode mode, const std::vector<std::string>& files,
+                            const std::string& destination, bool permanent, const std::string& title,
+                            tObjectOwningStringList& errors) {
+  OutputDebugStr(kDebugLevel, title);
+  for (const std::string& file : files) {
+    try {
+      switch (mode) {
+        case tFileOperationMode::Delete:
+          if (permanent) {
+            if (::unlink(file.c_str()) != 0) Fail(file, "Cannot delete", errno);
+          } else if (!QFile::moveToTrash(QFile::decodeName(QByteArray::fromStdString(file)))) {
+            throw EStreamError(StrFormat("Cannot move \"%s\" to the trash", file.c_str()));
+          }
+          break;
+        case tFileOperationMode::Move:
+          MoveInto(file, destination);
+          break;
+        case tFileOperationMode::Copy:
+          CopyInto(file, destination);
+          break;
+      }
+    } catch (const std::exception& e) {
+      errors.Add(e.what());
+    }
+  }
+  return true;
+}
+
+}  // namespace paravis

@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "database/crc_repository.h"
+#include "database/pvi.h"
+#include "database/testing/pvi_builder.h"
+#include "testsupport/program_runner.h"
+
+namespace paravis {
+namespace {
+
+using testing::BuiltProgram;
+using testing::ProgramOptions;
+using testing::RunProgram;
+using testing::TempDir;
+namespace fs = std::filesystem;
+
+const std::string kCli = BuiltProgram("src/cli/paravis-cli").string();
+
+class DbMaintenanceCommands : public ::testing::Test {
+ protected:
+  std::string Picture(const std::string& name, const std::string& content) {
+    fs::create_directories((dir_.path() / name).parent_path());
+    return dir_.WriteFile(name, content).string();
+  }
+  std::string Path(const std::string& name) const { return (dir_.path() / name).string(); }
+  testing::ProgramResult Run(std::vector<std::string> args) {
+    args.insert(args.begin(), kCli);
+    ProgramOptions o;
+    o.home_root = dir_.path() / "home";
+    return RunProgram(args, o);
+  }
+  TempDir dir_;
+};
+
+TEST_F(DbMaintenanceCommands, DeleteFeedsTheBlacklistWhichCanBeListedAndEdited) {
+  const std::string a = Picture("p/a.jpg", "aaa"), b = Picture("p/b.jpg", "bbb"), c = Picture("p/c.jpg", "aaa");
+  const std::string db = Path("db.pvi"), repo = Path("crc.dat");
+  testing::CreateDatabase(db, {{.path = a, .file_size = 3, .crc = 0xA}, {.path = b, .file_size = 3, .crc = 0xB},
+                               {.path = c, .file_size = 3, .crc = 0xA}});
+  // Without --yes and without a terminal the answer is No.
+  auto r = Run({"delete", db, a, "--permanent", "--repository", repo});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(fs::exists(a));
+
+  r = Run({"delete", db, a, b, Path("p/unknown.jpg"), "--permanent", "--yes", "--repository", repo});
+  EXPECT_EQ(r.exit_code, 1) << "an unknown path fails the command";
+  EXPECT_NE(r.err.find(Path("p/unknown.jpg") + "\" is not in the database"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(a));
+  EXPECT_FALSE(fs::exists(b));
+  r = Run({"blacklist", "list", "--repository", repo});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "0000000B\t3\n") << "c still holds the content of a";
+
+  r = Run({"blacklist", "remove", "b", "3", "--repository", repo});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(fs::file_size(repo), 0u);
+  EXPECT_EQ(Run({"blacklist", "remove", "b", "3", "--repository", repo}).exit_code, 1);
+  EXPECT_EQ(Run({"blacklist", "remove", "xyz", "3", "--repository", repo}).exit_code, 2);
+
+  // The default place is below XDG_DATA_HOME.
+  r = Run({"delete", db, c, "--permanent", "--yes"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(Run({"blacklist", "list"}).out, "0000000A\t3\n");
+  EXPECT_TRUE(fs::exists(dir_.path() / "home"));
+}
+
+TEST_F(DbMaintenanceCommands, HeldRepositoryRefusesChangesWithTheStartUpMessage) {
+  const std::string repo = Path("crc.dat");
+  tCRCList held(repo, "");
+  auto r = Run({"blacklist", "remove", "1", "1", "--repository", repo});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("Paravis needs Write-Access to \"" + repo + "\"! (Maybe another Paravis process"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(Run({"blacklist", "list", "--repository", repo}).exit_code, 0) << "reading takes no lock";
+}
+
+TEST_F(DbMaintenanceCommands, MoveCopyAndTrashKeepEveryFile) {
+  const std::string a = Picture("p/a.jpg", "A"), b = Picture("p/b.jpg", "B");
+  Picture("t/a.jpg", "taken");
+  const std::string db = Path("db.pvi");
+  testing::CreateDatabase(db, {{.path = a}, {.path = b}});
+  auto r = Run({"delete", db, a, "--copy-to", Path("t"), "--yes"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  r = Run({"delete", db, a, "--move-to", Path("t"), "--yes"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  std::ifstream copy(Path("t/a (2).jpg")), moved(Path("t/a (3).jpg")), kept(Path("t/a.jpg"));
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copy), {}), "A");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(moved), {}), "A");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "taken");
+  EXPECT_FALSE(fs::exists(a));
+  // To the trash of the isolated home.
+  r = Run({"delete", db, b, "--yes", "--repository", Path("crc.dat")});
+  EXPECT_FALSE(fs::exists(b));
+  if (r.exit_code == 0) {
+    bool in_trash = false;
+    for (auto& e : fs::recursive_directory_iterator(dir_.path()))
+      in_trash |= e.path().filename() == "b.jpg" && e.path().string().find("Trash") != std::string::npos;
+    EXPECT_TRUE(in_trash);
+  } else {
+    EXPECT_TRUE(fs::exists(b)) << "a file that cannot be trashed stays: " << r.err;
+  }
+}
+
+TEST_F(DbMaintenanceCommands, ReorganizeRemoveDirsDirsAndOrphans) {
+  const std::string a = Picture("d/a.jpg", "a"), s = Picture("d/sub/s.jpg", "s");
+  const std::string db = Path("db.pvi");
+  testing::CreateDatabase(db, {{.path = a}, {.path = s}, {.path = Path("d/gone.jpg")}});
+  auto r = Run({"use-orphans", db});
+  EXPECT_EQ(r.out, "1 orphans have been unlocked.\n");
+  r = Run({"dirs", db});
+  EXPECT_EQ(r.out, Path("d") + "/\n" + Path("d/sub") + "/\n");
+  EXPECT_EQ(Run({"dirs", db, "--merge"}).out, Path("d") + "/\n");
+  r = Run({"reorganize", db});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(testing::OpenForReading(db)->GetCount(), 2);
+  r = Run({"remove-dirs", db, Path("d")});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  auto opened = testing::OpenForReading(db);
+  ASSERT_EQ(opened->GetCount(), 1);
+  EXPECT_EQ(opened->Item(0).GetFN(), s);
+  EXPECT_EQ(Run({"reorganize", Path("missing.pvi")}).exit_code, 1);
+  EXPECT_FALSE(fs::exists(Path("missing.pvi")));
+}
+
+TEST_F(DbMaintenanceCommands, CombinationsOpenWhereverADatabaseIsTaken) {
+  const std::string one = Path("one.pvi"), two = Path("two.pvi"), mpv = Path("both.mpv");
+  testing::CreateDatabase(one, {{.path = "/x/1.jpg"}});
+  testing::CreateDatabase(two, {{.path = "/x/2.jpg"}, {.path = "/x/1.jpg"}});
+  auto r = Run({"combine", mpv, two, one});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  std::ifstream in(mpv, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), one + "\r\n" + two + "\r\n");
+  r = Run({"list", mpv, "--skip-existence-check"});
+  EXPECT_EQ(r.exit_code, 1) << "a record found twice is reported";
+  EXPECT_NE(r.err.find("1 files already exist in database."), std::string::npos) << r.err;
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2);
+  EXPECT_EQ(Run({"combine", Path("bad.mpv"), one, Path("none.pvi")}).exit_code, 1);
+  EXPECT_FALSE(fs::exists(Path("bad.mpv")));
+  r = Run({"reorganize", mpv});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(fs::file_size(one), 19u) << "every member was reorganised (its pictures are missing)";
+}
+
+}  // namespace
+}  // namespace paravis
