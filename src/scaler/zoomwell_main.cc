@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/args.h"
+#include "engine/rpc/server_roles.h"
 #include "scaler/zoomwell_commands.h"
 #include "support/einfmsg.h"
 #include "support/needful_things.h"
@@ -36,6 +37,8 @@ void PrintOverview(FILE* to) {
 
 int main(int argc, char** argv) {
   paravis::SetProgramName("Zoomwell");
+  // The engine server's switches (/REGSERVER, /AUTOMATION, -listen ...).
+  if (auto code = paravis::zoomwell::RunZoomwellServerRole({argv + 1, argv + argc})) return *code;
   if (argc < 2) {
     PrintOverview(stderr);
     return 2;

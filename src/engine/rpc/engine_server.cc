@@ -1,0 +1,513 @@
+#include "engine/rpc/engine_server.h"
+
+#include <grpcpp/grpcpp.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <deque>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "engine/rpc/zoomwell.grpc.pb.h"
+#include "engine/thread_zoomwell.h"
+#include "support/einfmsg.h"
+#include "support/streams.h"
+
+namespace paravis::zoomwell {
+namespace {
+
+using Stream = grpc::ServerReaderWriter<ServerMessage, ClientMessage>;
+
+const char* MemberName(Member m) {
+  const std::string& name = Member_Name(m);
+  return name.empty() ? "?" : name.c_str();
+}
+
+// One engine object: the state of one Session stream.
+class tEngineObject {
+ public:
+  tEngineObject(Stream& stream, const tEngineServerOptions& options) : stream_(stream), options_(options) {
+    std::random_device seed;
+    random_.seed(seed());
+  }
+
+  ~tEngineObject() { StopJob(); }
+
+  // Serves the stream until it ends: a reader thread takes the messages off
+  // the stream (answering Pong at once, so that a Ping in progress sees it);
+  // this thread handles the calls and the job's completion in order.
+  void Run() {
+    std::thread reader([this] { ReadLoop(); });
+    for (;;) {
+      std::function<void()> item;
+      {
+        std::unique_lock lock(mu_);
+        cv_.wait(lock, [this] { return ended_ || !queue_.empty(); });
+        if (ended_) break;  // the client is gone: nothing more to answer
+        item = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      item();
+    }
+    StopJob();
+    reader.join();
+  }
+
+ private:
+  void Post(std::function<void()> item) {
+    std::lock_guard lock(mu_);
+    queue_.push_back(std::move(item));
+    cv_.notify_all();
+  }
+
+  void ReadLoop() {
+    ClientMessage msg;
+    while (stream_.Read(&msg)) {
+      if (msg.call_case() == ClientMessage::kPong) {
+        {
+          std::lock_guard lock(mu_);
+          ping_id_ = msg.pong().id();
+          cv_.notify_all();
+        }
+        if (msg.call_id() != 0) SendReply(msg.call_id(), Reply());
+        continue;
+      }
+      Post([this, m = std::move(msg)] { Handle(m); });
+      msg = ClientMessage();
+    }
+    std::lock_guard lock(mu_);
+    ended_ = true;
+    cv_.notify_all();
+  }
+
+  void Send(const ServerMessage& msg) {
+    std::lock_guard lock(write_mu_);
+    stream_.Write(msg);
+  }
+
+  void SendReply(uint64_t call_id, Reply reply) {
+    ServerMessage msg;
+    msg.set_call_id(call_id);
+    *msg.mutable_reply() = std::move(reply);
+    Send(msg);
+  }
+
+  void Handle(const ClientMessage& msg) {
+    Reply reply;
+    try {
+      switch (msg.call_case()) {
+        case ClientMessage::kGet: Get(msg.get(), reply); break;
+        case ClientMessage::kPut: Put(msg.put()); break;
+        case ClientMessage::kInterpolate: reply.set_text_value(Interpolate()); break;
+        case ClientMessage::kPing: reply.set_bool_value(Ping()); break;
+        case ClientMessage::kCancel: Cancel(); break;
+        case ClientMessage::kBulkTransfer: BulkTransfer(msg.bulk_transfer()); break;
+        case ClientMessage::kConnectEvents: ConnectEvents(msg.connect_events()); break;
+        default: throw EInfMsg("Unknown engine call");
+      }
+    } catch (const std::exception& e) {
+      reply.Clear();
+      reply.set_error(*e.what() ? e.what() : "Unknown error");
+    } catch (...) {
+      reply.Clear();
+      reply.set_error("Unknown error");
+    }
+    if (msg.call_id() != 0) SendReply(msg.call_id(), std::move(reply));
+  }
+
+  // --- properties
+
+  void Get(Member member, Reply& reply) {
+    switch (member) {
+      case MAX_X: reply.set_int_value(max_x_); break;
+      case MAX_Y: reply.set_int_value(max_y_); break;
+      case STRETCH: reply.set_bool_value(stretch_); break;
+      case REMOVE_BORDER: reply.set_bool_value(remove_border_); break;
+      case AUTO_LEVEL: reply.set_bool_value(auto_level_); break;
+      case PRIORITY_BOOST: reply.set_bool_value(priority_boost_); break;
+      case FAST_DECODE: reply.set_bool_value(fast_decode_); break;
+      case VERSION_ID: {
+        tMachineVersion m = MachineVersion();
+        VersionInfo* v = reply.mutable_version_info();
+        v->set_version(kEngineVersion);
+        v->set_cpu_freq(m.cpu_freq);
+        v->set_ram_physical(m.ram_physical);
+        break;
+      }
+      case LAST_EXCEPTION_STACK_FRAME: {
+        std::string text;
+        for (const std::string& line : trace_) {
+          if (!text.empty()) text += '\n';
+          text += line;
+        }
+        reply.set_text_value(text);
+        break;
+      }
+      default: throw EInfMsg::Fmt("%s is not a readable property", MemberName(member));
+    }
+  }
+
+  void Put(const PutProperty& put) {
+    auto as_int = [&] {
+      if (put.value_case() != PutProperty::kIntValue)
+        throw EInfMsg::Fmt("%s takes a 32-bit integer", MemberName(put.member()));
+      return put.int_value();
+    };
+    auto as_bool = [&] {
+      if (put.value_case() != PutProperty::kBoolValue)
+        throw EInfMsg::Fmt("%s takes a Boolean", MemberName(put.member()));
+      return put.bool_value();
+    };
+    switch (put.member()) {
+      case MAX_X: max_x_ = as_int(); break;
+      case MAX_Y: max_y_ = as_int(); break;
+      case STRETCH: stretch_ = as_bool(); break;
+      case REMOVE_BORDER: remove_border_ = as_bool(); break;
+      case AUTO_LEVEL: auto_level_ = as_bool(); break;
+      case PRIORITY_BOOST: priority_boost_ = as_bool(); break;
+      case FAST_DECODE: fast_decode_ = as_bool(); break;
+      default: throw EInfMsg::Fmt("%s is not a writable property", MemberName(put.member()));
+    }
+  }
+
+  // --- methods
+
+  void BusyCheck() const {
+    if (busy_) throw EInfMsg(kEngineBusy);
+    if (pending_) throw EInfMsg(kResultAssigned);
+  }
+
+  std::string Interpolate() {
+    trace_.clear();
+    BusyCheck();
+    if (receiving_ && !upload_complete_) {
+      // A job on part of a file would make a wrong thumb; fail it instead.
+      ProcessComplete failed;
+      failed.set_error_text(StrFormat("The picture upload is incomplete: %zu of %zu bytes were received!",
+                                      received_pos_, received_.size()));
+      pending_ = std::move(failed);
+      busy_ = true;
+      Post([this] { SendResultEvent(); });
+      return {};
+    }
+    tZoomwellSettings settings;
+    settings.max_x = max_x_;
+    settings.max_y = max_y_;
+    settings.stretch = stretch_;
+    settings.remove_border = remove_border_;
+    settings.auto_level = auto_level_;
+    settings.calc_crc = true;
+    settings.prepare_final = true;
+    settings.priority_boost = priority_boost_;
+    settings.fast_decode = fast_decode_;
+    job_source_ = std::make_unique<tMemoryView>(received_.data(), received_.size());
+    job_ = std::make_unique<tThread_Zoomwell>(*job_source_, settings);
+    job_->DisableStatusWithBMP();
+    job_->SetCancelFlag(&stop_jobs_);
+    tThread_Zoomwell* job = job_.get();
+    job_->SetEndHandler([this, job](tThread_Zoomwell&) { Post([this, job] { JobEnded(job); }); });
+    job_detached_ = false;
+    busy_ = true;
+    job_->Start();
+    return {};
+  }
+
+  // The end handler's part, in this object's thread.
+  void JobEnded(tThread_Zoomwell* job) {
+    if (job != job_.get()) return;
+    job_->WaitFor();
+    if (job_detached_) {  // cancelled while it ran: no result, busy for good
+      ReleaseJob();
+      return;
+    }
+    tZoomwellResult result = job_->GetFinalResult();
+    trace_ = job_->exception_trace();
+    ReleaseJob();
+    ProcessComplete data;
+    if (result.failed()) {
+      data.set_error_text(result.error);
+    } else {
+      JobResult* r = data.mutable_result();
+      r->set_bitmap(result.bmp_file.data(), result.bmp_file.size());
+      r->set_fingerprint(result.his_id.data(), result.his_id.size());
+      r->set_crc(result.crc);
+      r->set_work_counter(result.work_counter);
+    }
+    pending_ = std::move(data);
+    // Decouples the event from the job's end, as a posted message does.
+    Post([this] { SendResultEvent(); });
+  }
+
+  void SendResultEvent() {
+    if (!pending_) return;
+    ServerMessage msg;
+    *msg.mutable_process_complete() = std::move(*pending_);
+    pending_.reset();
+    busy_ = false;
+    FreeReceived();
+    if (!cancelled_ && sink_) Send(msg);
+  }
+
+  bool Ping() {
+    if (!sink_) throw EInfMsg(kNoEventSink);
+    std::uniform_int_distribution<int32_t> draw(0, 2147483646);
+    int32_t a = draw(random_);
+    int32_t other;
+    do other = draw(random_);
+    while (other == a);
+    {
+      std::lock_guard lock(mu_);
+      ping_id_ = other;
+    }
+    ServerMessage msg;
+    msg.mutable_ping()->set_id(a);
+    Send(msg);
+    std::unique_lock lock(mu_);
+    return cv_.wait_for(lock, kPingTimeout, [&] { return ended_ || ping_id_ == a; }) && ping_id_ == a;
+  }
+
+  void Cancel() {
+    cancelled_ = true;
+    stop_jobs_ = true;
+    if (job_) job_detached_ = true;
+  }
+
+  void ConnectEvents(bool connect) {
+    if (connect && sink_) throw EInfMsg("An event sink is already connected to the engine!");
+    sink_ = connect;
+  }
+
+  // Appends one chunk of the picture file. Any failure discards what was
+  // received so far.
+  void BulkTransfer(const zoomwell::BulkTransfer& chunk) {
+    BusyCheck();
+    try {
+      if (!chunk.has_data()) throw EInfMsg(kNotAnArray);
+      const int64_t transfered = chunk.transfered(), left = chunk.bytes_left();
+      if (transfered < 0 || left < 0)
+        throw EInfMsg::Fmt("The upload chunk announces a negative size (%lld, %lld)!",
+                           static_cast<long long>(transfered), static_cast<long long>(left));
+      if (static_cast<uint64_t>(transfered) > chunk.data().size())
+        throw EInfMsg::Fmt("The upload chunk holds %zu bytes but announces %lld!", chunk.data().size(),
+                           static_cast<long long>(transfered));
+      if (!receiving_ || upload_complete_) {
+        // A new upload: the whole buffer is allocated once, after the check.
+        const int64_t total = transfered + left;
+        if (total > options_.max_upload)
+          throw EInfMsg::Fmt("The upload of %lld bytes exceeds the engine's limit of %lld bytes!",
+                             static_cast<long long>(total), static_cast<long long>(options_.max_upload));
+        FreeReceived();
+        try {
+          received_.resize(static_cast<size_t>(total));
+        } catch (const std::bad_alloc&) {
+          throw EInfMsg::Fmt("Not enough memory for an upload of %lld bytes!", static_cast<long long>(total));
+        }
+        receiving_ = true;
+        upload_complete_ = false;
+      } else if (received_pos_ + transfered + left != received_.size()) {
+        throw EInfMsg::Fmt(
+            "The upload chunk does not fit the upload: %zu of %zu bytes received, %lld sent and %lld announced!",
+            received_pos_, received_.size(), static_cast<long long>(transfered), static_cast<long long>(left));
+      }
+      std::copy_n(chunk.data().data(), transfered, received_.data() + received_pos_);
+      received_pos_ += static_cast<size_t>(transfered);
+      if (left == 0) upload_complete_ = true;
+    } catch (...) {
+      FreeReceived();
+      throw;
+    }
+  }
+
+  void FreeReceived() {
+    std::vector<uint8_t>().swap(received_);
+    received_pos_ = 0;
+    receiving_ = false;
+    upload_complete_ = false;
+  }
+
+  void ReleaseJob() {
+    job_.reset();
+    job_source_.reset();
+  }
+
+  void StopJob() {
+    stop_jobs_ = true;
+    if (job_) job_->WaitFor();
+    ReleaseJob();
+  }
+
+  Stream& stream_;
+  const tEngineServerOptions& options_;
+  std::mt19937 random_;
+
+  std::mutex mu_;  // queue_, ended_, ping_id_
+  std::condition_variable cv_;
+  std::deque<std::function<void()>> queue_;
+  bool ended_ = false;
+  int32_t ping_id_ = 0;
+  std::mutex write_mu_;
+
+  // Touched only by the object's thread.
+  int32_t max_x_ = 20, max_y_ = 20;
+  bool stretch_ = true, remove_border_ = true, auto_level_ = true;
+  bool priority_boost_ = false, fast_decode_ = false;
+  bool busy_ = false;
+  bool cancelled_ = false;
+  bool sink_ = false;
+  std::vector<uint8_t> received_;
+  size_t received_pos_ = 0;
+  bool receiving_ = false, upload_complete_ = false;
+  std::unique_ptr<tMemoryView> job_source_;
+  std::unique_ptr<tThread_Zoomwell> job_;
+  bool job_detached_ = false;
+  std::atomic<bool> stop_jobs_{false};
+  std::optional<ProcessComplete> pending_;
+  std::vector<std::string> trace_;
+};
+
+bool TokenMatches(const std::string& expected, grpc::string_ref given) {
+  // Compares in constant time for tokens of the expected length.
+  if (given.size() != expected.size()) return false;
+  unsigned char diff = 0;
+  for (size_t i = 0; i < expected.size(); ++i) diff |= static_cast<unsigned char>(expected[i] ^ given.data()[i]);
+  return diff == 0;
+}
+
+}  // namespace
+
+class tEngineServer::tService final : public ZWEngine::Service {
+ public:
+  explicit tService(tEngineServer& server) : server_(server) {}
+
+  grpc::Status Session(grpc::ServerContext* context, Stream* stream) override {
+    const std::string& token = server_.options().token;
+    if (!token.empty()) {
+      auto range = context->client_metadata().equal_range(kTokenMetadataKey);
+      if (range.first == range.second || !TokenMatches(token, range.first->second))
+        return grpc::Status(grpc::StatusCode::UNAUTHENTICATED,
+                            "The engine host refused the call: wrong or missing token");
+    }
+    if (!server_.EnterObject())
+      return grpc::Status(grpc::StatusCode::UNAVAILABLE, "The engine server is shutting down");
+    {
+      tEngineObject object(*stream, server_.options());
+      object.Run();
+    }
+    server_.LeaveObject();
+    return grpc::Status::OK;
+  }
+
+ private:
+  tEngineServer& server_;
+};
+
+class tServerBuilderHolder {
+ public:
+  grpc::ServerBuilder builder;
+};
+
+tEngineServer::tEngineServer(tEngineServerOptions options)
+    : options_(std::move(options)),
+      service_(std::make_unique<tService>(*this)),
+      builder_(std::make_unique<tServerBuilderHolder>()),
+      last_release_(std::chrono::steady_clock::now()) {
+  builder_->builder.RegisterService(service_.get());
+}
+
+tEngineServer::~tEngineServer() {
+  if (server_) {
+    server_->Shutdown(std::chrono::system_clock::now() + std::chrono::seconds(1));
+    server_->Wait();
+  }
+}
+
+void tEngineServer::AddListener(const std::string& address, std::shared_ptr<grpc::ServerCredentials> credentials,
+                                int* selected_port) {
+  builder_->builder.AddListeningPort(address, std::move(credentials), selected_port);
+}
+
+void tEngineServer::Start() {
+  server_ = builder_->builder.BuildAndStart();
+  builder_.reset();
+  if (!server_) throw EInfMsg("The engine server could not listen on its address");
+  std::lock_guard lock(mu_);
+  last_release_ = std::chrono::steady_clock::now();
+}
+
+void tEngineServer::Wait() {
+  {
+    std::unique_lock lock(mu_);
+    for (;;) {
+      if (stop_) break;
+      if (options_.idle_exit.count() > 0 && objects_ == 0) {
+        auto until = last_release_ + options_.idle_exit;
+        if (std::chrono::steady_clock::now() >= until) break;
+        cv_.wait_until(lock, until);
+      } else {
+        cv_.wait(lock);
+      }
+    }
+    closing_ = true;
+    if (closing_handler_) closing_handler_();
+  }
+  if (server_) {
+    server_->Shutdown(std::chrono::system_clock::now() + std::chrono::seconds(2));
+    server_->Wait();
+    server_.reset();
+  }
+}
+
+void tEngineServer::Stop() {
+  std::lock_guard lock(mu_);
+  stop_ = true;
+  cv_.notify_all();
+}
+
+int tEngineServer::Objects() {
+  std::lock_guard lock(mu_);
+  return objects_;
+}
+
+bool tEngineServer::EnterObject() {
+  std::lock_guard lock(mu_);
+  if (closing_) return false;
+  ++objects_;
+  return true;
+}
+
+void tEngineServer::LeaveObject() {
+  std::lock_guard lock(mu_);
+  --objects_;
+  last_release_ = std::chrono::steady_clock::now();
+  cv_.notify_all();
+}
+
+tMachineVersion MachineVersion() {
+  tMachineVersion v;
+  long cpus = ::sysconf(_SC_NPROCESSORS_ONLN);
+  double mhz = 0;
+  std::ifstream info("/proc/cpuinfo");
+  std::string line;
+  while (std::getline(info, line)) {
+    if (line.rfind("cpu MHz", 0) == 0) {
+      auto colon = line.find(':');
+      if (colon != std::string::npos) mhz = std::atof(line.c_str() + colon + 1);
+      break;
+    }
+  }
+  if (mhz <= 0) {
+    std::ifstream max_freq("/sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq");
+    long khz = 0;
+    if (max_freq >> khz) mhz = khz / 1000.0;
+  }
+  double freq = static_cast<double>(cpus > 0 ? cpus : 1) * mhz;
+  v.cpu_freq = freq > 2147483647.0 ? 2147483647 : static_cast<int32_t>(freq + 0.5);
+  long pages = ::sysconf(_SC_PHYS_PAGES), page = ::sysconf(_SC_PAGE_SIZE);
+  if (pages > 0 && page > 0) v.ram_physical = static_cast<int64_t>(pages) * page;
+  return v;
+}
+
+}  // namespace paravis::zoomwell

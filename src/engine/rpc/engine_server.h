@@ -1,0 +1,108 @@
+#pragma once
+/// The engine service: one engine object per Session stream.
+///
+/// An engine object keeps the target size and options a client sets, receives
+/// the picture file's bytes in chunks, runs one scaling job at a time on them
+/// and sends the job's final result as the ProcessComplete event. The object's
+/// calls are handled one at a time, in the order they arrive, on the thread of
+/// its stream; the job runs in a thread of its own. The object lives exactly as
+/// long as its stream: when the client ends the stream or dies, a running job
+/// is stopped and everything the object holds is freed.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace grpc {
+class Server;
+class ServerCredentials;
+}  // namespace grpc
+
+namespace paravis::zoomwell {
+
+/// The version text VersionID reports; clients refuse engines that sort before it.
+inline constexpr char kEngineVersion[] = "2007_04_04#A";
+inline constexpr char kEngineBusy[] = "Zoomwell-Engine is already busy!";
+inline constexpr char kResultAssigned[] = "ThreadResult is already assigned!";
+inline constexpr char kNotAnArray[] = "Data-Block is not an OleVariant-Array!";
+inline constexpr char kNoEventSink[] = "No event sink is connected to the engine!";
+
+/// At most this many bytes travel per BulkTransfer call (127 x 1024).
+inline constexpr int32_t kBulkChunkSize = 130048;
+/// How long the engine's Ping waits for the client's Pong.
+inline constexpr std::chrono::seconds kPingTimeout{5};
+/// The metadata key that carries the access token of a remote engine host.
+inline constexpr char kTokenMetadataKey[] = "zoomwell-token";
+/// Default limit of one upload (announced Transfered + BytesLeft).
+inline constexpr int64_t kDefaultMaxUpload = int64_t{1} << 30;
+
+struct tEngineServerOptions {
+  /// Largest upload an object accepts; a larger announced size is refused
+  /// before anything is allocated.
+  int64_t max_upload = kDefaultMaxUpload;
+  /// End the server this long after its last object was released (and when no
+  /// object is created this long after the start); zero: never.
+  std::chrono::milliseconds idle_exit{0};
+  /// When not empty, every Session must carry this token in its metadata.
+  std::string token;
+};
+
+/// A gRPC server hosting the engine service.
+class tEngineServer {
+ public:
+  explicit tEngineServer(tEngineServerOptions options);
+  ~tEngineServer();
+  tEngineServer(const tEngineServer&) = delete;
+  tEngineServer& operator=(const tEngineServer&) = delete;
+
+  /// Adds a listening address before Start; `*selected_port` receives the port
+  /// bound (useful with port 0).
+  void AddListener(const std::string& address, std::shared_ptr<grpc::ServerCredentials> credentials,
+                   int* selected_port = nullptr);
+  /// Starts serving; throws EInfMsg when no address could be bound.
+  void Start();
+  /// Called once when the server decides to end, before it stops accepting
+  /// (the local server removes its socket here).
+  void SetClosingHandler(std::function<void()> handler) { closing_handler_ = std::move(handler); }
+  /// Blocks until Stop is called or the idle time has passed, then shuts the
+  /// server down (open streams are ended after a short grace period).
+  void Wait();
+  /// Makes Wait return; may be called from any thread.
+  void Stop();
+
+  /// Number of engine objects alive.
+  int Objects();
+
+  // For the service.
+  bool EnterObject();
+  void LeaveObject();
+  const tEngineServerOptions& options() const { return options_; }
+
+ private:
+  class tService;
+  tEngineServerOptions options_;
+  std::unique_ptr<tService> service_;
+  std::unique_ptr<class tServerBuilderHolder> builder_;
+  std::unique_ptr<grpc::Server> server_;
+  std::function<void()> closing_handler_;
+
+  std::mutex mu_;
+  std::condition_variable cv_;
+  int objects_ = 0;
+  bool closing_ = false;
+  bool stop_ = false;
+  std::chrono::steady_clock::time_point last_release_;
+};
+
+/// VersionID's values for this machine.
+struct tMachineVersion {
+  int32_t cpu_freq = 0;      ///< processors x clock in MHz
+  int64_t ram_physical = 0;  ///< bytes
+};
+tMachineVersion MachineVersion();
+
+}  // namespace paravis::zoomwell

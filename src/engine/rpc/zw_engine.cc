@@ -1,0 +1,393 @@
+#include "engine/rpc/zw_engine.h"
+
+#include <grpcpp/grpcpp.h>
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <thread>
+
+#include "engine/rpc/engine_server.h"
+#include "engine/rpc/local_activation.h"
+#include "engine/rpc/server_roles.h"
+#include "engine/rpc/zoomwell.grpc.pb.h"
+#include "support/einfmsg.h"
+
+namespace paravis {
+
+using namespace zoomwell;
+
+namespace {
+
+// A call the engine does not answer in this time ends the connection.
+constexpr std::chrono::seconds kCallTimeout{60};
+// How often a local connect is tried when the server ends just as we come.
+constexpr int kLocalAttempts = 3;
+
+std::string ReadPem(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw EInfMsg::Fmt("Cannot read the certificate file \"%s\"", path.c_str());
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+}  // namespace
+
+std::string tZWProcessData::ErrorText() const {
+  switch (kind) {
+    case Kind::Result: return {};
+    case Kind::Text: return text;
+    case Kind::Other: break;
+  }
+  return StrFormat("The result value is neither an Ole-array nor an Ole-string! [%d]", 0);
+}
+
+// One engine object: the Session stream and its reader thread.
+class TZWEngine::tConnection : public std::enable_shared_from_this<tConnection> {
+ public:
+  tConnection(TZWEngine& owner, std::string where) : owner_(owner), where_(std::move(where)) {}
+  ~tConnection() { Close(); }
+
+  // Opens the stream and connects the event sink; throws EZWEngineError.
+  void Open(std::shared_ptr<grpc::Channel> channel, const std::string& token) {
+    stub_ = ZWEngine::NewStub(channel);
+    if (!token.empty()) ctx_.AddMetadata(kTokenMetadataKey, token);
+    stream_ = stub_->Session(&ctx_);
+    reader_ = std::thread([this] { ReadLoop(); });
+    ClientMessage connect;
+    connect.set_connect_events(true);
+    try {
+      Call(connect);
+    } catch (const EZWEngineError& e) {
+      Close();
+      throw EZWEngineError("Cannot connect to the Zoomwell engine " + where_ + ": " + e.what(), true);
+    }
+  }
+
+  // Sends a call and waits for its reply; throws the engine's error.
+  Reply Call(ClientMessage& msg) {
+    uint64_t id;
+    {
+      std::lock_guard lock(mu_);
+      if (lost_) throw Lost();
+      id = next_id_++;
+      pending_[id];
+    }
+    msg.set_call_id(id);
+    {
+      std::lock_guard lock(write_mu_);
+      if (!writes_done_) stream_->Write(msg);  // a failed write shows as the stream's end
+    }
+    std::unique_lock lock(mu_);
+    bool done = cv_.wait_for(lock, kCallTimeout, [&] { return lost_ || pending_[id].has_value(); });
+    std::optional<Reply> reply = std::move(pending_[id]);
+    pending_.erase(id);
+    if (!reply) {
+      if (!done) {
+        lock.unlock();
+        ctx_.TryCancel();
+        throw EZWEngineError("The Zoomwell engine " + where_ + " does not answer", true);
+      }
+      throw Lost();
+    }
+    if (!reply->error().empty()) throw EZWEngineError(reply->error(), false);
+    return std::move(*reply);
+  }
+
+  // Ends the stream (releasing the engine object) and waits for the reader.
+  void Close() {
+    {
+      std::lock_guard lock(mu_);
+      closing_ = true;
+    }
+    if (!stream_) return;
+    {
+      std::lock_guard lock(write_mu_);
+      if (!writes_done_) {
+        stream_->WritesDone();
+        writes_done_ = true;
+      }
+    }
+    ctx_.TryCancel();
+    if (reader_.joinable()) reader_.join();
+  }
+
+  bool lost() {
+    std::lock_guard lock(mu_);
+    return lost_;
+  }
+
+ private:
+  EZWEngineError Lost() const {
+    return EZWEngineError("The connection to the Zoomwell engine " + where_ + " was lost: " + lost_reason_, true);
+  }
+
+  void ReadLoop() {
+    ServerMessage msg;
+    while (stream_->Read(&msg)) {
+      switch (msg.kind_case()) {
+        case ServerMessage::kReply: {
+          std::lock_guard lock(mu_);
+          auto it = pending_.find(msg.call_id());
+          if (it != pending_.end()) it->second = std::move(*msg.mutable_reply());
+          cv_.notify_all();
+          break;
+        }
+        case ServerMessage::kPing: {
+          // Answered here, never through the owner's event loop.
+          ClientMessage pong;
+          pong.mutable_pong()->set_id(msg.ping().id());
+          {
+            std::lock_guard lock(write_mu_);
+            if (!writes_done_) stream_->Write(pong);
+          }
+          if (owner_.OnPing) owner_.OnPing(owner_, msg.ping().id());
+          break;
+        }
+        case ServerMessage::kProcessComplete: {
+          tZWProcessData data;
+          const ProcessComplete& pc = msg.process_complete();
+          if (pc.data_case() == ProcessComplete::kErrorText) {
+            data.kind = tZWProcessData::Kind::Text;
+            data.text = pc.error_text();
+          } else if (pc.data_case() == ProcessComplete::kResult) {
+            data.kind = tZWProcessData::Kind::Result;
+            data.bitmap.assign(pc.result().bitmap().begin(), pc.result().bitmap().end());
+            data.fingerprint.assign(pc.result().fingerprint().begin(), pc.result().fingerprint().end());
+            data.crc = pc.result().crc();
+            data.work_counter = pc.result().work_counter();
+          }
+          ToOwner([data = std::move(data)](TZWEngine& owner) {
+            if (owner.OnProcessComplete) owner.OnProcessComplete(owner, data);
+          });
+          break;
+        }
+        default: break;
+      }
+      msg.Clear();
+    }
+    grpc::Status status;
+    {
+      std::lock_guard lock(write_mu_);
+      writes_done_ = true;
+      status = stream_->Finish();
+    }
+    bool report;
+    std::string reason;
+    {
+      std::lock_guard lock(mu_);
+      lost_ = true;
+      lost_reason_ = status.ok() ? "the engine ended the session" : status.error_message();
+      if (lost_reason_.empty()) lost_reason_ = "connection closed";
+      report = !closing_;
+      reason = lost_reason_;
+      cv_.notify_all();
+    }
+    if (report) {
+      ToOwner([reason](TZWEngine& owner) {
+        if (owner.OnLost) owner.OnLost(owner, reason);
+      });
+    }
+  }
+
+  // Queues `fn` to the owner's thread; dropped when the owner has moved on to
+  // another connection by then.
+  void ToOwner(std::function<void(TZWEngine&)> fn) {
+    std::weak_ptr<tConnection> self = weak_from_this();
+    TZWEngine* owner = &owner_;
+    QMetaObject::invokeMethod(
+        &owner_.context_,
+        [owner, self, fn = std::move(fn)] {
+          auto conn = self.lock();
+          if (conn && owner->conn_ == conn) fn(*owner);
+        },
+        Qt::QueuedConnection);
+  }
+
+  TZWEngine& owner_;
+  std::string where_;
+  std::unique_ptr<ZWEngine::Stub> stub_;
+  grpc::ClientContext ctx_;
+  std::unique_ptr<grpc::ClientReaderWriter<ClientMessage, ServerMessage>> stream_;
+  std::thread reader_;
+
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::map<uint64_t, std::optional<Reply>> pending_;
+  uint64_t next_id_ = 1;
+  bool lost_ = false, closing_ = false;
+  std::string lost_reason_;
+
+  std::mutex write_mu_;
+  bool writes_done_ = false;
+};
+
+TZWEngine::TZWEngine() = default;
+
+TZWEngine::~TZWEngine() { Disconnect(); }
+
+bool TZWEngine::Connected() const { return conn_ != nullptr; }
+
+void TZWEngine::Connect() {
+  if (conn_) return;
+  grpc::ChannelArguments args;
+  args.SetMaxReceiveMessageSize(-1);
+  if (RemoteMachineName.empty()) {
+    std::string socket = LocalSocketPath();
+    for (int attempt = 1;; ++attempt) {
+      EnsureLocalServer(socket);
+      auto conn = std::make_shared<tConnection>(*this, "on this computer");
+      try {
+        conn->Open(grpc::CreateCustomChannel(UnixAddress(socket), grpc::InsecureChannelCredentials(), args), {});
+        conn_ = std::move(conn);
+        return;
+      } catch (const EZWEngineError&) {
+        // The server may have been ending just as we came: start anew.
+        if (attempt == kLocalAttempts) throw;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+    }
+  }
+  tHostPort hp = ParseHostPort(RemoteMachineName, "localhost");
+  std::string token = TokenFile.empty() ? std::string() : ReadTokenFile(TokenFile);
+  std::shared_ptr<grpc::ChannelCredentials> credentials;
+  if (!CACertFile.empty()) {
+    grpc::SslCredentialsOptions ssl;
+    ssl.pem_root_certs = ReadPem(CACertFile);
+    credentials = grpc::SslCredentials(ssl);
+  } else {
+    credentials = grpc::InsecureChannelCredentials();
+  }
+  auto conn = std::make_shared<tConnection>(*this, "on " + hp.Address());
+  conn->Open(grpc::CreateCustomChannel(hp.Address(), credentials, args), token);
+  conn_ = std::move(conn);
+}
+
+void TZWEngine::Disconnect() {
+  if (!conn_) return;
+  std::shared_ptr<tConnection> conn = std::move(conn_);
+  conn->Close();
+}
+
+TZWEngine::tConnection& TZWEngine::Conn() {
+  Connect();
+  return *conn_;
+}
+
+#define ZW_CALL(setup)         \
+  ClientMessage msg;           \
+  setup;                       \
+  Reply reply = Conn().Call(msg)
+
+int32_t TZWEngine::Max_X() {
+  ZW_CALL(msg.set_get(MAX_X));
+  return reply.int_value();
+}
+void TZWEngine::SetMax_X(int32_t value) {
+  ZW_CALL(msg.mutable_put()->set_member(MAX_X); msg.mutable_put()->set_int_value(value));
+}
+int32_t TZWEngine::Max_Y() {
+  ZW_CALL(msg.set_get(MAX_Y));
+  return reply.int_value();
+}
+void TZWEngine::SetMax_Y(int32_t value) {
+  ZW_CALL(msg.mutable_put()->set_member(MAX_Y); msg.mutable_put()->set_int_value(value));
+}
+
+#define ZW_BOOL_PROPERTY(Name, MEMBER)                                                 \
+  bool TZWEngine::Name() {                                                             \
+    ZW_CALL(msg.set_get(MEMBER));                                                      \
+    return reply.bool_value();                                                         \
+  }                                                                                    \
+  void TZWEngine::Set##Name(bool value) {                                              \
+    ZW_CALL(msg.mutable_put()->set_member(MEMBER); msg.mutable_put()->set_bool_value(value)); \
+  }
+
+ZW_BOOL_PROPERTY(Stretch, STRETCH)
+ZW_BOOL_PROPERTY(RemoveBorder, REMOVE_BORDER)
+ZW_BOOL_PROPERTY(AutoLevel, AUTO_LEVEL)
+ZW_BOOL_PROPERTY(PriorityBoost, PRIORITY_BOOST)
+ZW_BOOL_PROPERTY(FastDecode, FAST_DECODE)
+
+tZWVersionInfo TZWEngine::VersionID() {
+  ZW_CALL(msg.set_get(VERSION_ID));
+  const VersionInfo& v = reply.version_info();
+  return {v.version(), v.cpu_freq(), v.ram_physical()};
+}
+
+std::string TZWEngine::LastExceptionStackFrame() {
+  ZW_CALL(msg.set_get(LAST_EXCEPTION_STACK_FRAME));
+  return reply.text_value();
+}
+
+std::string TZWEngine::Interpolate() {
+  ZW_CALL(msg.mutable_interpolate());
+  return reply.text_value();
+}
+
+bool TZWEngine::Ping() {
+  ZW_CALL(msg.mutable_ping());
+  return reply.bool_value();
+}
+
+void TZWEngine::Pong(int32_t id) { ZW_CALL(msg.mutable_pong()->set_id(id)); }
+
+void TZWEngine::Cancel() { ZW_CALL(msg.mutable_cancel()); }
+
+void TZWEngine::BulkTransfer(std::span<const uint8_t> data, int32_t transfered, int32_t bytes_left) {
+  ZW_CALL(zoomwell::BulkTransfer* b = msg.mutable_bulk_transfer();
+          b->set_data(data.data(), data.size()); b->set_transfered(transfered); b->set_bytes_left(bytes_left));
+}
+
+#undef ZW_BOOL_PROPERTY
+#undef ZW_CALL
+
+void BulkTransferStream(tStream& stream, bool process_messages, TZWEngine& engine) {
+  BulkTransferStream(stream, process_messages,
+                     [&engine](std::span<const uint8_t> data, int32_t transfered, int32_t bytes_left) {
+                       engine.BulkTransfer(data, transfered, bytes_left);
+                     });
+}
+
+void BulkTransferStream(tStream& stream, bool process_messages, const tChunkSender& send) {
+  auto* named = dynamic_cast<TFileStreamWithStoredFileName*>(&stream);
+  std::string name = named ? "\"" + named->FileName() + "\"" : std::string("the picture");
+  const int64_t size = stream.Size();
+  if (size > INT32_MAX)
+    throw EInfMsg::Fmt("%s is too large for the Zoomwell engine (%lld bytes)", name.c_str(),
+                       static_cast<long long>(size));
+  stream.SetPosition(0);
+  int32_t c = static_cast<int32_t>(std::min<int64_t>(kBulkChunkSize, size));
+  std::vector<uint8_t> array(static_cast<size_t>(c));
+  int32_t r = static_cast<int32_t>(size);
+  int32_t k;
+  do {
+    // A short read would leave the engine with a partly filled upload.
+    size_t got = 0;
+    while (got < array.size()) {
+      size_t n = stream.Read(array.data() + got, array.size() - got);
+      if (n == 0) break;
+      got += n;
+    }
+    k = static_cast<int32_t>(got);
+    if (k < c)
+      throw EInfMsg::Fmt("%s ended after %lld of %lld bytes while it was sent to the Zoomwell engine", name.c_str(),
+                         static_cast<long long>(size - r + k), static_cast<long long>(size));
+    r -= k;
+    send(array, k, r);
+    if (process_messages && r > 0 && QCoreApplication::instance()) QCoreApplication::processEvents();
+    if (r > 0 && r < c) {
+      array.resize(static_cast<size_t>(r));
+      c = r;
+    }
+  } while (k >= kBulkChunkSize && r > 0);
+}
+
+}  // namespace paravis

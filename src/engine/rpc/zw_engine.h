@@ -1,0 +1,146 @@
+#pragma once
+/// TZWEngine: Paravis's handle on one Zoomwell engine object.
+///
+/// The wrapper mirrors the engine's members. `Connect` creates the object: on
+/// this computer through the local server (started when none runs), or on the
+/// engine host named by `RemoteMachineName` ("host[:port]", port 47020 by
+/// default). Any member call connects first when needed; `Disconnect` and the
+/// destructor release the object.
+///
+/// Threads: calls may be made from any one thread at a time and block until the
+/// engine has answered. `OnProcessComplete` and `OnLost` are delivered to the
+/// thread the wrapper was created in, through its Qt event loop (queued
+/// invocation). A Ping event is answered with Pong on the connection's reader
+/// thread at once, so that a blocked owner never makes the engine's Ping fail;
+/// `OnPing`, when set, is called there too.
+///
+/// Failures: a member that fails on the engine throws EZWEngineError with the
+/// engine's message. When the connection ends (the server died, the host went
+/// away), every waiting and every later call fails at once with an error whose
+/// `lost()` is true, until `Disconnect` (the next call then creates a new object).
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <QObject>
+
+#include "support/streams.h"
+
+namespace paravis {
+
+/// A failed engine call.
+class EZWEngineError : public std::runtime_error {
+ public:
+  EZWEngineError(const std::string& message, bool lost) : std::runtime_error(message), lost_(lost) {}
+  /// True when the connection to the engine object is gone.
+  bool lost() const { return lost_; }
+
+ private:
+  bool lost_;
+};
+
+/// VersionID's record.
+struct tZWVersionInfo {
+  std::string Version;
+  int32_t CPU_Freq = 0;
+  int64_t RAM_Physical = 0;
+};
+
+/// The data of ProcessComplete.
+struct tZWProcessData {
+  enum class Kind { Result, Text, Other };
+  Kind kind = Kind::Other;
+  /// Kind::Text: the job's error text.
+  std::string text;
+  /// Kind::Result: the result bitmap as BMP file bytes, the 768-byte
+  /// fingerprint, the CRC-32 of the uploaded bytes and the work counter.
+  std::vector<uint8_t> bitmap;
+  std::vector<uint8_t> fingerprint;
+  uint32_t crc = 0;
+  int32_t work_counter = 0;
+
+  /// Empty for a result; otherwise the error to report (the text, or the
+  /// message for a value that is neither).
+  std::string ErrorText() const;
+};
+
+class TZWEngine {
+ public:
+  using tProcessCompleteEvent = std::function<void(TZWEngine& sender, const tZWProcessData& data)>;
+  using tPingEvent = std::function<void(TZWEngine& sender, int32_t id)>;
+  using tLostEvent = std::function<void(TZWEngine& sender, const std::string& reason)>;
+
+  TZWEngine();
+  ~TZWEngine();
+  TZWEngine(const TZWEngine&) = delete;
+  TZWEngine& operator=(const TZWEngine&) = delete;
+
+  /// "host[:port]" of a remote engine host; empty: this computer.
+  std::string RemoteMachineName;
+  /// File holding the remote host's access token (remote hosts only).
+  std::string TokenFile;
+  /// PEM file of the certificate authority that signed the remote host's TLS
+  /// certificate; empty: no TLS.
+  std::string CACertFile;
+
+  tProcessCompleteEvent OnProcessComplete;  ///< owner's thread
+  tPingEvent OnPing;                        ///< reader thread, after the Pong
+  tLostEvent OnLost;                        ///< owner's thread, once per connection
+
+  void Connect();
+  void Disconnect();
+  bool Connected() const;
+
+  int32_t Max_X();
+  void SetMax_X(int32_t value);
+  int32_t Max_Y();
+  void SetMax_Y(int32_t value);
+  bool Stretch();
+  void SetStretch(bool value);
+  bool RemoveBorder();
+  void SetRemoveBorder(bool value);
+  bool AutoLevel();
+  void SetAutoLevel(bool value);
+  bool PriorityBoost();
+  void SetPriorityBoost(bool value);
+  bool FastDecode();
+  void SetFastDecode(bool value);
+  tZWVersionInfo VersionID();
+  std::string LastExceptionStackFrame();
+
+  /// Starts a job on the uploaded bytes; the result arrives in
+  /// OnProcessComplete. Returns an empty text (a non-empty one is an error).
+  std::string Interpolate();
+  /// True when the engine object answered its Ping event in time.
+  bool Ping();
+  void Pong(int32_t id);
+  void Cancel();
+  /// One chunk of an upload: the first `transfered` bytes of `data`, with
+  /// `bytes_left` still to come.
+  void BulkTransfer(std::span<const uint8_t> data, int32_t transfered, int32_t bytes_left);
+
+ private:
+  class tConnection;
+  tConnection& Conn();
+
+  QObject context_;  // lives in the owner's thread; events are queued to it
+  std::shared_ptr<tConnection> conn_;
+};
+
+/// Uploads the whole stream to the engine in chunks of at most 130048 bytes,
+/// each call telling how many bytes are still to come; an empty stream is one
+/// call with 0 and 0. With `process_messages` the owner's pending events are
+/// processed between chunks. Throws EInfMsg when the stream ends early or is
+/// too large for the engine (2 GiB and more).
+void BulkTransferStream(tStream& stream, bool process_messages, TZWEngine& engine);
+
+/// The same algorithm with any sender of chunks (the engine's BulkTransfer).
+using tChunkSender = std::function<void(std::span<const uint8_t> data, int32_t transfered, int32_t bytes_left)>;
+void BulkTransferStream(tStream& stream, bool process_messages, const tChunkSender& send);
+
+}  // namespace paravis
