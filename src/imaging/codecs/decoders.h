@@ -5,7 +5,9 @@
 /// limit where the library allocates on its own), and returns a 24-bit BGR
 /// picture with rows top-down plus, for formats with transparency, its alpha.
 /// Damaged or hostile content raises EDecodeError (or EInfMsg from the pixel
-/// limit); decoders never print to the terminal and never abort the process.
+/// limit); decoders never abort the process and print nothing themselves
+/// (the WMF library used by the general image library writes its own
+/// "Unexpected EOF!" lines to stderr for damaged metafiles).
 /// All decoders are re-entrant.
 
 #include <cstdint>
