@@ -1,1 +1,483 @@
+// Tests of the engine service with real zoomwell server processes: every test
+// process has its own HOME and XDG folders, so its local server and
+// registration are its own.
+#include <grpcpp/grpcpp.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "engine/rpc/engine_server.h"
+#include "engine/rpc/local_activation.h"
+#include "engine/rpc/server_roles.h"
+#include "engine/rpc/zoomwell.grpc.pb.h"
+#include "engine/rpc/zw_engine.h"
+#include "engine/testing/photo_maker.h"
+#include "engine/thread_zoomwell.h"
+#include "imaging/crc32.h"
+#include "support/einfmsg.h"
+#include "testsupport/program_runner.h"
+
+extern char** environ;
+
+namespace paravis {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::BuiltProgram;
+using ::testing::HasSubstr;
+
+testing::ProgramOptions InRoot(const fs::path& root) {
+  testing::ProgramOptions o;
+  o.home_root = root;
+  return o;
+}
+
+std::string Zoomwell() { return BuiltProgram("src/scaler/zoomwell").string(); }
+
+std::vector<uint8_t> ReadBytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Processes the owner's events until `done` or the time is up.
+bool SpinUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    std::this_thread::sleep_for(2ms);
+  }
+  return true;
+}
+
+bool ProcessGone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+// A large photo-like JPEG: its job runs long enough to be caught busy.
+const std::vector<uint8_t>& BigPicture() {
+  static const std::vector<uint8_t> jpeg = testing::MakePhotoLikeJPEG(4000, 3000, 7);
+  return jpeg;
+}
+
+// An engine whose events are recorded.
+struct tRecordingEngine {
+  TZWEngine engine;
+  std::vector<tZWProcessData> results;
+  std::vector<std::string> lost;
+  tRecordingEngine() {
+    engine.OnProcessComplete = [this](TZWEngine&, const tZWProcessData& d) { results.push_back(d); };
+    engine.OnLost = [this](TZWEngine&, const std::string& why) { lost.push_back(why); };
+  }
+  void Upload(const std::vector<uint8_t>& bytes) {
+    tMemoryView view(bytes);
+    BulkTransferStream(view, false, engine);
+  }
+  tZWProcessData RunJob(const std::vector<uint8_t>& bytes) {
+    Upload(bytes);
+    size_t before = results.size();
+    EXPECT_EQ(engine.Interpolate(), "");
+    EXPECT_TRUE(SpinUntil([&] { return results.size() > before; }, 60s));
+    return results.empty() ? tZWProcessData() : results.back();
+  }
+};
+
+class EngineTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "engine_rpc_test";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+  }
+  void SetUp() override { ::setenv("ZOOMWELL_EXE", Zoomwell().c_str(), 1); }
+};
+
+// --- the client's upload algorithm, without a server
+
+struct tChunk {
+  size_t array_size;
+  int32_t transfered, left;
+  friend bool operator==(const tChunk&, const tChunk&) = default;
+};
+
+TEST(BulkTransferStreamTest, SplitsIntoChunksOfAtMost130048Bytes) {
+  struct Case {
+    size_t size;
+    std::vector<tChunk> calls;
+  };
+  const Case cases[] = {
+      {0, {{0, 0, 0}}},
+      {1, {{1, 1, 0}}},
+      {130048, {{130048, 130048, 0}}},
+      {130049, {{130048, 130048, 1}, {1, 1, 0}}},
+      {2 * 130048 + 5, {{130048, 130048, 130053}, {130048, 130048, 5}, {5, 5, 0}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bytes(c.size);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7);
+    tMemoryView view(bytes);
+    std::vector<tChunk> calls;
+    std::vector<uint8_t> received;
+    BulkTransferStream(view, false, [&](std::span<const uint8_t> data, int32_t transfered, int32_t left) {
+      calls.push_back({data.size(), transfered, left});
+      received.insert(received.end(), data.begin(), data.begin() + transfered);
+    });
+    EXPECT_EQ(calls, c.calls) << "size " << c.size;
+    EXPECT_EQ(received, bytes) << "size " << c.size;
+  }
+}
+
+TEST(BulkTransferStreamTest, AStreamEndingEarlyFailsInsteadOfSendingAPartialUpload) {
+  // A file that shrank while it was sent: the size said more than there was.
+  class tShrunk : public tMemoryStream {
+   public:
+    using tMemoryStream::tMemoryStream;
+    int64_t Size() override { return 200000; }
+  } stream(std::string(150000, 'x'));
+  int calls = 0;
+  EXPECT_THROW(BulkTransferStream(stream, false, [&](auto, int32_t, int32_t) { ++calls; }), EInfMsg);
+  EXPECT_EQ(calls, 1);
+}
+
+// --- one engine object through the local server
+
+TEST_F(EngineTest, ResultEqualsTheInProcessJobAtChunkEdgesAndDefaultSize) {
+  tRecordingEngine e;
+  EXPECT_EQ(e.engine.Max_X(), 20);
+  EXPECT_EQ(e.engine.Max_Y(), 20);
+  const std::vector<uint8_t> png = ReadBytes(fs::path(PARAVIS_TESTDATA) / "formats/png.png");
+  for (size_t size : {size_t{130048}, size_t{130049}}) {
+    std::vector<uint8_t> file = png;
+    file.resize(size, 0);  // trailing bytes after the picture
+    int calls = 0;
+    tMemoryView view(file);
+    BulkTransferStream(view, false, [&](std::span<const uint8_t> d, int32_t t, int32_t l) {
+      ++calls;
+      e.engine.BulkTransfer(d, t, l);
+    });
+    EXPECT_EQ(calls, size == 130048 ? 1 : 2);
+    size_t before = e.results.size();
+    ASSERT_EQ(e.engine.Interpolate(), "");
+    ASSERT_TRUE(SpinUntil([&] { return e.results.size() > before; }, 60s));
+    const tZWProcessData& got = e.results.back();
+    ASSERT_EQ(got.kind, tZWProcessData::Kind::Result) << got.text;
+
+    tZoomwellResult local = RunZoomwellJob(file, tZoomwellSettings{});
+    ASSERT_FALSE(local.failed()) << local.error;
+    EXPECT_EQ(got.bitmap, local.bmp_file);
+    EXPECT_EQ(got.bitmap.size(), 54u + 20 * 20 * 3);  // 20 x 20 unless told otherwise
+    EXPECT_EQ(got.fingerprint, std::vector<uint8_t>(local.his_id.begin(), local.his_id.end()));
+    EXPECT_EQ(got.crc, CalcCRC(file.data(), file.size()));
+    EXPECT_EQ(got.work_counter, local.work_counter);
+  }
+}
+
+TEST_F(EngineTest, VersionAndPing) {
+  TZWEngine engine;
+  tZWVersionInfo v = engine.VersionID();
+  EXPECT_EQ(v.Version, "2007_04_04#A");
+  EXPECT_GT(v.CPU_Freq, 0);
+  EXPECT_GT(v.RAM_Physical, 0);
+  int pings = 0;
+  engine.OnPing = [&](TZWEngine&, int32_t) { ++pings; };
+  // The owner is blocked in Ping; the reader thread answers.
+  EXPECT_TRUE(engine.Ping());
+  EXPECT_EQ(pings, 1);
+}
+
+TEST_F(EngineTest, BusyAndCancelDuringAJob) {
+  tRecordingEngine e;
+  e.Upload(BigPicture());
+  ASSERT_EQ(e.engine.Interpolate(), "");
+  try {
+    e.engine.Interpolate();
+    ADD_FAILURE() << "a second Interpolate succeeded";
+  } catch (const EZWEngineError& err) {
+    EXPECT_STREQ(err.what(), "Zoomwell-Engine is already busy!");
+    EXPECT_FALSE(err.lost());
+  }
+  uint8_t byte = 0;
+  EXPECT_THROW(e.engine.BulkTransfer({&byte, 1}, 1, 0), EZWEngineError);
+  e.engine.Cancel();
+  // Cancelled during a job: no result, busy for good.
+  SpinUntil([] { return false; }, 1500ms);
+  EXPECT_TRUE(e.results.empty());
+  try {
+    e.engine.BulkTransfer({&byte, 1}, 1, 0);
+    ADD_FAILURE() << "the engine took an upload after a cancelled job";
+  } catch (const EZWEngineError& err) {
+    EXPECT_STREQ(err.what(), "Zoomwell-Engine is already busy!");
+  }
+}
+
+TEST_F(EngineTest, CancelWhileIdleSuppressesLaterResults) {
+  tRecordingEngine e;
+  e.engine.Cancel();
+  e.Upload(ReadBytes(fs::path(PARAVIS_TESTDATA) / "formats/png.png"));
+  ASSERT_EQ(e.engine.Interpolate(), "");
+  // The job runs and ends (the object becomes idle again) but delivers nothing.
+  uint8_t byte = 0;
+  EXPECT_TRUE(SpinUntil(
+      [&] {
+        try {
+          e.engine.BulkTransfer({&byte, 1}, 1, 0);
+          return true;
+        } catch (const EZWEngineError&) {
+          return false;
+        }
+      },
+      30s));
+  SpinUntil([] { return false; }, 200ms);
+  EXPECT_TRUE(e.results.empty());
+}
+
+TEST_F(EngineTest, JobErrorsArriveAsText) {
+  tRecordingEngine e;
+  // Nothing uploaded: a job on no bytes.
+  ASSERT_EQ(e.engine.Interpolate(), "");
+  ASSERT_TRUE(SpinUntil([&] { return !e.results.empty(); }, 30s));
+  EXPECT_EQ(e.results.back().kind, tZWProcessData::Kind::Text);
+  EXPECT_EQ(e.results.back().text, "unknown picture format");
+  // An upload that never completed makes no thumb of half a file.
+  const std::vector<uint8_t> png = ReadBytes(fs::path(PARAVIS_TESTDATA) / "formats/png.png");
+  e.engine.BulkTransfer({png.data(), 100}, 100, static_cast<int32_t>(png.size() - 100));
+  ASSERT_EQ(e.engine.Interpolate(), "");
+  ASSERT_TRUE(SpinUntil([&] { return e.results.size() == 2; }, 30s));
+  EXPECT_THAT(e.results.back().ErrorText(), HasSubstr("incomplete"));
+}
+
+// --- the protocol below the wrapper
+
+class tRawSession {
+ public:
+  explicit tRawSession(std::shared_ptr<grpc::Channel> channel, const std::string& token = {})
+      : stub_(zoomwell::ZWEngine::NewStub(channel)) {
+    if (!token.empty()) ctx_.AddMetadata(zoomwell::kTokenMetadataKey, token);
+    stream_ = stub_->Session(&ctx_);
+  }
+  ~tRawSession() {
+    stream_->WritesDone();
+    ctx_.TryCancel();
+    zoomwell::ServerMessage ignored;
+    while (stream_->Read(&ignored)) {
+    }
+    stream_->Finish().ok();
+  }
+  // Sends a call and returns its reply; events in between are not answered.
+  zoomwell::Reply Call(zoomwell::ClientMessage msg) {
+    msg.set_call_id(++id_);
+    stream_->Write(msg);
+    zoomwell::ServerMessage in;
+    while (stream_->Read(&in))
+      if (in.call_id() == id_) return in.reply();
+    ADD_FAILURE() << "the stream ended";
+    return {};
+  }
+  zoomwell::Reply Upload(std::optional<std::string> data, int32_t transfered, int32_t left) {
+    zoomwell::ClientMessage m;
+    auto* b = m.mutable_bulk_transfer();
+    if (data) b->set_data(*data);
+    b->set_transfered(transfered);
+    b->set_bytes_left(left);
+    return Call(m);
+  }
+
+ private:
+  std::unique_ptr<zoomwell::ZWEngine::Stub> stub_;
+  grpc::ClientContext ctx_;
+  std::unique_ptr<grpc::ClientReaderWriter<zoomwell::ClientMessage, zoomwell::ServerMessage>> stream_;
+  uint64_t id_ = 0;
+};
+
+std::shared_ptr<grpc::Channel> LocalChannel() {
+  std::string socket = zoomwell::LocalSocketPath();
+  zoomwell::EnsureLocalServer(socket);
+  return grpc::CreateChannel(zoomwell::UnixAddress(socket), grpc::InsecureChannelCredentials());
+}
+
+TEST_F(EngineTest, ServerRefusesBadUploadsBeforeAllocating) {
+  tRawSession s(LocalChannel());
+  struct Case {
+    std::optional<std::string> data;
+    int32_t transfered, left;
+    const char* error;
+  };
+  const Case cases[] = {
+      {std::nullopt, 0, 0, "Data-Block is not an OleVariant-Array!"},
+      {"abcde", 10, 0, "holds 5 bytes but announces 10"},
+      {"abcde", -1, 0, "negative"},
+      {"abcde", 5, 2147483647, "exceeds the engine's limit of 1073741824 bytes"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_THAT(s.Upload(c.data, c.transfered, c.left).error(), HasSubstr(c.error));
+  }
+  // A chunk that does not continue the upload it belongs to.
+  EXPECT_EQ(s.Upload("abcde", 5, 10).error(), "");
+  EXPECT_THAT(s.Upload("abcde", 5, 10).error(), HasSubstr("does not fit"));
+}
+
+TEST_F(EngineTest, PingNeedsAnEventSinkAndAnAnswerWithinFiveSeconds) {
+  tRawSession s(LocalChannel());
+  zoomwell::ClientMessage ping;
+  ping.mutable_ping();
+  EXPECT_EQ(s.Call(ping).error(), "No event sink is connected to the engine!");
+
+  zoomwell::ClientMessage connect;
+  connect.set_connect_events(true);
+  ASSERT_EQ(s.Call(connect).error(), "");
+  auto start = std::chrono::steady_clock::now();
+  zoomwell::Reply r = s.Call(ping);  // the ping event goes unanswered
+  EXPECT_EQ(r.error(), "");
+  EXPECT_FALSE(r.bool_value());
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 4900ms);
+}
+
+// --- the server process
+
+TEST_F(EngineTest, OneServerForAllObjectsStartedFromTheRegistrationEndsAfterTheLast) {
+  ::unsetenv("ZOOMWELL_EXE");
+  fs::path root = fs::path(std::getenv("HOME")).parent_path();
+  ASSERT_EQ(testing::RunProgram({Zoomwell(), "/RegServer"}, InRoot(root)).exit_code, 0);
+  ASSERT_EQ(zoomwell::RegisteredExecutable(), Zoomwell());
+
+  std::string socket = zoomwell::LocalSocketPath();
+  TZWEngine a, b;
+  a.Connect();
+  b.Connect();
+  pid_t pid = zoomwell::ServerPid(socket);
+  ASSERT_GT(pid, 0);
+  EXPECT_TRUE(a.Ping());
+  EXPECT_TRUE(b.Ping());
+  a.Disconnect();
+  std::this_thread::sleep_for(4s);
+  EXPECT_FALSE(ProcessGone(pid)) << "the server ended while an object was alive";
+  b.Disconnect();
+  auto end = std::chrono::steady_clock::now() + 15s;
+  while (!ProcessGone(pid) && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(50ms);
+  EXPECT_TRUE(ProcessGone(pid));
+  EXPECT_FALSE(zoomwell::ServerAnswers(socket));
+  // The next object starts a new server.
+  EXPECT_EQ(b.Max_X(), 20);
+  EXPECT_NE(zoomwell::ServerPid(socket), pid);
+}
+
+TEST_F(EngineTest, KilledServerFailsTheClientsCalls) {
+  tRecordingEngine e;
+  e.Upload(BigPicture());
+  ASSERT_EQ(e.engine.Interpolate(), "");
+  pid_t pid = zoomwell::ServerPid(zoomwell::LocalSocketPath());
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(::kill(pid, SIGKILL), 0);
+  ASSERT_TRUE(SpinUntil([&] { return !e.lost.empty(); }, 10s));
+  try {
+    e.engine.Max_X();
+    ADD_FAILURE() << "a call to a killed engine succeeded";
+  } catch (const EZWEngineError& err) {
+    EXPECT_TRUE(err.lost());
+  }
+  EXPECT_TRUE(e.results.empty());
+}
+
+TEST_F(EngineTest, RegistrationSwitchesInAnySpelling) {
+  fs::path root = fs::path(std::getenv("HOME")).parent_path();
+  for (const char* reg : {"/REGSERVER", "-regserver", "--RegServer"}) {
+    zoomwell::RemoveRegistration();
+    EXPECT_EQ(testing::RunProgram({Zoomwell(), reg}, InRoot(root)).exit_code, 0) << reg;
+    EXPECT_EQ(zoomwell::RegisteredExecutable(), Zoomwell()) << reg;
+  }
+  for (const char* unreg : {"/UnRegServer", "--unregserver"}) {
+    zoomwell::WriteRegistration("/x");
+    EXPECT_EQ(testing::RunProgram({Zoomwell(), unreg}, InRoot(root)).exit_code, 0) << unreg;
+    EXPECT_FALSE(fs::exists(zoomwell::RegistrationFilePath())) << unreg;
+  }
+}
+
+// --- remote hosts on loopback
+
+// A `zoomwell -listen` process; the port it bound is read from its first line.
+class tListeningServer {
+ public:
+  explicit tListeningServer(std::vector<std::string> args) {
+    int out[2];
+    EXPECT_EQ(::pipe(out), 0);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+    posix_spawn_file_actions_addclose(&fa, out[0]);
+    args.insert(args.begin(), Zoomwell());
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    EXPECT_EQ(::posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&fa);
+    ::close(out[1]);
+    std::string line;
+    char c;
+    while (::read(out[0], &c, 1) == 1 && c != '\n') line += c;
+    ::close(out[0]);
+    auto colon = line.rfind(':');
+    if (colon != std::string::npos) port_ = std::atoi(line.c_str() + colon + 1);
+  }
+  ~tListeningServer() {
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+  }
+  int port() const { return port_; }
+
+ private:
+  pid_t pid_ = -1;
+  int port_ = 0;
+};
+
+TEST_F(EngineTest, RemoteHostNeedsTheToken) {
+  testing::TempDir dir;
+  fs::path token = dir.WriteFile("token", "s3cret-token\n");
+  fs::path wrong = dir.WriteFile("wrong", "not-the-token\n");
+  tListeningServer server({"-listen", "127.0.0.1:0", "--token-file", token.string()});
+  ASSERT_GT(server.port(), 0);
+  const std::string host = "127.0.0.1:" + std::to_string(server.port());
+
+  tRecordingEngine good;
+  good.engine.RemoteMachineName = host;
+  good.engine.TokenFile = token.string();
+  EXPECT_TRUE(good.engine.Ping());
+  EXPECT_EQ(good.RunJob(ReadBytes(fs::path(PARAVIS_TESTDATA) / "formats/png.png")).kind,
+            tZWProcessData::Kind::Result);
+
+  for (const std::string& token_file : {wrong.string(), std::string()}) {
+    TZWEngine bad;
+    bad.RemoteMachineName = host;
+    bad.TokenFile = token_file;
+    try {
+      bad.Connect();
+      ADD_FAILURE() << "connected with token file '" << token_file << "'";
+    } catch (const EZWEngineError& err) {
+      EXPECT_THAT(err.what(), HasSubstr("wrong or missing token"));
+    }
+  }
+}
+
+TEST_F(EngineTest, ListenWithoutTokenOnlyOnLoopbackWithNoToken) {
+  auto r = testing::RunProgram({Zoomwell(), "-listen", "127.0.0.1:0"});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_THAT(r.err, HasSubstr("--token-file"));
+  tListeningServer open({"-listen", "[::1]:0", "--no-token"});
+  ASSERT_GT(open.port(), 0);
+  TZWEngine engine;
+  engine.RemoteMachineName = "[::1]:" + std::to_string(open.port());
+  EXPECT_EQ(engine.Max_Y(), 20);
+}
+
+}  // namespace
+}  // namespace paravis
