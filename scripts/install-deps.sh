@@ -15,6 +15,8 @@ packages=(
   # picture decoders
   libjpeg62-turbo-dev libturbojpeg0-dev libpng-dev libgif-dev libtiff-dev libopenjp2-7-dev
   libgraphicsmagick++1-dev libcairo2-dev ghostscript
+  # the engine service
+  libgrpc++-dev libprotobuf-dev protobuf-compiler protobuf-compiler-grpc
   # case folding of names (database orders)
   libicu-dev
 )
