@@ -61,6 +61,11 @@ tPicture DecodePNG(tBytes data, const tDecodeOptions& opt) {
   png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
   // Not inside a libpng call here, so exceptions may pass.
   codec::CheckPixelLimit("PNG", w, h);
+  // Deflate expands at most about 1032:1: a tiny file declaring a large
+  // picture is refused before the picture is allocated.
+  const uint64_t min_raw = (uint64_t{w} * png_get_channels(png, info) * png_get_bit_depth(png, info) + 15) / 8 * h;
+  if (min_raw / 1100 > data.size())
+    codec::Fail("PNG", "the file is too short for %u x %u pixels", unsigned(w), unsigned(h));
   pic.bitmap = tBitmap24(w, h);
   rgba.resize(size_t{w} * 4);
   int color_type = png_get_color_type(png, info);
