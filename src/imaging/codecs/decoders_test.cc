@@ -68,6 +68,8 @@ const tFixture kFixtures[] = {
     {"emf.emf", 162, 121, {{2, 119, 0x30, 0x50, 0xC0}, {25, 20, 0xE0, 0x40, 0x20}}},
 };
 
+void PrintTo(const tFixture& f, std::ostream* os) { *os << f.file; }
+
 class FixtureTest : public ::testing::TestWithParam<tFixture> {};
 
 TEST_P(FixtureTest, DecodesToTheExpectedPicture) {
