@@ -1,0 +1,233 @@
+#include "search/duplicate_search.h"
+
+#include <algorithm>
+#include <climits>
+#include <memory>
+#include <unordered_set>
+
+#include "database/crc_repository.h"
+#include "database/muster_compare.h"
+#include "support/einfmsg.h"
+
+namespace paravis {
+
+namespace {
+void Report(const TPVIProgressEvent& progress, int64_t position, int64_t maximum, bool* abort = nullptr) {
+  if (!progress) return;
+  bool a = false;
+  progress(uint8_t(tPVIProgressKind::Searching), a, position, maximum);
+  if (abort) *abort = a;
+}
+}  // namespace
+
+// The fast search lives in fast_search.cc.
+void DuplikateSuchenFast(tPVI& db, TGroupedThumbList& result, const tSearchParams& params, std::string& message,
+                         const TPVIProgressEvent& progress);
+
+void DuplikateSuchen(tPVI& db, TGroupedThumbList& result, const tSearchParams& params, std::string& message,
+                     const TPVIProgressEvent& progress, tSearchMethod method) {
+  if (method == tSearchMethod::Reference)
+    DuplikateSuchenReference(db, result, params, message, progress);
+  else
+    DuplikateSuchenFast(db, result, params, message, progress);
+}
+
+void DuplikateSuchenReference(tPVI& db, TGroupedThumbList& result, const tSearchParams& params,
+                              std::string& message, const TPVIProgressEvent& progress) {
+  Report(progress, 0, 0);
+  int64_t groups = 0, files = 0;
+  // One block's entries; freed when the block could not be handed over.
+  std::vector<std::pair<std::string, std::unique_ptr<tThumb>>> block;
+
+  const int64_t n = db.GetCount();
+  int64_t total = (n * n) / 2 - n / 2;
+
+  bool inbound_mode = false;
+  std::unordered_set<int32_t> inbound_ids;
+  if (params.same_dimensions) {
+    db.Sortieren(SortOrderType::sotPicExtends);
+  } else {
+    inbound_mode = !params.inbound.empty();
+    std::vector<int32_t> ids;
+    for (const auto& path : params.inbound) ids.push_back(db.DirList().AddPath(path));
+    inbound_ids.insert(ids.begin(), ids.end());
+    db.Sortieren(SortOrderType::sotPathInbound, ids);
+  }
+
+  int64_t first_outside = n;
+  int64_t inbound_sum = 0;
+  bool in_prefix = true;
+  for (int64_t k = 0; k < n; ++k) {
+    tPVItem& item = db.Item(int32_t(k));
+    item.deletion_mark = false;
+    item.group_id = 0;
+    if (inbound_mode && in_prefix) {
+      if (inbound_ids.count(item.DirId())) {
+        inbound_sum += n - 1 - k;
+      } else {
+        in_prefix = false;
+        first_outside = k;
+      }
+    }
+  }
+  if (inbound_mode) total = inbound_sum;
+
+  int64_t done = 0;
+  db.next_group_number = 1;
+  uint8_t side = 0;
+
+  for (int64_t k = 0; k + 1 < n; ++k) {
+    tPVItem& r = db.Item(int32_t(k));
+    done += n - k - 1;
+    bool abort = false;
+    Report(progress, done, total, &abort);
+    if (abort) break;
+    if (inbound_mode && !inbound_ids.count(r.DirId())) break;
+    if (!r.exists) continue;
+    bool started = false;
+    int32_t g = 0;
+    const int64_t inner_start = params.exclusive && inbound_mode ? first_outside : k + 1;
+    for (int64_t j = inner_start; j < n; ++j) {
+      tPVItem& s = db.Item(int32_t(j));
+      if (!s.exists) continue;
+      if (params.same_dimensions && (s.info.width != r.info.width || s.info.height != r.info.height)) break;
+      int32_t d = 0;
+      if (!MusterVergleichen(r.Muster(), s.Muster(), params.color_tolerance, d, params.trash_threshold,
+                             params.disturbance_tolerance))
+        continue;
+      if (!started) {
+        if (r.group_id == 0) r.group_id = db.next_group_number++;
+        g = r.group_id;
+        side = side ? 0 : 1;
+        block.emplace_back(r.GetFN(), std::make_unique<tThumb>(&r, side, -1));
+        started = true;
+        ++files;
+        ++groups;
+      }
+      if (s.group_id == 0) {
+        s.group_id = g;
+      } else {
+        const int32_t h = s.group_id;
+        for (int32_t i = 0; i < db.GetCount(); ++i)
+          if (db.Item(i).group_id == h) db.Item(i).group_id = g;
+      }
+      block.emplace_back(s.GetFN(), std::make_unique<tThumb>(&s, side, d));
+      ++files;
+    }
+    if (!block.empty()) {
+      if (block.size() >= 2) {
+        result.BeginUpdate();
+        try {
+          for (auto& [name, entry] : block) result.Add(std::move(name), std::move(entry));
+        } catch (...) {
+          result.EndUpdate();
+          throw;
+        }
+        result.EndUpdate();
+      }
+      block.clear();
+    }
+  }
+  Report(progress, 0, 0);
+  message = GroupsMessage(groups, files);
+}
+
+std::vector<std::string> InboundDirectories(tPVI& db, const std::string& text, bool include_subdirectories) {
+  if (text.empty()) return {};
+  if (!include_subdirectories) return {text};
+  std::vector<std::string> dirs = db.ExtractSubPathsTo(text);
+  if (dirs.empty()) throw EInfMsg::Fmt("there are no pathnames in the database which contain \"%s\"", text.c_str());
+  return dirs;
+}
+
+void markCRC(tPVI& db, TGroupedThumbList& result, std::string& message, const TPVIProgressEvent& progress) {
+  const int32_t n = db.GetCount();
+  if (n < 2) return;
+  db.Sortieren(SortOrderType::sotCRC);
+  Report(progress, 0, 0);
+  int64_t groups = 0, files = 0;
+  uint8_t side = 0;
+  db.next_group_number = 0;
+  const tCRCList* repository = CRCRepository();
+  auto in_repository = [repository](const tPVItem& item) {
+    return repository && repository->CheckCRCExists(item.crc, item.file_size);
+  };
+  tPVItem* previous = nullptr;
+  for (int32_t i = 0; i < n; ++i) {
+    tPVItem& q = db.Item(i);
+    q.deletion_mark = false;
+    q.group_id = 0;
+    if (q.exists) {
+      if (previous && previous->crc == q.crc && previous->file_size == q.file_size) {
+        q.deletion_mark = true;
+        if (previous->group_id == 0) {
+          previous->group_id = ++db.next_group_number;
+          side = side ? 0 : 1;
+          result.Add(std::string(), std::make_unique<tThumb>(previous, side, 0));
+          ++groups;
+          ++files;
+          previous->deletion_mark = in_repository(*previous);
+        }
+        q.group_id = db.next_group_number;
+        result.Add(std::string(), std::make_unique<tThumb>(&q, side, 0));
+        ++files;
+      } else if (in_repository(q)) {
+        q.group_id = ++db.next_group_number;
+        side = side ? 0 : 1;
+        result.Add(std::string(), std::make_unique<tThumb>(&q, side, 0));
+        q.deletion_mark = true;
+        ++groups;
+        ++files;
+      }
+      previous = &q;
+      if (progress && i % 128 == 0) {
+        bool abort = false;
+        Report(progress, int64_t(i) + 1, n, &abort);
+        if (abort) break;
+      }
+    }
+  }
+  ++db.next_group_number;
+  Report(progress, 0, 0);
+  message = GroupsMessage(groups, files);
+}
+
+void GetRegroupedList(tPVI& db, TGroupedThumbList& result, std::string& message,
+                      const TPVIProgressEvent& progress) {
+  Report(progress, 0, 0);
+  result.FreeEntriesAndClear();
+  db.Sortieren(SortOrderType::sotIntGroup);
+  int64_t groups = 0, files = 0;
+  uint8_t side = 0;
+  int32_t previous_group = 0;
+  tPVItem* reference = nullptr;
+  result.BeginUpdate();
+  try {
+    for (int32_t i = 0; i < db.GetCount(); ++i) {
+      tPVItem& item = db.Item(i);
+      if (item.group_id <= 0) break;
+      if (item.group_id != previous_group) {
+        previous_group = item.group_id;
+        side = side ? 0 : 1;
+        reference = &item;
+        ++groups;
+      }
+      const int32_t d = reference == &item ? -1 : MusterDifference(reference->Muster(), item.Muster());
+      result.Add(item.GetFN(), std::make_unique<tThumb>(&item, side, d));
+      ++files;
+      if (progress && i % 128 == 0) {
+        bool abort = false;
+        Report(progress, item.group_id, int64_t(db.next_group_number) - 1, &abort);
+        if (abort) break;
+      }
+    }
+  } catch (...) {
+    result.EndUpdate();
+    throw;
+  }
+  result.EndUpdate();
+  Report(progress, 0, 0);
+  message = GroupsMessage(groups, files);
+}
+
+}  // namespace paravis

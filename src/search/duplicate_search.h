@@ -1,0 +1,94 @@
+#pragma once
+/// The searches over an open database: the duplicate search by pattern
+/// comparison (DuplikateSuchen), the exact-copy search by CRC and size
+/// (markCRC), and the grouped view of their result (GetRegroupedList).
+///
+/// The result of DuplikateSuchen is defined by the plain loop in
+/// DuplikateSuchenReference: every outer record in the database order is
+/// compared with the records after it; the matches of one outer record form
+/// a block [reference (difference -1), matches (difference)], blocks
+/// alternate their side, and every match joins the two records' groups. The
+/// fast search gives the same result, bit for bit (blocks, order,
+/// differences, group ids, message, progress reports and where a stop takes
+/// effect), far faster.
+///
+/// All of these run in the caller's thread and report progress through
+/// `progress` (kind Searching: position/maximum, 0 maximum ends the
+/// display); setting its abort flag stops the search at that report, and the
+/// blocks found so far stay. The database sorts report through its own
+/// progress event.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "database/pvi.h"
+#include "search/grouped_thumb_list.h"
+
+namespace paravis {
+
+struct tSearchParams {
+  int32_t color_tolerance = 77;       ///< tb_Farbe
+  int32_t trash_threshold = 75000;    ///< tb_Trash
+  int32_t disturbance_tolerance = 6;  ///< tb_Fehler
+  /// Only pictures of equal width and height are compared (the records are
+  /// sorted by dimensions; the inbound directories are then ignored).
+  bool same_dimensions = false;
+  /// Inbound pictures are not compared with each other.
+  bool exclusive = false;
+  /// Inbound directories: only pictures in them are compared with the rest
+  /// of the database. Empty: every picture with every other.
+  std::vector<std::string> inbound;
+};
+
+enum class tSearchMethod {
+  Reference,  ///< the plain loop, one MusterVergleichen per pair
+  Fast,       ///< bounds, SIMD comparison and two threads; same result
+};
+
+/// Fills `result` (appending block by block) and `message`
+/// ("%d groups (%d files)"). Clears every record's deletion mark and group
+/// id first and leaves the group ids of the result on the records; sorts
+/// the database by path (inbound directories first) or by dimensions.
+void DuplikateSuchen(tPVI& db, TGroupedThumbList& result, const tSearchParams& params, std::string& message,
+                     const TPVIProgressEvent& progress = {}, tSearchMethod method = tSearchMethod::Fast);
+
+/// The plain loop, kept as the definition of the result.
+void DuplikateSuchenReference(tPVI& db, TGroupedThumbList& result, const tSearchParams& params,
+                              std::string& message, const TPVIProgressEvent& progress = {});
+
+/// The inbound directories for the text of the inbound box: none for an
+/// empty text; with `include_subdirectories` every directory of the
+/// database whose path contains the text (any letter case, any position),
+/// else the text itself. Throws EInfMsg "there are no pathnames in the
+/// database which contain "%s"" when the text matches no directory.
+std::vector<std::string> InboundDirectories(tPVI& db, const std::string& text, bool include_subdirectories);
+
+/// The exact-copy search: runs of records with equal CRC and size (in CRC
+/// order, records in the CRC repository first) become groups; every copy
+/// after the first, and every file whose content is in the repository, is
+/// marked for deletion. Entries have empty names and difference 0. With
+/// fewer than two records nothing happens and `message` stays unchanged.
+void markCRC(tPVI& db, TGroupedThumbList& result, std::string& message, const TPVIProgressEvent& progress = {});
+
+/// The grouped view of the group ids a search left on the records: one
+/// block per group, every picture once, in the second order of the
+/// database (SetIntGroupSecondOrder); the first of each group is its
+/// reference (difference -1), the others carry their full difference to it.
+/// `result` is cleared first (entries it owns are freed).
+void GetRegroupedList(tPVI& db, TGroupedThumbList& result, std::string& message,
+                      const TPVIProgressEvent& progress = {});
+
+namespace search_detail {
+/// The instruction sets the fast search may use; the best one the processor
+/// has is chosen at run time. Tests force each in turn.
+enum class tIsa { Scalar, SSE41, AVX2 };
+tIsa BestIsa();
+/// Forces an instruction set for later searches (clamped to what the
+/// processor has); returns the one in use.
+tIsa ForceIsa(tIsa isa);
+/// Worker threads of the fast search (default 2; 0 means run in the caller).
+void SetWorkerThreads(int threads);
+}  // namespace search_detail
+
+}  // namespace paravis

@@ -1,0 +1,388 @@
+// The fast duplicate search. It gives the result of the plain loop in
+// DuplikateSuchenReference bit for bit:
+//  - whether a pair matches, and its difference, depend only on the two
+//    patterns and the limits, so the matching pairs of every outer record
+//    are found ahead of time by worker threads (bounds first, then the
+//    exact SIMD comparison, fast_kernels.cc);
+//  - the caller's thread walks the outer records in the loop's order, makes
+//    the same progress reports (and stops at the same one), and forms the
+//    blocks and the group ids from the matches. Group ids are joined through
+//    a disjoint-set forest whose roots carry the id: relabelling every
+//    record of group H with G is a union whose root takes G.
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "search/duplicate_search.h"
+#include "search/fast_kernels.h"
+
+namespace paravis {
+
+namespace search_detail {
+
+namespace {
+std::atomic<int> g_forced_isa{-1};
+std::atomic<int> g_threads{2};
+}  // namespace
+
+tIsa BestIsa() {
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) return tIsa::AVX2;
+  if (__builtin_cpu_supports("sse4.1")) return tIsa::SSE41;
+  return tIsa::Scalar;
+}
+
+tIsa ForceIsa(tIsa isa) {
+  const tIsa best = BestIsa();
+  const tIsa use = int(isa) > int(best) ? best : isa;
+  g_forced_isa = int(use);
+  return use;
+}
+
+void SetWorkerThreads(int threads) { g_threads = std::clamp(threads, 0, 64); }
+
+namespace {
+
+tIsa CurrentIsa() {
+  const int forced = g_forced_isa.load();
+  return forced >= 0 ? tIsa(forced) : BestIsa();
+}
+
+/// Copies the patterns (under their row locks) into planes and block sums.
+void Prepare(tPVI& db, tPrepared& p) {
+  const int64_t n = db.GetCount();
+  p.n = n;
+  p.stride = (n + 31) / 32 * 32 + 32;
+  p.planes = AllocateAligned<uint8_t>(size_t(std::max<int64_t>(n, 1)) * kPlaneBytes);
+  p.features = AllocateAligned<uint16_t>(size_t(kFeatures) * size_t(p.stride));
+  std::memset(p.features.get(), 0, size_t(kFeatures) * size_t(p.stride) * sizeof(uint16_t));
+  p.exists.assign(size_t(n), 0);
+  for (int64_t i = 0; i < n; ++i) {
+    tPVItem& item = db.Item(int32_t(i));
+    p.exists[size_t(i)] = item.exists;
+    uint8_t* out = p.planes.get() + i * kPlaneBytes;
+    uint32_t sums[kFeatures] = {};
+    for (int row = 0; row < kMusterRows; ++row) {
+      MusterRowLock lock(item.Muster(), row);
+      const uint8_t* px = lock.data();
+      for (int x = 0; x < 24; ++x) {
+        const int pixel = row * 24 + x;
+        const int block = (row / 6) * 4 + x / 6;
+        for (int c = 0; c < 3; ++c) {
+          out[c * kPixels + pixel] = px[x * 3 + c];
+          sums[block * 3 + c] += px[x * 3 + c];
+        }
+      }
+    }
+    for (int f = 0; f < kFeatures; ++f) p.features[size_t(f) * size_t(p.stride) + size_t(i)] = uint16_t(sums[f]);
+  }
+}
+
+/// A run of outer records whose matches one worker finds.
+struct tChunk {
+  int64_t first = 0, last = 0;  ///< outer records [first, last)
+  std::vector<uint32_t> offsets;  ///< per outer record: start in `matches`, plus the end
+  std::vector<tMatch> matches;
+  bool ready = false;
+};
+
+/// Finds the matches of the outer records, chunk by chunk, in worker threads
+/// (or in the caller's thread when there are none), at most a window of
+/// chunks ahead of the consumer.
+class tMatchFinder {
+ public:
+  tMatchFinder(const tPrepared& p, const tLimits& l, tScanFn scan, std::vector<int64_t> lo,
+               std::vector<int64_t> hi, int threads)
+      : p_(p), l_(l), scan_(scan), lo_(std::move(lo)), hi_(std::move(hi)) {
+    // Chunks of about the same number of pairs.
+    const int64_t outer = int64_t(lo_.size());
+    int64_t start = 0, work = 0;
+    for (int64_t k = 0; k < outer; ++k) {
+      work += std::max<int64_t>(hi_[size_t(k)] - lo_[size_t(k)], 0) + 64;
+      if (work >= kChunkWork || k - start + 1 >= kChunkOuter || k + 1 == outer) {
+        chunks_.emplace_back();
+        chunks_.back().first = start;
+        chunks_.back().last = k + 1;
+        start = k + 1;
+        work = 0;
+      }
+    }
+    for (int t = 0; t < threads && !chunks_.empty(); ++t) workers_.emplace_back([this] { Work(); });
+  }
+
+  ~tMatchFinder() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    more_.notify_all();
+    for (auto& w : workers_) w.join();
+  }
+
+  /// The matches of outer record k, in ascending order of the inner record.
+  std::pair<const tMatch*, const tMatch*> Matches(int64_t k) {
+    while (current_ < chunks_.size() && chunks_[current_].last <= k) {
+      tChunk& done = chunks_[current_];
+      std::vector<tMatch>().swap(done.matches);
+      std::vector<uint32_t>().swap(done.offsets);
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++current_;
+      }
+      more_.notify_all();
+    }
+    tChunk& c = chunks_[current_];
+    if (workers_.empty()) {
+      if (!c.ready) Fill(c);
+    } else {
+      std::unique_lock<std::mutex> lock(mutex_);
+      ready_.wait(lock, [&] { return c.ready || error_; });
+      if (error_) std::rethrow_exception(error_);
+    }
+    const size_t i = size_t(k - c.first);
+    return {c.matches.data() + c.offsets[i], c.matches.data() + c.offsets[i + 1]};
+  }
+
+ private:
+  static constexpr int64_t kChunkWork = int64_t(1) << 22;
+  static constexpr int64_t kChunkOuter = 4096;
+  static constexpr size_t kWindow = 64;
+
+  void Fill(tChunk& c) {
+    std::vector<tMatch> matches;
+    std::vector<uint32_t> offsets;
+    offsets.reserve(size_t(c.last - c.first) + 1);
+    for (int64_t k = c.first; k < c.last; ++k) {
+      offsets.push_back(uint32_t(matches.size()));
+      if (p_.exists[size_t(k)]) scan_(p_, l_, k, lo_[size_t(k)], hi_[size_t(k)], matches);
+    }
+    offsets.push_back(uint32_t(matches.size()));
+    c.matches = std::move(matches);
+    c.offsets = std::move(offsets);
+    c.ready = true;
+  }
+
+  void Work() {
+    for (;;) {
+      size_t mine;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        more_.wait(lock, [&] { return stop_ || (next_ < chunks_.size() && next_ < current_ + kWindow); });
+        if (stop_ || next_ >= chunks_.size()) return;
+        mine = next_++;
+      }
+      tChunk& c = chunks_[mine];
+      tChunk filled;
+      filled.first = c.first;
+      filled.last = c.last;
+      try {
+        Fill(filled);
+      } catch (...) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!error_) error_ = std::current_exception();
+        stop_ = true;
+        ready_.notify_all();
+        more_.notify_all();
+        return;
+      }
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        c.matches = std::move(filled.matches);
+        c.offsets = std::move(filled.offsets);
+        c.ready = true;
+      }
+      ready_.notify_all();
+    }
+  }
+
+  const tPrepared& p_;
+  const tLimits& l_;
+  tScanFn scan_;
+  std::vector<int64_t> lo_, hi_;
+  std::vector<tChunk> chunks_;
+  size_t current_ = 0;  ///< the chunk the consumer reads (guarded by mutex_ for the workers)
+  size_t next_ = 0;     ///< the next chunk a worker takes
+  bool stop_ = false;
+  std::exception_ptr error_;
+  std::mutex mutex_;
+  std::condition_variable more_, ready_;
+  std::vector<std::thread> workers_;
+};
+
+/// Group ids as a disjoint-set forest; the root of a set carries its id.
+class tGroups {
+ public:
+  explicit tGroups(int64_t n) : parent_(size_t(n), -1), id_(size_t(n), 0) {}
+  bool Has(int64_t i) const { return parent_[size_t(i)] >= 0; }
+  int64_t Find(int64_t i) {
+    int64_t r = i;
+    while (parent_[size_t(r)] != r) r = parent_[size_t(r)];
+    while (parent_[size_t(i)] != r) {
+      const int64_t next = parent_[size_t(i)];
+      parent_[size_t(i)] = r;
+      i = next;
+    }
+    return r;
+  }
+  int32_t Id(int64_t i) { return Has(i) ? id_[size_t(Find(i))] : 0; }
+  void Start(int64_t i, int32_t id) {
+    parent_[size_t(i)] = i;
+    id_[size_t(i)] = id;
+    size_[i] = 1;
+  }
+  /// i joins the set of `root`.
+  void Attach(int64_t i, int64_t root) {
+    parent_[size_t(i)] = root;
+    ++size_[root];
+  }
+  /// Joins the sets of the roots a and b; the joined set gets `id`.
+  int64_t Join(int64_t a, int64_t b, int32_t id) {
+    if (a == b) return a;
+    if (size_[a] < size_[b]) std::swap(a, b);
+    parent_[size_t(b)] = a;
+    size_[a] += size_[b];
+    size_.erase(b);
+    id_[size_t(a)] = id;
+    return a;
+  }
+
+ private:
+  std::vector<int64_t> parent_;
+  std::vector<int32_t> id_;
+  std::unordered_map<int64_t, int64_t> size_;
+};
+
+void Report(const TPVIProgressEvent& progress, int64_t position, int64_t maximum, bool* abort = nullptr) {
+  if (!progress) return;
+  bool a = false;
+  progress(uint8_t(tPVIProgressKind::Searching), a, position, maximum);
+  if (abort) *abort = a;
+}
+
+}  // namespace
+}  // namespace search_detail
+
+void DuplikateSuchenFast(tPVI& db, TGroupedThumbList& result, const tSearchParams& params, std::string& message,
+                         const TPVIProgressEvent& progress) {
+  using namespace search_detail;
+  Report(progress, 0, 0);
+  int64_t groups = 0, files = 0;
+  const int64_t n = db.GetCount();
+  int64_t total = (n * n) / 2 - n / 2;
+
+  bool inbound_mode = false;
+  std::unordered_set<int32_t> inbound_ids;
+  if (params.same_dimensions) {
+    db.Sortieren(SortOrderType::sotPicExtends);
+  } else {
+    inbound_mode = !params.inbound.empty();
+    std::vector<int32_t> ids;
+    for (const auto& path : params.inbound) ids.push_back(db.DirList().AddPath(path));
+    inbound_ids.insert(ids.begin(), ids.end());
+    db.Sortieren(SortOrderType::sotPathInbound, ids);
+  }
+
+  int64_t first_outside = n;
+  int64_t inbound_sum = 0;
+  for (int64_t k = 0; k < n; ++k) {
+    tPVItem& item = db.Item(int32_t(k));
+    item.deletion_mark = false;
+    item.group_id = 0;
+    if (inbound_mode && first_outside == n) {
+      if (inbound_ids.count(item.DirId()))
+        inbound_sum += n - 1 - k;
+      else
+        first_outside = k;
+    }
+  }
+  if (inbound_mode) total = inbound_sum;
+  db.next_group_number = 1;
+
+  // The outer records that can be reached, and each one's inner range.
+  const int64_t outer = std::max<int64_t>(inbound_mode ? first_outside : n - 1, 0);
+  std::vector<int64_t> lo(static_cast<size_t>(outer)), hi(static_cast<size_t>(outer));
+  for (int64_t k = 0; k < outer; ++k) {
+    lo[size_t(k)] = params.exclusive && inbound_mode ? first_outside : k + 1;
+    hi[size_t(k)] = n;
+  }
+  if (params.same_dimensions) {
+    // Sorted by dimensions: the inner loop ends at the first record of other
+    // dimensions; records after it all differ from the outer one.
+    int64_t end = n;
+    for (int64_t k = n - 1; k >= 0; --k) {
+      if (k + 1 < n) {
+        const tPVItem &a = db.Item(int32_t(k)), &b = db.Item(int32_t(k + 1));
+        if (a.info.width != b.info.width || a.info.height != b.info.height) end = k + 1;
+      }
+      if (k < outer) hi[size_t(k)] = end;
+    }
+  }
+
+  tPrepared prepared;
+  Prepare(db, prepared);
+  const tLimits limits = MakeLimits(params.color_tolerance, params.trash_threshold, params.disturbance_tolerance);
+  tMatchFinder finder(prepared, limits, ScanFor(int(CurrentIsa())), std::move(lo), std::move(hi),
+                      n > 1 ? g_threads.load() : 0);
+
+  tGroups group_sets(n);
+  int32_t next_group = 1;
+  uint8_t side = 0;
+  int64_t done = 0;
+  std::vector<std::pair<std::string, std::unique_ptr<tThumb>>> block;
+  auto write_groups = [&] {
+    for (int64_t i = 0; i < n; ++i) db.Item(int32_t(i)).group_id = group_sets.Id(i);
+    db.next_group_number = next_group;
+  };
+  try {
+    for (int64_t k = 0; k + 1 < n; ++k) {
+      done += n - k - 1;
+      bool abort = false;
+      Report(progress, done, total, &abort);
+      if (abort) break;
+      tPVItem& r = db.Item(int32_t(k));
+      if (inbound_mode && !inbound_ids.count(r.DirId())) break;
+      if (!r.exists) continue;
+      auto [m, end] = finder.Matches(k);
+      if (m == end) continue;
+      if (!group_sets.Has(k)) group_sets.Start(k, next_group++);
+      const int32_t g = group_sets.Id(k);
+      side = side ? 0 : 1;
+      block.emplace_back(r.GetFN(), std::make_unique<tThumb>(&r, side, -1));
+      ++files;
+      ++groups;
+      for (; m != end; ++m) {
+        const int64_t root = group_sets.Find(k);
+        if (!group_sets.Has(m->index))
+          group_sets.Attach(m->index, root);
+        else
+          group_sets.Join(root, group_sets.Find(m->index), g);
+        tPVItem& s = db.Item(m->index);
+        block.emplace_back(s.GetFN(), std::make_unique<tThumb>(&s, side, m->difference));
+        ++files;
+      }
+      result.BeginUpdate();
+      try {
+        for (auto& [name, entry] : block) result.Add(std::move(name), std::move(entry));
+      } catch (...) {
+        result.EndUpdate();
+        throw;
+      }
+      result.EndUpdate();
+      block.clear();
+    }
+  } catch (...) {
+    write_groups();
+    throw;
+  }
+  write_groups();
+  Report(progress, 0, 0);
+  message = GroupsMessage(groups, files);
+}
+
+}  // namespace paravis

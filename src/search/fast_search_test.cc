@@ -1,0 +1,119 @@
+// The fast search against the plain loop over random databases of thumbs
+// made by the scaling job, with near duplicates: every preset, the extreme
+// settings, the search options, every instruction set and with and without
+// worker threads must give identical results and identical progress.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "search/search_test_util.h"
+#include "search/testing/search_thumbs.h"
+#include "search/tolerance.h"
+
+namespace paravis {
+namespace {
+
+using search_detail::tIsa;
+using testing::tRec;
+using testing::tTestDb;
+
+const std::vector<testing::tSearchThumb>& Pool() {
+  // Near duplicates for a tenth of the pool, so that databases made of a
+  // part of it still hold about 2 % and more.
+  static const auto pool = testing::MakeSearchThumbs(900, 20261212, 0.1);
+  return pool;
+}
+
+/// A database of `n` thumbs from the pool: a random part in random order,
+/// a few near duplicates again (so that every database holds some), spread
+/// over four folders, with three picture sizes and a few orphans.
+std::vector<tRec> RandomRecords(std::mt19937_64& rng, int n) {
+  const auto& pool = Pool();
+  std::vector<tRec> out;
+  const size_t start = rng() % (pool.size() - size_t(n));
+  for (int i = 0; i < n; ++i) {
+    size_t from = start + size_t(i);
+    if (rng() % 50 == 0) {
+      // another copy of a record that has near duplicates
+      do from = rng() % pool.size();
+      while (pool[from].copy_of < 0);
+    }
+    tRec r;
+    r.path = "d" + std::to_string(rng() % 4) + "/p" + std::to_string(i) + ".jpg";
+    r.thumb = pool[from].thumb;
+    r.width = 100 + uint32_t(rng() % 3);
+    r.height = 100;
+    r.exists = rng() % 40 != 0;
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
+std::vector<tSearchParams> AllSettings() {
+  std::vector<tSearchParams> out;
+  for (int tag = 1; tag <= 8; ++tag) {
+    tToleranceControls t;
+    t.ApplyPreset(tag);
+    tSearchParams p;
+    p.color_tolerance = t.Color();
+    p.disturbance_tolerance = t.Disturbance();
+    out.push_back(p);
+  }
+  auto extreme = [&](int32_t c, int32_t d, int32_t trash) {
+    tSearchParams p;
+    p.color_tolerance = c;
+    p.disturbance_tolerance = d;
+    p.trash_threshold = trash;
+    out.push_back(p);
+  };
+  extreme(0, 0, kTrashDefault);
+  extreme(767, 575, kTrashDefault);
+  extreme(767, 575, kTrashMin);
+  extreme(767, 575, kTrashMax);
+  extreme(0, 575, kTrashMax);
+  extreme(120, 40, 20000);
+  return out;
+}
+
+TEST(FastSearch, IdenticalToTheReferenceLoop) {
+  std::mt19937_64 rng(7);
+  int matches = 0;
+  for (int round = 0; round < 6; ++round) {
+    tTestDb t(RandomRecords(rng, 180 + int(rng() % 220)));
+    for (tSearchParams p : AllSettings()) {
+      // Options in turn: none, inbound, inbound exclusive, same dimensions.
+      const int option = int(rng() % 4);
+      if (option == 1 || option == 2) p.inbound = {t.Path("d" + std::to_string(rng() % 4))};
+      if (option == 2) p.exclusive = true;
+      if (option == 3) p.same_dimensions = true;
+      const auto expected = testing::Search(t.db(), p, tSearchMethod::Reference);
+      matches += int(expected.rows.size());
+      const tIsa isa = tIsa(rng() % 3);
+      search_detail::ForceIsa(isa);
+      search_detail::SetWorkerThreads(int(rng() % 3));
+      const auto fast = testing::Search(t.db(), p, tSearchMethod::Fast);
+      ASSERT_EQ(fast, expected) << "round " << round << ", colour " << p.color_tolerance << ", disturbance "
+                                << p.disturbance_tolerance << ", trash " << p.trash_threshold << ", option "
+                                << option << ", isa " << int(isa);
+    }
+  }
+  search_detail::ForceIsa(tIsa::AVX2);
+  search_detail::SetWorkerThreads(2);
+  EXPECT_GT(matches, 500);  // the databases hold near matches, not only noise
+}
+
+TEST(FastSearch, StopsAtTheSameReport) {
+  std::mt19937_64 rng(11);
+  tTestDb t(RandomRecords(rng, 300));
+  tSearchParams p;
+  p.color_tolerance = 767;
+  p.disturbance_tolerance = 575;
+  for (int stop_at : {1, 2, 40, 150, 299}) {
+    const auto expected = testing::Search(t.db(), p, tSearchMethod::Reference, stop_at);
+    const auto fast = testing::Search(t.db(), p, tSearchMethod::Fast, stop_at);
+    ASSERT_EQ(fast, expected) << stop_at;
+  }
+}
+
+}  // namespace
+}  // namespace paravis

@@ -1,0 +1,35 @@
+#pragma once
+/// Test thumbs for the search: the scaling job run on random windows of
+/// generated photo-like pictures, with near duplicates (shifted, brightened,
+/// noised or bordered windows of an earlier record) for a share of the
+/// records, so that a search meets many near matches and not only noise.
+/// The same seed gives the same thumbs on every machine.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "imaging/bitmap.h"
+
+namespace paravis::testing {
+
+struct tSearchThumb {
+  tBitmap24 thumb;            ///< 24 x 24
+  uint32_t width = 0, height = 0;  ///< the window's size (for the same-dimensions search)
+  int32_t copy_of = -1;       ///< the record it is a near duplicate of, or -1
+};
+
+/// `count` thumbs; about `near_share` of them are near duplicates of an
+/// earlier one.
+std::vector<tSearchThumb> MakeSearchThumbs(int count, uint64_t seed, double near_share = 0.02);
+
+/// The same, kept in the file `cache` (made when missing or unreadable), for
+/// the benchmarks, which need many.
+std::vector<tSearchThumb> CachedSearchThumbs(int count, uint64_t seed, const std::string& cache);
+
+/// `count` thumbs made from `base` without further scaling jobs: the base
+/// thumbs and variants of them (mirrored, turned, channels exchanged),
+/// which look like other photos of the same kind.
+std::vector<tSearchThumb> ExpandSearchThumbs(const std::vector<tSearchThumb>& base, int count);
+
+}  // namespace paravis::testing
