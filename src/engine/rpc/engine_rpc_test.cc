@@ -254,6 +254,14 @@ TEST_F(EngineTest, JobErrorsArriveAsText) {
   ASSERT_EQ(e.engine.Interpolate(), "");
   ASSERT_TRUE(SpinUntil([&] { return e.results.size() == 2; }, 30s));
   EXPECT_THAT(e.results.back().ErrorText(), HasSubstr("incomplete"));
+  // A small file that declares a huge picture fails the job, not the server.
+  std::vector<uint8_t> huge = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                               0, 1, 0x86, 0xa0, 0, 1, 0x86, 0xa0, 8, 2, 0, 0, 0};
+  uint32_t crc = CalcCRC(huge.data() + 12, 17);
+  for (int shift : {24, 16, 8, 0}) huge.push_back(static_cast<uint8_t>(crc >> shift));
+  huge.insert(huge.end(), {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xae, 0x42, 0x60, 0x82});
+  EXPECT_THAT(e.RunJob(huge).ErrorText(), HasSubstr("exceeds the limit"));
+  EXPECT_TRUE(e.engine.Ping());
 }
 
 // --- the protocol below the wrapper
@@ -466,6 +474,29 @@ TEST_F(EngineTest, RemoteHostNeedsTheToken) {
       EXPECT_THAT(err.what(), HasSubstr("wrong or missing token"));
     }
   }
+}
+
+TEST_F(EngineTest, RemoteHostOverTls) {
+  testing::TempDir dir;
+  const fs::path cert = dir.path() / "cert.pem", key = dir.path() / "key.pem";
+  const std::string make_cert = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=localhost "
+                                "-addext subjectAltName=DNS:localhost,IP:127.0.0.1 -keyout " +
+                                key.string() + " -out " + cert.string() + " >/dev/null 2>&1";
+  if (std::system(make_cert.c_str()) != 0) GTEST_SKIP() << "openssl cannot make a test certificate";
+  fs::path token = dir.WriteFile("token", "tls-token");
+  tListeningServer server({"-listen", "127.0.0.1:0", "--token-file", token.string(), "--tls-cert", cert.string(),
+                           "--tls-key", key.string()});
+  ASSERT_GT(server.port(), 0);
+  TZWEngine engine;
+  engine.RemoteMachineName = "localhost:" + std::to_string(server.port());
+  engine.TokenFile = token.string();
+  engine.CACertFile = cert.string();
+  EXPECT_TRUE(engine.Ping());
+  // Without TLS the host does not talk.
+  TZWEngine plain;
+  plain.RemoteMachineName = engine.RemoteMachineName;
+  plain.TokenFile = token.string();
+  EXPECT_THROW(plain.Connect(), EZWEngineError);
 }
 
 TEST_F(EngineTest, ListenWithoutTokenOnlyOnLoopbackWithNoToken) {
