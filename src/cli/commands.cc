@@ -17,6 +17,7 @@ const std::vector<Command>& Commands() {
       {"combine", "write a combination of picture databases", kCombineUsage, RunCombine},
       {"blacklist", "list or edit the CRC blacklist", kBlacklistUsage, RunBlacklist},
       {"render", "load a picture and write it as a 24-bit BMP file", kRenderUsage, RunRender},
+      {"search", "find similar pictures or exact copies in a database", kSearchUsage, RunSearch},
   };
   return commands;
 }

@@ -43,5 +43,7 @@ int RunBlacklist(const std::vector<std::string>& args);
 extern const char kBlacklistUsage[];
 int RunRender(const std::vector<std::string>& args);
 extern const char kRenderUsage[];
+int RunSearch(const std::vector<std::string>& args);
+extern const char kSearchUsage[];
 
 }  // namespace paravis::cli

@@ -1,0 +1,318 @@
+// paravis-cli search: the duplicate search (or the exact-copy search) over a
+// database, its result as blocks, TSV or JSON, the grouped view, overkill
+// and the removal of the marked files.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "cli/args.h"
+#include "cli/commands.h"
+#include "cli/db_file_operations_qt.h"
+#include "database/combination.h"
+#include "database/crc_repository.h"
+#include "database/pvi.h"
+#include "search/duplicate_search.h"
+#include "search/grouped_thumb_list.h"
+#include "search/tolerance.h"
+#include "support/einfmsg.h"
+
+namespace paravis::cli {
+
+const char kSearchUsage[] =
+    "Usage: paravis-cli search DB [--preset NAME] [--color N] [--disturbance N]\n"
+    "         [--trash N] [--intensity N] [--inbound DIR]... [--inbound-substring TEXT]\n"
+    "         [--exclusive] [--same-dims] [--crc] [--grouped [--second-order ORDER]]\n"
+    "         [--format blocks|tsv|json] [--export FILE] [--skip-existence-check]\n"
+    "         [--overkill] [--delete [--permanent | --move-to DIR | --copy-to DIR] [--yes]]\n"
+    "\n"
+    "Finds similar pictures in a database. The result is a list of blocks: a\n"
+    "reference picture followed by the pictures similar to it. The message\n"
+    "\"N groups (M files)\" goes to stderr.\n"
+    "\n"
+    "Tolerances:\n"
+    "  --preset NAME           none, small (default), normal, higher, general,\n"
+    "                          disturbance, color, extreme-disturbance\n"
+    "  --color N               colour tolerance 0..767 (overrides the preset)\n"
+    "  --disturbance N         disturbance tolerance 0..575 (overrides the preset)\n"
+    "  --trash N               trash threshold 100..108000 (default 75000)\n"
+    "  --intensity N           -100..100: scales colour and disturbance tolerance\n"
+    "Search:\n"
+    "  --inbound DIR           compare only pictures in DIR with the database\n"
+    "                          (repeatable)\n"
+    "  --inbound-substring T   inbound: every directory whose path contains T\n"
+    "                          (any letter case; includes subdirectories)\n"
+    "  --exclusive             do not compare inbound pictures with each other\n"
+    "  --same-dims             compare only pictures of equal dimensions\n"
+    "                          (not together with the inbound options)\n"
+    "  --crc                   exact copies (equal CRC and size) instead; copies\n"
+    "                          and contents in the CRC blacklist are marked\n"
+    "Result:\n"
+    "  --grouped               one block per group of connected matches\n"
+    "  --second-order ORDER    order inside a group: path, date, size, picdim\n"
+    "                          (default: type, size and file size, best first),\n"
+    "                          extents, crc\n"
+    "  --format FORMAT         blocks (default): paths, an empty line between\n"
+    "                          blocks; tsv: block, side, difference, group, path;\n"
+    "                          json: an array of objects with these keys\n"
+    "  --export FILE           write the blocks to FILE with CR LF line ends\n"
+    "                          (stdout then stays empty unless --format is given)\n"
+    "  --skip-existence-check  do not check that the picture files exist\n"
+    "Removing duplicates:\n"
+    "  --overkill              mark every picture but the first of each block\n"
+    "  --delete                delete the marked pictures (to the trash)\n"
+    "  --permanent             ... for good\n"
+    "  --move-to DIR           ... move them into DIR instead\n"
+    "  --copy-to DIR           ... copy them into DIR instead\n"
+    "  --yes                   do not ask before deleting\n"
+    "  --repository FILE       the CRC blacklist to use\n";
+
+namespace {
+
+int32_t ParseInt(const Args& a, const char* name, int32_t lo, int32_t hi) {
+  const std::string text = *a.Value(name);
+  int32_t v = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || end != text.data() + text.size() || v < lo || v > hi)
+    throw UsageError(StrFormat("--%s must be a number from %d to %d, not \"%s\"", name, lo, hi, text.c_str()));
+  return v;
+}
+
+SortOrderType ParseSecondOrder(const std::string& name) {
+  static const std::pair<const char*, SortOrderType> kOrders[] = {
+      {"path", SortOrderType::sotPath},       {"date", SortOrderType::sotDate},
+      {"size", SortOrderType::sotFileSize},   {"picdim", SortOrderType::sotPicDim},
+      {"extents", SortOrderType::sotPicExtends}, {"crc", SortOrderType::sotCRC}};
+  for (auto& [n, o] : kOrders)
+    if (name == n) return o;
+  throw UsageError("unknown second order \"" + name + "\"");
+}
+
+TPVIConfirmEvent Confirmation(bool yes) {
+  return [yes](const std::string& question) {
+    if (yes) return true;
+    if (!::isatty(STDIN_FILENO)) return false;
+    std::string text = question;
+    std::replace(text.begin(), text.end(), '\r', '\n');
+    std::fprintf(stderr, "%s [y/N] ", text.c_str());
+    std::fflush(stderr);
+    std::string answer;
+    std::getline(std::cin, answer);
+    return !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y');
+  };
+}
+
+/// A progress bar on stderr when it is a terminal, redrawn at most ten
+/// times a second.
+TPVIProgressEvent ProgressBar() {
+  if (!::isatty(STDERR_FILENO)) return {};
+  auto last = std::make_shared<std::chrono::steady_clock::time_point>();
+  return [last](uint8_t kind, bool&, int64_t position, int64_t maximum) {
+    if (maximum <= 0) {
+      std::fputs("\r\033[K", stderr);
+      return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now - *last < std::chrono::milliseconds(100)) return;
+    *last = now;
+    const int percent = int(std::clamp<int64_t>(position * 100 / maximum, 0, 100));
+    std::fprintf(stderr, "\r%s %3d%% [%-40.*s]", ProgressKindText(kind), percent, percent * 40 / 100,
+                 "########################################");
+    std::fflush(stderr);
+  };
+}
+
+std::string JsonString(const std::string& s) {
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += char(c);
+    } else if (c < 0x20) {
+      out += StrFormat("\\u%04x", c);
+    } else {
+      out += char(c);
+    }
+  }
+  return out + "\"";
+}
+
+void Print(const TGroupedThumbList& list, const std::string& format) {
+  if (format == "blocks") {
+    std::fputs(ExportText(list, "\n").c_str(), stdout);
+    return;
+  }
+  const bool json = format == "json";
+  if (json) std::fputs("[", stdout);
+  int block = 0;
+  for (int32_t i = 0; i < list.Count(); ++i) {
+    const tThumb* e = list.Objects(i);
+    if (i == 0 || e->Side() != list.Objects(i - 1)->Side()) ++block;
+    const std::string path = e->GetFileName();
+    if (json)
+      std::printf("%s\n{\"block\":%d,\"side\":%d,\"difference\":%" PRId32 ",\"group\":%" PRId32 ",\"path\":%s}",
+                  i ? "," : "", block, int(e->Side()), e->Difference(), e->Item()->group_id,
+                  JsonString(path).c_str());
+    else
+      std::printf("%d\t%d\t%" PRId32 "\t%" PRId32 "\t%s\n", block, int(e->Side()), e->Difference(),
+                  e->Item()->group_id, path.c_str());
+  }
+  if (json) std::fputs(list.Count() ? "\n]\n" : "]\n", stdout);
+}
+
+}  // namespace
+
+int RunSearch(const std::vector<std::string>& args) {
+  Args a(args, {{"preset", true},
+                {"color", true},
+                {"disturbance", true},
+                {"trash", true},
+                {"intensity", true},
+                {"inbound", true, true},
+                {"inbound-substring", true},
+                {"exclusive"},
+                {"same-dims"},
+                {"crc"},
+                {"grouped"},
+                {"second-order", true},
+                {"format", true},
+                {"export", true},
+                {"skip-existence-check"},
+                {"overkill"},
+                {"delete"},
+                {"permanent"},
+                {"move-to", true},
+                {"copy-to", true},
+                {"yes"},
+                {"repository", true}});
+  if (a.WantsHelp()) {
+    std::fputs(kSearchUsage, stdout);
+    return 0;
+  }
+  if (a.Positional().size() != 1) throw UsageError("one database is needed");
+  const bool inbound = a.Has("inbound") || a.Has("inbound-substring");
+  if (a.Has("same-dims") && inbound) throw UsageError("--same-dims cannot be used with an inbound directory");
+  if (a.Has("exclusive") && !inbound) throw UsageError("--exclusive needs an inbound directory");
+  if (a.Has("second-order") && !a.Has("grouped")) throw UsageError("--second-order needs --grouped");
+  const int modes = int(a.Has("permanent")) + int(a.Has("move-to")) + int(a.Has("copy-to"));
+  if (modes > 1) throw UsageError("--permanent, --move-to and --copy-to exclude each other");
+  if (modes > 0 && !a.Has("delete")) throw UsageError("--permanent, --move-to and --copy-to need --delete");
+  const std::string format = a.Value("format").value_or("blocks");
+  if (format != "blocks" && format != "tsv" && format != "json") throw UsageError("unknown format \"" + format + "\"");
+  const SortOrderType second = ParseSecondOrder(a.Value("second-order").value_or("picdim"));
+
+  tToleranceControls tolerance;
+  if (auto preset = a.Value("preset")) {
+    const tTolerancePreset* p = FindPresetByName(*preset);
+    if (!p) throw UsageError("unknown preset \"" + *preset + "\"");
+    tolerance.ApplyPreset(p->tag);
+  }
+  if (a.Has("color")) tolerance.SetColor(ParseInt(a, "color", 0, kColorToleranceMax));
+  if (a.Has("disturbance")) tolerance.SetDisturbance(ParseInt(a, "disturbance", 0, kDisturbanceToleranceMax));
+  if (a.Has("trash")) tolerance.SetTrash(ParseInt(a, "trash", kTrashMin, kTrashMax));
+  if (a.Has("intensity")) tolerance.SetIntensity(ParseInt(a, "intensity", kIntensityMin, kIntensityMax));
+
+  std::string destination = a.Value("move-to").value_or(a.Value("copy-to").value_or(""));
+  if (!destination.empty() || a.Has("move-to") || a.Has("copy-to")) {
+    struct stat st {};
+    if (destination.empty() || ::stat(destination.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+      throw EInfMsg::Fmt("\"%s\" is not a folder", destination.c_str());
+    destination = FullPath(destination);
+  }
+
+  const std::string& path = a.Positional()[0];
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) throw EInfMsg::Fmt("\"%s\" does not exist", path.c_str());
+
+  // The CRC blacklist: the exact-copy search and the drawing ask it; deleting
+  // adds to it and needs its lock.
+  const bool deleting = a.Has("delete") && !a.Has("move-to") && !a.Has("copy-to");
+  tCRCRepositoryPaths repo_paths = DefaultCRCRepositoryPaths();
+  if (auto file = a.Value("repository")) repo_paths = {*file, ""};
+  std::unique_ptr<tCRCList> repository;
+  try {
+    repository = std::make_unique<tCRCList>(repo_paths.path, repo_paths.old_path,
+                                            deleting ? tCRCList::Mode::Writable : tCRCList::Mode::ReadOnly);
+  } catch (const std::exception& e) {
+    throw EInfMsg(CRCRepositoryStartupMessage(e.what(), repo_paths.path));
+  }
+  SetCRCRepository(repository.get());
+  struct Unset {
+    ~Unset() { SetCRCRepository(nullptr); }
+  } unset;
+
+  const TPVIProgressEvent progress = ProgressBar();
+  tCombination::Options options;
+  options.progress = progress;
+  options.confirm = Confirmation(a.Has("yes"));
+  options.skip_existence_check = a.Has("skip-existence-check");
+  tCombination combi(options);
+  combi.Open(path, !a.Has("delete"));
+  bool failed = false;
+  for (size_t i = 0; i < combi.Errors().Count(); ++i) {
+    std::fprintf(stderr, "%s\n", combi.Errors().Strings(i).c_str());
+    failed = true;
+  }
+  combi.Errors().Clear();
+  tPVI& db = *combi.Database();
+  if (a.Has("delete")) db.CheckWritable();
+
+  TGroupedThumbList result;
+  std::string message;
+  if (a.Has("crc")) {
+    markCRC(db, result, message, progress);
+  } else {
+    tSearchParams params;
+    params.color_tolerance = tolerance.Color();
+    params.disturbance_tolerance = tolerance.Disturbance();
+    params.trash_threshold = tolerance.Trash();
+    params.same_dimensions = a.Has("same-dims");
+    params.exclusive = a.Has("exclusive");
+    for (const auto& dir : a.Values("inbound")) params.inbound.push_back(FullPath(dir));
+    if (auto text = a.Value("inbound-substring")) {
+      for (auto& dir : InboundDirectories(db, *text, true)) params.inbound.push_back(std::move(dir));
+    }
+    DuplikateSuchen(db, result, params, message, progress);
+  }
+
+  TGroupedThumbList grouped;
+  TGroupedThumbList* shown = &result;
+  if (a.Has("grouped")) {
+    db.SetIntGroupSecondOrder(second);
+    std::string grouped_message;
+    GetRegroupedList(db, grouped, grouped_message, progress);
+    message = grouped_message;
+    shown = &grouped;
+  }
+  if (!message.empty()) std::fprintf(stderr, "%s\n", message.c_str());
+  if (a.Has("overkill")) Overkill(*shown);
+
+  if (auto file = a.Value("export")) ExportResultToFile(*shown, *file);
+  if (!a.Has("export") || a.Has("format")) Print(*shown, format);
+  std::fflush(stdout);
+
+  if (a.Has("delete")) {
+    std::vector<tThumb*> entries;
+    for (int32_t i = 0; i < shown->Count(); ++i) entries.push_back(shown->Objects(i));
+    tQtFileOperations ops;
+    const int32_t taken = db.DeleteMarkedFiles(entries, a.Has("copy-to"), destination, ops,
+                                               Confirmation(a.Has("yes")), a.Has("permanent"));
+    for (size_t i = 0; i < db.ErrorList().Count(); ++i) {
+      std::fprintf(stderr, "%s\n", db.ErrorList().Strings(i).c_str());
+      failed = true;
+    }
+    db.ErrorList().Clear();
+    if (repository) repository->WriteBack();
+    if (taken == 0 && !failed) std::fprintf(stderr, "Nothing was done.\n");
+  }
+  return failed ? 1 : 0;
+}
+
+}  // namespace paravis::cli
