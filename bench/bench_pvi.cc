@@ -9,6 +9,13 @@
 //   BM_SortByPath         sorting the open database's records in path order
 //   BM_OpenMemory         rss_anon_per_record: anonymous resident memory the
 //                         open database holds, per record, thumb included
+//   BM_Sortieren          the database's path sort after a change; the
+//                         repeated sort that is not needed
+//   BM_CopyAndSync        copying a database of existing pictures and
+//                         fsync-ing the copy, beside BM_Reorganize, the
+//                         reorganisation of the same database (100,000
+//                         records; PARAVIS_BENCH_PVI_REORG_RECORDS sets
+//                         another count)
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -148,12 +155,96 @@ void BM_SortByPath(benchmark::State& state) {
   }
 }
 
+void BM_Sortieren(benchmark::State& state) {
+  BenchDb& db = Db();
+  tPVI pvi(db.file, {}, {}, true, true);
+  for (auto _ : state) {
+    state.PauseTiming();
+    pvi.SetNeedsSort(true);
+    pvi.Sortieren(paravis::SortOrderType::sotDate);  // another order first
+    pvi.SetNeedsSort(true);
+    state.ResumeTiming();
+    pvi.Sortieren(paravis::SortOrderType::sotPath);
+  }
+}
+
+void BM_SortierenNotNeeded(benchmark::State& state) {
+  BenchDb& db = Db();
+  tPVI pvi(db.file, {}, {}, true, true);
+  pvi.Sortieren(paravis::SortOrderType::sotPath);
+  for (auto _ : state) pvi.Sortieren(paravis::SortOrderType::sotPath);
+}
+
+/// A database whose pictures exist (empty files), for the reorganisation.
+struct ReorgDb {
+  fs::path dir;
+  std::string file;
+  ReorgDb() {
+    char tmpl[] = "/tmp/bench_pvi_reorg_XXXXXX";
+    dir = ::mkdtemp(tmpl);
+    file = (dir / "reorg.pvi").string();
+    const char* env = std::getenv("PARAVIS_BENCH_PVI_REORG_RECORDS");
+    const int n = env ? std::max(1, std::atoi(env)) : 100000;
+    auto records = paravis::testing::SyntheticRecords(n, std::max(1, n / 1000));
+    for (auto& r : records) {
+      r.path = (dir / r.path.substr(1)).string();
+      fs::create_directories(fs::path(r.path).parent_path());
+      std::ofstream(r.path).put('x');
+    }
+    std::shuffle(records.begin(), records.end(), std::mt19937(7));
+    tPVI db(file, {}, {}, false, true);
+    paravis::testing::AddRecords(db, records);
+    db.Sync();
+  }
+  ~ReorgDb() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+};
+
+ReorgDb& Reorg() {
+  static ReorgDb db;
+  return db;
+}
+
+void BM_CopyAndSync(benchmark::State& state) {
+  const std::string& file = Reorg().file;
+  const std::string copy = file + ".copy";
+  std::vector<char> buf(1 << 20);
+  for (auto _ : state) {
+    int in = ::open(file.c_str(), O_RDONLY);
+    int out = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ssize_t got;
+    while ((got = ::read(in, buf.data(), buf.size())) > 0)
+      if (::write(out, buf.data(), size_t(got)) != got) state.SkipWithError("write");
+    ::fsync(out);
+    ::close(in);
+    ::close(out);
+  }
+  ::unlink(copy.c_str());
+}
+
+void BM_Reorganize(benchmark::State& state) {
+  tPVI pvi(Reorg().file, {}, {}, false, true);
+  for (auto _ : state) {
+    state.PauseTiming();
+    pvi.Sortieren(paravis::SortOrderType::sotDate);  // the path sort is part of the work
+    state.ResumeTiming();
+    pvi.CompressDB();
+  }
+  state.counters["records"] = pvi.GetCount();
+}
+
 BENCHMARK(BM_SequentialRead)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_OpenSkipExistence)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_OpenMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_OpenWithExistence)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_StatPaths)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_SortByPath)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Sortieren)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SortierenNotNeeded)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_CopyAndSync)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Reorganize)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

@@ -113,6 +113,26 @@ void tMusterPuffer::Remove(tMusterCollection* c) {
   first_candidate_ = 0;
 }
 
+std::vector<tMusterCollection*> tMusterPuffer::Prepare(size_t slots) {
+  size_t free_slots = 0;
+  for (size_t i = first_candidate_; i < collections_.size(); ++i)
+    free_slots += size_t(kMusterSlotsPerCollection - collections_[i]->SlotsInUse());
+  std::vector<tMusterCollection*> added;
+  while (free_slots < slots) {
+    collections_.push_back(std::make_unique<tMusterCollection>());
+    added.push_back(collections_.back().get());
+    free_slots += kMusterSlotsPerCollection;
+  }
+  return added;
+}
+
+void tMusterPuffer::ReleaseEmpty() {
+  collections_.erase(std::remove_if(collections_.begin(), collections_.end(),
+                                    [](const auto& c) { return c->SlotsInUse() == 0; }),
+                     collections_.end());
+  first_candidate_ = 0;
+}
+
 tMusterMem::tMusterMem() {
   tMusterCollection& c = tMusterPuffer::Global().GetMusterCollectionWithSpace();
   slot_ = c.GetFreeIndex();

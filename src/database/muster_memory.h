@@ -52,6 +52,9 @@ class tMusterCollection {
   int NextFreeSlot() const { return next_free_; }
   int PreLockedRows() const { return pre_locked_; }
   bool SlotInUse(int slot) const { return in_use_[slot] != 0; }
+  /// The collection's whole memory (for faulting it in ahead of use).
+  uint8_t* MemoryBegin() const { return memory_; }
+  size_t MemorySize() const { return mapped_; }
 
   /// Address of row `row` (0..23) of `slot`; valid until UnLockMusterRow(row).
   uint8_t* LockMusterRow(int row, int slot);
@@ -84,6 +87,12 @@ class tMusterPuffer {
   tMusterCollection& GetMusterCollectionWithSpace();
   /// Removes and frees `c` (called by tMusterCollection::FreeIndex).
   void Remove(tMusterCollection* c);
+  /// Appends empty collections until `slots` more patterns fit without a new
+  /// one; returns the collections it appended (a loader faults their memory
+  /// in ahead of use). Call ReleaseEmpty() when done.
+  std::vector<tMusterCollection*> Prepare(size_t slots);
+  /// Frees the collections that hold no pattern (left over from Prepare).
+  void ReleaseEmpty();
   size_t Count() const { return collections_.size(); }
   tMusterCollection* At(size_t i) const { return collections_[i].get(); }
 

@@ -5,9 +5,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 #include "database/byte_order.h"
 #include "database/file_util.h"
@@ -59,16 +66,21 @@ class BufferedReader {
   /// Pointer to the next `n` bytes, or null when the file ends before them.
   /// Valid until the next call.
   const uint8_t* Next(size_t n) {
-    if (end_ - begin_ < n && !Fill(n)) return nullptr;
-    const uint8_t* p = buf_.data() + begin_;
-    begin_ += n;
+    const uint8_t* p = Peek(n);
+    if (p) begin_ += n;
     return p;
   }
+  /// The same without consuming the bytes.
+  const uint8_t* Peek(size_t n) {
+    if (end_ - begin_ < n && !Fill(n)) return nullptr;
+    return buf_.data() + begin_;
+  }
+  void Skip(size_t n) { begin_ += n; }
   /// File offset of the next unread byte.
   int64_t Position() const { return file_pos_ - int64_t(end_ - begin_); }
 
  private:
-  static constexpr size_t kBufferSize = 1 << 20;
+  static constexpr size_t kBufferSize = 512 << 10;
   bool Fill(size_t n) {
     std::memmove(buf_.data(), buf_.data() + begin_, end_ - begin_);
     end_ -= begin_;
@@ -91,6 +103,56 @@ class BufferedReader {
   const std::string& file_;
   std::vector<uint8_t> buf_;
   size_t begin_ = 0, end_ = 0;
+};
+
+/// Faults the pattern memory in on a second thread, a few collections ahead
+/// of the loader, so that the kernel's zeroing of fresh pages overlaps with
+/// the parsing instead of adding to it. Only collections the loader asked
+/// for are touched, so a huge or lying file size costs nothing extra.
+class PatternPrefaulter {
+ public:
+  PatternPrefaulter() : thread_([this] { Run(); }) {}
+  ~PatternPrefaulter() {
+    {
+      std::lock_guard<std::mutex> g(lock_);
+      stop_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+    tMusterPuffer::Global().ReleaseEmpty();
+  }
+  /// Called by the loader every time it starts a new collection's worth of
+  /// records: keeps kAhead collections prepared beyond the current one.
+  void Ahead() {
+    auto added = tMusterPuffer::Global().Prepare(size_t(kAhead) * kMusterSlotsPerCollection);
+    if (added.empty()) return;
+    {
+      std::lock_guard<std::mutex> g(lock_);
+      for (tMusterCollection* c : added) queue_.emplace_back(c->MemoryBegin(), c->MemorySize());
+    }
+    wake_.notify_one();
+  }
+
+ private:
+  static constexpr int kAhead = 2;
+  void Run() {
+    std::unique_lock<std::mutex> g(lock_);
+    for (;;) {
+      wake_.wait(g, [this] { return stop_ || !queue_.empty(); });
+      if (stop_) return;
+      auto [p, n] = queue_.front();
+      queue_.pop_front();
+      g.unlock();
+      // Failure (an old kernel) only loses the overlap.
+      ::madvise(p, n, MADV_POPULATE_WRITE);
+      g.lock();
+    }
+  }
+  std::mutex lock_;
+  std::condition_variable wake_;
+  std::deque<std::pair<uint8_t*, size_t>> queue_;
+  bool stop_ = false;
+  std::thread thread_;
 };
 
 }  // namespace
@@ -214,20 +276,23 @@ void tPVI::LoadRecords(bool skip_existence_check) {
   dirs_->FileNameIndex().Reserve(items_.capacity());
 
   BufferedReader in(file_.fd, fmt::kHeaderSize, file_name_);
+  // Only worth a thread for databases of some size.
+  std::optional<PatternPrefaulter> prefaulter;
+  if (file_size > int64_t(8) * kMusterSlotsPerCollection * int64_t(fmt::kRecordFixedSize)) prefaulter.emplace();
   bool aborted = false;
   std::string exists_path;
   for (;;) {
     const int64_t record_position = in.Position();
-    const uint8_t* block = in.Next(fmt::kRecordFixedSize);
+    if (prefaulter && items_.size() % kMusterSlotsPerCollection == 0) prefaulter->Ahead();
+    const uint8_t* block = in.Peek(fmt::kRecordFixedSize);
     if (!block) break;
     const size_t name_length = le::Load<uint16_t>(block + fmt::kNameLengthOffset);
-    // The block may move when the name is read: keep a copy.
-    uint8_t record[fmt::kRecordFixedSize];
-    std::memcpy(record, block, sizeof record);
-    const uint8_t* name = in.Next(name_length);
-    if (!name) break;
-    std::string_view full_name(reinterpret_cast<const char*>(name), name_length);
-    auto item = std::make_unique<tPVItem>(record, record_position, full_name, dirs_.get());
+    // Block and name together, so that neither moves while they are used.
+    const uint8_t* record = in.Peek(fmt::kRecordFixedSize + name_length);
+    if (!record) break;
+    in.Skip(fmt::kRecordFixedSize + name_length);
+    std::string_view full_name(reinterpret_cast<const char*>(record + fmt::kRecordFixedSize), name_length);
+    auto item = tPVItem::Create(record, record_position, full_name, dirs_.get());
     if (skip_existence_check) {
       item->exists = true;
     } else {
@@ -411,7 +476,7 @@ int32_t tPVI::WriteRecord(const tBitmap24& thumb, const tFileInformation& file_i
   try {
     WriteAt(target, record.data(), record.size());
     unsynced_ = true;
-    auto item = std::make_unique<tPVItem>(record.data(), target, full_path, dirs_.get());
+    auto item = tPVItem::Create(record.data(), target, full_path, dirs_.get());
     item->exists = true;
     item->index = GetCount();
     items_.push_back(std::move(item));

@@ -59,7 +59,7 @@ void tPVI::Sortieren(SortOrderType order, const std::vector<int32_t>& priority) 
       const int r = proc(*a, *b);
       if (r == 0 && check && a != b)
         throw std::runtime_error(
-            StrFormat("Catastrophic failure: Duplicate file entry in database! [%s]", a->FileName().c_str()));
+            StrFormat("Catastrophic failure: Duplicate file entry in database! [%s]", std::string(a->FileName()).c_str()));
       return r < 0;
     });
   } catch (...) {

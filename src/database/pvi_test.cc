@@ -444,6 +444,24 @@ TEST_F(PVITest, KilledWriterLosesNoRecordWhoseWriteWasReported) {
   }
 }
 
+TEST_F(PVITest, LargeDatabaseLoadsWholeAndGivesItsPatternMemoryBack) {
+  // Large enough for the loader to fault pattern memory in ahead of use.
+  const auto records = testing::SyntheticRecords(33000, 33);
+  CreateDatabase(Db(), records);
+  const size_t collections_before = tMusterPuffer::Global().Count();
+  {
+    auto db = OpenForReading(Db());
+    ASSERT_EQ(db->GetCount(), 33000);
+    for (int i : {0, 3639, 3640, 20000, 32999}) {
+      EXPECT_EQ(db->Item(i).GetFN(), records[size_t(i)].path);
+      EXPECT_EQ(db->GetDefaultThumb(i)->GetBMP(), testing::TestThumb(records[size_t(i)].seed)) << i;
+    }
+    EXPECT_EQ(tMusterPuffer::Global().Count(), collections_before + (33000 + 3639) / 3640)
+        << "no empty collection stays prepared";
+  }
+  EXPECT_EQ(tMusterPuffer::Global().Count(), collections_before);
+}
+
 TEST_F(PVITest, ListAccessor) {
   CreateDatabase(Db(), {{.path = "/p/a.jpg"}, {.path = "/p/b.jpg"}});
   auto db = OpenForReading(Db());

@@ -1,6 +1,10 @@
 #include "database/pvi_types.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 #include <numeric>
 
 #include "database/byte_order.h"
@@ -14,32 +18,77 @@ namespace paravis {
 
 namespace fmt = pvi_format;
 
+// ---- the record pool ----
+
+namespace {
+
+/// Records (with their names) are cut from 1 MiB blocks aligned to their
+/// size, so that a record finds its block's header by masking its address.
+/// A block is freed when its last record goes and it is no longer the one
+/// being filled. Not thread-safe beyond a spin lock: records belong to the
+/// main thread, the lock only keeps tests that use threads sound.
+class RecordPool {
+ public:
+  static void* Allocate(size_t n) {
+    n = (n + 15) & ~size_t{15};
+    Guard g;
+    Block*& cur = Current();
+    // A record with the longest name (64 KiB) still fits a block many times.
+    static_assert(kBlockSize > 2 * (size_t{0xFFFF} + 1024));
+    if (!cur || cur->used + n > kBlockSize) {
+      Block* old = cur;
+      cur = NewBlock(kBlockSize);
+      if (old && old->live == 0) std::free(old);
+    }
+    void* p = reinterpret_cast<uint8_t*>(cur) + cur->used;
+    cur->used += n;
+    ++cur->live;
+    return p;
+  }
+  static void Free(void* p) {
+    if (!p) return;
+    Guard g;
+    Block* b = BlockOf(p);
+    if (--b->live == 0 && b != Current()) std::free(b);
+  }
+
+ private:
+  static constexpr size_t kBlockSize = size_t{1} << 20;
+  struct alignas(16) Block {
+    size_t used;
+    size_t live;
+  };
+  struct Guard {
+    Guard() {
+      while (Lock().test_and_set(std::memory_order_acquire)) {
+      }
+    }
+    ~Guard() { Lock().clear(std::memory_order_release); }
+  };
+  static std::atomic_flag& Lock() {
+    static std::atomic_flag lock = ATOMIC_FLAG_INIT;
+    return lock;
+  }
+  static Block*& Current() {
+    static Block* current = nullptr;
+    return current;
+  }
+  static Block* NewBlock(size_t size) {
+    void* m = std::aligned_alloc(kBlockSize, size);
+    if (!m) throw std::bad_alloc();
+    Block* b = static_cast<Block*>(m);
+    b->used = sizeof(Block);
+    b->live = 0;
+    return b;
+  }
+  static Block* BlockOf(void* p) {
+    return reinterpret_cast<Block*>(reinterpret_cast<uintptr_t>(p) & ~(uintptr_t(kBlockSize) - 1));
+  }
+};
+
+}  // namespace
+
 // ---- tFileNameHashList ----
-
-size_t tFileNameHashList::Hash::operator()(const Key& k) const noexcept {
-  return std::hash<std::string_view>()(k.name) ^ (size_t(uint32_t(k.dir_id)) * 0x9E3779B97F4A7C15ull);
-}
-size_t tFileNameHashList::Hash::operator()(const tPVItem* p) const noexcept {
-  return (*this)(Key{p->DirId(), p->FileName()});
-}
-bool tFileNameHashList::Eq::operator()(const tPVItem* a, const tPVItem* b) const noexcept {
-  return a->DirId() == b->DirId() && a->FileName() == b->FileName();
-}
-bool tFileNameHashList::Eq::operator()(const Key& a, const tPVItem* b) const noexcept {
-  return a.dir_id == b->DirId() && a.name == b->FileName();
-}
-bool tFileNameHashList::Eq::operator()(const tPVItem* a, const Key& b) const noexcept { return (*this)(b, a); }
-
-void tFileNameHashList::AddItem(tPVItem* item) {
-  if (!items_.insert(item).second)
-    throw EStringListError("String list does not allow duplicates [" + item->GetFN() + "]");
-}
-
-void tFileNameHashList::RemoveItem(tPVItem* item) {
-  if (items_.empty()) return;
-  auto it = items_.find(item);
-  if (it != items_.end() && *it == item) items_.erase(it);
-}
 
 namespace {
 // Splits a full name after its last '/'.
@@ -50,12 +99,101 @@ std::pair<std::string_view, std::string_view> SplitPath(std::string_view full) {
 }
 }  // namespace
 
+uint64_t tFileNameHashList::HashOf(std::string_view name) {
+  uint64_t h = std::hash<std::string_view>()(name);
+  // Mix, so that the low bits (the slot) and the high bits (the tag) both
+  // depend on every input bit.
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdull;
+  h ^= h >> 33;
+  return h;
+}
+
+void tFileNameHashList::Table::Rehash(size_t n) {
+  std::vector<Slot> old;
+  old.swap(slots);
+  slots.assign(n, Slot{});
+  const size_t mask = n - 1;
+  for (const Slot& s : old) {
+    if (!s.item) continue;
+    size_t i = HashOf(s.item->FileName()) & mask;
+    while (slots[i].item) i = (i + 1) & mask;
+    slots[i] = s;
+  }
+}
+
+void tFileNameHashList::Reserve(size_t) {
+  // Tables grow per directory; nothing to do ahead.
+}
+
+void tFileNameHashList::Clear() {
+  std::vector<Table>().swap(tables_);
+  count_ = 0;
+}
+
+void tFileNameHashList::AddItem(tPVItem* item) {
+  const int32_t dir = item->DirId();
+  if (size_t(dir) >= tables_.size()) tables_.resize(size_t(dir) + 1);
+  Table& t = tables_[size_t(dir)];
+  if ((t.count + 1) * 8 > t.slots.size() * 7) t.Rehash(std::max<size_t>(8, t.slots.size() * 2));
+  const std::string_view name = item->FileName();
+  const uint64_t h = HashOf(name);
+  const uint32_t tag = uint32_t(h >> 32);
+  const size_t mask = t.slots.size() - 1;
+  size_t i = h & mask;
+  for (; t.slots[i].item; i = (i + 1) & mask) {
+    if (t.slots[i].tag == tag && t.slots[i].item->FileName() == name)
+      throw EStringListError("String list does not allow duplicates [" + item->GetFN() + "]");
+  }
+  t.slots[i] = Slot{tag, item};
+  ++t.count;
+  ++count_;
+}
+
+void tFileNameHashList::RemoveItem(tPVItem* item) {
+  const int32_t dir = item->DirId();
+  if (count_ == 0 || dir < 0 || size_t(dir) >= tables_.size()) return;
+  Table& t = tables_[size_t(dir)];
+  if (t.count == 0) return;
+  const size_t mask = t.slots.size() - 1;
+  size_t i = HashOf(item->FileName()) & mask;
+  while (t.slots[i].item && t.slots[i].item != item) i = (i + 1) & mask;
+  if (!t.slots[i].item) return;
+  // Backward-shift deletion: move later entries of the probe run into the
+  // hole, so that no lookup ever stops early at it.
+  size_t hole = i;
+  for (size_t j = (i + 1) & mask; t.slots[j].item; j = (j + 1) & mask) {
+    const size_t home = HashOf(t.slots[j].item->FileName()) & mask;
+    // Entry j stays when its home lies cyclically in (hole, j].
+    const bool stays = hole <= j ? (home > hole && home <= j) : (home > hole || home <= j);
+    if (!stays) {
+      t.slots[hole] = t.slots[j];
+      hole = j;
+    }
+  }
+  t.slots[hole] = Slot{};
+  --t.count;
+  --count_;
+}
+
+tPVItem* tFileNameHashList::FindKey(int32_t dir_id, std::string_view name) const {
+  if (dir_id < 0 || size_t(dir_id) >= tables_.size()) return nullptr;
+  const Table& t = tables_[size_t(dir_id)];
+  if (t.count == 0) return nullptr;
+  const uint64_t h = HashOf(name);
+  const uint32_t tag = uint32_t(h >> 32);
+  const size_t mask = t.slots.size() - 1;
+  for (size_t i = h & mask; t.slots[i].item; i = (i + 1) & mask) {
+    if (t.slots[i].tag == tag && t.slots[i].item->FileName() == name) return t.slots[i].item;
+  }
+  return nullptr;
+}
+
 tPVItem* tFileNameHashList::Find(std::string_view full_name) const {
   auto [dir, name] = SplitPath(full_name);
   int32_t id = dirs_.FindPath(dir);
   if (id < 0) return nullptr;
-  auto it = items_.find(Key{id, name});
-  return it == items_.end() ? nullptr : *it;
+  return FindKey(id, name);
 }
 
 int32_t tFileNameHashList::GetItemIndex(std::string_view full_name) const {
@@ -66,6 +204,11 @@ int32_t tFileNameHashList::GetItemIndex(std::string_view full_name) const {
 // ---- tDirList ----
 
 int32_t tDirList::AddPath(std::string_view path) {
+  // Records come directory by directory: the last directory is the likely one.
+  if (last_id_ >= 0 && paths_[size_t(last_id_)] == path) return last_id_;
+  if (!path.empty() && path.back() == '/') {
+    if (auto it = ids_.find(path); it != ids_.end()) return last_id_ = it->second;
+  }
   std::string with_delim(path);
   if (!with_delim.empty() && with_delim.back() != '/') with_delim.push_back('/');
   if (auto it = ids_.find(with_delim); it != ids_.end()) return it->second;
@@ -78,7 +221,7 @@ int32_t tDirList::AddPath(std::string_view path) {
     throw;
   }
   sort_index_valid_ = false;
-  return id;
+  return last_id_ = id;
 }
 
 int32_t tDirList::FindPath(std::string_view path) const {
@@ -99,16 +242,39 @@ void tDirList::EnsureSorted() {
 
 // ---- tPVItem ----
 
-tPVItem::tPVItem(const uint8_t* record, int64_t position, std::string_view full_name, tDirList* dirs)
-    : record_position(position), dir_list_(dirs) {
+tPVItem::tPVItem(const uint8_t* record, int64_t position, tDirList* dirs, uint16_t name_length)
+    : record_position(position), dir_list_(dirs), name_length_(name_length) {
   AssignFromFilePVI(record);
-  auto [dir, name] = SplitPath(full_name);
-  dir_id_ = dirs->AddPath(dir);
-  file_name_.assign(name);
-  dirs->FileNameIndex().AddItem(this);
 }
 
-tPVItem::~tPVItem() { dir_list_->FileNameIndex().RemoveItem(this); }
+std::unique_ptr<tPVItem> tPVItem::Create(const uint8_t* record, int64_t position, std::string_view full_name,
+                                         tDirList* dirs) {
+  auto [dir, name] = SplitPath(full_name);
+  if (name.size() > 0xFFFF) throw std::length_error("tPVItem: file name too long");
+  void* memory = RecordPool::Allocate(sizeof(tPVItem) + name.size());
+  std::unique_ptr<tPVItem> item;
+  try {
+    item.reset(new (memory) tPVItem(record, position, dirs, uint16_t(name.size())));
+  } catch (...) {
+    RecordPool::Free(memory);
+    throw;
+  }
+  std::memcpy(static_cast<void*>(item.get() + 1), name.data(), name.size());
+  item->dir_id_ = dirs->AddPath(dir);
+  try {
+    dirs->FileNameIndex().AddItem(item.get());
+  } catch (...) {
+    item->dir_list_ = nullptr;  // not in the index: nothing to remove there
+    throw;
+  }
+  return item;
+}
+
+tPVItem::~tPVItem() {
+  if (dir_list_) dir_list_->FileNameIndex().RemoveItem(this);
+}
+
+void tPVItem::operator delete(void* p) { RecordPool::Free(p); }
 
 void tPVItem::AssignFromFilePVI(const uint8_t* record) {
   muster_.AssignFromThumbData(record + fmt::kThumbOffset);
@@ -152,9 +318,10 @@ void tPVItem::AssignNewDirList(tDirList* dirs) {
 
 std::string tPVItem::GetFN() const {
   const std::string& dir = dir_list_->GetPath(dir_id_);
+  const std::string_view name = FileName();
   std::string fn;
-  fn.reserve(dir.size() + file_name_.size());
-  fn.append(dir).append(file_name_);
+  fn.reserve(dir.size() + name.size());
+  fn.append(dir).append(name);
   return fn;
 }
 

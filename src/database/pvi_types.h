@@ -44,7 +44,10 @@ struct tFileInformation {
 };
 
 /// The file-name index of one directory list: (directory id, file name) ->
-/// record, byte-exact. Does not own the records.
+/// record, byte-exact. Does not own the records. One flat open-addressing
+/// table per directory (linear probing, backward-shift deletion): records
+/// arrive directory by directory, so the table being filled stays in the
+/// cache, and a probe touches a slot array, not a chain of nodes.
 class tFileNameHashList {
  public:
   explicit tFileNameHashList(tDirList& dirs) : dirs_(dirs) {}
@@ -56,30 +59,27 @@ class tFileNameHashList {
   /// directory or the name is unknown.
   int32_t GetItemIndex(std::string_view full_name) const;
   tPVItem* Find(std::string_view full_name) const;
-  size_t Count() const { return items_.size(); }
+  size_t Count() const { return count_; }
   /// Room for `n` records without rehashing.
-  void Reserve(size_t n) { items_.reserve(n); }
+  void Reserve(size_t n);
   /// Forgets every entry at once (the owner is about to free all records).
-  void Clear() { items_.clear(); }
+  void Clear();
 
  private:
-  struct Key {
-    int32_t dir_id;
-    std::string_view name;
+  struct Slot {
+    uint32_t tag = 0;  ///< upper bits of the hash
+    tPVItem* item = nullptr;
   };
-  struct Hash {
-    using is_transparent = void;
-    size_t operator()(const Key& k) const noexcept;
-    size_t operator()(const tPVItem* p) const noexcept;
+  struct Table {
+    std::vector<Slot> slots;
+    size_t count = 0;
+    void Rehash(size_t n);
   };
-  struct Eq {
-    using is_transparent = void;
-    bool operator()(const tPVItem* a, const tPVItem* b) const noexcept;
-    bool operator()(const Key& a, const tPVItem* b) const noexcept;
-    bool operator()(const tPVItem* a, const Key& b) const noexcept;
-  };
+  static uint64_t HashOf(std::string_view name);
+  tPVItem* FindKey(int32_t dir_id, std::string_view name) const;
   tDirList& dirs_;
-  std::unordered_set<tPVItem*, Hash, Eq> items_;
+  std::vector<Table> tables_;  // by directory id
+  size_t count_ = 0;
 };
 
 /// The directory table: every directory path of a database, each ending with
@@ -112,21 +112,26 @@ class tDirList {
  private:
   std::deque<std::string> paths_;  // by id; deque keeps the strings in place
   std::unordered_map<std::string_view, int32_t> ids_;
+  int32_t last_id_ = -1;  ///< the directory asked for last
   std::vector<int32_t> sort_index_;
   bool sort_index_valid_ = true;
   tFileNameHashList index_;
 };
 
 /// One picture record. Lives as long as its database keeps it; its thumb is
-/// a slot in the pattern memory.
+/// a slot in the pattern memory. Records are allocated in large shared
+/// blocks with their file name stored right behind them (one allocation per
+/// record, none for the name), through Create only.
 class tPVItem {
  public:
   /// Fills the fields from the record block `record` (kRecordFixedSize
   /// bytes), enters the directory of `full_name` into `dirs` and the record
   /// into the file-name index (throws EStringListError on a duplicate, and
   /// then nothing was entered).
-  tPVItem(const uint8_t* record, int64_t position, std::string_view full_name, tDirList* dirs);
+  static std::unique_ptr<tPVItem> Create(const uint8_t* record, int64_t position, std::string_view full_name,
+                                         tDirList* dirs);
   ~tPVItem();
+  static void operator delete(void* p);
   tPVItem(const tPVItem&) = delete;
   tPVItem& operator=(const tPVItem&) = delete;
 
@@ -140,13 +145,14 @@ class tPVItem {
 
   std::string GetPathName() const { return dir_list_->GetPath(dir_id_); }
   std::string GetFN() const;
-  const std::string& FileName() const { return file_name_; }
+  std::string_view FileName() const { return {reinterpret_cast<const char*>(this + 1), name_length_}; }
   int32_t DirId() const { return dir_id_; }
   tDirList* DirList() const { return dir_list_; }
   /// The file's size as a percentage of its uncompressed pixel data; 0 when
   /// width, height or bits per pixel is 0.
   double GetCompressionPercent() const;
-  /// Memory of one record: the object plus its 1728 thumb bytes.
+  /// Memory of one record: the object plus its 1728 thumb bytes (the file
+  /// name behind the object not counted).
   static constexpr size_t MemConsumption();
   tThumb* DefaultThumb() const { return default_thumb_.get(); }
   void SetDefaultThumb(std::unique_ptr<tThumb> thumb);
@@ -170,10 +176,11 @@ class tPVItem {
   bool GetCachedInCRCBlackList() const;
 
  private:
+  tPVItem(const uint8_t* record, int64_t position, tDirList* dirs, uint16_t name_length);
   tMusterMem muster_;
   tDirList* dir_list_;
   int32_t dir_id_ = -1;
-  std::string file_name_;
+  uint16_t name_length_;
   std::unique_ptr<tThumb> default_thumb_;
 };
 

@@ -20,7 +20,7 @@ std::unique_ptr<tPVItem> MakeItem(tDirList& dirs, const std::string& path, TGrap
   std::vector<uint8_t> block(fmt::kRecordFixedSize, 0);
   StoreGraphicInfo(info, block.data() + fmt::kGraphicInfoOffset);
   std::memcpy(block.data() + fmt::kFileSizeOffset, &size, 4);
-  return std::make_unique<tPVItem>(block.data(), 0, path, &dirs);
+  return tPVItem::Create(block.data(), 0, path, &dirs);
 }
 
 TEST(TextCompareTest, FoldsCaseAndBreaksTiesByteWise) {
