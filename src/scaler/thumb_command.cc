@@ -10,6 +10,7 @@
 
 #include "cli/args.h"
 #include "engine/thread_zoomwell.h"
+#include "scaler/feeder.h"
 #include "scaler/zoomwell_commands.h"
 #include "support/einfmsg.h"
 #include "support/streams.h"
@@ -45,39 +46,6 @@ void ParseSize(const std::string& text, int32_t& w, int32_t& h) {
     throw cli::UsageError("--size must be WIDTHxHEIGHT with both between 1 and 65535, not \"" + text + "\"");
   w = static_cast<int32_t>(a);
   h = static_cast<int32_t>(b);
-}
-
-/// Writes `bytes` to a temporary file beside `path`, syncs it and renames it
-/// over `path`; on failure nothing is left behind.
-void WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::string tmp = path + ".XXXXXX";
-  const int fd = ::mkstemp(tmp.data());
-  if (fd < 0) throw EInfMsg::Fmt("cannot create a temporary file beside \"%s\": %s", path.c_str(), std::strerror(errno));
-  auto fail = [&](const char* what) {
-    const int err = errno;
-    ::close(fd);
-    ::unlink(tmp.c_str());
-    throw EInfMsg::Fmt("cannot write \"%s\": %s: %s", path.c_str(), what, std::strerror(err));
-  };
-  ::fchmod(fd, 0644 & ~[] { mode_t m = ::umask(0); ::umask(m); return m; }());
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t k = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (k < 0 && errno == EINTR) continue;
-    if (k <= 0) fail("write");
-    done += static_cast<size_t>(k);
-  }
-  if (::fsync(fd) != 0) fail("fsync");
-  if (::close(fd) != 0) {
-    const int err = errno;
-    ::unlink(tmp.c_str());
-    throw EInfMsg::Fmt("cannot write \"%s\": close: %s", path.c_str(), std::strerror(err));
-  }
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(tmp.c_str());
-    throw EInfMsg::Fmt("cannot write \"%s\": %s", path.c_str(), std::strerror(err));
-  }
 }
 
 }  // namespace

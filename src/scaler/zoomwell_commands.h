@@ -11,4 +11,7 @@ namespace paravis::zoomwell {
 int RunThumb(const std::vector<std::string>& args);
 extern const char kThumbUsage[];
 
+int RunScale(const std::vector<std::string>& args);
+extern const char kScaleUsage[];
+
 }  // namespace paravis::zoomwell

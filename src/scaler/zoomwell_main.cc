@@ -23,6 +23,7 @@ struct tSubcommand {
 const std::vector<tSubcommand>& Subcommands() {
   static const std::vector<tSubcommand> table = {
       {"thumb", "make the thumb of one picture file", paravis::zoomwell::kThumbUsage, paravis::zoomwell::RunThumb},
+      {"scale", "scale pictures into JPEG and BMP files", paravis::zoomwell::kScaleUsage, paravis::zoomwell::RunScale},
   };
   return table;
 }

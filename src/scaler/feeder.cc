@@ -1,0 +1,478 @@
+#include "scaler/feeder.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/sysmacros.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+// clang-format off
+#include <jpeglib.h>
+// clang-format on
+
+#include "imaging/graphic_detect.h"
+#include "support/einfmsg.h"
+#include "support/needful_things.h"
+#include "support/streams.h"
+
+namespace paravis {
+
+namespace {
+
+mode_t NewFileMode() {
+  static const mode_t mode = [] {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return static_cast<mode_t>(0666 & ~mask);
+  }();
+  return mode;
+}
+
+/// A synced temporary file in the folder of `path` holding `bytes`; throws
+/// naming `path` when writing fails (and removes what it wrote).
+std::string WriteTemporary(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::string tmp = path + ".XXXXXX";
+  const int fd = ::mkstemp(tmp.data());
+  if (fd < 0) throw EInfMsg(std::strerror(errno));
+  auto fail = [&](int err) {
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    throw EInfMsg(std::strerror(err));
+  };
+  if (::fchmod(fd, NewFileMode()) != 0) fail(errno);
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t k = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (k < 0 && errno == EINTR) continue;
+    if (k < 0) fail(errno);
+    if (k == 0) fail(ENOSPC);
+    done += static_cast<size_t>(k);
+  }
+  if (::fsync(fd) != 0) fail(errno);
+  if (::close(fd) != 0) {
+    const int err = errno;
+    ::unlink(tmp.c_str());
+    throw EInfMsg(std::strerror(err));
+  }
+  return tmp;
+}
+
+}  // namespace
+
+bool WriteNewFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  const std::string tmp = WriteTemporary(path, bytes);
+  // Moved to its name only if that is still free: a file that appeared in the
+  // meantime is never replaced.
+  if (::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) return true;
+  int err = errno;
+  if (err == EINVAL || err == ENOSYS) {  // file systems without the flag
+    if (::link(tmp.c_str(), path.c_str()) == 0) {
+      ::unlink(tmp.c_str());
+      return true;
+    }
+    err = errno;
+  }
+  ::unlink(tmp.c_str());
+  if (err == EEXIST) return false;
+  throw EInfMsg(std::strerror(err));
+}
+
+void WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::string tmp;
+  try {
+    tmp = WriteTemporary(path, bytes);
+  } catch (const EInfMsg& e) {
+    throw EInfMsg::Fmt("cannot write \"%s\": %s", path.c_str(), e.what());
+  }
+  if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(tmp.c_str());
+    throw EInfMsg::Fmt("cannot write \"%s\": %s", path.c_str(), std::strerror(err));
+  }
+}
+
+// ---- JPEG output -------------------------------------------------------------
+
+namespace {
+
+struct tJpegErrorMgr {
+  jpeg_error_mgr pub;
+  jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+};
+
+void OnJpegError(j_common_ptr cinfo) {
+  auto* err = reinterpret_cast<tJpegErrorMgr*>(cinfo->err);
+  (*cinfo->err->format_message)(cinfo, err->message);
+  std::longjmp(err->jump, 1);
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodeJPEGFile(const tBitmap24& bitmap, int quality, bool grey) {
+  jpeg_compress_struct cinfo;
+  tJpegErrorMgr err;
+  cinfo.err = jpeg_std_error(&err.pub);
+  err.pub.error_exit = OnJpegError;
+  err.message[0] = 0;
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  std::vector<uint8_t> out;
+  // Nothing with a destructor is created between setjmp and the last libjpeg call.
+  if (setjmp(err.jump)) {
+    jpeg_destroy_compress(&cinfo);
+    std::free(buffer);
+    throw EInfMsg::Fmt("JPEG: %s", err.message);
+  }
+  jpeg_create_compress(&cinfo);
+  jpeg_mem_dest(&cinfo, &buffer, &size);
+  cinfo.image_width = bitmap.width();
+  cinfo.image_height = bitmap.height();
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_EXT_BGR;
+  jpeg_set_defaults(&cinfo);
+  // The encoder turns the BGR rows into one luminance channel itself.
+  if (grey) jpeg_set_colorspace(&cinfo, JCS_GRAYSCALE);
+  jpeg_set_quality(&cinfo, std::clamp(quality, 5, 100), TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW row = const_cast<uint8_t*>(bitmap.Row(cinfo.next_scanline));
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  out.assign(buffer, buffer + size);
+  std::free(buffer);
+  return out;
+}
+
+// ---- Output names --------------------------------------------------------------
+
+std::string OutputName(const std::string& target_dir, const std::string& source, const std::string& ext) {
+  std::string name = source.substr(source.rfind('/') + 1);
+  // The extension of "name.jpg" is ".jpg"; ".profile" and "name" have none.
+  const size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot != 0) name.erase(dot);
+  const std::string base = target_dir + name;
+  // A name that cannot be looked at counts as free: writing it then says why.
+  auto taken = [](const std::string& p) {
+    struct stat st {};
+    return ::lstat(p.c_str(), &st) == 0;
+  };
+  std::string candidate = base + ext;
+  for (uint64_t n = 2; taken(candidate); ++n) candidate = base + " (" + std::to_string(n) + ")" + ext;
+  return candidate;
+}
+
+// ---- Scale modes -----------------------------------------------------------------
+
+void ApplyScaleMode(tScaleMode mode, int32_t width, int32_t height, tFeederSettings& s) {
+  s.width = width;
+  s.height = height;
+  s.stretch = false;
+  switch (mode) {
+    case tScaleMode::WidthProportional: s.height = kUnlimitedSize; break;
+    case tScaleMode::HeightProportional: s.width = kUnlimitedSize; break;
+    case tScaleMode::Stretch: s.stretch = true; break;
+    case tScaleMode::Proportional: break;
+  }
+}
+
+// ---- The feeder ------------------------------------------------------------------
+
+tThread_Feeder::tThread_Feeder(const tFeederSettings& settings, std::vector<std::string> entries,
+                               tFeederCallbacks callbacks)
+    : s_(settings), entries_(std::move(entries)), cb_(std::move(callbacks)) {
+  if (!s_.target_dir.empty() && s_.target_dir.back() != '/') s_.target_dir += '/';
+}
+
+tThread_Feeder::~tThread_Feeder() { WaitFor(); }
+
+void tThread_Feeder::Start() {
+  if (thread_.joinable()) return;
+  thread_ = std::thread([this] {
+    if (::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19) != 0)
+      OutputDebugStrF(kDebugLevel, true, 0, "tThread_Feeder: nice 19 refused: %s", std::strerror(errno));
+    Execute();
+    if (end_handler_) end_handler_(*this);
+  });
+}
+
+void tThread_Feeder::WaitFor() {
+  if (thread_.joinable()) thread_.join();
+}
+
+void tThread_Feeder::SetStatusText(const std::string& text) {
+  if (cb_.set_status_text) cb_.set_status_text(text);
+}
+
+void tThread_Feeder::Execute() {
+  for (const std::string& entry : entries_) {
+    if (cb_.step_it) cb_.step_it();
+    const std::string path = ExtractFileName(entry);
+    SetStatusText(path);
+    try {
+      ScaleOne(path);
+    } catch (const std::exception& e) {
+      // Only running out of memory gets here; the run goes on.
+      errors_.push_back("\"" + path + "\": " + kErrorScaling + ": " + e.what());
+    }
+    if (cb_.get_want_break && cb_.get_want_break()) break;
+  }
+}
+
+void tThread_Feeder::ScaleOne(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    errors_.push_back("\"" + path + "\": " + kErrorOpen + ": " + std::strerror(errno));
+    return;
+  }
+  tHandleStream source(fd);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    // A pipe or device put in place of the listed file: nothing to read.
+    errors_.push_back("\"" + path + "\": " + kErrorOpen + ": " + std::strerror(S_ISDIR(st.st_mode) ? EISDIR : EINVAL));
+    return;
+  }
+  tZoomwellSettings js;
+  js.max_x = s_.width;
+  js.max_y = s_.height;
+  js.stretch = s_.stretch;
+  js.remove_border = s_.remove_borders;
+  js.auto_level = false;
+  js.calc_crc = false;
+  js.prepare_final = false;
+  js.priority_boost = true;  // the job runs at normal priority, the feeder below it
+  tThread_Zoomwell job(source, js);
+  if (cb_.get_progress && cb_.get_progress() && cb_.job_status) {
+    job.SetStatusCallback(cb_.job_status);
+  } else {
+    job.DisableStatusWithBMP();
+  }
+  job.Start();
+  job.WaitFor();
+  if (!job.error_text().empty()) {
+    errors_.push_back("\"" + path + "\": " + kErrorScaling + ": " + job.error_text());
+  } else if (const tBitmap24* bmp = job.GetDispBMP()) {
+    WriteOutputs(path, *bmp, job.grey());
+  } else {
+    errors_.push_back("\"" + path + "\": " + kErrorNoBitmap);
+  }
+}
+
+void tThread_Feeder::WriteOutputs(const std::string& path, const tBitmap24& bitmap, bool grey) {
+  struct tPass {
+    bool on;
+    const char* ext;
+  } passes[] = {{s_.bmp_output, ".BMP"}, {s_.jpeg_output, ".JPG"}};
+  for (const tPass& pass : passes) {
+    if (!pass.on) continue;
+    const std::string out = OutputName(s_.target_dir, path, pass.ext);
+    SetStatusText(StrFormat(kStatusSaving, out.c_str()) + " ...");
+    try {
+      const std::vector<uint8_t> bytes =
+          pass.ext[1] == 'B' ? BitmapToBMPFile(bitmap) : EncodeJPEGFile(bitmap, s_.jpeg_quality, grey);
+      if (WriteNewFile(out, bytes)) {
+        written_.push_back(out);
+      } else {
+        errors_.push_back(StrFormat(kErrorAlreadyExists, out.c_str()));
+      }
+    } catch (const std::exception& e) {
+      errors_.push_back("\"" + out + "\": " + kErrorSaving + ": " + e.what());
+    }
+  }
+}
+
+// ---- The file list -----------------------------------------------------------------
+
+std::string MakeListEntry(const std::string& path, const TGraphicInfo& info) {
+  return std::string(1, GraphicTypeInfo(info.type).sort_letter) + path +
+         StrFormat(" <%ux%ux%s>", info.width, info.height, GetBpPName(info.bits_per_pixel).c_str());
+}
+
+std::string ExtractFileName(const std::string& entry) {
+  // The information part holds no "<", so the last " <" starts it even when
+  // the path itself holds one.
+  const size_t end = entry.rfind(" <");
+  if (entry.empty()) return {};
+  return entry.substr(1, end == std::string::npos || end < 1 ? std::string::npos : end - 1);
+}
+
+bool ListEntryLess(const std::string& a, const std::string& b) {
+  if (a.empty() || b.empty()) return a < b;
+  if (a[0] != b[0]) return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]);
+  const std::string pa = ExtractFileName(a), pb = ExtractFileName(b);
+  auto fold = [](char c) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    return u >= 'A' && u <= 'Z' ? u + 32 : u;
+  };
+  const size_t n = std::min(pa.size(), pb.size());
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned x = fold(pa[i]), y = fold(pb[i]);
+    if (x != y) return x < y;
+  }
+  if (pa.size() != pb.size()) return pa.size() < pb.size();
+  return a < b;
+}
+
+TGraphicTypes DefaultScalerTypes() {
+  TGraphicTypes set = 0;
+  for (const ScanFilter& f : ScanFilters())
+    if (f.type != TGraphicType::xMF && f.type != TGraphicType::ICON) set |= GraphicTypeBit(f.type);
+  return set;
+}
+
+namespace {
+
+constexpr long kProcMagic = 0x9fa0;
+constexpr long kSysfsMagic = 0x62656572;
+
+/// Devices of the proc, sysfs and devtmpfs mounts.
+std::set<dev_t> PseudoFileSystemDevices() {
+  std::set<dev_t> devices;
+  std::ifstream mounts("/proc/self/mountinfo");
+  std::string line;
+  while (std::getline(mounts, line)) {
+    // "36 35 98:0 /root /mnt opts - fstype source opts"
+    std::istringstream in(line);
+    std::string id, parent, dev;
+    in >> id >> parent >> dev;
+    const size_t sep = line.find(" - ");
+    if (sep == std::string::npos) continue;
+    std::istringstream tail(line.substr(sep + 3));
+    std::string fstype;
+    tail >> fstype;
+    if (fstype != "proc" && fstype != "sysfs" && fstype != "devtmpfs") continue;
+    unsigned major = 0, minor = 0;
+    if (std::sscanf(dev.c_str(), "%u:%u", &major, &minor) == 2) devices.insert(makedev(major, minor));
+  }
+  return devices;
+}
+
+class tLister {
+ public:
+  tLister(bool recursive, TGraphicTypes wanted, const std::function<void(uint64_t, uint64_t)>& progress)
+      : recursive_(recursive), wanted_(wanted), progress_(progress), pseudo_(PseudoFileSystemDevices()) {}
+
+  void Named(const std::string& given) {
+    const std::string path = std::filesystem::absolute(given).lexically_normal().string();
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+      list_.errors.push_back("\"" + given + "\": " + std::strerror(errno));
+    } else if (S_ISDIR(st.st_mode)) {
+      Walk(path, true);
+    } else if (!File(path)) {
+      list_.left_out.push_back(given);
+    }
+  }
+
+  tSourceList Finish() {
+    std::sort(list_.entries.begin(), list_.entries.end(), ListEntryLess);
+    list_.entries.erase(std::unique(list_.entries.begin(), list_.entries.end()), list_.entries.end());
+    return std::move(list_);
+  }
+
+ private:
+  bool Pseudo(int fd, const struct stat& st) const {
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) == 0 && (fs.f_type == kProcMagic || fs.f_type == kSysfsMagic)) return true;
+    return pseudo_.count(st.st_dev) != 0;
+  }
+
+  /// Adds the file if it is a picture of a wanted type.
+  bool File(const std::string& path) {
+    ++seen_;
+    if (progress_ && seen_ % 10 == 0) progress_(seen_, list_.entries.size());
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;  // a file that cannot be opened is no picture here
+    tHandleStream stream(fd);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || Pseudo(fd, st)) return false;
+    TGraphicInfo info;
+    try {
+      GetGraphicType(stream, info);
+    } catch (const std::exception&) {
+      return false;
+    }
+    if (!InGraphicTypes(wanted_, info.type)) return false;
+    list_.entries.push_back(MakeListEntry(path, info));
+    return true;
+  }
+
+  void Walk(const std::string& dir, bool named) {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+      list_.errors.push_back("cannot read folder \"" + dir + "\": " + std::strerror(errno));
+      return;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || Pseudo(fd, st)) {
+      ::close(fd);
+      if (named) list_.errors.push_back("\"" + dir + "\": a system folder is never read");
+      return;
+    }
+    DIR* d = ::fdopendir(fd);
+    if (!d) {
+      ::close(fd);
+      list_.errors.push_back("cannot read folder \"" + dir + "\": " + std::strerror(errno));
+      return;
+    }
+    const std::string prefix = dir.back() == '/' ? dir : dir + "/";
+    std::vector<std::string> files, folders;
+    for (;;) {
+      errno = 0;
+      const dirent* e = ::readdir(d);
+      if (!e) {
+        if (errno != 0) list_.errors.push_back("cannot read folder \"" + dir + "\": " + std::strerror(errno));
+        break;
+      }
+      const std::string name = e->d_name;
+      if (name == "." || name == "..") continue;
+      struct stat es {};
+      if (::fstatat(fd, name.c_str(), &es, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      if (S_ISLNK(es.st_mode)) {
+        // Links to files are taken; links to folders are never followed.
+        if (::fstatat(fd, name.c_str(), &es, 0) != 0 || !S_ISREG(es.st_mode)) continue;
+      }
+      if (S_ISDIR(es.st_mode)) {
+        if (recursive_) folders.push_back(prefix + name);
+      } else if (S_ISREG(es.st_mode)) {
+        files.push_back(prefix + name);
+      }
+    }
+    ::closedir(d);
+    for (const std::string& f : files) File(f);
+    for (const std::string& f : folders) Walk(f, false);
+  }
+
+  bool recursive_;
+  TGraphicTypes wanted_;
+  const std::function<void(uint64_t, uint64_t)>& progress_;
+  std::set<dev_t> pseudo_;
+  tSourceList list_;
+  uint64_t seen_ = 0;
+};
+
+}  // namespace
+
+tSourceList ListSourcePictures(const std::vector<std::string>& paths, bool recursive, TGraphicTypes wanted,
+                               const std::function<void(uint64_t seen, uint64_t added)>& progress) {
+  tLister lister(recursive, wanted, progress);
+  for (const std::string& p : paths) lister.Named(p);
+  return lister.Finish();
+}
+
+}  // namespace paravis
