@@ -78,6 +78,23 @@ void BM_EnginePath(benchmark::State& state) {
 }
 BENCHMARK(BM_EnginePath)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5);
 
+// The upload alone: what the chunked transfer of the file costs per thumb.
+void BM_EngineUploadOnly(benchmark::State& state) {
+  const auto& photo = Photo();
+  TZWEngine engine;
+  for (auto _ : state) {
+    tMemoryView view(photo);
+    try {
+      BulkTransferStream(view, false, engine);
+    } catch (const std::exception& e) {
+      state.SkipWithError(e.what());
+      break;
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * photo.size()));
+}
+BENCHMARK(BM_EngineUploadOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 int main(int argc, char** argv) {
