@@ -285,6 +285,9 @@ void tThread_Zoomwell::Execute() {
     KeepTrace(nullptr);
     error_text_ = "unexpected error [unknown]";
   }
+  // A job that failed or was cancelled after the first levels leaves its
+  // bitmap as if they had been written into it.
+  ApplyPendingLevels();
   if (!error_text_.empty()) OutputDebugStr(kWarningLevel, "tThread_Zoomwell: " + error_text_);
   if (s_.prepare_final) PrepareFinalResult();
   state_code_ = 100;
@@ -295,8 +298,35 @@ void tThread_Zoomwell::AutoLeveling(bool with_fingerprint) {
   levels.FeedData(*bmp_);
   if (with_fingerprint) his_id_ = levels.GetHisID();
   levels.Calculate(1);
-  levels.ModifyData(*bmp_);
   AddWork(uint64_t{bmp_->width()} * bmp_->height() * 6);
+  if (with_fingerprint) {
+    ApplyPendingLevels();
+    levels.ModifyData(*bmp_);
+    return;
+  }
+  // The mapping of every value, read off a grey ramp; applied later by the
+  // next reader of the picture (see level_pending_).
+  uint8_t ramp[256 * 3];
+  for (int v = 0; v < 256; ++v) ramp[v * 3] = ramp[v * 3 + 1] = ramp[v * 3 + 2] = static_cast<uint8_t>(v);
+  levels.ModifyData(ramp, 256);
+  for (int v = 0; v < 256; ++v)
+    for (int c = 0; c < 3; ++c) level_map_[c][v] = ramp[v * 3 + c];
+  level_pending_ = true;
+}
+
+void tThread_Zoomwell::ApplyPendingLevels() {
+  if (!level_pending_) return;
+  level_pending_ = false;
+  if (!bmp_) return;
+  const auto& b = level_map_[0];
+  const auto& g = level_map_[1];
+  const auto& r = level_map_[2];
+  uint8_t* p = bmp_->pixels().data();
+  for (size_t i = 0, n = size_t{bmp_->width()} * bmp_->height(); i < n; ++i, p += 3) {
+    p[0] = b[p[0]];
+    p[1] = g[p[1]];
+    p[2] = r[p[2]];
+  }
 }
 
 bool tThread_Zoomwell::IstUeberfluessig(const uint8_t* line, uint32_t n) {
@@ -327,9 +357,20 @@ void tThread_Zoomwell::RandEntfernen() {
     Report(kPhaseBorders, nullptr, 0);
     line_buffer_.resize(size_t{std::max(w, h)} * 3);
     uint8_t* buf = line_buffer_.data();
-    auto row_superfluous = [&](uint32_t y) { return IstUeberfluessig(bmp_->Row(y), w); };
+    // Lines are tested with the pending levels applied to their copy.
+    const auto& map = level_map_;
+    auto row_superfluous = [&](uint32_t y) {
+      if (!level_pending_) return IstUeberfluessig(bmp_->Row(y), w);
+      const uint8_t* row = bmp_->Row(y);
+      for (size_t i = 0; i < size_t{w} * 3; i += 3)
+        buf[i] = map[0][row[i]], buf[i + 1] = map[1][row[i + 1]], buf[i + 2] = map[2][row[i + 2]];
+      return IstUeberfluessig(buf, w);
+    };
     auto column_superfluous = [&](uint32_t x) {
       for (uint32_t y = 0; y < h; ++y) std::memcpy(buf + size_t{y} * 3, bmp_->Pixel(x, y), 3);
+      if (level_pending_)
+        for (size_t i = 0; i < size_t{h} * 3; i += 3)
+          buf[i] = map[0][buf[i]], buf[i + 1] = map[1][buf[i + 1]], buf[i + 2] = map[2][buf[i + 2]];
       return IstUeberfluessig(buf, h);
     };
     const int64_t row_limit = h / 3 + 1;
@@ -363,10 +404,18 @@ void tThread_Zoomwell::RandEntfernen() {
     const uint32_t nh = static_cast<uint32_t>(h - top - bottom);
     if (nw != w || nh != h) {
       auto kept = std::make_unique<tBitmap24>(nw, nh);
-      for (uint32_t y = 0; y < nh; ++y)
-        std::memcpy(kept->Row(y), bmp_->Pixel(static_cast<uint32_t>(left), static_cast<uint32_t>(top) + y),
-                    size_t{nw} * 3);
+      for (uint32_t y = 0; y < nh; ++y) {
+        const uint8_t* from = bmp_->Pixel(static_cast<uint32_t>(left), static_cast<uint32_t>(top) + y);
+        uint8_t* to = kept->Row(y);
+        if (!level_pending_) {
+          std::memcpy(to, from, size_t{nw} * 3);
+        } else {
+          for (size_t i = 0; i < size_t{nw} * 3; i += 3)
+            to[i] = map[0][from[i]], to[i + 1] = map[1][from[i + 1]], to[i + 2] = map[2][from[i + 2]];
+        }
+      }
       bmp_ = std::move(kept);
+      level_pending_ = false;
     } else {
       break;
     }
@@ -380,6 +429,7 @@ void tThread_Zoomwell::Skalieren(int32_t width, int32_t height) {
   grey_ = true;
   if (width <= 0 || height <= 0) {
     // Nothing to scale to: a bitmap without pixels.
+    level_pending_ = false;
     bmp_ = std::make_unique<tBitmap24>(static_cast<uint32_t>(std::max(width, 0)),
                                        static_cast<uint32_t>(std::max(height, 0)));
     Report(kPhaseScaling, bmp_.get(), kStatusFinished);
@@ -422,6 +472,10 @@ void tThread_Zoomwell::ScalePass(uint32_t width, uint32_t height) {
   // A reduction by exactly 2 in both directions has every weight product
   // 0.25; its sums are then exact quarters and are computed in integers.
   const bool exact_halving = IsExactHalving(columns) && IsExactHalving(rows);
+  // Pending levels are applied while halving; any other pass needs them first.
+  if (!exact_halving) ApplyPendingLevels();
+  const bool map_levels = level_pending_;
+  const auto& map = level_map_;
 
   for (uint32_t y = 0; y < height; ++y) {
     CheckCancel();
@@ -429,7 +483,14 @@ void tThread_Zoomwell::ScalePass(uint32_t width, uint32_t height) {
     const uint8_t* r0 = src.Row(static_cast<uint32_t>(ry.lower));
     const uint8_t* r1 = src.Row(static_cast<uint32_t>(ry.upper));
     uint8_t* out = result->Row(y);
-    if (exact_halving) {
+    if (map_levels) {
+      for (uint32_t x = 0; x < width; ++x) {
+        const size_t i = size_t{x} * 6;
+        for (int c = 0; c < 3; ++c)
+          out[x * 3 + c] = QuarterSum(unsigned{map[c][r0[i + c]]} + map[c][r0[i + 3 + c]] + map[c][r1[i + c]] +
+                                      map[c][r1[i + 3 + c]]);
+      }
+    } else if (exact_halving) {
       for (uint32_t x = 0; x < width; ++x) {
         const size_t i = size_t{x} * 6;
         for (int c = 0; c < 3; ++c)
@@ -473,6 +534,7 @@ void tThread_Zoomwell::ScalePass(uint32_t width, uint32_t height) {
     }
   }
   bmp_ = std::move(result);
+  level_pending_ = false;
   Report(kPhaseScaling, bmp_.get(), kStatusFinished);
 }
 

@@ -19,6 +19,7 @@
 /// thread; an owner with an event loop forwards them itself. Jobs share
 /// nothing with each other.
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -162,6 +163,7 @@ class tThread_Zoomwell {
   void CheckCancel() const;
   void AddWork(uint64_t bytes) { work_ += bytes; }
   void AutoLeveling(bool with_fingerprint);
+  void ApplyPendingLevels();
   bool IstUeberfluessig(const uint8_t* line, uint32_t n);
   void RandEntfernen();
   void Skalieren(int32_t width, int32_t height);
@@ -190,6 +192,12 @@ class tThread_Zoomwell {
   uint32_t loaded_width_ = 0, loaded_height_ = 0;
   int decode_scale_ = 0;
   std::vector<uint8_t> line_buffer_;
+  /// The first automatic levels are not written into the picture at once:
+  /// their mapping is applied by whatever reads the picture next (the first
+  /// halving pass, border tests and cropping), saving a pass over the largest
+  /// bitmap. While `level_pending_` is set, bmp_ holds unlevelled values.
+  std::array<std::array<uint8_t, 256>, 3> level_map_{};
+  bool level_pending_ = false;
 
   std::thread thread_;
 };
