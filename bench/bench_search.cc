@@ -1,0 +1,111 @@
+// The duplicate search on thumbs made by the scaling job from windows of
+// photo-like pictures (2 % near duplicates): the fast search against the
+// plain loop, and the exact-copy search. The thumbs are made once and kept
+// in /tmp (paravis-bench-search-*.bin); a million records reuse the 100,000
+// thumbs mirrored, turned and with exchanged channels.
+//
+//   bench_search --benchmark_filter='Fast/small/100000|Reference/small/20000'
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+#include "database/pvi.h"
+#include "search/duplicate_search.h"
+#include "search/testing/search_thumbs.h"
+#include "search/tolerance.h"
+#include "support/einfmsg.h"
+
+namespace paravis {
+namespace {
+
+constexpr uint64_t kSeed = 20261212;
+
+const std::vector<testing::tSearchThumb>& BaseThumbs() {
+  static const auto thumbs = testing::CachedSearchThumbs(100000, kSeed, "/tmp/paravis-bench-search-100000.bin");
+  return thumbs;
+}
+
+/// A database of the first `n` thumbs (expanded beyond 100,000), spread
+/// over folders of 500 pictures, with CRC and size equal for about 1 % of
+/// the records (exact copies).
+tPVI& Database(int n) {
+  static std::map<int, std::pair<std::string, std::unique_ptr<tPVI>>> dbs;
+  auto& slot = dbs[n];
+  if (!slot.second) {
+    const auto thumbs = n <= 100000 ? BaseThumbs() : testing::ExpandSearchThumbs(BaseThumbs(), n);
+    slot.first = StrFormat("/tmp/paravis-bench-search-%d-%d.pvi", n, int(::getpid()));
+    std::remove(slot.first.c_str());
+    auto db = std::make_unique<tPVI>(slot.first, TPVIProgressEvent{}, TPVIValidateEvent{}, false, true);
+    for (int i = 0; i < n; ++i) {
+      tFileInformation fi;
+      fi.info = TGraphicInfo{TGraphicType::JPEG, 640, 480, 24};
+      fi.file_size = 20000 + uint32_t(i % 100 == 0 ? i / 100 : i);
+      fi.crc = uint32_t(i % 100 == 0 ? i / 100 : i) * 2654435761u;
+      db->WriteRecord(thumbs[size_t(i) % thumbs.size()].thumb, fi,
+                      StrFormat("/home/user/pictures/folder%04d/picture_%07d.jpg", i / 500, i));
+    }
+    std::remove(slot.first.c_str());  // the open database keeps its records in memory
+    slot.second = std::move(db);
+  }
+  return *slot.second;
+}
+
+tSearchParams Preset(const char* name) {
+  tToleranceControls t;
+  t.ApplyPreset(FindPresetByName(name)->tag);
+  tSearchParams p;
+  p.color_tolerance = t.Color();
+  p.disturbance_tolerance = t.Disturbance();
+  p.trash_threshold = t.Trash();
+  return p;
+}
+
+void Run(benchmark::State& state, const char* preset, tSearchMethod method) {
+  tPVI& db = Database(int(state.range(0)));
+  const tSearchParams params = Preset(preset);
+  int64_t matches = 0;
+  for (auto _ : state) {
+    TGroupedThumbList list;
+    std::string message;
+    DuplikateSuchen(db, list, params, message, {}, method);
+    matches = list.Count();
+    state.SetLabel(message);
+  }
+  const double n = double(state.range(0));
+  state.counters["rows"] = double(matches);
+  state.counters["pairs/s"] = benchmark::Counter(n * (n - 1) / 2, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_Reference_small(benchmark::State& s) { Run(s, "small", tSearchMethod::Reference); }
+void BM_Reference_normal(benchmark::State& s) { Run(s, "normal", tSearchMethod::Reference); }
+void BM_Fast_small(benchmark::State& s) { Run(s, "small", tSearchMethod::Fast); }
+void BM_Fast_normal(benchmark::State& s) { Run(s, "normal", tSearchMethod::Fast); }
+void BM_Fast_general(benchmark::State& s) { Run(s, "general", tSearchMethod::Fast); }
+
+BENCHMARK(BM_Reference_small)->Arg(20000)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_Reference_normal)->Arg(20000)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_Fast_small)->Arg(20000)->Arg(100000)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_Fast_normal)->Arg(20000)->Arg(100000)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_Fast_general)->Arg(100000)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_Fast_small)->Arg(1000000)->Unit(benchmark::kSecond)->Iterations(1)->Name("BM_Fast_small_1M");
+
+void BM_ExactCopies(benchmark::State& state) {
+  tPVI& db = Database(int(state.range(0)));
+  for (auto _ : state) {
+    db.SetNeedsSort(true);  // the sort is part of the search
+    TGroupedThumbList list;
+    std::string message;
+    markCRC(db, list, message);
+    state.SetLabel(message);
+  }
+}
+BENCHMARK(BM_ExactCopies)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+}  // namespace paravis
+
+BENCHMARK_MAIN();
