@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <cinttypes>
 #include <cstdio>
 #include <iostream>
@@ -293,6 +294,16 @@ std::unique_ptr<tPVI> OpenWritable(const Args& a, const std::string& path, const
   return db;
 }
 
+/// `path` made absolute and normal, links left as they are.
+std::string AbsolutePath(const std::string& path) {
+  std::error_code ec;
+  auto abs = std::filesystem::absolute(path, ec);
+  if (ec) return path;
+  std::string out = abs.lexically_normal().string();
+  if (out.size() > 1 && out.back() == '/') out.pop_back();
+  return out;
+}
+
 uint32_t ParseNumber(const std::string& text, int base, const char* what) {
   char* end = nullptr;
   errno = 0;
@@ -350,7 +361,10 @@ int RunRemoveDirs(const std::vector<std::string>& args) {
   if (IsCombinationFile(path)) throw EInfMsg(kReadOnlyMessage);
   auto db = OpenWritable(a, path, kReadOnlyMessage);
   std::vector<std::string> dirs;
-  for (size_t i = 1; i < a.Positional().size(); ++i) dirs.push_back(FullPath(a.Positional()[i]));
+  for (size_t i = 1; i < a.Positional().size(); ++i) {
+    dirs.push_back(AbsolutePath(a.Positional()[i]));
+    dirs.push_back(FullPath(a.Positional()[i]));
+  }
   db->RemoveDirectories(dirs);
   return 0;
 }
@@ -394,8 +408,10 @@ int RunDelete(const std::vector<std::string>& args) {
   db.ClearDeleteMarks();
   std::vector<std::unique_ptr<tThumb>> entries;
   for (size_t i = 1; i < a.Positional().size(); ++i) {
-    const std::string path = FullPath(a.Positional()[i]);
-    const int32_t index = db.ItemIndexOfFileName(path);
+    // The path as given (made absolute), else with its links resolved.
+    std::string path = AbsolutePath(a.Positional()[i]);
+    int32_t index = db.ItemIndexOfFileName(path);
+    if (index < 0 && (index = db.ItemIndexOfFileName(FullPath(path))) >= 0) path = FullPath(path);
     if (index < 0) {
       std::fprintf(stderr, "\"%s\" is not in the database\n", path.c_str());
       failed = true;

@@ -123,6 +123,10 @@ void tPVI::ConvertDB(uint16_t version, const uint8_t* header) {
     // Records of missing pictures are dropped; a second record of the same
     // path too (the converted file could not be loaded with it).
     if (name.empty() || name.find('\0') != std::string::npos || seen.count(name)) continue;
+    // Only regular files are pictures: a path that now names a device or a
+    // folder is not opened at all.
+    struct stat pst {};
+    if (::stat(name.c_str(), &pst) != 0 || !S_ISREG(pst.st_mode)) continue;
     const int picture = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (picture < 0) {
       if (errno == ENOENT || errno == ENOTDIR) continue;
