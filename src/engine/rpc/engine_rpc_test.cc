@@ -488,7 +488,7 @@ TEST_F(EngineTest, RemoteHostOverTls) {
                            "--tls-key", key.string()});
   ASSERT_GT(server.port(), 0);
   TZWEngine engine;
-  engine.RemoteMachineName = "localhost:" + std::to_string(server.port());
+  engine.RemoteMachineName = "127.0.0.1:" + std::to_string(server.port());
   engine.TokenFile = token.string();
   engine.CACertFile = cert.string();
   EXPECT_TRUE(engine.Ping());
