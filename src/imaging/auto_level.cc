@@ -17,13 +17,25 @@ void tAutoLevel::ClearData() {
 }
 
 void tAutoLevel::FeedData(const uint8_t* data, size_t pixel_count) {
-  auto& b = histograms_[0];
-  auto& g = histograms_[1];
-  auto& r = histograms_[2];
-  for (size_t i = 0; i < pixel_count; ++i, data += 3) {
-    ++b[data[0]];
-    ++g[data[1]];
-    ++r[data[2]];
+  // Neighbouring pixels often have equal values; with one set of counters
+  // each increment would wait for the one before. Four sets, taken in turn,
+  // with 32-bit counters per chunk, are added up afterwards.
+  constexpr size_t kChunk = size_t{1} << 30;
+  while (pixel_count > 0) {
+    const size_t n = std::min(pixel_count, kChunk);
+    uint32_t sets[4][3][256] = {};
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4, data += 12) {
+      ++sets[0][0][data[0]], ++sets[0][1][data[1]], ++sets[0][2][data[2]];
+      ++sets[1][0][data[3]], ++sets[1][1][data[4]], ++sets[1][2][data[5]];
+      ++sets[2][0][data[6]], ++sets[2][1][data[7]], ++sets[2][2][data[8]];
+      ++sets[3][0][data[9]], ++sets[3][1][data[10]], ++sets[3][2][data[11]];
+    }
+    for (; i < n; ++i, data += 3) ++sets[0][0][data[0]], ++sets[0][1][data[1]], ++sets[0][2][data[2]];
+    for (int c = 0; c < 3; ++c)
+      for (int v = 0; v < 256; ++v)
+        histograms_[c][v] += uint64_t{sets[0][c][v]} + sets[1][c][v] + sets[2][c][v] + sets[3][c][v];
+    pixel_count -= n;
   }
   calculated_ = false;
 }
