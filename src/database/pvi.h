@@ -146,6 +146,9 @@ class tPVI : public IThumbListAccessor {
   /// read-only message on a read-only database; on a failure the database
   /// and its file are unchanged.
   void CompressDB();
+  /// The same reorganisation, also dropping the records for which `drop`
+  /// returns true (the filter of the extended scan properties).
+  void CompressDropping(const std::function<bool(const tPVItem&)>& drop) { Compress(drop); }
   /// Deletes, moves (`destination` given) or copies (`copy` too) the files
   /// of the marked entries through `ops`, after `confirm` said Yes. Then
   /// re-checks the taken records: exists flag and deletion mark become

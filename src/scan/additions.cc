@@ -1,0 +1,422 @@
+#include "scan/additions.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QThread>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <thread>
+
+#include "database/date_time.h"
+#include "imaging/crc32.h"
+#include "scan/zw_thread.h"
+#include "support/einfmsg.h"
+#include "support/needful_things.h"
+
+extern char** environ;
+
+namespace paravis {
+namespace fs = std::filesystem;
+
+namespace {
+constexpr char kNotInAdditionMode[] = "Database is not in addition-mode!";
+
+std::string AbsolutePath(const std::string& name) {
+  fs::path p(name);
+  if (p.is_relative()) p = fs::current_path() / p;
+  return p.lexically_normal().string();
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!(end == text.size() && line.empty())) lines.push_back(std::move(line));
+    start = end + 1;
+  }
+  return lines;
+}
+
+/// Runs `program /REGSERVER` and gives it 2000 ms.
+void RunRegistration(const std::string& program) {
+  std::string path = program, arg = "/REGSERVER";
+  char* argv[] = {path.data(), arg.data(), nullptr};
+  pid_t pid = -1;
+  if (::posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ) != 0) return;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(2000);
+  int status = 0;
+  while (::waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() >= end) {
+      ::kill(pid, SIGTERM);
+      ::waitpid(pid, &status, 0);
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+}  // namespace
+
+double NowDateTime() { return FileDateFromMTime(std::time(nullptr)); }
+
+// ---- the display model ----
+
+int tAddProgressModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : int(rows_.size());
+}
+int tAddProgressModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumnCount; }
+
+QVariant tAddProgressModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || role != Qt::DisplayRole || index.row() >= int(rows_.size())) return {};
+  return QString::fromStdString(Cell(index.row(), Column(index.column())));
+}
+
+QVariant tAddProgressModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  static const char* const names[] = {"Thread", "Machine", "Type", "KB", "File", "Count", "% (MB)"};
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= kColumnCount) return {};
+  return QString(names[section]);
+}
+
+int tAddProgressModel::AddRow() {
+  const int row = int(rows_.size());
+  beginInsertRows({}, row, row);
+  rows_.emplace_back();
+  rows_.back().caption = std::to_string(row + 1);
+  endInsertRows();
+  return row;
+}
+
+void tAddProgressModel::Clear() {
+  beginResetModel();
+  rows_.clear();
+  endResetModel();
+}
+
+void tAddProgressModel::SetCell(int row, Column column, std::string text) {
+  tScanRow& r = rows_.at(size_t(row));
+  std::string* cells[] = {&r.caption, &r.machine, &r.type, &r.kb, &r.file, &r.count, &r.share};
+  if (*cells[column] == text) return;
+  *cells[column] = std::move(text);
+  Q_EMIT dataChanged(index(row, column), index(row, column));
+}
+
+void tAddProgressModel::SetError(int row, bool error) { rows_.at(size_t(row)).error = error; }
+
+const std::string& tAddProgressModel::Cell(int row, Column column) const {
+  const tScanRow& r = rows_.at(size_t(row));
+  const std::string* cells[] = {&r.caption, &r.machine, &r.type, &r.kb, &r.file, &r.count, &r.share};
+  return *cells[column];
+}
+
+// ---- addition mode ----
+
+tAdditions::tAdditions(tPVI& db, tAdditionOptions options) : db_(db), options_(std::move(options)) {
+  if (options_.filing.failed_files_dir.empty()) options_.filing.failed_files_dir = DefaultFailedFilesDir();
+}
+
+tAdditions::~tAdditions() {
+  if (addition_mode_) {
+    try {
+      EndAdditions(0, true);
+    } catch (const std::exception& e) {
+      ErrorLogFile(&e, "tAdditions", "~tAdditions");
+    }
+  }
+  FreePool();
+}
+
+int32_t tAdditions::LiveClientCount() const {
+  return int32_t(std::count_if(clients_.begin(), clients_.end(), [](const auto& c) { return !c->Stopped(); }));
+}
+
+void tAdditions::CreateZWThreads() {
+  queued_ = processed_ = added_ = updated_ = 0;
+  work_total_ = 0;
+  start_time_ = NowDateTime();
+  waiting_list_.clear();
+  clients_.clear();
+  requeues_.clear();
+  start_errors_.clear();
+  model_.Clear();
+  pool_ = true;
+
+  std::vector<tZWServer> servers = options_.servers.empty() ? GetZWSERVERs() : options_.servers;
+  std::stable_sort(servers.begin(), servers.end(),
+                   [](const tZWServer& a, const tZWServer& b) { return a.host < b.host; });
+  for (tZWServer server : servers) {
+    auto trim = [](std::string s) {
+      while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.pop_back();
+      while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.erase(s.begin());
+      return s;
+    };
+    server.host = trim(server.host);
+    for (int i = 0; i < server.count; ++i) {
+      try {
+        const int row = model_.AddRow();
+        auto client = std::make_unique<tZWThread>(*this, row, server, options_.crash_check_ms);
+        tZWThread* c = client.get();
+        clients_.push_back(std::move(client));
+        if (!c->Stopped()) {
+          waiting_list_.push_back(c);
+        } else {
+          start_errors_.push_back((server.host == "*" ? std::string("Local") : server.host) + ": " + c->Message());
+        }
+        c->SetIdle();
+      } catch (const std::exception& e) {
+        start_errors_.push_back(server.host + ": " + e.what());
+      }
+    }
+  }
+}
+
+void tAdditions::FreePool() {
+  // Clients are freed here only, never inside one of their own events.
+  waiting_list_.clear();
+  clients_.clear();
+  pool_ = false;
+}
+
+void tAdditions::FreeZWThreads(bool cancel) {
+  if (!pool_) return;
+  waiting_ = true;
+  try {
+    bool abort = cancel;
+    do {
+      QCoreApplication::processEvents();
+      if (!abort) {
+        for (auto& c : clients_) c->SearchForNewFiles();
+      }
+      for (;;) {
+        QCoreApplication::processEvents();
+        const bool any_busy =
+            std::any_of(clients_.begin(), clients_.end(), [](const auto& c) { return c->Busy() && !c->Stopped(); });
+        if (options_.progress) options_.progress(uint8_t(tPVIProgressKind::Scanning), abort, processed_, queued_);
+        if (!any_busy || abort) break;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+      }
+      if (!abort && queue_.Count() > 0 && LiveClientCount() == 0) {
+        // Every engine is gone: what is left cannot be processed; say so
+        // instead of waiting for ever.
+        while (queue_.Count() > 0) {
+          std::string name;
+          TGraphicInfo info;
+          queue_.GetFile(name, info);
+          db_.ErrorList().Add("\"" + name + "\" : No Zoomwell engine is left to process the file");
+        }
+        Changed();
+        break;
+      }
+    } while (!abort && queue_.Count() > 0);
+
+    if (abort) {
+      for (auto& c : clients_) c->CancelWork("operation aborted");
+    }
+  } catch (...) {
+    FreePool();
+    waiting_ = false;
+    if (options_.progress) {
+      bool dummy = false;
+      options_.progress(uint8_t(tPVIProgressKind::Scanning), dummy, 0, 0);
+    }
+    throw;
+  }
+  FreePool();
+  waiting_ = false;
+  if (options_.progress) {
+    bool dummy = false;
+    options_.progress(uint8_t(tPVIProgressKind::Scanning), dummy, 0, 0);
+  }
+}
+
+void tAdditions::BeginAdditions() {
+  if (addition_mode_) throw std::runtime_error("Database is already in addition-mode!");
+  db_.CheckWritable();
+  for (;;) {
+    CreateZWThreads();
+    if (!waiting_list_.empty()) break;
+    std::vector<std::string> reasons = start_errors_;
+    FreeZWThreads(false);
+    start_errors_ = std::move(reasons);
+    if (!options_.locate_engine) break;
+    std::optional<std::string> program = options_.locate_engine();
+    if (!program) break;
+    if (!program->empty()) RunRegistration(*program);
+  }
+  if (!pool_) throw EInfMsg("No Zoomwell threads could be created!");
+  db_.ErrorList().Clear();
+  start_time_ = NowDateTime();
+  addition_mode_ = true;
+}
+
+void tAdditions::AddFile(const std::string& file_name, const TGraphicInfo& info) {
+  if (!addition_mode_) throw std::runtime_error(kNotInAdditionMode);
+  queue_.Add(AbsolutePath(file_name), info);
+  ++queued_;
+  UpdateAddProgress();
+  if (!waiting_list_.empty()) {
+    tZWThread* c = waiting_list_.front();
+    waiting_list_.pop_front();
+    c->SearchForNewFiles();
+  }
+}
+
+int32_t tAdditions::CheckForUpdate(const std::string& full_path, const TGraphicInfo& info) {
+  tPVItem* r = db_.DirList().FileNameIndex().Find(full_path);
+  if (!r) return kNewRecord;
+  struct stat st {};
+  const bool have_entry = ::stat(full_path.c_str(), &st) == 0;
+  const double d = have_entry && st.st_mtime ? FileDateFromMTime(st.st_mtime) : 0;
+  bool content_same;
+  if (r->file_date == d) {
+    content_same = true;
+  } else {
+    const uint32_t crc = CalcCRC(full_path);
+    const int64_t size = have_entry ? int64_t(st.st_size) : -1;
+    content_same = crc == r->crc && size == int64_t(r->file_size);
+  }
+  if (!(content_same && info == r->info)) return r->index;
+  if (r->file_date != d) {
+    tFileInformation fi;
+    fi.info = info;
+    fi.file_date = d;
+    fi.file_size = r->file_size;
+    fi.crc = r->crc;
+    AddThumb(full_path, GetBitmapFromMuster(r->Muster()), fi, r->index);
+  }
+  return kSkipFile;
+}
+
+void tAdditions::AddThumb(const std::string& full_path, const tBitmap24& thumb, const tFileInformation& file_info,
+                          int32_t index) {
+  if (!addition_mode_) throw std::runtime_error(kNotInAdditionMode);
+  db_.CheckWritable();
+  if (index < 0) {
+    // The same file queued twice (a folder walked twice) while its first
+    // copy was at an engine: the second result rewrites the first record.
+    if (tPVItem* existing = db_.DirList().FileNameIndex().Find(full_path)) index = existing->index;
+  }
+  db_.WriteRecord(thumb, file_info, full_path, index);
+}
+
+tScanStatistics tAdditions::EndAdditions(int32_t files_found, bool cancel) {
+  if (!addition_mode_) throw std::runtime_error(kNotInAdditionMode);
+  tScanStatistics s;
+  try {
+    FreeZWThreads(cancel);
+    db_.Sync();
+    s.start = start_time_;
+    s.stop = NowDateTime();
+    s.files_found = files_found;
+    s.picture_files = queued_;
+    s.added = added_;
+    s.updated = updated_;
+    s.work_total = work_total_;
+    s.failed = int32_t(db_.ErrorList().Count());
+  } catch (...) {
+    addition_mode_ = false;
+    throw;
+  }
+  addition_mode_ = false;
+  return s;
+}
+
+void tAdditions::AddToFehlerListeWithCallStack(const std::string& message, const std::string& stack) {
+  std::vector<std::string> lines;
+  if (!stack.empty()) {
+    lines = SplitLines(stack);
+  } else {
+    DefaultExceptionStackFrameProc(lines, nullptr);
+  }
+  db_.ErrorList().Add(message, std::make_unique<tStringsObject>(std::move(lines)));
+  Changed();
+}
+
+void tAdditions::UpdateAddProgress() {
+  model_.queued = queued_;
+  model_.processed = processed_;
+  model_.stack = queue_.Count();
+  Changed();
+}
+
+void tAdditions::Changed() {
+  if (options_.on_change) options_.on_change();
+}
+
+void tAdditions::AddWaiting(tZWThread* client) {
+  if (std::find(waiting_list_.begin(), waiting_list_.end(), client) == waiting_list_.end())
+    waiting_list_.push_back(client);
+}
+
+void tAdditions::RemoveWaiting(tZWThread* client) {
+  waiting_list_.erase(std::remove(waiting_list_.begin(), waiting_list_.end(), client), waiting_list_.end());
+}
+
+bool tAdditions::Requeue(const std::string& file, const TGraphicInfo& info, const std::string& entry) {
+  int& n = requeues_[file];
+  if (++n > options_.max_requeues) {
+    AddToFehlerListeWithCallStack(
+        "\"" + file + "\" : given up after its engine was lost " + std::to_string(n) + " times", "-");
+    ++processed_;
+    return false;
+  }
+  queue_.Add(file, info);
+  AddToFehlerListeWithCallStack(entry, "-");
+  UpdateAddProgress();
+  // A waiting client takes it at once.
+  if (!waiting_list_.empty()) {
+    tZWThread* c = waiting_list_.front();
+    waiting_list_.pop_front();
+    c->SearchForNewFiles();
+  }
+  return true;
+}
+
+void tAdditions::MoveFaultyFile(const std::string& file, const std::string& message) {
+  std::string dir = options_.filing.failed_files_dir;
+  if (dir.empty() || dir.back() != '/') dir.push_back('/');
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  std::string name = fs::path(file).filename().string();
+  while (fs::exists(fs::symlink_status(dir + name, ec))) {
+    const size_t dot = name.rfind('.');
+    name.insert(dot == std::string::npos ? name.size() : dot, "_");
+  }
+  const std::string target = dir + name;
+  bool moved = ::rename(file.c_str(), target.c_str()) == 0;
+  if (!moved && errno == EXDEV) {
+    // Another file system: copy, sync, then remove the original.
+    moved = fs::copy_file(file, target, fs::copy_options::none, ec) && !ec;
+    if (moved) {
+      if (FILE* f = std::fopen(target.c_str(), "rb+")) {
+        ::fsync(::fileno(f));
+        std::fclose(f);
+      }
+      fs::remove(file, ec);
+    }
+  }
+  if (!moved) {
+    db_.ErrorList().Add("\"" + file + "\" : cannot be moved to \"" + dir + "\": " + std::strerror(errno));
+    return;
+  }
+  const std::string log = dir + "!Faulty Pictures.TXT";
+  if (FILE* f = std::fopen(log.c_str(), "ab")) {
+    const std::string line = "\"" + file + "\" -> \"" + dir + name + "\" (" + message + ")\n";
+    std::fwrite(line.data(), 1, line.size(), f);
+    std::fclose(f);
+  }
+}
+
+}  // namespace paravis

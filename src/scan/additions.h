@@ -1,0 +1,180 @@
+#pragma once
+/// Addition mode of a picture database: the pool of engine clients
+/// (tZWThread), the file queue they work off, the decision whether a file is
+/// new, changed or unchanged, the writing of the thumbs, the error list and
+/// the statistics of the run.
+///
+/// Everything runs in one thread, the thread that owns the Qt event loop: the
+/// engine events, the crash-check timers, the directory walk and the waiting
+/// loop interleave only where pending events are processed (in the walk,
+/// between upload chunks, in EndAdditions). The parallelism is in the engine
+/// processes: every client keeps exactly one file at its engine object.
+///
+/// Durability: every thumb is written to the database file before its client
+/// takes the next file; a cancelled run writes no result that arrives after
+/// the cancel, so the file always holds whole records only.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <QAbstractTableModel>
+
+#include "database/pvi.h"
+#include "database/pvi_types.h"
+#include "imaging/bitmap.h"
+#include "scan/esp.h"
+#include "scan/settings.h"
+
+namespace paravis {
+
+class tZWThread;
+
+/// One row of the scan progress display: one engine client.
+struct tScanRow {
+  std::string caption;  ///< client number, from 1
+  std::string machine;  ///< "Local" or the host; after connecting "%s @ %d MHz"
+  std::string type;     ///< display name of the picture type in flight
+  std::string kb;       ///< its size div 1024
+  std::string file;     ///< path in flight, or a status text in braces
+  std::string count;    ///< files done
+  std::string share;    ///< this client's share of the work total, percent
+  bool error = false;   ///< the client has given up (error image)
+};
+
+/// The rows and counters of a scan, as a table model with the columns
+/// "Thread", "Machine", "Type", "KB", "File", "Count", "% (MB)"; the command
+/// line reads the same data through Rows() and the counters.
+class tAddProgressModel : public QAbstractTableModel {
+ public:
+  enum Column { kThread, kMachine, kType, kKB, kFile, kCount, kShare, kColumnCount };
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+  const std::vector<tScanRow>& Rows() const { return rows_; }
+  int AddRow();
+  void Clear();
+  void SetCell(int row, Column column, std::string text);
+  void SetError(int row, bool error);
+  const std::string& Cell(int row, Column column) const;
+
+  int32_t scanned = 0, queued = 0, processed = 0, stack = 0;
+
+ private:
+  std::vector<tScanRow> rows_;
+};
+
+/// How an addition mode runs.
+struct tAdditionOptions {
+  /// Engine hosts; empty: the stored list (GetZWSERVERs).
+  std::vector<tZWServer> servers;
+  /// Interval of each client's crash check (Ping of its engine).
+  int crash_check_ms = 30000;
+  /// Moving undecodable pictures (usually LoadFilingOptions()).
+  tFilingOptions filing;
+  /// Waiting at the end: kind 6 with position = processed, maximum = queued;
+  /// setting abort cancels the rest. Also ends the display (maximum 0).
+  TPVIProgressEvent progress;
+  /// Called after every change of the counters (the display throttles).
+  std::function<void()> on_change;
+  /// Asked when no engine client could start: the engine program to register
+  /// (run with "/REGSERVER", then the pool is built again); an empty text
+  /// retries without running anything; nullopt gives up.
+  std::function<std::optional<std::string>()> locate_engine;
+  /// A file whose engine was lost this many times is given up with an error
+  /// line instead of being queued again (a picture that kills every engine).
+  int max_requeues = 3;
+};
+
+/// CheckForUpdate's decision: skip, a new record, or the index of the record
+/// to rewrite (>= 0).
+inline constexpr int32_t kSkipFile = -2;
+inline constexpr int32_t kNewRecord = -1;
+
+class tAdditions {
+ public:
+  /// `db` must outlive this object. The validation event of `db` (the
+  /// extended scan properties) is asked for every file before its upload.
+  tAdditions(tPVI& db, tAdditionOptions options);
+  /// Ends a running addition mode with cancel.
+  ~tAdditions();
+  tAdditions(const tAdditions&) = delete;
+  tAdditions& operator=(const tAdditions&) = delete;
+
+  /// Starts the engine clients and switches addition mode on. Throws
+  /// "Database is already in addition-mode!", the read-only message, or
+  /// EInfMsg "No Zoomwell threads could be created!" (StartErrors() then
+  /// holds each client's reason).
+  void BeginAdditions();
+  /// Queues one file (made an absolute path) with its picture info and wakes
+  /// a waiting client.
+  void AddFile(const std::string& file_name, const TGraphicInfo& info);
+  /// kSkipFile (unchanged; a touched file's record gets the new date),
+  /// kNewRecord, or the index of the record to rewrite.
+  int32_t CheckForUpdate(const std::string& full_path, const TGraphicInfo& info);
+  /// Writes one record: appended for kNewRecord, else rewritten in place.
+  void AddThumb(const std::string& full_path, const tBitmap24& thumb, const tFileInformation& file_info,
+                int32_t index);
+  /// Waits until the queue is worked off (or cancels the engines), frees the
+  /// pool, syncs the file and switches addition mode off, also after an
+  /// error. The database's error list keeps the run's entries.
+  tScanStatistics EndAdditions(int32_t files_found, bool cancel);
+
+  bool InAdditionMode() const { return addition_mode_; }
+  /// Adds an error-list entry with the call-stack lines of `stack` (split at
+  /// line ends); empty `stack`: the call stack of the error being handled.
+  void AddToFehlerListeWithCallStack(const std::string& message, const std::string& stack);
+  /// Refreshes the counters of the display.
+  void UpdateAddProgress();
+
+  tAddProgressModel& Model() { return model_; }
+  tPVI& Database() { return db_; }
+  const std::vector<std::string>& StartErrors() const { return start_errors_; }
+  int32_t QueuedCount() const { return queued_; }
+  int32_t ProcessedCount() const { return processed_; }
+  int32_t AddedCount() const { return added_; }
+  int32_t UpdatedCount() const { return updated_; }
+  int32_t ClientCount() const { return int32_t(clients_.size()); }
+  /// Clients that have not given up.
+  int32_t LiveClientCount() const;
+
+ private:
+  friend class tZWThread;
+  void CreateZWThreads();
+  void FreeZWThreads(bool cancel);
+  void FreePool();
+  void AddWaiting(tZWThread* client);
+  void RemoveWaiting(tZWThread* client);
+  /// Puts a file back into the queue after its engine was lost; false when
+  /// it has been re-queued too often (an error entry is made instead).
+  bool Requeue(const std::string& file, const TGraphicInfo& info, const std::string& entry);
+  void MoveFaultyFile(const std::string& file, const std::string& message);
+  void Changed();
+
+  tPVI& db_;
+  tAdditionOptions options_;
+  tAddProgressModel model_;
+  bool addition_mode_ = false;
+  bool pool_ = false;
+  bool waiting_ = false;
+  std::vector<std::unique_ptr<tZWThread>> clients_;
+  std::deque<tZWThread*> waiting_list_;
+  tFileQueue queue_;
+  std::unordered_map<std::string, int> requeues_;
+  std::vector<std::string> start_errors_;
+  int32_t queued_ = 0, processed_ = 0, added_ = 0, updated_ = 0;
+  int64_t work_total_ = 0;
+  double start_time_ = 0;
+};
+
+/// The current local time as a date-time value.
+double NowDateTime();
+
+}  // namespace paravis

@@ -1,0 +1,103 @@
+#include "scan/dir_walk.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <mntent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <cerrno>
+#include <cstring>
+#include <set>
+
+#include "imaging/graphic_detect.h"
+#include "scan/additions.h"
+#include "support/streams.h"
+
+namespace paravis {
+namespace {
+
+/// Devices of the mounted proc, sysfs and devtmpfs file systems.
+const std::set<dev_t>& PseudoFileSystems() {
+  static const std::set<dev_t> devices = [] {
+    std::set<dev_t> s;
+    if (FILE* f = ::setmntent("/proc/self/mounts", "r")) {
+      while (mntent* m = ::getmntent(f)) {
+        const std::string type = m->mnt_type;
+        if (type != "proc" && type != "sysfs" && type != "devtmpfs") continue;
+        struct stat st {};
+        if (::stat(m->mnt_dir, &st) == 0) s.insert(st.st_dev);
+      }
+      ::endmntent(f);
+    }
+    return s;
+  }();
+  return devices;
+}
+
+struct tDirCloser {
+  DIR* d;
+  ~tDirCloser() {
+    if (d) ::closedir(d);
+  }
+};
+
+}  // namespace
+
+TGraphicTypes DefaultScanTypes() {
+  TGraphicTypes set = 0;
+  for (const ScanFilter& f : ScanFilters())
+    if (f.type != TGraphicType::xMF && f.type != TGraphicType::ICON) set |= GraphicTypeBit(f.type);
+  return set;
+}
+
+void PfadEinlesen(tAdditions& add, const std::string& directory, bool recurse, tWalkState& state) {
+  std::string dir = directory;
+  if (dir.empty() || dir.back() != '/') dir.push_back('/');
+  if (state.on_directory) state.on_directory(dir);
+  tDirCloser d{::opendir(dir.c_str())};
+  if (!d.d) {
+    add.Database().ErrorList().Add("\"" + dir + "\" : " + std::strerror(errno));
+    return;
+  }
+  const int dfd = ::dirfd(d.d);
+  struct stat dst {};
+  if (::fstat(dfd, &dst) == 0 && PseudoFileSystems().count(dst.st_dev)) return;
+
+  int entry_count = 0;
+  while (dirent* e = ::readdir(d.d)) {
+    if (state.stop_requested && state.stop_requested()) break;
+    if (++entry_count % 4 == 0) QCoreApplication::processEvents();
+    const std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat lst {};
+    if (::fstatat(dfd, name.c_str(), &lst, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISDIR(lst.st_mode)) {
+      if (!recurse) continue;
+      PfadEinlesen(add, dir + name, recurse, state);
+      if (state.on_directory) state.on_directory(dir);
+      continue;
+    }
+    // A file (or a link, a FIFO, a device ...): it counts as found.
+    ++state.files_found;
+    add.Model().scanned = state.files_found;
+    const std::string path = dir + name;
+    const int fd = ::openat(dfd, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;  // a dangling link, or nothing to read
+    tHandleStream stream(fd);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) continue;  // links to directories too
+    TGraphicInfo info;
+    try {
+      GetGraphicType(stream, info);
+    } catch (const std::exception& ex) {
+      add.Database().ErrorList().Add("\"" + path + "\" : " + ex.what());
+      continue;
+    }
+    if (InGraphicTypes(state.types, info.type)) add.AddFile(path, info);
+  }
+  if (state.on_directory) state.on_directory({});
+}
+
+}  // namespace paravis

@@ -1,0 +1,334 @@
+#include "scan/zw_thread.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <cerrno>
+#include <cstring>
+
+#include "database/date_time.h"
+#include "imaging/codecs/decoders.h"
+#include "imaging/graphic_types.h"
+#include "scan/additions.h"
+#include "support/einfmsg.h"
+#include "support/needful_things.h"
+#include "support/streams.h"
+
+namespace paravis {
+namespace {
+
+constexpr char kMinimumVersion[] = "2007_04_04#A";
+constexpr char kSupport[] = "support@kelm.example";
+
+std::string Unhandled(const char* where, const std::string& message) {
+  return std::string(where) + ": Unhandled Exception \"" + message + "\"; please inform developers (" + kSupport +
+         ")!";
+}
+
+/// The job error returned by Interpolate (not a failure of the call itself).
+struct tReturnedText {
+  std::string text;
+  std::string stack;
+};
+
+std::string ShownHost(const tZWServer& server) { return server.host == "*" ? "Local" : server.host; }
+
+}  // namespace
+
+tZWThread::tZWThread(tAdditions& owner, int row, const tZWServer& server, int crash_check_ms)
+    : owner_(owner), row_(row), server_(server), interval_(crash_check_ms) {
+  tAddProgressModel& m = owner_.Model();
+  m.SetCell(row_, tAddProgressModel::kMachine, ShownHost(server_));
+  QObject::connect(&timer_, &QTimer::timeout, [this] { Event_CrashCheck(); });
+  try {
+    engine_ = std::make_unique<TZWEngine>();
+    if (server_.host != "*") {
+      engine_->RemoteMachineName = server_.host;
+      engine_->TokenFile = server_.token_file;
+      engine_->CACertFile = server_.ca_file;
+    }
+    engine_->OnLost = [this](TZWEngine&, const std::string& reason) { EngineLost(reason); };
+    ConfigureEngine();
+    timer_.start(interval_);
+  } catch (const std::exception& e) {
+    SetCrashed(e.what(), false);
+    engine_.reset();
+  }
+}
+
+tZWThread::~tZWThread() {
+  timer_.stop();
+  if (engine_) {
+    engine_->OnProcessComplete = nullptr;
+    engine_->OnLost = nullptr;
+    try {
+      engine_->Disconnect();
+    } catch (...) {
+    }
+  }
+}
+
+void tZWThread::ConfigureEngine() {
+  engine_->Connect();
+  const tZWVersionInfo v = engine_->VersionID();
+  if (v.Version < kMinimumVersion) throw EInfMsg("outdated version! (" + v.Version + ")");
+  if (!engine_->Ping()) throw EInfMsg("bidirectional communication impossible!");
+  tAddProgressModel& m = owner_.Model();
+  m.SetCell(row_, tAddProgressModel::kMachine, StrFormat("%s @ %d MHz", ShownHost(server_).c_str(), v.CPU_Freq));
+  m.SetCell(row_, tAddProgressModel::kCount, std::to_string(files_done_));
+  if (files_done_ == 0) m.SetCell(row_, tAddProgressModel::kShare, "0");
+  // A new engine object starts with its own defaults: set every option again.
+  engine_->SetMax_X(24);
+  engine_->SetMax_Y(24);
+  engine_->SetStretch(true);
+  engine_->SetRemoveBorder(true);
+  engine_->SetAutoLevel(true);
+  engine_->OnProcessComplete = [this](TZWEngine&, const tZWProcessData& data) { ThreadFertig(data); };
+}
+
+void tZWThread::SearchForNewFiles() {
+  try {
+    for (;;) {
+      if (stopped_ || busy_) return;
+      if (owner_.queue_.Count() == 0) {
+        owner_.AddWaiting(this);
+        if (had_work_) SetIdle();
+        return;
+      }
+      owner_.RemoveWaiting(this);
+      std::string name;
+      TGraphicInfo info;
+      owner_.queue_.GetFile(name, info);
+
+      int32_t decision;
+      try {
+        decision = owner_.CheckForUpdate(name, info);
+      } catch (const std::exception& e) {
+        owner_.db_.ErrorList().Add("\"" + name + "\" : " + e.what());
+        owner_.Changed();
+        continue;
+      }
+      if (decision == kSkipFile) {
+        ++owner_.processed_;
+        owner_.UpdateAddProgress();
+        continue;
+      }
+
+      // Only regular files; O_NONBLOCK keeps a FIFO put in place meanwhile from blocking.
+      const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      struct stat st {};
+      if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const std::string why = fd < 0 ? std::strerror(errno) : "not a regular file";
+        if (fd >= 0) ::close(fd);
+        owner_.db_.ErrorList().Add("\"" + name + "\" : " + why);
+        owner_.Changed();
+        continue;
+      }
+      tHandleStream stream(fd);
+      file_info_ = {};
+      file_info_.info = info;
+      file_info_.file_date = st.st_mtime ? FileDateFromMTime(st.st_mtime) : 0;
+      file_info_.file_size = static_cast<uint32_t>(st.st_size);
+
+      const TPVIValidateEvent& validate = owner_.db_.ValidateEvent();
+      if (validate && !validate(info)) {
+        --owner_.queued_;
+        owner_.UpdateAddProgress();
+        continue;
+      }
+
+      tAddProgressModel& m = owner_.Model();
+      m.SetCell(row_, tAddProgressModel::kType, std::string(GraphicTypeName(info.type)));
+      m.SetCell(row_, tAddProgressModel::kKB, std::to_string(st.st_size / 1024));
+      m.SetCell(row_, tAddProgressModel::kFile, name);
+      current_file_ = name;
+      update_index_ = decision;
+      had_work_ = true;
+      busy_ = true;
+      try {
+        uploading_ = true;
+        BulkTransferStream(stream, true, *engine_);
+        engine_->SetPriorityBoost(false);
+        const std::string returned = engine_->Interpolate();
+        uploading_ = false;
+        if (!returned.empty()) {
+          OutputDebugStr(kDebugLevel, "ZWres is \"" + returned + "\"; aquiring Zoomwell-Callstack");
+          tReturnedText r{returned, {}};
+          try {
+            r.stack = engine_->LastExceptionStackFrame();
+          } catch (...) {
+          }
+          OutputDebugStr(kWarningLevel, r.stack);
+          throw r;
+        }
+      } catch (const tReturnedText& r) {
+        uploading_ = false;
+        busy_ = false;
+        owner_.AddToFehlerListeWithCallStack("\"" + name + "\" : " + r.text, r.stack.empty() ? "-" : r.stack);
+      } catch (const EZWEngineError& e) {
+        // The engine call itself failed: the file goes back into the queue.
+        uploading_ = false;
+        busy_ = false;
+        const std::string entry = "\"" + name + "\" : " + e.what();
+        owner_.Requeue(name, info, entry + " (re-queued)");
+        if (SetCrashed(e.what(), true)) continue;
+        return;
+      } catch (const std::exception& e) {
+        // Reading the file failed: the engine holds a partial upload, which a
+        // new object drops.
+        uploading_ = false;
+        busy_ = false;
+        owner_.db_.ErrorList().Add("\"" + name + "\" : " + e.what());
+        owner_.Changed();
+        if (SetCrashed(e.what(), true)) continue;
+        return;
+      }
+      owner_.UpdateAddProgress();
+      if (busy_ || stopped_) return;
+    }
+  } catch (const std::exception& e) {
+    owner_.db_.ErrorList().Add(Unhandled("tZWThread.SearchForNewFiles", e.what()));
+    owner_.Changed();
+  }
+}
+
+void tZWThread::ThreadFertig(const tZWProcessData& data) {
+  if (!busy_) return;  // no file of ours is at the engine (a stray result)
+  if (stopped_) {      // cancelled: a result arriving now is not written
+    busy_ = false;
+    return;
+  }
+  timer_.stop();
+  tAddProgressModel& m = owner_.Model();
+  // The entry is "Thread-NN [TYPE] : <message> {<path>}"; the path is not a format.
+  const std::string head = StrFormat("Thread-%2d [%4s] : ", row_ + 1,
+                                     std::string(GraphicTypeName(file_info_.info.type)).c_str());
+  const std::string tail = " {" + current_file_ + "}";
+  try {
+    ++owner_.processed_;
+    ++files_done_;
+    m.SetCell(row_, tAddProgressModel::kCount, std::to_string(files_done_));
+    if (data.kind == tZWProcessData::Kind::Result) {
+      tPicture picture = DecodeBMP(data.bitmap);
+      if (picture.bitmap.width() != 24 || picture.bitmap.height() != 24)
+        throw std::runtime_error(StrFormat("The engine returned a %ux%u thumb instead of 24x24",
+                                           picture.bitmap.width(), picture.bitmap.height()));
+      file_info_.crc = data.crc;
+      owner_.AddThumb(current_file_, picture.bitmap, file_info_, update_index_);
+      if (update_index_ == kNewRecord)
+        ++owner_.added_;
+      else
+        ++owner_.updated_;
+      owner_.work_total_ += data.work_counter;
+      work_total_ += data.work_counter;
+      const double share =
+          owner_.work_total_ > 0 ? double(work_total_) * 100.0 / double(owner_.work_total_) : 0.0;
+      m.SetCell(row_, tAddProgressModel::kShare, FormatNumber(share));
+    } else {
+      const std::string message = data.ErrorText();
+      std::string stack;
+      try {
+        stack = engine_->LastExceptionStackFrame();
+      } catch (...) {
+      }
+      if (stack.empty()) stack = "?Zoomwell?";
+      owner_.AddToFehlerListeWithCallStack(head + message + tail, stack);
+      if (owner_.options_.filing.move_failed_files) owner_.MoveFaultyFile(current_file_, message);
+    }
+    owner_.UpdateAddProgress();
+  } catch (const std::exception& e) {
+    owner_.db_.ErrorList().Add(Unhandled("tZWThread.ThreadFertig", std::string(e.what()) + " [" + head + "%s" + tail + "]"));
+    owner_.Changed();
+  }
+  busy_ = false;
+  if (!stopped_) timer_.start(interval_);
+  SearchForNewFiles();
+}
+
+void tZWThread::Event_CrashCheck() {
+  if (stopped_ || !engine_) {
+    timer_.stop();
+    return;
+  }
+  if (uploading_) return;  // the upload reports a lost engine itself
+  std::string message;
+  try {
+    if (!engine_->Ping()) message = "The engine did not answer its Ping in time";
+  } catch (const std::exception& e) {
+    message = e.what();
+  }
+  if (message.empty()) return;
+  if (busy_) {
+    owner_.Requeue(current_file_, file_info_.info,
+                   StrFormat("Thread-%2d [%4s] crashed while processing file ", row_ + 1,
+                             std::string(GraphicTypeName(file_info_.info.type)).c_str()) +
+                       "\"" + current_file_ + "\". File is re-queued. {" + message + "}");
+  }
+  busy_ = false;
+  if (SetCrashed(message, true)) SearchForNewFiles();
+}
+
+void tZWThread::EngineLost(const std::string& reason) {
+  // The end of the engine's connection counts at once as a failed call.
+  if (stopped_ || uploading_) return;
+  if (busy_) {
+    owner_.Requeue(current_file_, file_info_.info, "\"" + current_file_ + "\" : " + reason + " (re-queued)");
+    busy_ = false;
+  }
+  if (SetCrashed(reason, true)) SearchForNewFiles();
+}
+
+bool tZWThread::SetCrashed(std::string message, bool restart) {
+  if (restart && engine_) {
+    try {
+      engine_->OnProcessComplete = nullptr;
+      engine_->Disconnect();
+      ConfigureEngine();
+      busy_ = false;
+      if (!timer_.isActive()) timer_.start(interval_);
+      return true;
+    } catch (const std::exception& e) {
+      message = std::string(e.what()) + " (" + message + ")";
+    }
+  }
+  stopped_ = true;
+  busy_ = false;
+  message_ = message;
+  SetMessage(message, false);
+  owner_.Model().SetError(row_, true);
+  timer_.stop();
+  owner_.RemoveWaiting(this);
+  return false;
+}
+
+void tZWThread::CancelWork(const std::string& text) {
+  stopped_ = true;
+  timer_.stop();
+  if (engine_) {
+    QCoreApplication::processEvents();
+    try {
+      if (engine_->Connected()) engine_->Cancel();
+    } catch (...) {
+    }
+    QCoreApplication::processEvents();
+  }
+  SetMessage(text, false);
+}
+
+void tZWThread::SetIdle() {
+  if (!stopped_) SetMessage("idle", true);
+  had_work_ = false;
+}
+
+void tZWThread::SetMessage(const std::string& text, bool clear) {
+  tAddProgressModel& m = owner_.Model();
+  m.SetCell(row_, tAddProgressModel::kFile, "{" + text + "}");
+  if (clear) {
+    m.SetCell(row_, tAddProgressModel::kType, "");
+    m.SetCell(row_, tAddProgressModel::kKB, "");
+  }
+}
+
+}  // namespace paravis

@@ -1,0 +1,80 @@
+#pragma once
+/// tZWThread: one engine client of a scan. Not a thread: an object driven by
+/// its engine's events and a crash-check timer in the owner's event loop.
+/// It owns one engine object (on this computer or on an engine host) and
+/// keeps at most one file at it.
+///
+/// A file is never lost when the engine goes away: a failed engine call, the
+/// end of the engine's connection and a failed crash-check Ping all put the
+/// file in flight back into the queue, and the client tries once to get a
+/// new engine object on the same host before it gives up.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <QTimer>
+
+#include "database/pvi_types.h"
+#include "engine/rpc/zw_engine.h"
+#include "scan/settings.h"
+
+namespace paravis {
+
+class tAdditions;
+struct tZWProcessData;
+
+class tZWThread {
+ public:
+  /// Creates the engine object and prepares it; on any failure the client
+  /// is stopped with the reason in its row (Stopped() is then true).
+  tZWThread(tAdditions& owner, int row, const tZWServer& server, int crash_check_ms);
+  ~tZWThread();
+  tZWThread(const tZWThread&) = delete;
+  tZWThread& operator=(const tZWThread&) = delete;
+
+  /// Takes files from the queue until one is at the engine or none is left.
+  void SearchForNewFiles();
+  /// Stops taking files and asks the engine to drop its job; a result that
+  /// still arrives is not written.
+  void CancelWork(const std::string& text);
+
+  /// Shows "idle" unless stopped.
+  void SetIdle();
+
+  bool Busy() const { return busy_; }
+  bool Stopped() const { return stopped_; }
+  int Row() const { return row_; }
+  bool HasEngine() const { return engine_ != nullptr; }
+  /// The reason shown in the row of a stopped client.
+  const std::string& Message() const { return message_; }
+
+ private:
+  void ConfigureEngine();
+  void ThreadFertig(const tZWProcessData& data);
+  void Event_CrashCheck();
+  void EngineLost(const std::string& reason);
+  /// Gives up the engine, or with `restart` replaces it by a new object on
+  /// the same host; returns true when the client can go on.
+  bool SetCrashed(std::string message, bool restart);
+  void SetMessage(const std::string& text, bool clear);
+
+  tAdditions& owner_;
+  int row_;
+  tZWServer server_;
+  std::unique_ptr<TZWEngine> engine_;
+  QTimer timer_;
+  int interval_;
+  bool busy_ = false;
+  bool stopped_ = false;
+  bool had_work_ = false;
+  bool uploading_ = false;
+  std::string current_file_;
+  int32_t update_index_ = -1;
+  tFileInformation file_info_;
+  int32_t files_done_ = 0;
+  int64_t work_total_ = 0;
+  std::string message_;
+};
+
+}  // namespace paravis
