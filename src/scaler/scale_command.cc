@@ -28,7 +28,7 @@ const char kScaleUsage[] =
     "Existing files are never overwritten: a taken name becomes \"NAME (2).JPG\",\n"
     "\"NAME (3).JPG\", ... Grey results are written as single-channel JPEG files.\n"
     "DIR is not created. Failures are listed at the end (exit code 1); Ctrl-C\n"
-    "stops after the picture in work.\n"
+    "stops after the picture in work (exit code 1).\n"
     "\n"
     "Options:\n"
     "  --out DIR        target folder (must exist)\n"
@@ -194,9 +194,10 @@ int RunScale(const std::vector<std::string>& args) {
   for (const std::string& w : written) std::printf("%s\n", w.c_str());
   std::fflush(stdout);
   for (const std::string& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
-  std::fprintf(stderr, "zoomwell scale: %zu pictures, %zu files written, %zu errors%s\n", list.entries.size(), written.size(),
+  std::fprintf(stderr, "zoomwell scale: pictures %zu, files written %zu, errors %zu%s\n", list.entries.size(), written.size(),
                errors.size() + list.errors.size(), g_stop ? " (stopped)" : "");
-  return errors.empty() && list.errors.empty() ? 0 : 1;
+  // A stopped run did not do what it was asked to.
+  return errors.empty() && list.errors.empty() && !g_stop ? 0 : 1;
 }
 
 }  // namespace paravis::zoomwell
