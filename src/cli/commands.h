@@ -45,5 +45,11 @@ int RunRender(const std::vector<std::string>& args);
 extern const char kRenderUsage[];
 int RunSearch(const std::vector<std::string>& args);
 extern const char kSearchUsage[];
+int RunScan(const std::vector<std::string>& args);
+extern const char kScanUsage[];
+int RunEngines(const std::vector<std::string>& args);
+extern const char kEnginesUsage[];
+int RunApplyEsp(const std::vector<std::string>& args);
+extern const char kApplyEspUsage[];
 
 }  // namespace paravis::cli

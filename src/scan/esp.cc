@@ -69,21 +69,6 @@ int32_t ApplyESP(tPVI& db) {
   return before - db.GetCount();
 }
 
-std::string FormatNumber(double value) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.2f", std::fabs(value));
-  std::string digits(buf);
-  const size_t dot = digits.find('.');
-  std::string whole = digits.substr(0, dot);
-  std::string grouped;
-  for (size_t i = 0; i < whole.size(); ++i) {
-    if (i > 0 && (whole.size() - i) % 3 == 0) grouped.push_back(',');
-    grouped.push_back(whole[i]);
-  }
-  const bool negative = value < 0 && digits != "0.00";
-  return (negative ? "-" : "") + grouped + digits.substr(dot);
-}
-
 std::string FormatDuration(double start, double stop) {
   double d = stop - start;
   if (d < 0) d = 0;

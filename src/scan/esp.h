@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "database/stats.h"  // FormatNumber
 #include "imaging/graphic_types.h"
 
 namespace paravis {
@@ -52,8 +53,6 @@ struct tScanStatistics {
   int32_t failed = 0;  ///< entries of the error list
 };
 
-/// "1,234.56": two decimals with thousands separators.
-std::string FormatNumber(double value);
 /// "%d day(s), HH:MM:SS" of the time between two date-time values.
 std::string FormatDuration(double start, double stop);
 /// The caption/value pairs of the statistics, in display order ("Start :",

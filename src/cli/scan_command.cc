@@ -1,0 +1,307 @@
+// paravis-cli scan: walks folders into a picture database through the pool
+// of engine clients, with a live display and the statistics at the end.
+#include "cli/scan_command.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+
+#include "cli/commands.h"
+#include "database/pvi.h"
+#include "scan/additions.h"
+#include "scan/dir_walk.h"
+#include "support/einfmsg.h"
+
+namespace paravis::cli {
+
+const char kScanUsage[] =
+    "Usage: paravis-cli scan DB (DIR... | --db-dirs) [--recursive]\n"
+    "                        [--types JPEG,PNG,...] [--esp] [--min-width N]\n"
+    "                        [--min-height N] [--esp-mode pixels|xy]\n"
+    "                        [--engine SPEC]... [--engine-token FILE]\n"
+    "                        [--engine-ca FILE] [--move-faulty DIR]\n"
+    "\n"
+    "Scans the pictures of the folders into the database (created when it does\n"
+    "not exist). Files are recognised by content; new and changed pictures get\n"
+    "their thumbs from the Zoomwell engines, unchanged ones are skipped.\n"
+    "At the end the statistics go to stdout and the error protocol to stderr.\n"
+    "Ctrl+C stops the scan: the walk ends, the engines are cancelled, the\n"
+    "records written so far stay. Exit code 1 when a file failed or the scan\n"
+    "was stopped.\n"
+    "\n"
+    "Options:\n"
+    "  --db-dirs            scan the folders the database already holds\n"
+    "  --recursive          include subfolders\n"
+    "  --types LIST         picture types (default: all but xMF and ICON):\n"
+    "                       JPEG BMP GIF xMF ICON PNG TIFF Targa PCX PhotoCD\n"
+    "                       PPM PSD PSP JP2K\n"
+    "  --esp                use the extended scan properties (stored values)\n"
+    "  --min-width N        minimum width (implies --esp)\n"
+    "  --min-height N       minimum height (implies --esp)\n"
+    "  --esp-mode MODE      pixels: width x height must reach the product of\n"
+    "                       the minimums; xy: both minimums must be reached\n"
+    "  --engine SPEC        engine host HOST[:PORT][=COUNT], '*' for this\n"
+    "                       computer, IPv6 as [addr]:port (repeatable;\n"
+    "                       default: the stored host list)\n"
+    "  --engine-token FILE  token file of the remote engine hosts\n"
+    "  --engine-ca FILE     CA certificate for TLS to the remote hosts\n"
+    "  --move-faulty DIR    move pictures the engine cannot read into DIR\n"
+    "                       and log them in DIR/!Faulty Pictures.TXT\n";
+
+const std::vector<OptionSpec> kESPOptions = {
+    {"esp"}, {"min-width", true}, {"min-height", true}, {"esp-mode", true}};
+
+namespace {
+
+volatile std::sig_atomic_t g_stop = 0;
+void OnStopSignal(int) { g_stop = 1; }
+
+int32_t ParseCount(const std::string& option, const std::string& text) {
+  if (text.empty() || text.size() > 9 || !std::all_of(text.begin(), text.end(), ::isdigit))
+    throw UsageError("--" + option + " needs a number, not \"" + text + "\"");
+  return std::stoi(text);
+}
+
+TGraphicTypes ParseTypes(const std::string& list) {
+  TGraphicTypes set = 0;
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t end = list.find(',', start);
+    if (end == std::string::npos) end = list.size();
+    std::string word = list.substr(start, end - start);
+    start = end + 1;
+    if (word.empty()) continue;
+    bool found = false;
+    for (const ScanFilter& f : ScanFilters()) {
+      std::string a = word, b(f.cli_name);
+      for (auto& c : a) c = char(std::toupper(static_cast<unsigned char>(c)));
+      for (auto& c : b) c = char(std::toupper(static_cast<unsigned char>(c)));
+      if (a == b) {
+        set |= GraphicTypeBit(f.type);
+        found = true;
+      }
+    }
+    if (!found) throw UsageError("unknown picture type \"" + word + "\" in --types");
+  }
+  if (set == 0) throw EInfMsg("No file type for scanning was selected!");
+  return set;
+}
+
+/// The live display: rows and counters redrawn in place on a terminal, a
+/// line every few seconds otherwise.
+class tScanDisplay {
+ public:
+  explicit tScanDisplay(tAdditions*& add) : add_(add), tty_(::isatty(STDERR_FILENO) != 0) {}
+  void Refresh(bool force = false) {
+    if (!add_) return;
+    const auto now = std::chrono::steady_clock::now();
+    const auto gap = tty_ ? std::chrono::milliseconds(200) : std::chrono::milliseconds(5000);
+    if (!force && now - last_ < gap) return;
+    last_ = now;
+    const tAddProgressModel& m = add_->Model();
+    char counters[160];
+    std::snprintf(counters, sizeof counters, "Scanned : %d  Queued : %d  Processed : %d  Stack : %d", m.scanned,
+                  m.queued, m.processed, m.stack);
+    if (!tty_) {
+      std::fprintf(stderr, "%s\n", counters);
+      return;
+    }
+    std::string out;
+    if (drawn_ > 0) out += "\x1b[" + std::to_string(drawn_) + "A";
+    drawn_ = 0;
+    for (const tScanRow& r : m.Rows()) {
+      char line[512];
+      std::string file = r.file;
+      if (file.size() > 60) file = "..." + file.substr(file.size() - 57);
+      std::snprintf(line, sizeof line, "%3s %-24.24s %-8.8s %7s %-60s %6s %7s", r.caption.c_str(), r.machine.c_str(),
+                    r.type.c_str(), r.kb.c_str(), file.c_str(), r.count.c_str(), r.share.c_str());
+      out += "\x1b[2K";
+      out += line;
+      out += "\n";
+      ++drawn_;
+    }
+    out += "\x1b[2K";
+    out += counters;
+    out += "\n";
+    ++drawn_;
+    std::fputs(out.c_str(), stderr);
+    std::fflush(stderr);
+  }
+
+ private:
+  tAdditions*& add_;
+  bool tty_;
+  int drawn_ = 0;
+  std::chrono::steady_clock::time_point last_{};
+};
+
+}  // namespace
+
+void EnsureCoreApplication() {
+  static int argc = 1;
+  static char name[] = "paravis-cli";
+  static char* argv[] = {name, nullptr};
+  if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+}
+
+bool AskYesNo(const Args& a, const std::string& question) {
+  if (a.Has("yes")) return true;
+  if (!::isatty(STDIN_FILENO)) return false;
+  std::fprintf(stderr, "%s [y/N] ", question.c_str());
+  std::fflush(stderr);
+  std::string answer;
+  std::getline(std::cin, answer);
+  return !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y');
+}
+
+tESP ESPFromArgs(const Args& a) {
+  tESP esp = LoadESP();
+  int32_t w = esp.min_width, h = esp.min_height;
+  if (auto v = a.Value("min-width")) w = ParseCount("min-width", *v);
+  if (auto v = a.Value("min-height")) h = ParseCount("min-height", *v);
+  esp.SetSize(w, h);
+  if (auto mode = a.Value("esp-mode")) {
+    if (*mode == "pixels") {
+      esp.use_pixel = true;
+      esp.use_xy = false;
+    } else if (*mode == "xy") {
+      esp.use_pixel = false;
+      esp.use_xy = true;
+    } else {
+      throw UsageError("--esp-mode is pixels or xy, not \"" + *mode + "\"");
+    }
+  }
+  esp.enabled = a.Has("esp") || a.Has("min-width") || a.Has("min-height") || a.Has("esp-mode");
+  return esp;
+}
+
+std::vector<tZWServer> EnginesFromSpecs(const std::vector<std::string>& specs, const Args& a) {
+  std::vector<tZWServer> servers;
+  for (const std::string& spec : specs) {
+    tZWServer s;
+    try {
+      s = ParseEngineSpec(spec);
+    } catch (const std::invalid_argument& e) {
+      throw UsageError(e.what());
+    }
+    if (s.host != "*") {
+      s.token_file = a.Value("engine-token").value_or("");
+      s.ca_file = a.Value("engine-ca").value_or("");
+    }
+    servers.push_back(std::move(s));
+  }
+  return servers;
+}
+
+int RunScan(const std::vector<std::string>& args) {
+  std::vector<OptionSpec> specs = {{"db-dirs"},           {"recursive"},         {"types", true},
+                                   {"engine", true, true}, {"engine-token", true}, {"engine-ca", true},
+                                   {"move-faulty", true}};
+  specs.insert(specs.end(), kESPOptions.begin(), kESPOptions.end());
+  Args a(args, specs);
+  if (a.WantsHelp()) {
+    std::fputs(kScanUsage, stdout);
+    return 0;
+  }
+  const auto& pos = a.Positional();
+  if (pos.empty()) throw UsageError("the database is missing");
+  const bool db_dirs = a.Has("db-dirs");
+  if (db_dirs && pos.size() > 1) throw UsageError("give folders or --db-dirs, not both");
+  if (!db_dirs && pos.size() < 2) throw EInfMsg("Select a directory which should be scanned first!");
+  const TGraphicTypes types = a.Has("types") ? ParseTypes(*a.Value("types")) : DefaultScanTypes();
+  const tESP esp = ESPFromArgs(a);
+
+  tAdditionOptions options;
+  options.servers = EnginesFromSpecs(a.Values("engine"), a);
+  options.filing = LoadFilingOptions();
+  if (auto dir = a.Value("move-faulty")) {
+    options.filing.move_failed_files = true;
+    options.filing.failed_files_dir = std::filesystem::absolute(*dir).lexically_normal().string();
+  }
+  if (const char* ms = std::getenv("PARAVIS_CRASH_CHECK_MS")) {
+    const int v = std::atoi(ms);
+    if (v > 0) options.crash_check_ms = v;
+  }
+  std::vector<std::string> dirs(pos.begin() + 1, pos.end());
+  for (const std::string& d : dirs) {
+    struct stat st {};
+    if (::stat(d.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+      throw EInfMsg::Fmt("\"%s\" is not a folder", d.c_str());
+  }
+
+  EnsureCoreApplication();
+  g_stop = 0;
+  struct sigaction sa {};
+  sa.sa_handler = OnStopSignal;
+  ::sigemptyset(&sa.sa_mask);
+  ::sigaction(SIGINT, &sa, nullptr);
+  ::sigaction(SIGTERM, &sa, nullptr);
+
+  tPVI db(pos[0], {}, [esp](const TGraphicInfo& info) { return ValidateESP(esp, info); }, false, true);
+  if (db_dirs) db.ExtractPathsFromPicDb(dirs, false);
+
+  tAdditions* current = nullptr;
+  tScanDisplay display(current);
+  options.on_change = [&display] { display.Refresh(); };
+  options.progress = [&display](uint8_t, bool& abort, int64_t, int64_t maximum) {
+    if (g_stop) abort = true;
+    if (maximum > 0) display.Refresh();
+  };
+  options.locate_engine = [&a]() -> std::optional<std::string> {
+    if (!AskYesNo(a, "Zoomwell could not be found! Would you like to search for the application yourself?"))
+      return std::nullopt;
+    std::fprintf(stderr, "Select the zoomwell program (path): ");
+    std::fflush(stderr);
+    std::string path;
+    std::getline(std::cin, path);
+    return path;
+  };
+  tAdditions add(db, options);
+  current = &add;
+  try {
+    add.BeginAdditions();
+  } catch (const EInfMsg&) {
+    for (const std::string& why : add.StartErrors()) std::fprintf(stderr, "paravis-cli scan: %s\n", why.c_str());
+    throw;
+  }
+  tWalkState walk;
+  walk.types = types;
+  walk.stop_requested = [] { return g_stop != 0; };
+  walk.on_directory = [&display](const std::string&) { display.Refresh(); };
+  try {
+    for (const std::string& d : dirs) {
+      if (g_stop) break;
+      PfadEinlesen(add, d, a.Has("recursive"), walk);
+    }
+  } catch (...) {
+    add.EndAdditions(walk.files_found, true);
+    throw;
+  }
+  const tScanStatistics stats = add.EndAdditions(walk.files_found, g_stop != 0);
+  display.Refresh(true);
+  current = nullptr;
+
+  for (const auto& [caption, value] : ScanStatisticsLines(stats)) std::printf("%-24s %s\n", caption.c_str(), value.c_str());
+  std::fflush(stdout);
+  tObjectOwningStringList& errors = db.ErrorList();
+  for (size_t i = 0; i < errors.Count(); ++i) std::fprintf(stderr, "%s\n", errors.Strings(i).c_str());
+  const bool failed = !errors.Empty();
+  errors.Clear();
+  if (g_stop) {
+    std::fprintf(stderr, "paravis-cli scan: stopped\n");
+    return 1;
+  }
+  return failed ? 1 : 0;
+}
+
+}  // namespace paravis::cli

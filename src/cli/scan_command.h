@@ -1,0 +1,26 @@
+#pragma once
+/// Helpers shared by the scanning commands (scan, engines, apply-esp).
+
+#include <string>
+#include <vector>
+
+#include "cli/args.h"
+#include "scan/esp.h"
+#include "scan/settings.h"
+
+namespace paravis::cli {
+
+/// The options of the extended scan properties.
+extern const std::vector<OptionSpec> kESPOptions;
+/// The stored properties, overridden by --min-width, --min-height and
+/// --esp-mode; `enabled` is set by --esp or by any of those options.
+tESP ESPFromArgs(const Args& a);
+/// Engine hosts from the SPEC words; --engine-token and --engine-ca apply to
+/// the remote hosts. Throws UsageError on a malformed SPEC.
+std::vector<tZWServer> EnginesFromSpecs(const std::vector<std::string>& specs, const Args& a);
+/// Makes sure a Qt core application exists (engine events need its loop).
+void EnsureCoreApplication();
+/// Yes/No on the terminal: --yes answers Yes; without a terminal, No.
+bool AskYesNo(const Args& a, const std::string& question);
+
+}  // namespace paravis::cli

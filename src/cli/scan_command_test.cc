@@ -1,0 +1,195 @@
+// paravis-cli scan, engines and apply-esp with real engine processes.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "database/testing/pvi_builder.h"
+#include "engine/testing/photo_maker.h"
+#include "testsupport/program_runner.h"
+
+extern char** environ;
+
+namespace paravis {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using namespace std::chrono_literals;
+
+std::string Cli() { return testing::BuiltProgram("src/cli/paravis-cli").string(); }
+std::string Zoomwell() { return testing::BuiltProgram("src/scaler/zoomwell").string(); }
+
+void WriteBytes(const fs::path& p, const std::vector<uint8_t>& bytes) {
+  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+class ScanCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pics_ = dir_.path() / "pics";
+    fs::create_directories(pics_);
+    db_ = (dir_.path() / "db.pvi").string();
+    options_.home_root = dir_.path() / "home";
+    options_.env = {{"ZOOMWELL_EXE", Zoomwell()}};
+  }
+  testing::ProgramResult Run(std::vector<std::string> args) {
+    args.insert(args.begin(), Cli());
+    return testing::RunProgram(args, options_);
+  }
+  testing::TempDir dir_;
+  fs::path pics_;
+  std::string db_;
+  testing::ProgramOptions options_;
+};
+
+TEST_F(ScanCommandTest, ScansIntoANewDatabaseAndARescanAddsNothing) {
+  fs::create_directories(pics_ / "sub");
+  for (const char* f : {"jpeg.jpg", "png.png", "gif.gif", "ico.ico"})
+    fs::copy_file(fs::path(PARAVIS_TESTDATA) / "formats" / f, pics_ / f);
+  fs::copy_file(fs::path(PARAVIS_TESTDATA) / "formats" / "bmp.bmp", pics_ / "sub" / "b.bmp");
+
+  auto r = Run({"scan", db_, pics_.string(), "--recursive", "--engine", "*=2"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("files found :            5\n"));
+  EXPECT_THAT(r.out, HasSubstr("picture files :          4\n"));
+  EXPECT_THAT(r.out, HasSubstr("new in database :        4\n"));
+  EXPECT_THAT(r.out, HasSubstr("analyze speed [MB/s] :"));
+  EXPECT_EQ(testing::OpenForReading(db_)->GetCount(), 4);
+
+  // Without --recursive the subfolder is left out; nothing is new.
+  r = Run({"scan", db_, pics_.string(), "--types", "jpeg,PNG"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("files found :            4\n"));
+  EXPECT_THAT(r.out, HasSubstr("picture files :          2\n"));
+  EXPECT_THAT(r.out, HasSubstr("new in database :        0\n"));
+
+  // Usage errors and refused input.
+  EXPECT_EQ(Run({"scan", db_, pics_.string(), "--types", "WEBP"}).exit_code, 2);
+  EXPECT_EQ(Run({"scan", db_, pics_.string(), "--engine", "h=99"}).exit_code, 2);
+  r = Run({"scan", db_});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_THAT(r.err, HasSubstr("Select a directory which should be scanned first!"));
+}
+
+TEST_F(ScanCommandTest, BrokenPicturesGetOneErrorLineEachAndAreMoved) {
+  auto jpeg = testing::MakePhotoLikeJPEG(64, 48, 1);
+  WriteBytes(pics_ / "good.jpg", jpeg);
+  WriteBytes(pics_ / "cut.jpg", std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + 300));
+  WriteBytes(pics_ / "empty.jpg", {});
+  // A PNG header declaring 100000 x 100000 pixels, then nothing.
+  std::vector<uint8_t> huge = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                               0, 1, 0x86, 0xa0, 0, 1, 0x86, 0xa0, 8, 2, 0, 0, 0, 0, 0, 0, 0};
+  WriteBytes(pics_ / "huge.png", huge);
+  ASSERT_EQ(::mkfifo((pics_ / "fifo.jpg").c_str(), 0600), 0);
+  fs::create_symlink(dir_.path() / "missing.jpg", pics_ / "dangling.jpg");
+  const fs::path faulty = dir_.path() / "faulty";
+
+  auto r = Run({"scan", db_, pics_.string(), "--move-faulty", faulty.string()});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_THAT(r.out, HasSubstr("new in database :        1\n"));
+  EXPECT_THAT(r.err, HasSubstr("cut.jpg}"));
+  EXPECT_THAT(r.err, HasSubstr("huge.png}"));
+  EXPECT_THAT(r.err, Not(HasSubstr("fifo.jpg")));
+  EXPECT_THAT(r.err, Not(HasSubstr("dangling.jpg")));
+  EXPECT_TRUE(fs::exists(faulty / "cut.jpg"));
+  EXPECT_TRUE(fs::exists(faulty / "huge.png"));
+  EXPECT_FALSE(fs::exists(pics_ / "cut.jpg"));
+  EXPECT_TRUE(fs::exists(pics_ / "good.jpg"));
+  std::ifstream log(faulty / "!Faulty Pictures.TXT");
+  std::string line;
+  int lines = 0;
+  while (std::getline(log, line)) {
+    ++lines;
+    EXPECT_THAT(line, HasSubstr("\" -> \"" + faulty.string() + "/"));
+  }
+  EXPECT_EQ(lines, 2);
+}
+
+TEST_F(ScanCommandTest, CtrlCStopsWithOnlyWholeRecords) {
+  for (int i = 0; i < 16; ++i) WriteBytes(pics_ / (std::to_string(i) + ".jpg"), testing::MakePhotoLikeJPEG(1600, 1200, uint64_t(i)));
+  std::vector<std::pair<std::string, std::string>> env = options_.env;
+  testing::AddIsolatedEnvironment(options_.home_root, env);
+  std::vector<std::string> envs;
+  for (char** e = environ; *e; ++e) envs.push_back(*e);
+  for (auto& [k, v] : env) envs.push_back(k + "=" + v);
+  std::vector<char*> envp;
+  for (auto& e : envs) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> args = {Cli(), "scan", db_, pics_.string(), "--engine", "*=1"};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  const std::string out = (dir_.path() / "out").string();
+  posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid;
+  ASSERT_EQ(::posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data()), 0);
+  posix_spawn_file_actions_destroy(&fa);
+  // Stop once the first record is in the file.
+  const auto end = std::chrono::steady_clock::now() + 60s;
+  while (std::chrono::steady_clock::now() < end) {
+    struct stat st {};
+    if (::stat(db_.c_str(), &st) == 0 && st.st_size > 2000) break;
+    std::this_thread::sleep_for(5ms);
+  }
+  ::kill(pid, SIGINT);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  std::ifstream in(out);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto db = testing::OpenForReading(db_);
+  EXPECT_EQ(db->TornBytesIgnored(), 0);
+  EXPECT_LT(db->GetCount(), 16);
+  EXPECT_THAT(text, HasSubstr("new in database :        " + std::to_string(db->GetCount()) + "\n"));
+}
+
+TEST_F(ScanCommandTest, EngineHostsAreStoredAndTested) {
+  auto r = Run({"engines", "list"});
+  EXPECT_EQ(r.out, "*\t2\t\n");
+  const std::string token = dir_.WriteFile("token", "t").string();
+  EXPECT_EQ(Run({"engines", "set", "*=1", "nas:47021=3", "--engine-token", token}).exit_code, 0);
+  EXPECT_EQ(Run({"engines", "list"}).out, "*\t1\t\nnas:47021\t3\t" + token + "\n");
+  EXPECT_EQ(Run({"engines", "set", "bad=x"}).exit_code, 2);
+
+  r = Run({"engines", "test", "*=1"});
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_THAT(r.out, HasSubstr("*\t1\tO.k. - "));
+  EXPECT_THAT(r.out, HasSubstr("version 2007_04_04#A, thumb o.k."));
+  EXPECT_THAT(r.out, HasSubstr("Machines : 1\nThreads : 1\n"));
+}
+
+TEST_F(ScanCommandTest, ApplyEspRemovesSmallPictures) {
+  for (auto [name, w, h] : {std::tuple{"small.jpg", 100u, 100u}, {"wide.jpg", 200u, 60u}, {"big.jpg", 640u, 480u}})
+    WriteBytes(pics_ / name, testing::MakePhotoLikeJPEG(w, h, w));
+  ASSERT_EQ(Run({"scan", db_, pics_.string()}).exit_code, 0);
+  EXPECT_EQ(Run({"apply-esp", db_}).exit_code, 1) << "no terminal: the question is answered No";
+  EXPECT_EQ(testing::OpenForReading(db_)->GetCount(), 3);
+  auto r = Run({"apply-esp", db_, "--yes"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "removed 1 of 3 records\n");
+  r = Run({"apply-esp", db_, "--yes", "--esp-mode", "xy"});
+  EXPECT_EQ(r.out, "removed 1 of 2 records\n");
+  // A scan with the filter leaves the small ones out.
+  fs::remove(db_);
+  r = Run({"scan", db_, pics_.string(), "--min-width", "150", "--min-height", "50", "--esp-mode", "xy"});
+  EXPECT_THAT(r.out, HasSubstr("picture files :          2\n"));
+}
+
+}  // namespace
+}  // namespace paravis
