@@ -1,3 +1,4 @@
+// CPU is the whole process (the fast search works in two threads).
 // The duplicate search on thumbs made by the scaling job from windows of
 // photo-like pictures (2 % near duplicates): the fast search against the
 // plain loop, and the exact-copy search. The thumbs are made once and kept
@@ -86,12 +87,12 @@ void BM_Fast_small(benchmark::State& s) { Run(s, "small", tSearchMethod::Fast); 
 void BM_Fast_normal(benchmark::State& s) { Run(s, "normal", tSearchMethod::Fast); }
 void BM_Fast_general(benchmark::State& s) { Run(s, "general", tSearchMethod::Fast); }
 
-BENCHMARK(BM_Reference_small)->Arg(20000)->Unit(benchmark::kSecond)->Iterations(1);
-BENCHMARK(BM_Reference_normal)->Arg(20000)->Unit(benchmark::kSecond)->Iterations(1);
-BENCHMARK(BM_Fast_small)->Arg(20000)->Arg(100000)->Unit(benchmark::kSecond)->Iterations(1);
-BENCHMARK(BM_Fast_normal)->Arg(20000)->Arg(100000)->Unit(benchmark::kSecond)->Iterations(1);
-BENCHMARK(BM_Fast_general)->Arg(100000)->Unit(benchmark::kSecond)->Iterations(1);
-BENCHMARK(BM_Fast_small)->Arg(1000000)->Unit(benchmark::kSecond)->Iterations(1)->Name("BM_Fast_small_1M");
+BENCHMARK(BM_Reference_small)->Arg(20000)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime();
+BENCHMARK(BM_Reference_normal)->Arg(20000)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime();
+BENCHMARK(BM_Fast_small)->Arg(20000)->Arg(100000)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime();
+BENCHMARK(BM_Fast_normal)->Arg(20000)->Arg(100000)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime();
+BENCHMARK(BM_Fast_general)->Arg(100000)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime();
+BENCHMARK(BM_Fast_small)->Arg(1000000)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime()->Name("BM_Fast_small_1M");
 
 void BM_ExactCopies(benchmark::State& state) {
   tPVI& db = Database(int(state.range(0)));
