@@ -1,0 +1,191 @@
+// Scanning: the pool, the queue and the database writes against the engines
+// alone on photo-like 4000 x 3000 JPEGs, and the rescan of an unchanged tree
+// of many small pictures (files per second).
+//
+// Runs in its own HOME/XDG folders below a temporary folder, so it starts
+// its own local zoomwell server (from the build folder). PARAVIS_BENCH_FILES
+// sets the size of the rescan tree (default 100000).
+#include <benchmark/benchmark.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QThread>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "database/date_time.h"
+#include "database/pvi.h"
+#include "engine/rpc/zw_engine.h"
+#include "engine/testing/photo_maker.h"
+#include "imaging/graphic_detect.h"
+#include "scan/additions.h"
+#include "scan/dir_walk.h"
+#include "support/streams.h"
+
+namespace paravis {
+namespace {
+namespace fs = std::filesystem;
+
+fs::path Root() {
+  static const fs::path root = [] {
+    fs::path r = fs::temp_directory_path() / ("paravis_bench_scan_" + std::to_string(::getpid()));
+    for (const char* d : {"home", "config", "data", "state", "runtime"}) fs::create_directories(r / d);
+    fs::permissions(r / "runtime", fs::perms::owner_all);
+    ::setenv("HOME", (r / "home").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (r / "config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (r / "data").c_str(), 1);
+    ::setenv("XDG_STATE_HOME", (r / "state").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", (r / "runtime").c_str(), 1);
+    ::setenv("ZOOMWELL_EXE", (fs::path(PARAVIS_BINARY_DIR) / "src/scaler/zoomwell").c_str(), 1);
+    static int argc = 1;
+    static char name[] = "bench_scan";
+    static char* argv[] = {name, nullptr};
+    new QCoreApplication(argc, argv);
+    static const fs::path* const keep = new fs::path(r);  // outlives the static below
+    std::atexit([] { std::error_code ec; fs::remove_all(*keep, ec); });
+    return r;
+  }();
+  return root;
+}
+
+constexpr int kPhotos = 8;
+
+const fs::path& PhotoFolder() {
+  static const fs::path dir = [] {
+    fs::path d = Root() / "photos";
+    fs::create_directories(d);
+    for (int i = 0; i < kPhotos; ++i) {
+      auto bytes = testing::MakePhotoLikeJPEG(4000, 3000, uint64_t(i + 1));
+      std::ofstream(d / (std::to_string(i) + ".jpg"), std::ios::binary)
+          .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    return d;
+  }();
+  return dir;
+}
+
+// N engine objects, each given the next file when its result arrives.
+void BM_EnginesAlone(benchmark::State& state) {
+  const fs::path& dir = PhotoFolder();
+  std::vector<std::vector<uint8_t>> files;
+  for (int i = 0; i < kPhotos; ++i) {
+    std::ifstream in(dir / (std::to_string(i) + ".jpg"), std::ios::binary);
+    files.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  const int n = int(state.range(0));
+  std::vector<std::unique_ptr<TZWEngine>> engines;
+  for (int i = 0; i < n; ++i) {
+    engines.push_back(std::make_unique<TZWEngine>());
+    engines.back()->SetMax_X(24);
+    engines.back()->SetMax_Y(24);
+  }
+  for (auto _ : state) {
+    int next = 0, done = 0;
+    auto start = [&](TZWEngine& e) {
+      if (next >= kPhotos) return;
+      tMemoryView view(files[size_t(next++)]);
+      BulkTransferStream(view, true, e);
+      e.Interpolate();
+    };
+    for (auto& e : engines)
+      e->OnProcessComplete = [&](TZWEngine& sender, const tZWProcessData&) {
+        ++done;
+        start(sender);
+      };
+    for (auto& e : engines) start(*e);
+    while (done < kPhotos) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      QThread::usleep(200);
+    }
+  }
+  state.counters["thumbs/s"] = benchmark::Counter(double(kPhotos) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_EnginesAlone)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The same pictures scanned into a new database with N local clients.
+void BM_ScanPhotos(benchmark::State& state) {
+  const fs::path& dir = PhotoFolder();
+  const std::string db_file = (Root() / "photos.pvi").string();
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove(db_file);
+    state.ResumeTiming();
+    tPVI db(db_file, {}, {}, false, true);
+    tAdditionOptions options;
+    options.servers = {{"*", int32_t(state.range(0)), {}, {}}};
+    tAdditions add(db, options);
+    add.BeginAdditions();
+    tWalkState walk;
+    walk.types = DefaultScanTypes();
+    PfadEinlesen(add, dir.string(), false, walk);
+    const tScanStatistics s = add.EndAdditions(walk.files_found, false);
+    if (s.added != kPhotos) state.SkipWithError("not every photo was added");
+  }
+  state.counters["thumbs/s"] = benchmark::Counter(double(kPhotos) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ScanPhotos)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// A tree of small BMP files whose records are already in the database (made
+// through the record-writing API with the files' real dates and sizes).
+int TreeFiles() {
+  const char* v = std::getenv("PARAVIS_BENCH_FILES");
+  return v && std::atoi(v) > 0 ? std::atoi(v) : 100000;
+}
+
+const std::string& UnchangedTree() {
+  static const std::string db_file = [] {
+    const fs::path tree = Root() / "tree";
+    const std::string file = (Root() / "tree.pvi").string();
+    std::vector<uint8_t> bmp(54 + 8 * 8 * 3, 0);
+    const uint8_t header[] = {'B', 'M', 246, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 8, 0, 0, 0, 8, 0, 0, 0, 1, 0, 24, 0};
+    std::copy(std::begin(header), std::end(header), bmp.begin());
+    tPVI db(file, {}, {}, false, true);
+    tBitmap24 thumb(24, 24);
+    const int n = TreeFiles();
+    for (int i = 0; i < n; ++i) {
+      const fs::path d = tree / std::to_string(i / 1000);
+      if (i % 1000 == 0) fs::create_directories(d);
+      const std::string path = (d / (std::to_string(i) + ".bmp")).string();
+      bmp[54] = uint8_t(i);
+      bmp[55] = uint8_t(i >> 8);
+      std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bmp.data()), std::streamsize(bmp.size()));
+      struct stat st {};
+      ::stat(path.c_str(), &st);
+      tFileInformation fi;
+      fi.info = GetGraphicType(path);
+      fi.file_date = FileDateFromMTime(st.st_mtime);
+      fi.file_size = uint32_t(st.st_size);
+      db.WriteRecord(thumb, fi, path);
+    }
+    db.Sync();
+    return file;
+  }();
+  return db_file;
+}
+
+void BM_RescanUnchanged(benchmark::State& state) {
+  const std::string& db_file = UnchangedTree();
+  int32_t found = 0;
+  for (auto _ : state) {
+    tPVI db(db_file, {}, {}, false, true);
+    tAdditionOptions options;
+    options.servers = {{"*", 2, {}, {}}};
+    tAdditions add(db, options);
+    add.BeginAdditions();
+    tWalkState walk;
+    walk.types = DefaultScanTypes();
+    PfadEinlesen(add, (Root() / "tree").string(), true, walk);
+    const tScanStatistics s = add.EndAdditions(walk.files_found, false);
+    if (s.added + s.updated != 0) state.SkipWithError("an unchanged file was processed");
+    found = walk.files_found;
+  }
+  state.counters["files/s"] = benchmark::Counter(double(found) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RescanUnchanged)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace
+}  // namespace paravis
+
+BENCHMARK_MAIN();
