@@ -7,13 +7,16 @@
 // borders, scaling, BMP result) with the settings a scan uses, exact and with
 // the fast JPEG path. Targets: exact >= 0.6 x bare full-size, fast >= 0.8 x
 // bare 1/8. Each benchmark runs with 1 and with 2 threads; at the end the
-// ratios are printed.
+// ratios are printed: of items per second (wall clock, the target) and of
+// the process's CPU time per item, which a busy machine disturbs less.
 #include <benchmark/benchmark.h>
 
 // clang-format off
 #include <cstdio>
 #include <jpeglib.h>
 // clang-format on
+
+#include <sys/resource.h>
 
 #include <map>
 #include <mutex>
@@ -37,6 +40,28 @@ const std::vector<std::vector<uint8_t>>& Photos() {
   }();
   return photos;
 }
+
+double ProcessCpuMs() {
+  rusage u{};
+  ::getrusage(RUSAGE_SELF, &u);
+  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+/// Measures the process's CPU time over the loop of thread 0 as the counter
+/// "cpu_ms" (per item of all threads); the other threads add nothing.
+class tCpuCounter {
+ public:
+  explicit tCpuCounter(benchmark::State& state) : state_(state), start_(state.thread_index() == 0 ? ProcessCpuMs() : 0) {}
+  ~tCpuCounter() {
+    if (state_.thread_index() != 0 || state_.iterations() == 0) return;
+    state_.counters["cpu_ms"] =
+        (ProcessCpuMs() - start_) / static_cast<double>(state_.iterations() * static_cast<uint64_t>(state_.threads()));
+  }
+
+ private:
+  benchmark::State& state_;
+  double start_;
+};
 
 // One decode into `buffer` (grown once), libjpeg-turbo's defaults otherwise.
 void BareDecode(const std::vector<uint8_t>& file, int scale_denom, std::vector<uint8_t>& buffer) {
@@ -67,6 +92,7 @@ void BM_BareDecode(benchmark::State& state) {
   const int denom = static_cast<int>(state.range(0));
   std::vector<uint8_t> buffer(size_t{4000} * 3000 * 3);
   size_t i = static_cast<size_t>(state.thread_index());
+  tCpuCounter cpu(state);
   for (auto _ : state) {
     BareDecode(photos[i++ % photos.size()], denom, buffer);
     benchmark::DoNotOptimize(buffer.data());
@@ -81,6 +107,7 @@ void BM_Thumb(benchmark::State& state) {
   scan.priority_boost = true;  // the bare loops run at nice 0 too
   scan.fast_decode = state.range(0) != 0;
   size_t i = static_cast<size_t>(state.thread_index());
+  tCpuCounter cpu(state);
   for (auto _ : state) {
     const tZoomwellResult r = RunZoomwellJob(photos[i++ % photos.size()], scan);
     if (r.failed()) state.SkipWithError(r.error.c_str());
@@ -102,6 +129,8 @@ class tRatioReporter : public benchmark::ConsoleReporter {
     for (const Run& r : runs) {
       auto it = r.counters.find("items_per_second");
       if (it != r.counters.end() && r.run_type == Run::RT_Iteration) rate_[r.benchmark_name()] = it->second.value;
+      auto cpu = r.counters.find("cpu_ms");
+      if (cpu != r.counters.end() && r.run_type == Run::RT_Iteration) cpu_[r.benchmark_name()] = cpu->second.value;
     }
   }
   void PrintRatios() const {
@@ -111,13 +140,21 @@ class tRatioReporter : public benchmark::ConsoleReporter {
         auto a = rate_.find(thumb + "/real_time/" + threads), b = rate_.find(bare + "/real_time/" + threads);
         return a != rate_.end() && b != rate_.end() && b->second > 0 ? a->second / b->second : 0.0;
       };
-      std::printf("  %s  exact / bare full size %.2f   fast / bare 1/8 %.2f\n", threads,
-                  ratio("BM_Thumb/fast:0", "BM_BareDecode/denom:1"), ratio("BM_Thumb/fast:1", "BM_BareDecode/denom:8"));
+      // CPU time per item: bare over thumb, so that both ratios read the same way.
+      auto cpu_ratio = [&](const std::string& thumb, const std::string& bare) {
+        auto a = cpu_.find(thumb + "/real_time/" + threads), b = cpu_.find(bare + "/real_time/" + threads);
+        return a != cpu_.end() && b != cpu_.end() && a->second > 0 ? b->second / a->second : 0.0;
+      };
+      std::printf("  %s  exact / bare full size %.2f (cpu %.2f)   fast / bare 1/8 %.2f (cpu %.2f)\n", threads,
+                  ratio("BM_Thumb/fast:0", "BM_BareDecode/denom:1"),
+                  cpu_ratio("BM_Thumb/fast:0", "BM_BareDecode/denom:1"), ratio("BM_Thumb/fast:1", "BM_BareDecode/denom:8"),
+                  cpu_ratio("BM_Thumb/fast:1", "BM_BareDecode/denom:8"));
     }
   }
 
  private:
   std::map<std::string, double> rate_;
+  std::map<std::string, double> cpu_;
 };
 
 }  // namespace
