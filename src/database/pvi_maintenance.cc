@@ -1,5 +1,6 @@
 // Sorting, reorganisation, deleting of marked files, orphans, directory lists
 // and linking of the database object.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -100,18 +101,31 @@ void tPVI::Compress(const std::function<bool(const tPVItem&)>& drop) {
   out.Write(header, sizeof header);
   std::vector<int64_t> new_position(size_t(n), -1);
   uint8_t block[fmt::kRecordFixedSize];
-  std::string path;
+  // The records come directory by directory: each directory is opened once
+  // and its files are looked up relative to it.
+  int32_t dir_id = -1;
+  int dir_fd = -1;
+  std::string name;
   for (int32_t i = 0; i < n; ++i) {
     if (i % 128 == 0) Report(tPVIProgressKind::Saving, i + 1, n);
     const tPVItem& item = *items_[i];
     if (drop && drop(item)) continue;
-    path = item.GetFN();
-    if (!FileExists(path)) continue;
+    if (item.DirId() != dir_id) {
+      if (dir_fd >= 0) ::close(dir_fd);
+      dir_id = item.DirId();
+      const std::string& dir = dirs_->GetPath(dir_id);
+      dir_fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
+    name.assign(item.FileName());
+    struct stat st {};
+    if (dir_fd < 0 || ::fstatat(dir_fd, name.c_str(), &st, 0) != 0) continue;
     new_position[size_t(i)] = out.Position();
     item.CopyToFilePVI(block);
     out.Write(block, sizeof block);
-    out.Write(path.data(), path.size());
+    out.Write(dirs_->GetPath(dir_id).data(), dirs_->GetPath(dir_id).size());
+    out.Write(name.data(), name.size());
   }
+  if (dir_fd >= 0) ::close(dir_fd);
   const int64_t end = out.Position();
   const int fd = out.Commit(true);
   ::close(file_.fd);
@@ -138,8 +152,10 @@ void tPVI::Compress(const std::function<bool(const tPVItem&)>& drop) {
   items_.swap(kept);
   kept.clear();
   dirs_ = std::move(new_dirs);
-  needs_sort_ = true;
-  Sortieren(SortOrderType::sotPath);
+  // The kept records are a subset of a list in path order, and the new
+  // directory table ranks the same paths alike: still in path order.
+  sort_order_ = SortOrderType::sotPath;
+  needs_sort_ = false;
   Report(tPVIProgressKind::Saving, 0, 0);
 }
 
