@@ -34,8 +34,10 @@ const std::vector<testing::tSearchThumb>& BaseThumbs() {
 /// over folders of 500 pictures, with CRC and size equal for about 1 % of
 /// the records (exact copies).
 tPVI& Database(int n) {
-  static std::map<int, std::pair<std::string, std::unique_ptr<tPVI>>> dbs;
-  auto& slot = dbs[n];
+  // Never freed: the records must not outlive the process-wide pattern
+  // memory, which static destruction would free first.
+  static auto* dbs = new std::map<int, std::pair<std::string, std::unique_ptr<tPVI>>>;
+  auto& slot = (*dbs)[n];
   if (!slot.second) {
     const auto thumbs = n <= 100000 ? BaseThumbs() : testing::ExpandSearchThumbs(BaseThumbs(), n);
     slot.first = StrFormat("/tmp/paravis-bench-search-%d-%d.pvi", n, int(::getpid()));
