@@ -6,7 +6,7 @@
 #include <cinttypes>
 #include <map>
 #include <mutex>
-#include <regex>
+#include <string_view>
 
 #include "support/build_info.h"
 #include "support/einfmsg.h"
@@ -39,9 +39,13 @@ Registry& R() {
                    "!!RegisterSubVersionUnit: Given string was not substituted by SVN!!");
     return;
   }
-  static const std::regex kIdLine(R"(^\$Id: (.*) \$$)");
-  std::smatch match;
-  if (!std::regex_match(id_line, match, kIdLine)) return;
+  // The filled-in keyword: "$Id: " text " $", the text on one line.
+  constexpr std::string_view kHead = "$Id: ", kTail = " $";
+  std::string_view line(id_line);
+  if (line.size() < kHead.size() + kTail.size() || !line.starts_with(kHead) || !line.ends_with(kTail))
+    return;
+  std::string_view text = line.substr(kHead.size(), line.size() - kHead.size() - kTail.size());
+  if (text.find_first_of("\r\n") != std::string_view::npos) return;
   Dl_info info{};
   std::string module = "?";
   uintptr_t handle = 0;
@@ -52,7 +56,7 @@ Registry& R() {
     handle = reinterpret_cast<uintptr_t>(info.dli_fbase);
   }
   std::lock_guard lock(R().lock);
-  R().units["(" + module + ") " + match[1].str()] = handle;
+  R().units["(" + module + ") " + std::string(text)] = handle;
 }
 
 }  // namespace
