@@ -222,6 +222,8 @@ void tAdditions::FreeZWThreads(bool cancel) {
     } while (!abort && queue_.Count() > 0);
 
     if (abort) {
+      // First no client takes another file, then every engine is cancelled.
+      for (auto& c : clients_) c->StopTaking();
       for (auto& c : clients_) c->CancelWork("operation aborted");
     }
   } catch (...) {

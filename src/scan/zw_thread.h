@@ -38,6 +38,8 @@ class tZWThread {
   /// Stops taking files and asks the engine to drop its job; a result that
   /// still arrives is not written.
   void CancelWork(const std::string& text);
+  /// Takes no more files (the first step of a cancel).
+  void StopTaking() { stopped_ = true; }
 
   /// Shows "idle" unless stopped.
   void SetIdle();
