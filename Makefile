@@ -1,5 +1,6 @@
 # User-facing targets. See README.md.
-#   make run [DIR=folder]   install, build, run the main job on a folder
+#   make run [DIR=folder] [DB=file.pvi]   install, build, scan a folder into a
+#                           picture database and search it for similar pictures
 #   make test               install, build, run every test (plus a sanitizer build)
 #   make bench              benchmarks
 #   make fuzz [FUZZ_SECONDS=600]   libFuzzer runs (clang)
@@ -8,6 +9,8 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 DIR        ?= $(CURDIR)/testdata/formats
+DB         ?= $(CURDIR)/$(BUILD)/run/pictures.pvi
+PRESET     ?= small
 JOBS       ?= $(shell nproc)
 FUZZ_SECONDS ?= 600
 
@@ -24,8 +27,12 @@ $(BUILD)/build.ninja: | deps
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
+# Until the Paravis window exists, the most complete job: scan, then search.
 run: build
-	$(BUILD)/src/cli/paravis-cli identify "$(DIR)"
+	@mkdir -p "$(dir $(DB))"
+	ZOOMWELL_EXE="$(CURDIR)/$(BUILD)/src/scaler/zoomwell" \
+	  $(BUILD)/src/cli/paravis-cli scan "$(DB)" "$(DIR)" --recursive
+	$(BUILD)/src/cli/paravis-cli search "$(DB)" --preset $(PRESET) --grouped
 
 test: deps
 	$(MAKE) test-release

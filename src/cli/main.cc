@@ -13,7 +13,7 @@ namespace {
 
 void PrintOverview(FILE* to) {
   std::fprintf(to, "Usage: paravis-cli COMMAND [OPTIONS] [ARGS...]\n\nCommands:\n");
-  for (const auto& c : paravis::cli::Commands()) std::fprintf(to, "  %-10s %s\n", c.name, c.summary);
+  for (const auto& c : paravis::cli::Commands()) std::fprintf(to, "  %-12s %s\n", c.name, c.summary);
   std::fprintf(to, "\n'paravis-cli COMMAND --help' describes a command.\n");
 }
 
