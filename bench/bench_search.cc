@@ -80,6 +80,13 @@ void Run(benchmark::State& state, const char* preset, tSearchMethod method) {
   }
   const double n = double(state.range(0));
   state.counters["rows"] = double(matches);
+  if (method == tSearchMethod::Fast) {
+    // Pairs that got through each stage of the fast search.
+    const auto c = search_detail::LastCounters();
+    state.counters["coarse%"] = c.pairs ? 100.0 * double(c.coarse) / double(c.pairs) : 0.0;
+    state.counters["fine%"] = c.pairs ? 100.0 * double(c.fine) / double(c.pairs) : 0.0;
+    state.counters["matches"] = double(c.matches);
+  }
   state.counters["pairs/s"] = benchmark::Counter(n * (n - 1) / 2, benchmark::Counter::kIsIterationInvariantRate);
 }
 

@@ -89,6 +89,19 @@ tIsa BestIsa();
 tIsa ForceIsa(tIsa isa);
 /// Worker threads of the fast search (default 2; 0 means run in the caller).
 void SetWorkerThreads(int threads);
+/// How many pairs of the last fast search reached each stage: all pairs
+/// handed to the kernels, those past the coarse bound, past the fine bound,
+/// and the matches.
+struct tCounters {
+  int64_t pairs = 0, coarse = 0, fine = 0, matches = 0;
+  void Add(const tCounters& o) {
+    pairs += o.pairs;
+    coarse += o.coarse;
+    fine += o.fine;
+    matches += o.matches;
+  }
+};
+tCounters LastCounters();
 }  // namespace search_detail
 
 }  // namespace paravis

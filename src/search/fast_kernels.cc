@@ -1,7 +1,7 @@
-// The kernels of the fast duplicate search: bounds over 16 (AVX2), 8
-// (SSE4.1) or 1 inner record at a time, then the exact decision of the
-// pairs the bounds let through. The layout and the bounds are described in
-// fast_kernels.h.
+// The kernels of the fast duplicate search: the coarse bound over 32
+// (AVX2), 16 (SSE4.1) or 1 inner record at a time, the fine bound and the
+// exact decision of the pairs that pass it. The layout and the bounds are
+// described in fast_kernels.h.
 #include "search/fast_kernels.h"
 
 #include <immintrin.h>
@@ -15,17 +15,27 @@ tLimits MakeLimits(int32_t color, int32_t trash, int32_t disturbance) {
   tLimits l;
   l.color = color;
   l.trash = trash;
-  l.disturbance = disturbance;
   // A negative disturbance tolerance fails at the first disturbed pixel,
   // exactly like 0.
-  const int64_t d = std::max<int32_t>(disturbance, 0);
-  if (trash >= 0) l.trash8 = uint16_t(std::min<int64_t>(trash / 8, 0xFFFF));
-  if (color >= 0 && int64_t(color) * kBlockPixels < 0xFFFF) {
-    l.block_color = uint16_t(color * kBlockPixels);
-    l.blocks = uint16_t(std::min<int64_t>(d, 0xFFFF));
-    if (color < 765) l.excess8 = uint16_t(std::min<int64_t>(d * (765 - color) / 8, 0xFFFF));
+  l.disturbance = std::max<int32_t>(disturbance, 0);
+  if (trash < 0) {
+    l.no_match = true;  // the first pixel's sum already exceeds it
+    return l;
   }
-  l.any_bound = l.trash8 != 0xFFFF || l.blocks < kBlocks || l.excess8 != 0xFFFF;
+  const int64_t d = std::min<int64_t>(l.disturbance, kPixels);
+  const bool color_bounds = color >= 0 && color < 765;
+  int64_t bound = trash;
+  if (color_bounds) bound = std::min<int64_t>(bound, int64_t(kPixels) * color + d * (765 - color));
+  l.fine_trash = bound;
+  l.quant = int32_t(std::max<int64_t>(kQuadPixels, bound / 255 + 1));
+  l.coarse_trash = uint8_t(std::min<int64_t>(bound / l.quant, 255));
+  if (color_bounds) {
+    l.fine_block = kBlockPixels * color;
+    l.fine_excess = d * (765 - color);
+    l.fine_blocks = int32_t(d);
+    l.coarse_block = uint8_t(std::min<int64_t>((int64_t(kQuadPixels) * color + l.quant - 1) / l.quant, 255));
+    l.coarse_excess = uint8_t(std::min<int64_t>(d * (765 - color) / l.quant, 255));
+  }
   return l;
 }
 
@@ -44,31 +54,61 @@ bool ExactScalar(const uint8_t* a, const uint8_t* b, const tLimits& l, int32_t& 
 
 namespace {
 
-// ---- scalar ----
-
-bool PassesBoundsScalar(const tPrepared& p, const tLimits& l, int64_t k, int64_t j) {
-  uint32_t trash = 0, excess = 0, blocks = 0;
-  for (int b = 0; b < kBlocks; ++b) {
-    uint32_t sum = 0;
-    for (int c = 0; c < 3; ++c) {
-      const uint16_t* f = p.Feature(b * 3 + c);
-      sum += uint32_t(std::abs(int(f[k]) - int(f[j])));
-    }
-    trash += sum >> 3;
-    const uint32_t e = sum > l.block_color ? sum - l.block_color : 0;
-    excess += e >> 3;
-    blocks += e != 0;
-  }
-  return trash <= l.trash8 && std::min<uint32_t>(excess, 0xFFFF) <= l.excess8 && blocks <= l.blocks;
+/// The inner records of a step of `width` from `j` that lie in [lo, hi).
+inline uint64_t RangeMask(int64_t j, int width, int64_t lo, int64_t hi) {
+  uint64_t mask = width == 64 ? ~uint64_t(0) : (uint64_t(1) << width) - 1;
+  if (j < lo) mask &= ~uint64_t(0) << (lo - j);
+  if (hi - j < width) mask &= (uint64_t(1) << (hi - j)) - 1;
+  return mask;
 }
 
-void ScanScalar(const tPrepared& p, const tLimits& l, int64_t k, int64_t lo, int64_t hi, std::vector<tMatch>& out) {
+// ---- scalar ----
+
+bool PassesCoarseScalar(const tPrepared& p, const tLimits& l, int64_t k, int64_t j) {
+  uint32_t total = 0, excess = 0;
+  for (int b = 0; b < kQuads; ++b) {
+    uint32_t u = 0;
+    for (int c = 0; c < 3; ++c) {
+      const uint8_t* f = p.Coarse(b * 3 + c);
+      const int d = std::abs(int(f[k]) - int(f[j]));
+      u += uint32_t(std::max(d - 1, 0));
+    }
+    total += u;
+    excess += u > l.coarse_block ? u - l.coarse_block : 0;
+  }
+  return total <= l.coarse_trash && excess <= l.coarse_excess;
+}
+
+bool PassesFineScalar(const uint16_t* a, const uint16_t* b, const tLimits& l) {
+  int64_t total = 0, excess = 0;
+  int32_t blocks = 0;
+  for (int blk = 0; blk < kBlocks; ++blk) {
+    int32_t sum = 0;
+    for (int c = 0; c < 3; ++c) sum += std::abs(int(a[c * kBlocks + blk]) - int(b[c * kBlocks + blk]));
+    total += sum;
+    if (sum > l.fine_block) {
+      excess += sum - l.fine_block;
+      ++blocks;
+    }
+  }
+  return total <= l.fine_trash && excess <= l.fine_excess && blocks <= l.fine_blocks;
+}
+
+void ScanScalar(const tPrepared& p, const tLimits& l, int64_t k, int64_t lo, int64_t hi, std::vector<tMatch>& out,
+                tCounters& counters) {
+  if (lo >= hi || l.no_match) return;
+  counters.pairs += hi - lo;
   const uint8_t* a = p.Planes(k);
   for (int64_t j = lo; j < hi; ++j) {
-    if (!p.exists[size_t(j)]) continue;
-    if (l.any_bound && !PassesBoundsScalar(p, l, k, j)) continue;
+    if (!p.exists[size_t(j)] || !PassesCoarseScalar(p, l, k, j)) continue;
+    ++counters.coarse;
+    if (!PassesFineScalar(p.Fine(k), p.Fine(j), l)) continue;
+    ++counters.fine;
     int32_t d;
-    if (ExactScalar(a, p.Planes(j), l, d)) out.push_back({int32_t(j), d});
+    if (ExactScalar(a, p.Planes(j), l, d)) {
+      out.push_back({int32_t(j), d});
+      ++counters.matches;
+    }
   }
 }
 
@@ -108,43 +148,41 @@ void ScanScalar(const tPrepared& p, const tLimits& l, int64_t k, int64_t lo, int
 }
 
 [[gnu::target("sse4.1")]] void ScanSSE41(const tPrepared& p, const tLimits& l, int64_t k, int64_t lo, int64_t hi,
-                                         std::vector<tMatch>& out) {
-  if (lo >= hi) return;
+                                         std::vector<tMatch>& out, tCounters& counters) {
+  if (lo >= hi || l.no_match) return;
+  counters.pairs += hi - lo;
   const uint8_t* a = p.Planes(k);
-  if (!l.any_bound) {
-    for (int64_t j = lo; j < hi; ++j) {
-      int32_t d;
-      if (p.exists[size_t(j)] && ExactSSE41(a, p.Planes(j), l, d)) out.push_back({int32_t(j), d});
-    }
-    return;
-  }
-  __m128i r[kFeatures];
-  for (int f = 0; f < kFeatures; ++f) r[f] = _mm_set1_epi16(int16_t(p.Feature(f)[k]));
-  const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1);
-  const __m128i bc = _mm_set1_epi16(int16_t(l.block_color)), t8 = _mm_set1_epi16(int16_t(l.trash8));
-  const __m128i e8 = _mm_set1_epi16(int16_t(l.excess8)), nb = _mm_set1_epi16(int16_t(l.blocks));
-  for (int64_t j = lo & ~int64_t(7); j < hi; j += 8) {
-    __m128i tr = zero, ex = zero, cn = zero;
-    for (int b = 0; b < kBlocks; ++b) {
-      __m128i sum = zero;
+  __m128i r[kCoarse];
+  for (int f = 0; f < kCoarse; ++f) r[f] = _mm_set1_epi8(char(p.Coarse(f)[k]));
+  const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi8(1);
+  const __m128i ct = _mm_set1_epi8(char(l.coarse_trash)), cb = _mm_set1_epi8(char(l.coarse_block));
+  const __m128i ce = _mm_set1_epi8(char(l.coarse_excess));
+  for (int64_t j = lo & ~int64_t(15); j < hi; j += 16) {
+    __m128i total = zero, excess = zero;
+    for (int b = 0; b < kQuads; ++b) {
+      __m128i u = zero;
       for (int c = 0; c < 3; ++c) {
-        const __m128i s = _mm_load_si128(reinterpret_cast<const __m128i*>(p.Feature(b * 3 + c) + j));
-        sum = _mm_add_epi16(sum, _mm_or_si128(_mm_subs_epu16(s, r[b * 3 + c]), _mm_subs_epu16(r[b * 3 + c], s)));
+        const __m128i s = _mm_load_si128(reinterpret_cast<const __m128i*>(p.Coarse(b * 3 + c) + j));
+        const __m128i d = _mm_or_si128(_mm_subs_epu8(s, r[b * 3 + c]), _mm_subs_epu8(r[b * 3 + c], s));
+        u = _mm_adds_epu8(u, _mm_subs_epu8(d, one));
       }
-      tr = _mm_add_epi16(tr, _mm_srli_epi16(sum, 3));
-      const __m128i e = _mm_subs_epu16(sum, bc);
-      ex = _mm_adds_epu16(ex, _mm_srli_epi16(e, 3));
-      cn = _mm_add_epi16(cn, _mm_andnot_si128(_mm_cmpeq_epi16(e, zero), one));
+      total = _mm_adds_epu8(total, u);
+      excess = _mm_adds_epu8(excess, _mm_subs_epu8(u, cb));
     }
-    const __m128i over = _mm_or_si128(_mm_or_si128(_mm_subs_epu16(tr, t8), _mm_subs_epu16(ex, e8)),
-                                      _mm_subs_epu16(cn, nb));
-    uint32_t mask = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi16(over, zero))) & 0x5555u;
+    const __m128i over = _mm_or_si128(_mm_subs_epu8(total, ct), _mm_subs_epu8(excess, ce));
+    uint64_t mask = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(over, zero))) & RangeMask(j, 16, lo, hi);
     while (mask) {
-      const int64_t jj = j + (__builtin_ctz(mask) >> 1);
+      const int64_t jj = j + __builtin_ctzll(mask);
       mask &= mask - 1;
-      if (jj < lo || jj >= hi || !p.exists[size_t(jj)]) continue;
+      if (!p.exists[size_t(jj)]) continue;
+      ++counters.coarse;
+      if (!PassesFineScalar(p.Fine(k), p.Fine(jj), l)) continue;
+      ++counters.fine;
       int32_t d;
-      if (ExactSSE41(a, p.Planes(jj), l, d)) out.push_back({int32_t(jj), d});
+      if (ExactSSE41(a, p.Planes(jj), l, d)) {
+        out.push_back({int32_t(jj), d});
+        ++counters.matches;
+      }
     }
   }
 }
@@ -185,45 +223,66 @@ void ScanScalar(const tPrepared& p, const tLimits& l, int64_t k, int64_t lo, int
   return true;
 }
 
-[[gnu::target("avx2")]] void ScanAVX2(const tPrepared& p, const tLimits& l, int64_t k, int64_t lo, int64_t hi,
-                                      std::vector<tMatch>& out) {
-  if (lo >= hi) return;
-  const uint8_t* a = p.Planes(k);
-  if (!l.any_bound) {
-    for (int64_t j = lo; j < hi; ++j) {
-      int32_t d;
-      if (p.exists[size_t(j)] && ExactAVX2(a, p.Planes(j), l, d)) out.push_back({int32_t(j), d});
-    }
-    return;
+/// The fine bound of one pair; `a` holds the outer record's sums, channel
+/// by channel (16 blocks each).
+[[gnu::target("avx2")]] inline bool PassesFineAVX2(const __m256i a[3], const uint16_t* fb, const __m256i block,
+                                                   const tLimits& l) {
+  __m256i sum = _mm256_setzero_si256();
+  for (int c = 0; c < 3; ++c) {
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fb + c * kBlocks));
+    sum = _mm256_add_epi16(sum, _mm256_or_si256(_mm256_subs_epu16(a[c], b), _mm256_subs_epu16(b, a[c])));
   }
-  __m256i r[kFeatures];
-  for (int f = 0; f < kFeatures; ++f) r[f] = _mm256_set1_epi16(int16_t(p.Feature(f)[k]));
-  const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi16(1);
-  const __m256i bc = _mm256_set1_epi16(int16_t(l.block_color)), t8 = _mm256_set1_epi16(int16_t(l.trash8));
-  const __m256i e8 = _mm256_set1_epi16(int16_t(l.excess8)), nb = _mm256_set1_epi16(int16_t(l.blocks));
-  for (int64_t j = lo & ~int64_t(15); j < hi; j += 16) {
-    __m256i tr = zero, ex = zero, cn = zero;
-    for (int b = 0; b < kBlocks; ++b) {
-      __m256i sum = zero;
+  // Block sums are at most 3 x 36 x 255 = 27540: 16 bits, also as signed.
+  const __m256i ones = _mm256_set1_epi16(1);
+  const __m256i e = _mm256_subs_epu16(sum, block);
+  const __m256i t2 = _mm256_hadd_epi32(_mm256_madd_epi16(sum, ones), _mm256_madd_epi16(e, ones));
+  __m128i t = _mm_add_epi32(_mm256_castsi256_si128(t2), _mm256_extracti128_si256(t2, 1));
+  t = _mm_hadd_epi32(t, t);  // total, excess, total, excess
+  const int64_t total = _mm_cvtsi128_si32(t), excess = _mm_extract_epi32(t, 1);
+  const int blocks =
+      __builtin_popcount(~uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi16(e, _mm256_setzero_si256())))) / 2;
+  return total <= l.fine_trash && excess <= l.fine_excess && blocks <= l.fine_blocks;
+}
+
+[[gnu::target("avx2")]] void ScanAVX2(const tPrepared& p, const tLimits& l, int64_t k, int64_t lo, int64_t hi,
+                                      std::vector<tMatch>& out, tCounters& counters) {
+  if (lo >= hi || l.no_match) return;
+  counters.pairs += hi - lo;
+  const uint8_t* a = p.Planes(k);
+  __m256i r[kCoarse];
+  for (int f = 0; f < kCoarse; ++f) r[f] = _mm256_set1_epi8(char(p.Coarse(f)[k]));
+  __m256i fa[3];
+  for (int c = 0; c < 3; ++c) fa[c] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p.Fine(k) + c * kBlocks));
+  const __m256i fblock = _mm256_set1_epi16(int16_t(std::min<int32_t>(l.fine_block, 0xFFFF)));
+  const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi8(1);
+  const __m256i ct = _mm256_set1_epi8(char(l.coarse_trash)), cb = _mm256_set1_epi8(char(l.coarse_block));
+  const __m256i ce = _mm256_set1_epi8(char(l.coarse_excess));
+  for (int64_t j = lo & ~int64_t(31); j < hi; j += 32) {
+    __m256i total = zero, excess = zero;
+    for (int b = 0; b < kQuads; ++b) {
+      __m256i u = zero;
       for (int c = 0; c < 3; ++c) {
-        const __m256i s = _mm256_load_si256(reinterpret_cast<const __m256i*>(p.Feature(b * 3 + c) + j));
-        sum = _mm256_add_epi16(
-            sum, _mm256_or_si256(_mm256_subs_epu16(s, r[b * 3 + c]), _mm256_subs_epu16(r[b * 3 + c], s)));
+        const __m256i s = _mm256_load_si256(reinterpret_cast<const __m256i*>(p.Coarse(b * 3 + c) + j));
+        const __m256i d = _mm256_or_si256(_mm256_subs_epu8(s, r[b * 3 + c]), _mm256_subs_epu8(r[b * 3 + c], s));
+        u = _mm256_adds_epu8(u, _mm256_subs_epu8(d, one));
       }
-      tr = _mm256_add_epi16(tr, _mm256_srli_epi16(sum, 3));
-      const __m256i e = _mm256_subs_epu16(sum, bc);
-      ex = _mm256_adds_epu16(ex, _mm256_srli_epi16(e, 3));
-      cn = _mm256_add_epi16(cn, _mm256_andnot_si256(_mm256_cmpeq_epi16(e, zero), one));
+      total = _mm256_adds_epu8(total, u);
+      excess = _mm256_adds_epu8(excess, _mm256_subs_epu8(u, cb));
     }
-    const __m256i over = _mm256_or_si256(_mm256_or_si256(_mm256_subs_epu16(tr, t8), _mm256_subs_epu16(ex, e8)),
-                                         _mm256_subs_epu16(cn, nb));
-    uint32_t mask = uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi16(over, zero))) & 0x55555555u;
+    const __m256i over = _mm256_or_si256(_mm256_subs_epu8(total, ct), _mm256_subs_epu8(excess, ce));
+    uint64_t mask = uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(over, zero))) & RangeMask(j, 32, lo, hi);
     while (mask) {
-      const int64_t jj = j + (__builtin_ctz(mask) >> 1);
+      const int64_t jj = j + __builtin_ctzll(mask);
       mask &= mask - 1;
-      if (jj < lo || jj >= hi || !p.exists[size_t(jj)]) continue;
+      if (!p.exists[size_t(jj)]) continue;
+      ++counters.coarse;
+      if (!PassesFineAVX2(fa, p.Fine(jj), fblock, l)) continue;
+      ++counters.fine;
       int32_t d;
-      if (ExactAVX2(a, p.Planes(jj), l, d)) out.push_back({int32_t(jj), d});
+      if (ExactAVX2(a, p.Planes(jj), l, d)) {
+        out.push_back({int32_t(jj), d});
+        ++counters.matches;
+      }
     }
   }
 }

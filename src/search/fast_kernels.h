@@ -2,25 +2,30 @@
 /// Internal to the fast duplicate search: the copy of the patterns it works
 /// on and the kernels that decide pairs.
 ///
-/// Layout. Every record's pattern is copied once per search into three
-/// planes (blue, green, red; 576 bytes each, rows in order), 64-byte
-/// aligned, so that a SIMD step takes 32 pixels of one channel. Besides, the
-/// channel sums of the 16 blocks of 6 x 6 pixels are kept feature by feature
-/// across all records (48 arrays of 16-bit sums), so that one SIMD step
-/// bounds one outer record against 16 (AVX2) or 8 (SSE4.1) inner records.
+/// A pair goes through three stages; the first two are exact lower bounds
+/// that only ever rule out pairs that cannot match:
+///  1. Coarse bound, many inner records per SIMD step (32 with AVX2, 16
+///     with SSE4.1): the channel sums of the four 12 x 12 quadrants, cut to
+///     8 bits (sum / q), kept feature by feature across all records.
+///  2. Fine bound, one pair at a time: the channel sums of the 16 blocks of
+///     6 x 6 pixels, 16 bits, kept record by record (96 bytes).
+///  3. The exact comparison on the pattern copied into three planes (blue,
+///     green, red; 576 bytes each, rows in order, 64-byte aligned).
 ///
 /// Bounds. For two patterns the sum of a block's pixel differences is at
-/// least L = sum over the channels of |block sum A - block sum B|. Hence:
-///  - sum of L over the blocks > trash threshold: the pair fails;
-///  - L > 36 x colour tolerance: the block holds a disturbed pixel;
-///  - a block holds at least (L - 36 C) / (765 - C) disturbed pixels.
-/// More disturbed pixels than the disturbance tolerance fail the pair. The
-/// sums are taken in 16 bits after dropping three low bits, which only
-/// weakens the bounds, never breaks them. A pair that passes is decided by
-/// the exact comparison: its full difference must not exceed the trash
-/// threshold and its disturbed pixels must not exceed the disturbance
-/// tolerance; this is exactly when the row-by-row comparison accepts it,
-/// and on acceptance its difference is the full sum.
+/// least L = sum over the channels of |block sum A - block sum B|. A pair
+/// that matches has a difference of at most the trash threshold T and, as
+/// no more than D pixels exceed the colour tolerance C, of at most
+/// 576 C + D (765 - C). A block of n pixels whose L exceeds n C holds at
+/// least (L - n C) / (765 - C) disturbed pixels; more than D in all fail
+/// the pair. With 8-bit features f = floor(sum / q), |sum A - sum B| >=
+/// q (|f A - f B| - 1), so the coarse stage works on max(|f A - f B| - 1, 0)
+/// with saturating sums, which only ever weaken the bound.
+///
+/// A pair that passes is decided by the exact comparison: its full
+/// difference must not exceed T and its disturbed pixels must not exceed D;
+/// this is exactly when the row-by-row comparison accepts it, and on
+/// acceptance its difference is the full sum.
 
 #include <cstddef>
 #include <cstdint>
@@ -29,13 +34,18 @@
 #include <new>
 #include <vector>
 
+#include "search/duplicate_search.h"
+
 namespace paravis::search_detail {
 
 inline constexpr int kPixels = 576;
 inline constexpr int kPlaneBytes = 1728;  ///< per record: blue, green, red planes
-inline constexpr int kBlocks = 16;
-inline constexpr int kFeatures = kBlocks * 3;
+inline constexpr int kBlocks = 16;        ///< 6 x 6 blocks of the fine bound
 inline constexpr int kBlockPixels = 36;
+inline constexpr int kFine = kBlocks * 3;  ///< 16-bit sums per record, channel by channel
+inline constexpr int kQuads = 4;           ///< 12 x 12 quadrants of the coarse bound
+inline constexpr int kQuadPixels = 144;
+inline constexpr int kCoarse = kQuads * 3;  ///< 8-bit features per record
 
 struct tFree {
   void operator()(void* p) const { std::free(p); }
@@ -49,29 +59,35 @@ tAligned<T> AllocateAligned(size_t count) {
   return tAligned<T>(static_cast<T*>(p));
 }
 
-/// The patterns of one search in the search's order.
-struct tPrepared {
-  int64_t n = 0;
-  int64_t stride = 0;  ///< feature array length: n rounded up to 32, plus 32
-  tAligned<uint8_t> planes;     ///< n x kPlaneBytes
-  tAligned<uint16_t> features;  ///< kFeatures x stride
-  std::vector<uint8_t> exists;
-  const uint8_t* Planes(int64_t i) const { return planes.get() + i * kPlaneBytes; }
-  const uint16_t* Feature(int f) const { return features.get() + f * stride; }
-};
-
 /// The limits of a search turned into the kernels' terms.
 struct tLimits {
   int32_t color = 0, trash = 0, disturbance = 0;
-  // The bounds; a disabled bound gets 0xFFFF (never exceeded).
-  uint16_t block_color = 0xFFFF;  ///< 36 x C: a block sum above it holds a disturbed pixel
-  uint16_t trash8 = 0xFFFF;       ///< trash threshold / 8
-  uint16_t excess8 = 0xFFFF;      ///< disturbance x (765 - C) / 8
-  uint16_t blocks = 0xFFFF;       ///< the disturbance tolerance as a block count
-  bool any_bound = false;
+  int32_t quant = 144;  ///< q of the coarse features (at least 144: quadrant sums fit 8 bits)
+  // Coarse bound (8 bits; 255 never rejects).
+  uint8_t coarse_trash = 255;   ///< bound of the summed differences / q
+  uint8_t coarse_block = 255;   ///< ceil(144 C / q): quadrants above it hold a disturbed pixel
+  uint8_t coarse_excess = 255;  ///< D (765 - C) / q
+  // Fine bound (exact, 32 bits); disabled bounds are never exceeded.
+  int64_t fine_trash = INT64_MAX;   ///< min(T, 576 C + D (765 - C))
+  int32_t fine_block = 0x7FFFFFFF;  ///< 36 C
+  int64_t fine_excess = INT64_MAX;  ///< D (765 - C)
+  int32_t fine_blocks = 0x7FFFFFFF;  ///< D: blocks holding a disturbed pixel
+  bool no_match = false;             ///< a negative trash threshold fails every pair
 };
 tLimits MakeLimits(int32_t color, int32_t trash, int32_t disturbance);
 
+/// The patterns of one search in the search's order.
+struct tPrepared {
+  int64_t n = 0;
+  int64_t stride = 0;           ///< coarse feature array length: n rounded up to 64, plus 64
+  tAligned<uint8_t> planes;     ///< n x kPlaneBytes
+  tAligned<uint8_t> coarse;     ///< kCoarse x stride
+  tAligned<uint16_t> fine;      ///< n x kFine
+  std::vector<uint8_t> exists;
+  const uint8_t* Planes(int64_t i) const { return planes.get() + i * kPlaneBytes; }
+  const uint8_t* Coarse(int f) const { return coarse.get() + f * stride; }
+  const uint16_t* Fine(int64_t i) const { return fine.get() + i * kFine; }
+};
 struct tMatch {
   int32_t index;
   int32_t difference;
@@ -80,7 +96,7 @@ struct tMatch {
 /// Appends the matches of outer record `k` among the inner records
 /// [lo, hi) (existing ones only) to `out`, in ascending order.
 using tScanFn = void (*)(const tPrepared& p, const tLimits& l, int64_t k, int64_t lo, int64_t hi,
-                         std::vector<tMatch>& out);
+                         std::vector<tMatch>& out, tCounters& counters);
 tScanFn ScanFor(int isa);  // 0 scalar, 1 SSE4.1, 2 AVX2
 
 /// The exact decision of one pair (scalar); true with the full difference.

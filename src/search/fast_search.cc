@@ -29,7 +29,14 @@ namespace search_detail {
 namespace {
 std::atomic<int> g_forced_isa{-1};
 std::atomic<int> g_threads{2};
+std::mutex g_counters_mutex;
+tCounters g_counters;
 }  // namespace
+
+tCounters LastCounters() {
+  std::lock_guard<std::mutex> lock(g_counters_mutex);
+  return g_counters;
+}
 
 tIsa BestIsa() {
   __builtin_cpu_init();
@@ -54,20 +61,23 @@ tIsa CurrentIsa() {
   return forced >= 0 ? tIsa(forced) : BestIsa();
 }
 
-/// Copies the patterns (under their row locks) into planes and block sums.
-void Prepare(tPVI& db, tPrepared& p) {
+/// Copies the patterns (under their row locks) into planes, block sums and
+/// coarse features.
+void Prepare(tPVI& db, const tLimits& limits, tPrepared& p) {
   const int64_t n = db.GetCount();
   p.n = n;
-  p.stride = (n + 31) / 32 * 32 + 32;
-  p.planes = AllocateAligned<uint8_t>(size_t(std::max<int64_t>(n, 1)) * kPlaneBytes);
-  p.features = AllocateAligned<uint16_t>(size_t(kFeatures) * size_t(p.stride));
-  std::memset(p.features.get(), 0, size_t(kFeatures) * size_t(p.stride) * sizeof(uint16_t));
+  p.stride = (n + 63) / 64 * 64 + 64;
+  const size_t records = size_t(std::max<int64_t>(n, 1));
+  p.planes = AllocateAligned<uint8_t>(records * kPlaneBytes);
+  p.fine = AllocateAligned<uint16_t>(records * kFine);
+  p.coarse = AllocateAligned<uint8_t>(size_t(kCoarse) * size_t(p.stride));
+  std::memset(p.coarse.get(), 0, size_t(kCoarse) * size_t(p.stride));
   p.exists.assign(size_t(n), 0);
   for (int64_t i = 0; i < n; ++i) {
     tPVItem& item = db.Item(int32_t(i));
     p.exists[size_t(i)] = item.exists;
     uint8_t* out = p.planes.get() + i * kPlaneBytes;
-    uint32_t sums[kFeatures] = {};
+    uint32_t sums[kFine] = {};  // channel by channel, 16 blocks each
     for (int row = 0; row < kMusterRows; ++row) {
       MusterRowLock lock(item.Muster(), row);
       const uint8_t* px = lock.data();
@@ -76,11 +86,20 @@ void Prepare(tPVI& db, tPrepared& p) {
         const int block = (row / 6) * 4 + x / 6;
         for (int c = 0; c < 3; ++c) {
           out[c * kPixels + pixel] = px[x * 3 + c];
-          sums[block * 3 + c] += px[x * 3 + c];
+          sums[c * kBlocks + block] += px[x * 3 + c];
         }
       }
     }
-    for (int f = 0; f < kFeatures; ++f) p.features[size_t(f) * size_t(p.stride) + size_t(i)] = uint16_t(sums[f]);
+    uint16_t* fine = p.fine.get() + i * kFine;
+    for (int f = 0; f < kFine; ++f) fine[f] = uint16_t(sums[f]);
+    for (int q = 0; q < kQuads; ++q) {
+      const int first = (q / 2) * 8 + (q % 2) * 2;  // top left 6 x 6 block of the quadrant
+      for (int c = 0; c < 3; ++c) {
+        const uint32_t* s = sums + c * kBlocks + first;
+        p.coarse[size_t(q * 3 + c) * size_t(p.stride) + size_t(i)] =
+            uint8_t((s[0] + s[1] + s[4] + s[5]) / uint32_t(limits.quant));
+      }
+    }
   }
 }
 
@@ -123,6 +142,8 @@ class tMatchFinder {
     }
     more_.notify_all();
     for (auto& w : workers_) w.join();
+    std::lock_guard<std::mutex> lock(g_counters_mutex);
+    g_counters = counters_;
   }
 
   /// The matches of outer record k, in ascending order of the inner record.
@@ -150,22 +171,42 @@ class tMatchFinder {
   }
 
  private:
-  static constexpr int64_t kChunkWork = int64_t(1) << 22;
+  static constexpr int64_t kChunkWork = int64_t(1) << 24;
+  static constexpr int64_t kTile = 16384;
   static constexpr int64_t kChunkOuter = 4096;
   static constexpr size_t kWindow = 64;
 
+  /// The inner records are taken in tiles that stay in the cache while
+  /// every outer record of the chunk meets them.
   void Fill(tChunk& c) {
+    const int64_t count = c.last - c.first;
+    std::vector<std::vector<tMatch>> found(static_cast<size_t>(count));
+    int64_t from = INT64_MAX, to = 0;
+    for (int64_t k = c.first; k < c.last; ++k) {
+      from = std::min(from, lo_[size_t(k)]);
+      to = std::max(to, hi_[size_t(k)]);
+    }
+    tCounters counters;
+    for (int64_t tile = from; tile < to; tile += kTile) {
+      for (int64_t k = c.first; k < c.last; ++k) {
+        if (!p_.exists[size_t(k)]) continue;
+        const int64_t lo = std::max(lo_[size_t(k)], tile), hi = std::min(hi_[size_t(k)], tile + kTile);
+        if (lo < hi) scan_(p_, l_, k, lo, hi, found[size_t(k - c.first)], counters);
+      }
+    }
     std::vector<tMatch> matches;
     std::vector<uint32_t> offsets;
-    offsets.reserve(size_t(c.last - c.first) + 1);
-    for (int64_t k = c.first; k < c.last; ++k) {
+    offsets.reserve(size_t(count) + 1);
+    for (auto& f : found) {
       offsets.push_back(uint32_t(matches.size()));
-      if (p_.exists[size_t(k)]) scan_(p_, l_, k, lo_[size_t(k)], hi_[size_t(k)], matches);
+      matches.insert(matches.end(), f.begin(), f.end());
     }
     offsets.push_back(uint32_t(matches.size()));
     c.matches = std::move(matches);
     c.offsets = std::move(offsets);
     c.ready = true;
+    std::lock_guard<std::mutex> lock(counters_mutex_);
+    counters_.Add(counters);
   }
 
   void Work() {
@@ -213,6 +254,8 @@ class tMatchFinder {
   std::mutex mutex_;
   std::condition_variable more_, ready_;
   std::vector<std::thread> workers_;
+  tCounters counters_;
+  std::mutex counters_mutex_;
 };
 
 /// Group ids as a disjoint-set forest; the root of a set carries its id.
@@ -324,9 +367,9 @@ void DuplikateSuchenFast(tPVI& db, TGroupedThumbList& result, const tSearchParam
     }
   }
 
-  tPrepared prepared;
-  Prepare(db, prepared);
   const tLimits limits = MakeLimits(params.color_tolerance, params.trash_threshold, params.disturbance_tolerance);
+  tPrepared prepared;
+  Prepare(db, limits, prepared);
   tMatchFinder finder(prepared, limits, ScanFor(int(CurrentIsa())), std::move(lo), std::move(hi),
                       n > 1 ? g_threads.load() : 0);
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -29,8 +30,13 @@ void TGroupedThumbList::SyncCount() {
 }
 
 void TGroupedThumbList::Add(std::string name, std::unique_ptr<tThumb> entry) {
-  names_.reserve(names_.size() + 1);
-  entries_.reserve(entries_.size() + 1);
+  // Room in both lists first, so that neither push can fail after the
+  // other; growing by half keeps a long result linear.
+  auto room = [](auto& v) {
+    if (v.size() == v.capacity()) v.reserve(std::max<size_t>(16, v.size() + v.size() / 2));
+  };
+  room(names_);
+  room(entries_);
   names_.push_back(std::move(name));
   entries_.push_back(owns_ ? entry.release() : entry.get());
   SyncCount();
