@@ -82,7 +82,7 @@ void GetRegroupedList(tPVI& db, TGroupedThumbList& result, std::string& message,
 namespace search_detail {
 /// The instruction sets the fast search may use; the best one the processor
 /// has is chosen at run time. Tests force each in turn.
-enum class tIsa { Scalar, SSE41, AVX2 };
+enum class tIsa { Scalar, SSE41, AVX2, AVX512 };
 tIsa BestIsa();
 /// Forces an instruction set for later searches (clamped to what the
 /// processor has); returns the one in use.

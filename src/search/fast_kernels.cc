@@ -1,5 +1,5 @@
-// The kernels of the fast duplicate search: the coarse bound over 32
-// (AVX2), 16 (SSE4.1) or 1 inner record at a time, the fine bound and the
+// The kernels of the fast duplicate search: the coarse bound over 64
+// (AVX-512), 32 (AVX2), 16 (SSE4.1) or 1 inner record at a time, the fine bound and the
 // exact decision of the pairs that pass it. The layout and the bounds are
 // described in fast_kernels.h.
 #include "search/fast_kernels.h"
@@ -249,12 +249,17 @@ void ScanScalar(const tPrepared& p, const tLimits& l, int64_t k, int64_t lo, int
   if (lo >= hi || l.no_match) return;
   counters.pairs += hi - lo;
   const uint8_t* a = p.Planes(k);
-  __m256i r[kCoarse];
-  for (int f = 0; f < kCoarse; ++f) r[f] = _mm256_set1_epi8(char(p.Coarse(f)[k]));
+  // max(|s - r| - 1, 0) = subs(s, r + 1) | subs(r - 1, s), both saturated.
+  __m256i rp[kCoarse], rm[kCoarse];
+  for (int f = 0; f < kCoarse; ++f) {
+    const int r = p.Coarse(f)[k];
+    rp[f] = _mm256_set1_epi8(char(std::min(r + 1, 255)));
+    rm[f] = _mm256_set1_epi8(char(std::max(r - 1, 0)));
+  }
   __m256i fa[3];
   for (int c = 0; c < 3; ++c) fa[c] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p.Fine(k) + c * kBlocks));
   const __m256i fblock = _mm256_set1_epi16(int16_t(std::min<int32_t>(l.fine_block, 0xFFFF)));
-  const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi8(1);
+  const __m256i zero = _mm256_setzero_si256();
   const __m256i ct = _mm256_set1_epi8(char(l.coarse_trash)), cb = _mm256_set1_epi8(char(l.coarse_block));
   const __m256i ce = _mm256_set1_epi8(char(l.coarse_excess));
   for (int64_t j = lo & ~int64_t(31); j < hi; j += 32) {
@@ -263,8 +268,7 @@ void ScanScalar(const tPrepared& p, const tLimits& l, int64_t k, int64_t lo, int
       __m256i u = zero;
       for (int c = 0; c < 3; ++c) {
         const __m256i s = _mm256_load_si256(reinterpret_cast<const __m256i*>(p.Coarse(b * 3 + c) + j));
-        const __m256i d = _mm256_or_si256(_mm256_subs_epu8(s, r[b * 3 + c]), _mm256_subs_epu8(r[b * 3 + c], s));
-        u = _mm256_adds_epu8(u, _mm256_subs_epu8(d, one));
+        u = _mm256_adds_epu8(u, _mm256_or_si256(_mm256_subs_epu8(s, rp[b * 3 + c]), _mm256_subs_epu8(rm[b * 3 + c], s)));
       }
       total = _mm256_adds_epu8(total, u);
       excess = _mm256_adds_epu8(excess, _mm256_subs_epu8(u, cb));
@@ -287,10 +291,60 @@ void ScanScalar(const tPrepared& p, const tLimits& l, int64_t k, int64_t lo, int
   }
 }
 
+// ---- AVX-512 (coarse bound over 64 records per step) ----
+
+[[gnu::target("avx512f,avx512bw,avx2")]] void ScanAVX512(const tPrepared& p, const tLimits& l, int64_t k, int64_t lo,
+                                                        int64_t hi, std::vector<tMatch>& out, tCounters& counters) {
+  if (lo >= hi || l.no_match) return;
+  counters.pairs += hi - lo;
+  const uint8_t* a = p.Planes(k);
+  __m512i rp[kCoarse], rm[kCoarse];
+  for (int f = 0; f < kCoarse; ++f) {
+    const int r = p.Coarse(f)[k];
+    rp[f] = _mm512_set1_epi8(char(std::min(r + 1, 255)));
+    rm[f] = _mm512_set1_epi8(char(std::max(r - 1, 0)));
+  }
+  __m256i fa[3];
+  for (int c = 0; c < 3; ++c) fa[c] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p.Fine(k) + c * kBlocks));
+  const __m256i fblock = _mm256_set1_epi16(int16_t(std::min<int32_t>(l.fine_block, 0xFFFF)));
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i ct = _mm512_set1_epi8(char(l.coarse_trash)), cb = _mm512_set1_epi8(char(l.coarse_block));
+  const __m512i ce = _mm512_set1_epi8(char(l.coarse_excess));
+  for (int64_t j = lo & ~int64_t(63); j < hi; j += 64) {
+    __m512i total = zero, excess = zero;
+    for (int b = 0; b < kQuads; ++b) {
+      __m512i u = zero;
+      for (int c = 0; c < 3; ++c) {
+        const __m512i s = _mm512_load_si512(p.Coarse(b * 3 + c) + j);
+        u = _mm512_adds_epu8(u, _mm512_or_si512(_mm512_subs_epu8(s, rp[b * 3 + c]), _mm512_subs_epu8(rm[b * 3 + c], s)));
+      }
+      total = _mm512_adds_epu8(total, u);
+      excess = _mm512_adds_epu8(excess, _mm512_subs_epu8(u, cb));
+    }
+    const __m512i over = _mm512_or_si512(_mm512_subs_epu8(total, ct), _mm512_subs_epu8(excess, ce));
+    uint64_t mask = uint64_t(_mm512_cmpeq_epi8_mask(over, zero)) & RangeMask(j, 64, lo, hi);
+    while (mask) {
+      const int64_t jj = j + __builtin_ctzll(mask);
+      mask &= mask - 1;
+      if (!p.exists[size_t(jj)]) continue;
+      ++counters.coarse;
+      if (!PassesFineAVX2(fa, p.Fine(jj), fblock, l)) continue;
+      ++counters.fine;
+      int32_t d;
+      if (ExactAVX2(a, p.Planes(jj), l, d)) {
+        out.push_back({int32_t(jj), d});
+        ++counters.matches;
+      }
+    }
+  }
+}
+
 }  // namespace
 
 tScanFn ScanFor(int isa) {
   switch (isa) {
+    case 3:
+      return ScanAVX512;
     case 2:
       return ScanAVX2;
     case 1:

@@ -4,8 +4,8 @@
 ///
 /// A pair goes through three stages; the first two are exact lower bounds
 /// that only ever rule out pairs that cannot match:
-///  1. Coarse bound, many inner records per SIMD step (32 with AVX2, 16
-///     with SSE4.1): the channel sums of the four 12 x 12 quadrants, cut to
+///  1. Coarse bound, many inner records per SIMD step (64 with AVX-512, 32
+///     with AVX2, 16 with SSE4.1): the channel sums of the four 12 x 12 quadrants, cut to
 ///     8 bits (sum / q), kept feature by feature across all records.
 ///  2. Fine bound, one pair at a time: the channel sums of the 16 blocks of
 ///     6 x 6 pixels, 16 bits, kept record by record (96 bytes).
@@ -26,6 +26,8 @@
 /// difference must not exceed T and its disturbed pixels must not exceed D;
 /// this is exactly when the row-by-row comparison accepts it, and on
 /// acceptance its difference is the full sum.
+
+#include <sys/mman.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -52,10 +54,16 @@ struct tFree {
 };
 template <typename T>
 using tAligned = std::unique_ptr<T[], tFree>;
+/// Memory for `count` values, 64-byte aligned; large arrays are aligned to
+/// 2 MB and asked for huge pages (the kernels read them at random).
 template <typename T>
 tAligned<T> AllocateAligned(size_t count) {
-  void* p = std::aligned_alloc(64, (count * sizeof(T) + 63) / 64 * 64);
+  constexpr size_t kHuge = size_t(2) << 20;
+  const size_t bytes = (count * sizeof(T) + 63) / 64 * 64;
+  const size_t align = bytes >= kHuge ? kHuge : 64;
+  void* p = std::aligned_alloc(align, (bytes + align - 1) / align * align);
   if (!p) throw std::bad_alloc();
+  if (align == kHuge) ::madvise(p, (bytes + align - 1) / align * align, MADV_HUGEPAGE);
   return tAligned<T>(static_cast<T*>(p));
 }
 
@@ -97,7 +105,7 @@ struct tMatch {
 /// [lo, hi) (existing ones only) to `out`, in ascending order.
 using tScanFn = void (*)(const tPrepared& p, const tLimits& l, int64_t k, int64_t lo, int64_t hi,
                          std::vector<tMatch>& out, tCounters& counters);
-tScanFn ScanFor(int isa);  // 0 scalar, 1 SSE4.1, 2 AVX2
+tScanFn ScanFor(int isa);  // 0 scalar, 1 SSE4.1, 2 AVX2, 3 AVX-512 (F and BW)
 
 /// The exact decision of one pair (scalar); true with the full difference.
 bool ExactScalar(const uint8_t* a, const uint8_t* b, const tLimits& l, int32_t& difference);

@@ -40,6 +40,8 @@ tCounters LastCounters() {
 
 tIsa BestIsa() {
   __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx2"))
+    return tIsa::AVX512;
   if (__builtin_cpu_supports("avx2")) return tIsa::AVX2;
   if (__builtin_cpu_supports("sse4.1")) return tIsa::SSE41;
   return tIsa::Scalar;
@@ -172,7 +174,7 @@ class tMatchFinder {
 
  private:
   static constexpr int64_t kChunkWork = int64_t(1) << 24;
-  static constexpr int64_t kTile = 16384;
+  static constexpr int64_t kTile = 4096;
   static constexpr int64_t kChunkOuter = 4096;
   static constexpr size_t kWindow = 64;
 

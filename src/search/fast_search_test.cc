@@ -102,6 +102,21 @@ TEST(FastSearch, IdenticalToTheReferenceLoop) {
   EXPECT_GT(matches, 500);  // the databases hold near matches, not only noise
 }
 
+TEST(FastSearch, EveryInstructionSetGivesTheReferenceResult) {
+  std::mt19937_64 rng(23);
+  tTestDb t(RandomRecords(rng, 260));
+  for (const tSearchParams& p : AllSettings()) {
+    const auto expected = testing::Search(t.db(), p, tSearchMethod::Reference);
+    for (tIsa isa : {tIsa::Scalar, tIsa::SSE41, tIsa::AVX2, tIsa::AVX512}) {
+      const tIsa used = search_detail::ForceIsa(isa);
+      ASSERT_EQ(testing::Search(t.db(), p, tSearchMethod::Fast), expected)
+          << "colour " << p.color_tolerance << ", disturbance " << p.disturbance_tolerance << ", trash "
+          << p.trash_threshold << ", isa " << int(used);
+    }
+  }
+  search_detail::ForceIsa(search_detail::BestIsa());
+}
+
 TEST(FastSearch, StopsAtTheSameReport) {
   std::mt19937_64 rng(11);
   tTestDb t(RandomRecords(rng, 300));
