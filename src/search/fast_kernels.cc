@@ -27,13 +27,13 @@ tLimits MakeLimits(int32_t color, int32_t trash, int32_t disturbance) {
   int64_t bound = trash;
   if (color_bounds) bound = std::min<int64_t>(bound, int64_t(kPixels) * color + d * (765 - color));
   l.fine_trash = bound;
-  l.quant = int32_t(std::max<int64_t>(kQuadPixels, bound / 255 + 1));
+  l.quant = int32_t(std::max<int64_t>(kCoarseMinQuant, bound / 255 + 1));
   l.coarse_trash = uint8_t(std::min<int64_t>(bound / l.quant, 255));
   if (color_bounds) {
     l.fine_block = kBlockPixels * color;
     l.fine_excess = d * (765 - color);
     l.fine_blocks = int32_t(d);
-    l.coarse_block = uint8_t(std::min<int64_t>((int64_t(kQuadPixels) * color + l.quant - 1) / l.quant, 255));
+    l.coarse_block = uint8_t(std::min<int64_t>((int64_t(kBlockPixels) * color + l.quant - 1) / l.quant, 255));
     l.coarse_excess = uint8_t(std::min<int64_t>(d * (765 - color) / l.quant, 255));
   }
   return l;
@@ -66,13 +66,8 @@ inline uint64_t RangeMask(int64_t j, int width, int64_t lo, int64_t hi) {
 
 bool PassesCoarseScalar(const tPrepared& p, const tLimits& l, int64_t k, int64_t j) {
   uint32_t total = 0, excess = 0;
-  for (int b = 0; b < kQuads; ++b) {
-    uint32_t u = 0;
-    for (int c = 0; c < 3; ++c) {
-      const uint8_t* f = p.Coarse(b * 3 + c);
-      const int d = std::abs(int(f[k]) - int(f[j]));
-      u += uint32_t(std::max(d - 1, 0));
-    }
+  for (int b = 0; b < kCoarse; ++b) {
+    const uint32_t u = uint32_t(std::max(std::abs(int(p.Coarse(k)[b * 64]) - int(p.Coarse(j)[b * 64])) - 1, 0));
     total += u;
     excess += u > l.coarse_block ? u - l.coarse_block : 0;
   }
@@ -153,19 +148,17 @@ void ScanScalar(const tPrepared& p, const tLimits& l, int64_t k, int64_t lo, int
   counters.pairs += hi - lo;
   const uint8_t* a = p.Planes(k);
   __m128i r[kCoarse];
-  for (int f = 0; f < kCoarse; ++f) r[f] = _mm_set1_epi8(char(p.Coarse(f)[k]));
+  for (int f = 0; f < kCoarse; ++f) r[f] = _mm_set1_epi8(char(p.Coarse(k)[f * 64]));
   const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi8(1);
   const __m128i ct = _mm_set1_epi8(char(l.coarse_trash)), cb = _mm_set1_epi8(char(l.coarse_block));
   const __m128i ce = _mm_set1_epi8(char(l.coarse_excess));
   for (int64_t j = lo & ~int64_t(15); j < hi; j += 16) {
     __m128i total = zero, excess = zero;
-    for (int b = 0; b < kQuads; ++b) {
-      __m128i u = zero;
-      for (int c = 0; c < 3; ++c) {
-        const __m128i s = _mm_load_si128(reinterpret_cast<const __m128i*>(p.Coarse(b * 3 + c) + j));
-        const __m128i d = _mm_or_si128(_mm_subs_epu8(s, r[b * 3 + c]), _mm_subs_epu8(r[b * 3 + c], s));
-        u = _mm_adds_epu8(u, _mm_subs_epu8(d, one));
-      }
+    const uint8_t* step_features = p.Coarse(j);
+    for (int b = 0; b < kCoarse; ++b) {
+      const __m128i s = _mm_load_si128(reinterpret_cast<const __m128i*>(step_features + b * 64));
+      const __m128i d = _mm_or_si128(_mm_subs_epu8(s, r[b]), _mm_subs_epu8(r[b], s));
+      const __m128i u = _mm_subs_epu8(d, one);
       total = _mm_adds_epu8(total, u);
       excess = _mm_adds_epu8(excess, _mm_subs_epu8(u, cb));
     }
@@ -188,6 +181,17 @@ void ScanScalar(const tPrepared& p, const tLimits& l, int64_t k, int64_t lo, int
 }
 
 // ---- AVX2 ----
+
+/// Pairs that passed the fine bound wait in a small batch for the exact
+/// comparison, so that their patterns are fetched from memory in parallel.
+constexpr int kPending = 128;
+
+inline void PrefetchFirstPixels(const uint8_t* planes) {
+  for (int plane = 0; plane < 3; ++plane) {
+    _mm_prefetch(reinterpret_cast<const char*>(planes + plane * kPixels), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(planes + plane * kPixels + 64), _MM_HINT_T0);
+  }
+}
 
 [[gnu::target("avx2")]] inline int32_t HSum32(__m256i v) {
   __m128i x = _mm_add_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
@@ -252,7 +256,7 @@ void ScanScalar(const tPrepared& p, const tLimits& l, int64_t k, int64_t lo, int
   // max(|s - r| - 1, 0) = subs(s, r + 1) | subs(r - 1, s), both saturated.
   __m256i rp[kCoarse], rm[kCoarse];
   for (int f = 0; f < kCoarse; ++f) {
-    const int r = p.Coarse(f)[k];
+    const int r = p.Coarse(k)[f * 64];
     rp[f] = _mm256_set1_epi8(char(std::min(r + 1, 255)));
     rm[f] = _mm256_set1_epi8(char(std::max(r - 1, 0)));
   }
@@ -262,19 +266,23 @@ void ScanScalar(const tPrepared& p, const tLimits& l, int64_t k, int64_t lo, int
   const __m256i zero = _mm256_setzero_si256();
   const __m256i ct = _mm256_set1_epi8(char(l.coarse_trash)), cb = _mm256_set1_epi8(char(l.coarse_block));
   const __m256i ce = _mm256_set1_epi8(char(l.coarse_excess));
-  for (int64_t j = lo & ~int64_t(31); j < hi; j += 32) {
+  constexpr int step = 32;
+  int64_t exact[kPending];
+  int pending = 0;
+  for (int64_t j = lo & ~int64_t(31); j < hi; j += step) {
     __m256i total = zero, excess = zero;
-    for (int b = 0; b < kQuads; ++b) {
-      __m256i u = zero;
-      for (int c = 0; c < 3; ++c) {
-        const __m256i s = _mm256_load_si256(reinterpret_cast<const __m256i*>(p.Coarse(b * 3 + c) + j));
-        u = _mm256_adds_epu8(u, _mm256_or_si256(_mm256_subs_epu8(s, rp[b * 3 + c]), _mm256_subs_epu8(rm[b * 3 + c], s)));
-      }
+    const uint8_t* step_features = p.Coarse(j);
+    for (int b = 0; b < kCoarse; ++b) {
+      const __m256i s = _mm256_load_si256(reinterpret_cast<const __m256i*>(step_features + b * 64));
+      const __m256i u = _mm256_or_si256(_mm256_subs_epu8(s, rp[b]), _mm256_subs_epu8(rm[b], s));
       total = _mm256_adds_epu8(total, u);
       excess = _mm256_adds_epu8(excess, _mm256_subs_epu8(u, cb));
     }
     const __m256i over = _mm256_or_si256(_mm256_subs_epu8(total, ct), _mm256_subs_epu8(excess, ce));
     uint64_t mask = uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(over, zero))) & RangeMask(j, 32, lo, hi);
+    // The fine sums of all records that passed are fetched together, and so
+    // are the first pixels of those that pass the fine bound.
+    for (uint64_t m = mask; m; m &= m - 1) _mm_prefetch(reinterpret_cast<const char*>(p.Fine(j + __builtin_ctzll(m))), _MM_HINT_T0);
     while (mask) {
       const int64_t jj = j + __builtin_ctzll(mask);
       mask &= mask - 1;
@@ -282,11 +290,18 @@ void ScanScalar(const tPrepared& p, const tLimits& l, int64_t k, int64_t lo, int
       ++counters.coarse;
       if (!PassesFineAVX2(fa, p.Fine(jj), fblock, l)) continue;
       ++counters.fine;
-      int32_t d;
-      if (ExactAVX2(a, p.Planes(jj), l, d)) {
-        out.push_back({int32_t(jj), d});
-        ++counters.matches;
+      PrefetchFirstPixels(p.Planes(jj));
+      exact[pending++] = jj;
+    }
+    if (pending >= kPending - 64 || (pending && j + step >= hi)) {
+      for (int i = 0; i < pending; ++i) {
+        int32_t d;
+        if (ExactAVX2(a, p.Planes(exact[i]), l, d)) {
+          out.push_back({int32_t(exact[i]), d});
+          ++counters.matches;
+        }
       }
+      pending = 0;
     }
   }
 }
@@ -300,7 +315,7 @@ void ScanScalar(const tPrepared& p, const tLimits& l, int64_t k, int64_t lo, int
   const uint8_t* a = p.Planes(k);
   __m512i rp[kCoarse], rm[kCoarse];
   for (int f = 0; f < kCoarse; ++f) {
-    const int r = p.Coarse(f)[k];
+    const int r = p.Coarse(k)[f * 64];
     rp[f] = _mm512_set1_epi8(char(std::min(r + 1, 255)));
     rm[f] = _mm512_set1_epi8(char(std::max(r - 1, 0)));
   }
@@ -310,19 +325,23 @@ void ScanScalar(const tPrepared& p, const tLimits& l, int64_t k, int64_t lo, int
   const __m512i zero = _mm512_setzero_si512();
   const __m512i ct = _mm512_set1_epi8(char(l.coarse_trash)), cb = _mm512_set1_epi8(char(l.coarse_block));
   const __m512i ce = _mm512_set1_epi8(char(l.coarse_excess));
-  for (int64_t j = lo & ~int64_t(63); j < hi; j += 64) {
+  constexpr int step = 64;
+  int64_t exact[kPending];
+  int pending = 0;
+  for (int64_t j = lo & ~int64_t(63); j < hi; j += step) {
     __m512i total = zero, excess = zero;
-    for (int b = 0; b < kQuads; ++b) {
-      __m512i u = zero;
-      for (int c = 0; c < 3; ++c) {
-        const __m512i s = _mm512_load_si512(p.Coarse(b * 3 + c) + j);
-        u = _mm512_adds_epu8(u, _mm512_or_si512(_mm512_subs_epu8(s, rp[b * 3 + c]), _mm512_subs_epu8(rm[b * 3 + c], s)));
-      }
+    const uint8_t* step_features = p.Coarse(j);
+    for (int b = 0; b < kCoarse; ++b) {
+      const __m512i s = _mm512_load_si512(step_features + b * 64);
+      const __m512i u = _mm512_or_si512(_mm512_subs_epu8(s, rp[b]), _mm512_subs_epu8(rm[b], s));
       total = _mm512_adds_epu8(total, u);
       excess = _mm512_adds_epu8(excess, _mm512_subs_epu8(u, cb));
     }
     const __m512i over = _mm512_or_si512(_mm512_subs_epu8(total, ct), _mm512_subs_epu8(excess, ce));
     uint64_t mask = uint64_t(_mm512_cmpeq_epi8_mask(over, zero)) & RangeMask(j, 64, lo, hi);
+    // The fine sums of all records that passed are fetched together, and so
+    // are the first pixels of those that pass the fine bound.
+    for (uint64_t m = mask; m; m &= m - 1) _mm_prefetch(reinterpret_cast<const char*>(p.Fine(j + __builtin_ctzll(m))), _MM_HINT_T0);
     while (mask) {
       const int64_t jj = j + __builtin_ctzll(mask);
       mask &= mask - 1;
@@ -330,11 +349,18 @@ void ScanScalar(const tPrepared& p, const tLimits& l, int64_t k, int64_t lo, int
       ++counters.coarse;
       if (!PassesFineAVX2(fa, p.Fine(jj), fblock, l)) continue;
       ++counters.fine;
-      int32_t d;
-      if (ExactAVX2(a, p.Planes(jj), l, d)) {
-        out.push_back({int32_t(jj), d});
-        ++counters.matches;
+      PrefetchFirstPixels(p.Planes(jj));
+      exact[pending++] = jj;
+    }
+    if (pending >= kPending - 64 || (pending && j + step >= hi)) {
+      for (int i = 0; i < pending; ++i) {
+        int32_t d;
+        if (ExactAVX2(a, p.Planes(exact[i]), l, d)) {
+          out.push_back({int32_t(exact[i]), d});
+          ++counters.matches;
+        }
       }
+      pending = 0;
     }
   }
 }

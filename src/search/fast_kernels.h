@@ -13,7 +13,8 @@
 ///     green, red; 576 bytes each, rows in order, 64-byte aligned).
 ///
 /// Bounds. For two patterns the sum of a block's pixel differences is at
-/// least L = sum over the channels of |block sum A - block sum B|. A pair
+/// least L = sum over the channels of |block sum A - block sum B|, which in
+/// turn is at least |sum of block A - sum of block B| over all channels. A pair
 /// that matches has a difference of at most the trash threshold T and, as
 /// no more than D pixels exceed the colour tolerance C, of at most
 /// 576 C + D (765 - C). A block of n pixels whose L exceeds n C holds at
@@ -45,9 +46,9 @@ inline constexpr int kPlaneBytes = 1728;  ///< per record: blue, green, red plan
 inline constexpr int kBlocks = 16;        ///< 6 x 6 blocks of the fine bound
 inline constexpr int kBlockPixels = 36;
 inline constexpr int kFine = kBlocks * 3;  ///< 16-bit sums per record, channel by channel
-inline constexpr int kQuads = 4;           ///< 12 x 12 quadrants of the coarse bound
-inline constexpr int kQuadPixels = 144;
-inline constexpr int kCoarse = kQuads * 3;  ///< 8-bit features per record
+inline constexpr int kCoarse = kBlocks;  ///< 8-bit features per record: block sums over all channels
+/// The smallest q of the coarse features: 36 x 765 / q fits 8 bits.
+inline constexpr int kCoarseMinQuant = 108;
 
 struct tFree {
   void operator()(void* p) const { std::free(p); }
@@ -70,10 +71,10 @@ tAligned<T> AllocateAligned(size_t count) {
 /// The limits of a search turned into the kernels' terms.
 struct tLimits {
   int32_t color = 0, trash = 0, disturbance = 0;
-  int32_t quant = 144;  ///< q of the coarse features (at least 144: quadrant sums fit 8 bits)
+  int32_t quant = kCoarseMinQuant;  ///< q of the coarse features
   // Coarse bound (8 bits; 255 never rejects).
   uint8_t coarse_trash = 255;   ///< bound of the summed differences / q
-  uint8_t coarse_block = 255;   ///< ceil(144 C / q): quadrants above it hold a disturbed pixel
+  uint8_t coarse_block = 255;   ///< ceil(36 C / q): blocks above it hold a disturbed pixel
   uint8_t coarse_excess = 255;  ///< D (765 - C) / q
   // Fine bound (exact, 32 bits); disabled bounds are never exceeded.
   int64_t fine_trash = INT64_MAX;   ///< min(T, 576 C + D (765 - C))
@@ -87,13 +88,17 @@ tLimits MakeLimits(int32_t color, int32_t trash, int32_t disturbance);
 /// The patterns of one search in the search's order.
 struct tPrepared {
   int64_t n = 0;
-  int64_t stride = 0;           ///< coarse feature array length: n rounded up to 64, plus 64
   tAligned<uint8_t> planes;     ///< n x kPlaneBytes
-  tAligned<uint8_t> coarse;     ///< kCoarse x stride
+  /// The coarse features in groups of 64 records: feature f of record j is
+  /// byte (j / 64) x 64 kCoarse + 64 f + j % 64, so that one SIMD step reads
+  /// one contiguous kilobyte.
+  tAligned<uint8_t> coarse;
   tAligned<uint16_t> fine;      ///< n x kFine
   std::vector<uint8_t> exists;
   const uint8_t* Planes(int64_t i) const { return planes.get() + i * kPlaneBytes; }
-  const uint8_t* Coarse(int f) const { return coarse.get() + f * stride; }
+  /// Feature 0 of record j; feature f follows at + 64 f.
+  const uint8_t* Coarse(int64_t j) const { return coarse.get() + (j >> 6) * (64 * kCoarse) + (j & 63); }
+  static size_t CoarseBytes(int64_t n) { return size_t(n / 64 + 2) * (64 * kCoarse); }
   const uint16_t* Fine(int64_t i) const { return fine.get() + i * kFine; }
 };
 struct tMatch {

@@ -68,12 +68,11 @@ tIsa CurrentIsa() {
 void Prepare(tPVI& db, const tLimits& limits, tPrepared& p) {
   const int64_t n = db.GetCount();
   p.n = n;
-  p.stride = (n + 63) / 64 * 64 + 64;
   const size_t records = size_t(std::max<int64_t>(n, 1));
   p.planes = AllocateAligned<uint8_t>(records * kPlaneBytes);
   p.fine = AllocateAligned<uint16_t>(records * kFine);
-  p.coarse = AllocateAligned<uint8_t>(size_t(kCoarse) * size_t(p.stride));
-  std::memset(p.coarse.get(), 0, size_t(kCoarse) * size_t(p.stride));
+  p.coarse = AllocateAligned<uint8_t>(tPrepared::CoarseBytes(n));
+  std::memset(p.coarse.get(), 0, tPrepared::CoarseBytes(n));
   p.exists.assign(size_t(n), 0);
   for (int64_t i = 0; i < n; ++i) {
     tPVItem& item = db.Item(int32_t(i));
@@ -94,14 +93,9 @@ void Prepare(tPVI& db, const tLimits& limits, tPrepared& p) {
     }
     uint16_t* fine = p.fine.get() + i * kFine;
     for (int f = 0; f < kFine; ++f) fine[f] = uint16_t(sums[f]);
-    for (int q = 0; q < kQuads; ++q) {
-      const int first = (q / 2) * 8 + (q % 2) * 2;  // top left 6 x 6 block of the quadrant
-      for (int c = 0; c < 3; ++c) {
-        const uint32_t* s = sums + c * kBlocks + first;
-        p.coarse[size_t(q * 3 + c) * size_t(p.stride) + size_t(i)] =
-            uint8_t((s[0] + s[1] + s[4] + s[5]) / uint32_t(limits.quant));
-      }
-    }
+    uint8_t* coarse = p.coarse.get() + (i >> 6) * (64 * kCoarse) + (i & 63);
+    for (int b = 0; b < kBlocks; ++b)
+      coarse[b * 64] = uint8_t((sums[b] + sums[kBlocks + b] + sums[2 * kBlocks + b]) / uint32_t(limits.quant));
   }
 }
 
@@ -174,7 +168,7 @@ class tMatchFinder {
 
  private:
   static constexpr int64_t kChunkWork = int64_t(1) << 24;
-  static constexpr int64_t kTile = 4096;
+  static constexpr int64_t kTile = 2048;
   static constexpr int64_t kChunkOuter = 4096;
   static constexpr size_t kWindow = 64;
 
