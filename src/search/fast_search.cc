@@ -82,13 +82,22 @@ void Prepare(tPVI& db, const tLimits& limits, tPrepared& p) {
     for (int row = 0; row < kMusterRows; ++row) {
       MusterRowLock lock(item.Muster(), row);
       const uint8_t* px = lock.data();
-      for (int x = 0; x < 24; ++x) {
-        const int pixel = row * 24 + x;
-        const int block = (row / 6) * 4 + x / 6;
-        for (int c = 0; c < 3; ++c) {
-          out[c * kPixels + pixel] = px[x * 3 + c];
-          sums[c * kBlocks + block] += px[x * 3 + c];
+      for (int bx = 0; bx < 4; ++bx) {
+        // Six pixels of one block, summed in registers.
+        uint32_t blue = 0, green = 0, red = 0;
+        for (int x = bx * 6; x < bx * 6 + 6; ++x) {
+          const int pixel = row * 24 + x;
+          out[pixel] = px[x * 3];
+          out[kPixels + pixel] = px[x * 3 + 1];
+          out[2 * kPixels + pixel] = px[x * 3 + 2];
+          blue += px[x * 3];
+          green += px[x * 3 + 1];
+          red += px[x * 3 + 2];
         }
+        const int block = (row / 6) * 4 + bx;
+        sums[block] += blue;
+        sums[kBlocks + block] += green;
+        sums[2 * kBlocks + block] += red;
       }
     }
     uint16_t* fine = p.fine.get() + i * kFine;
