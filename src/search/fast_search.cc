@@ -176,7 +176,7 @@ class tMatchFinder {
   }
 
  private:
-  static constexpr int64_t kChunkWork = int64_t(1) << 24;
+  static constexpr int64_t kChunkWork = int64_t(1) << 22;
   static constexpr int64_t kTile = 2048;
   static constexpr int64_t kChunkOuter = 4096;
   static constexpr size_t kWindow = 64;
