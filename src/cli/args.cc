@@ -25,13 +25,13 @@ Args::Args(const std::vector<std::string>& argv, const std::vector<OptionSpec>& 
       inline_value = name.substr(eq + 1);
       name.resize(eq);
     }
-    const OptionSpec* spec = nullptr;
+    const OptionSpec* option = nullptr;
     for (const auto& s : specs)
-      if (s.name == name) spec = &s;
-    if (!spec) throw UsageError("unknown option '--" + name + "'");
-    if (!spec->repeatable && values_.count(name))
+      if (s.name == name) option = &s;
+    if (!option) throw UsageError("unknown option '--" + name + "'");
+    if (!option->repeatable && values_.count(name))
       throw UsageError("option '--" + name + "' given twice");
-    if (spec->takes_value) {
+    if (option->takes_value) {
       if (!inline_value) {
         if (i + 1 >= argv.size()) throw UsageError("option '--" + name + "' needs a value");
         inline_value = argv[++i];

@@ -16,15 +16,15 @@ namespace paravis::cli {
 
 const char kEnginesUsage[] =
     "Usage: paravis-cli engines list\n"
-    "       paravis-cli engines set SPEC... [--engine-token FILE] [--engine-ca FILE]\n"
-    "       paravis-cli engines test [SPEC...] [--engine-token FILE] [--engine-ca FILE]\n"
+    "       paravis-cli engines set ENGINE... [--engine-token FILE] [--engine-ca FILE]\n"
+    "       paravis-cli engines test [ENGINE...] [--engine-token FILE] [--engine-ca FILE]\n"
     "\n"
     "list: the stored engine hosts, one \"HOST<TAB>COUNT<TAB>TOKEN FILE\" line\n"
     "each ('*' is this computer; without stored hosts '*' with 2 clients).\n"
-    "set: replaces the stored list; SPEC is HOST[:PORT][=COUNT] (COUNT 0 to 10,\n"
+    "set: replaces the stored list; ENGINE is HOST[:PORT][=COUNT] (COUNT 0 to 10,\n"
     "default 2), '*' for this computer, IPv6 as [addr]:port. The token and CA\n"
     "files are stored with each remote host.\n"
-    "test: for every host with clients (the stored list, or the SPECs given):\n"
+    "test: for every host with clients (the stored list, or the ENGINEs given):\n"
     "connect, version, ping and one thumb, with the host's version and clock;\n"
     "then the totals. Exit code 1 when a host failed.\n";
 
@@ -133,7 +133,7 @@ int RunEngines(const std::vector<std::string>& args) {
     return 0;
   }
   if (what == "set") {
-    if (specs.empty()) throw UsageError("set needs at least one SPEC");
+    if (specs.empty()) throw UsageError("set needs at least one ENGINE");
     SetZWSERVERs(EnginesFromSpecs(specs, a));
     return 0;
   }

@@ -28,7 +28,7 @@ const char kScanUsage[] =
     "Usage: paravis-cli scan DB (DIR... | --db-dirs) [--recursive]\n"
     "                        [--types JPEG,PNG,...] [--esp] [--min-width N]\n"
     "                        [--min-height N] [--esp-mode pixels|xy]\n"
-    "                        [--engine SPEC]... [--engine-token FILE]\n"
+    "                        [--engine ENGINE]... [--engine-token FILE]\n"
     "                        [--engine-ca FILE] [--move-faulty DIR]\n"
     "\n"
     "Scans the pictures of the folders into the database (created when it does\n"
@@ -50,7 +50,7 @@ const char kScanUsage[] =
     "  --min-height N       minimum height (implies --esp)\n"
     "  --esp-mode MODE      pixels: width x height must reach the product of\n"
     "                       the minimums; xy: both minimums must be reached\n"
-    "  --engine SPEC        engine host HOST[:PORT][=COUNT], '*' for this\n"
+    "  --engine ENGINE      engine host HOST[:PORT][=COUNT], '*' for this\n"
     "                       computer, IPv6 as [addr]:port (repeatable;\n"
     "                       default: the stored host list)\n"
     "  --engine-token FILE  token file of the remote engine hosts\n"
@@ -187,10 +187,10 @@ tESP ESPFromArgs(const Args& a) {
 
 std::vector<tZWServer> EnginesFromSpecs(const std::vector<std::string>& specs, const Args& a) {
   std::vector<tZWServer> servers;
-  for (const std::string& spec : specs) {
+  for (const std::string& host_spec : specs) {
     tZWServer s;
     try {
-      s = ParseEngineSpec(spec);
+      s = ParseEngineSpec(host_spec);
     } catch (const std::invalid_argument& e) {
       throw UsageError(e.what());
     }

@@ -15,8 +15,8 @@ extern const std::vector<OptionSpec> kESPOptions;
 /// The stored properties, overridden by --min-width, --min-height and
 /// --esp-mode; `enabled` is set by --esp or by any of those options.
 tESP ESPFromArgs(const Args& a);
-/// Engine hosts from the SPEC words; --engine-token and --engine-ca apply to
-/// the remote hosts. Throws UsageError on a malformed SPEC.
+/// Engine hosts from the ENGINE words; --engine-token and --engine-ca apply to
+/// the remote hosts. Throws UsageError on a malformed ENGINE.
 std::vector<tZWServer> EnginesFromSpecs(const std::vector<std::string>& specs, const Args& a);
 /// Makes sure a Qt core application exists (engine events need its loop).
 void EnsureCoreApplication();

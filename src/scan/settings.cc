@@ -100,11 +100,11 @@ void SetZWSERVERs(const std::vector<tZWServer>& servers) {
     throw std::runtime_error("Cannot write the settings file \"" + s->fileName().toStdString() + "\"");
 }
 
-tZWServer ParseEngineSpec(const std::string& spec) {
+tZWServer ParseEngineSpec(const std::string& host_spec) {
   auto bad = [&](const char* why) {
-    return std::invalid_argument("invalid engine host \"" + spec + "\": " + why);
+    return std::invalid_argument("invalid engine host \"" + host_spec + "\": " + why);
   };
-  std::string text = Trim(spec);
+  std::string text = Trim(host_spec);
   tZWServer server;
   const size_t eq = text.rfind('=');
   if (eq != std::string::npos) {

@@ -38,7 +38,7 @@ void SetZWSERVERs(const std::vector<tZWServer>& servers);
 /// Parses "HOST[:PORT][=COUNT]" ("*" for this computer, "[addr]:port" for
 /// IPv6; COUNT 0 to 10, 2 when missing). Throws std::invalid_argument naming
 /// the text when it is malformed.
-tZWServer ParseEngineSpec(const std::string& spec);
+tZWServer ParseEngineSpec(const std::string& host_spec);
 /// "HOST=COUNT".
 std::string EngineSpecText(const tZWServer& server);
 

@@ -25,7 +25,7 @@ TEST(EngineHostsTest, DefaultIsThisComputerWithTwoClientsAndTheListRoundTrips) {
 
 TEST(EngineHostsTest, ParsesSpecifications) {
   struct Case {
-    const char* spec;
+    const char* host_spec;
     const char* host;  // nullptr: malformed
     int count;
   };
@@ -37,12 +37,12 @@ TEST(EngineHostsTest, ParsesSpecifications) {
   };
   for (const Case& c : cases) {
     if (!c.host) {
-      EXPECT_THROW(ParseEngineSpec(c.spec), std::invalid_argument) << c.spec;
+      EXPECT_THROW(ParseEngineSpec(c.host_spec), std::invalid_argument) << c.host_spec;
       continue;
     }
-    tZWServer s = ParseEngineSpec(c.spec);
-    EXPECT_EQ(s.host, c.host) << c.spec;
-    EXPECT_EQ(s.count, c.count) << c.spec;
+    tZWServer s = ParseEngineSpec(c.host_spec);
+    EXPECT_EQ(s.host, c.host) << c.host_spec;
+    EXPECT_EQ(s.count, c.count) << c.host_spec;
   }
 }
 
