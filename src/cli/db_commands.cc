@@ -15,6 +15,7 @@
 
 #include "cli/args.h"
 #include "cli/commands.h"
+#include "cli/json.h"
 #include "cli/db_file_operations_qt.h"
 #include "database/combination.h"
 #include "database/crc_repository.h"
@@ -128,23 +129,6 @@ const std::string& OnlyDatabase(const Args& a) {
   if (a.Positional().empty()) throw UsageError("no database given");
   if (a.Positional().size() > 1) throw UsageError("more than one database given");
   return a.Positional()[0];
-}
-
-std::string JsonString(const std::string& s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    if (c == '"' || c == '\\') {
-      out.push_back('\\');
-      out.push_back(char(c));
-    } else if (c < 0x20 || c == 0x7F) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", c);
-      out += buf;
-    } else {
-      out.push_back(char(c));  // UTF-8 passes through as it is
-    }
-  }
-  return out + "\"";
 }
 
 SortOrderType ParseOrder(const std::string& name) {

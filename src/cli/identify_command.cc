@@ -4,8 +4,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,15 +11,14 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <fstream>
-#include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/args.h"
 #include "cli/commands.h"
+#include "cli/json.h"
 #include "imaging/graphic_detect.h"
+#include "support/pseudo_file_systems.h"
 #include "support/streams.h"
 
 namespace paravis::cli {
@@ -51,83 +48,9 @@ const char kIdentifyUsage[] =
 
 namespace {
 
-constexpr long kProcMagic = 0x9fa0;
-constexpr long kSysfsMagic = 0x62656572;
-
-/// Devices of the mounts a walk never enters (proc, sysfs, devtmpfs).
-std::set<dev_t> PseudoFileSystemDevices() {
-  std::set<dev_t> devices;
-  std::ifstream mounts("/proc/self/mountinfo");
-  std::string line;
-  while (std::getline(mounts, line)) {
-    // "id parent major:minor root mount-point options [optional...] - fstype source ..."
-    std::istringstream in(line);
-    std::string id, parent, numbers, word;
-    in >> id >> parent >> numbers;
-    while (in >> word && word != "-") {
-    }
-    std::string fstype;
-    in >> fstype;
-    unsigned major = 0, minor = 0;
-    if ((fstype == "proc" || fstype == "sysfs" || fstype == "devtmpfs") &&
-        std::sscanf(numbers.c_str(), "%u:%u", &major, &minor) == 2)
-      devices.insert(makedev(major, minor));
-  }
-  return devices;
-}
-
-/// Writes `s` as a JSON string. Valid UTF-8 is kept; every other byte
-/// becomes \udcXX, so that the original bytes can be recovered.
-void PutJsonString(const std::string& s) {
-  std::string out = "\"";
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  const size_t n = s.size();
-  char esc[8];
-  for (size_t i = 0; i < n;) {
-    const unsigned char c = p[i];
-    if (c < 0x80) {
-      if (c == '"' || c == '\\') {
-        out += '\\';
-        out += static_cast<char>(c);
-      } else if (c < 0x20 || c == 0x7F) {
-        std::snprintf(esc, sizeof esc, "\\u%04x", c);
-        out += esc;
-      } else {
-        out += static_cast<char>(c);
-      }
-      ++i;
-      continue;
-    }
-    // Length and the range of the first continuation byte (no overlong forms,
-    // no surrogates, nothing above U+10FFFF).
-    size_t len = 0;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) len = 2;
-    else if (c == 0xE0) len = 3, lo = 0xA0;
-    else if (c >= 0xE1 && c <= 0xEC) len = 3;
-    else if (c == 0xED) len = 3, hi = 0x9F;
-    else if (c >= 0xEE && c <= 0xEF) len = 3;
-    else if (c == 0xF0) len = 4, lo = 0x90;
-    else if (c >= 0xF1 && c <= 0xF3) len = 4;
-    else if (c == 0xF4) len = 4, hi = 0x8F;
-    bool valid = len != 0 && i + len <= n && p[i + 1] >= lo && p[i + 1] <= hi;
-    for (size_t k = 2; valid && k < len; ++k) valid = p[i + k] >= 0x80 && p[i + k] <= 0xBF;
-    if (valid) {
-      out.append(s, i, len);
-      i += len;
-    } else {
-      std::snprintf(esc, sizeof esc, "\\udc%02x", c);
-      out += esc;
-      ++i;
-    }
-  }
-  out += '"';
-  std::fputs(out.c_str(), stdout);
-}
-
 class Identifier {
  public:
-  explicit Identifier(bool json) : json_(json), pseudo_devices_(PseudoFileSystemDevices()) {}
+  explicit Identifier(bool json) : json_(json) {}
 
   void Path(const std::string& path) {
     struct stat st {};
@@ -178,10 +101,10 @@ class Identifier {
     std::fputs(first_ ? "[\n  {\"type\": " : ",\n  {\"type\": ", stdout);
     first_ = false;
     std::printf("%u, \"name\": ", static_cast<unsigned>(info.type));
-    PutJsonString(name);
+    std::fputs(JsonString(name).c_str(), stdout);
     std::printf(", \"width\": %u, \"height\": %u, \"bpp\": %u, \"path\": ", info.width, info.height,
                 static_cast<unsigned>(info.bits_per_pixel));
-    PutJsonString(path);
+    std::fputs(JsonString(path).c_str(), stdout);
     std::fputs("}", stdout);
   }
 
@@ -189,12 +112,6 @@ class Identifier {
     std::fflush(stdout);
     std::fprintf(stderr, "paravis-cli identify: %s\n", message.c_str());
     failed_ = true;
-  }
-
-  bool IsPseudoFileSystem(int fd, const struct stat& st) const {
-    struct statfs fs {};
-    if (::fstatfs(fd, &fs) == 0 && (fs.f_type == kProcMagic || fs.f_type == kSysfsMagic)) return true;
-    return pseudo_devices_.count(st.st_dev) != 0;
   }
 
   void Walk(const std::string& dir) {
@@ -255,7 +172,6 @@ class Identifier {
   bool json_;
   bool first_ = true;
   bool failed_ = false;
-  std::set<dev_t> pseudo_devices_;
 };
 
 }  // namespace

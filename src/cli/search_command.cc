@@ -15,6 +15,7 @@
 
 #include "cli/args.h"
 #include "cli/commands.h"
+#include "cli/json.h"
 #include "cli/db_file_operations_qt.h"
 #include "database/combination.h"
 #include "database/crc_repository.h"
@@ -127,21 +128,6 @@ TPVIProgressEvent ProgressBar() {
                  "########################################");
     std::fflush(stderr);
   };
-}
-
-std::string JsonString(const std::string& s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += char(c);
-    } else if (c < 0x20) {
-      out += StrFormat("\\u%04x", c);
-    } else {
-      out += char(c);
-    }
-  }
-  return out + "\"";
 }
 
 void Print(const TGroupedThumbList& list, const std::string& format) {

@@ -3,9 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
-#include <sys/sysmacros.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,9 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <set>
-#include <sstream>
 
 // clang-format off
 #include <jpeglib.h>
@@ -26,6 +21,7 @@
 #include "imaging/graphic_detect.h"
 #include "support/einfmsg.h"
 #include "support/needful_things.h"
+#include "support/pseudo_file_systems.h"
 #include "support/streams.h"
 
 namespace paravis {
@@ -337,35 +333,10 @@ TGraphicTypes DefaultScalerTypes() {
 
 namespace {
 
-constexpr long kProcMagic = 0x9fa0;
-constexpr long kSysfsMagic = 0x62656572;
-
-/// Devices of the proc, sysfs and devtmpfs mounts.
-std::set<dev_t> PseudoFileSystemDevices() {
-  std::set<dev_t> devices;
-  std::ifstream mounts("/proc/self/mountinfo");
-  std::string line;
-  while (std::getline(mounts, line)) {
-    // "36 35 98:0 /root /mnt opts - fstype source opts"
-    std::istringstream in(line);
-    std::string id, parent, dev;
-    in >> id >> parent >> dev;
-    const size_t sep = line.find(" - ");
-    if (sep == std::string::npos) continue;
-    std::istringstream tail(line.substr(sep + 3));
-    std::string fstype;
-    tail >> fstype;
-    if (fstype != "proc" && fstype != "sysfs" && fstype != "devtmpfs") continue;
-    unsigned major = 0, minor = 0;
-    if (std::sscanf(dev.c_str(), "%u:%u", &major, &minor) == 2) devices.insert(makedev(major, minor));
-  }
-  return devices;
-}
-
 class tLister {
  public:
   tLister(bool recursive, TGraphicTypes wanted, const std::function<void(uint64_t, uint64_t)>& progress)
-      : recursive_(recursive), wanted_(wanted), progress_(progress), pseudo_(PseudoFileSystemDevices()) {}
+      : recursive_(recursive), wanted_(wanted), progress_(progress) {}
 
   void Named(const std::string& given) {
     const std::string path = std::filesystem::absolute(given).lexically_normal().string();
@@ -386,11 +357,6 @@ class tLister {
   }
 
  private:
-  bool Pseudo(int fd, const struct stat& st) const {
-    struct statfs fs {};
-    if (::fstatfs(fd, &fs) == 0 && (fs.f_type == kProcMagic || fs.f_type == kSysfsMagic)) return true;
-    return pseudo_.count(st.st_dev) != 0;
-  }
 
   /// Adds the file if it is a picture of a wanted type.
   bool File(const std::string& path) {
@@ -400,7 +366,7 @@ class tLister {
     if (fd < 0) return false;  // a file that cannot be opened is no picture here
     tHandleStream stream(fd);
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || Pseudo(fd, st)) return false;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || IsPseudoFileSystem(fd, st)) return false;
     TGraphicInfo info;
     try {
       GetGraphicType(stream, info);
@@ -419,7 +385,7 @@ class tLister {
       return;
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || Pseudo(fd, st)) {
+    if (::fstat(fd, &st) != 0 || IsPseudoFileSystem(fd, st)) {
       ::close(fd);
       if (named) list_.errors.push_back("\"" + dir + "\": a system folder is never read");
       return;
@@ -461,7 +427,6 @@ class tLister {
   bool recursive_;
   TGraphicTypes wanted_;
   const std::function<void(uint64_t, uint64_t)>& progress_;
-  std::set<dev_t> pseudo_;
   tSourceList list_;
   uint64_t seen_ = 0;
 };

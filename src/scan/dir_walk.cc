@@ -2,39 +2,20 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <mntent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <cerrno>
 #include <cstring>
-#include <set>
 
 #include "imaging/graphic_detect.h"
 #include "scan/additions.h"
+#include "support/pseudo_file_systems.h"
 #include "support/streams.h"
 
 namespace paravis {
 namespace {
-
-/// Devices of the mounted proc, sysfs and devtmpfs file systems.
-const std::set<dev_t>& PseudoFileSystems() {
-  static const std::set<dev_t> devices = [] {
-    std::set<dev_t> s;
-    if (FILE* f = ::setmntent("/proc/self/mounts", "r")) {
-      while (mntent* m = ::getmntent(f)) {
-        const std::string type = m->mnt_type;
-        if (type != "proc" && type != "sysfs" && type != "devtmpfs") continue;
-        struct stat st {};
-        if (::stat(m->mnt_dir, &st) == 0) s.insert(st.st_dev);
-      }
-      ::endmntent(f);
-    }
-    return s;
-  }();
-  return devices;
-}
 
 struct tDirCloser {
   DIR* d;
@@ -63,7 +44,7 @@ void PfadEinlesen(tAdditions& add, const std::string& directory, bool recurse, t
   }
   const int dfd = ::dirfd(d.d);
   struct stat dst {};
-  if (::fstat(dfd, &dst) == 0 && PseudoFileSystems().count(dst.st_dev)) return;
+  if (::fstat(dfd, &dst) == 0 && IsPseudoFileSystem(dfd, dst)) return;
 
   int entry_count = 0;
   while (dirent* e = ::readdir(d.d)) {
