@@ -5,8 +5,9 @@
 /// A pair goes through three stages; the first two are exact lower bounds
 /// that only ever rule out pairs that cannot match:
 ///  1. Coarse bound, many inner records per SIMD step (64 with AVX-512, 32
-///     with AVX2, 16 with SSE4.1): the channel sums of the four 12 x 12 quadrants, cut to
-///     8 bits (sum / q), kept feature by feature across all records.
+///     with AVX2, 16 with SSE4.1): the sums over all three channels of the
+///     16 blocks of 6 x 6 pixels, cut to 8 bits (sum / q), kept feature by
+///     feature for groups of 64 records.
 ///  2. Fine bound, one pair at a time: the channel sums of the 16 blocks of
 ///     6 x 6 pixels, 16 bits, kept record by record (96 bytes).
 ///  3. The exact comparison on the pattern copied into three planes (blue,
@@ -14,12 +15,12 @@
 ///
 /// Bounds. For two patterns the sum of a block's pixel differences is at
 /// least L = sum over the channels of |block sum A - block sum B|, which in
-/// turn is at least |sum of block A - sum of block B| over all channels. A pair
-/// that matches has a difference of at most the trash threshold T and, as
+/// turn is at least |sum of block A - sum of block B| over all channels. A
+/// pair that matches has a difference of at most the trash threshold T and, as
 /// no more than D pixels exceed the colour tolerance C, of at most
 /// 576 C + D (765 - C). A block of n pixels whose L exceeds n C holds at
-/// least (L - n C) / (765 - C) disturbed pixels; more than D in all fail
-/// the pair. With 8-bit features f = floor(sum / q), |sum A - sum B| >=
+/// least (L - n C) / (765 - C) disturbed pixels; more than D in all, or
+/// more than D such blocks, fail the pair. With 8-bit features f = floor(sum / q), |sum A - sum B| >=
 /// q (|f A - f B| - 1), so the coarse stage works on max(|f A - f B| - 1, 0)
 /// with saturating sums, which only ever weaken the bound.
 ///
