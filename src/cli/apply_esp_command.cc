@@ -6,6 +6,7 @@
 
 #include "cli/commands.h"
 #include "cli/scan_command.h"
+#include "cli/terminal.h"
 #include "database/pvi.h"
 #include "support/einfmsg.h"
 
@@ -34,7 +35,7 @@ int RunApplyEsp(const std::vector<std::string>& args) {
   if (::stat(path.c_str(), &st) != 0) throw EInfMsg::Fmt("\"%s\" does not exist", path.c_str());
   tESP esp = ESPFromArgs(a);
   esp.enabled = true;
-  if (!AskYesNo(a, "The database will be reorganized after this process!\nDo you want to continue?")) {
+  if (!AskYesNo(a.Has("yes"), "The database will be reorganized after this process!\nDo you want to continue?")) {
     std::fprintf(stderr, "paravis-cli apply-esp: nothing changed\n");
     return 1;
   }

@@ -16,6 +16,7 @@
 #include "cli/args.h"
 #include "cli/commands.h"
 #include "cli/json.h"
+#include "cli/terminal.h"
 #include "cli/db_file_operations_qt.h"
 #include "database/combination.h"
 #include "database/crc_repository.h"
@@ -72,22 +73,6 @@ std::vector<OptionSpec> With(std::vector<OptionSpec> more) {
   return more;
 }
 
-/// A question on the terminal; --yes answers Yes, no terminal answers No.
-TPVIConfirmEvent Confirmation(const Args& a) {
-  const bool yes = a.Has("yes");
-  return [yes](const std::string& question) {
-    if (yes) return true;
-    if (!::isatty(STDIN_FILENO)) return false;
-    std::string text = question;
-    std::replace(text.begin(), text.end(), '\r', '\n');
-    std::fprintf(stderr, "%s [y/N] ", text.c_str());
-    std::fflush(stderr);
-    std::string answer;
-    std::getline(std::cin, answer);
-    return !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y');
-  };
-}
-
 /// Opens an existing database or combination (.mpv: read-only, members
 /// linked). Failures of members are reported on stderr and set `failed`.
 std::unique_ptr<tCombination> OpenExisting(const Args& a, const std::string& path, bool read_only = true,
@@ -95,7 +80,7 @@ std::unique_ptr<tCombination> OpenExisting(const Args& a, const std::string& pat
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) throw EInfMsg::Fmt("\"%s\" does not exist", path.c_str());
   tCombination::Options options;
-  options.confirm = Confirmation(a);
+  options.confirm = Confirmation(a.Has("yes"));
   options.skip_existence_check = a.Has("skip-existence-check");
   auto combi = std::make_unique<tCombination>(options);
   combi->Open(path, read_only || a.Has("read-only"));
@@ -273,7 +258,7 @@ std::unique_ptr<tPVI> OpenWritable(const Args& a, const std::string& path, const
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) throw EInfMsg::Fmt("\"%s\" does not exist", path.c_str());
   auto db = std::make_unique<tPVI>(path, TPVIProgressEvent{}, TPVIValidateEvent{}, a.Has("read-only"),
-                                   a.Has("skip-existence-check"), Confirmation(a));
+                                   a.Has("skip-existence-check"), Confirmation(a.Has("yes")));
   if (db->ReadOnly()) throw EInfMsg::Fmt("\"%s\": %s", path.c_str(), refusal);
   return db;
 }
@@ -311,7 +296,7 @@ int RunReorganize(const std::vector<std::string>& args) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) throw EInfMsg::Fmt("\"%s\" does not exist", path.c_str());
     tCombination::Options options;
-    options.confirm = Confirmation(a);
+    options.confirm = Confirmation(a.Has("yes"));
     tCombination combi(options);
     combi.Open(path, false, /*reorganize=*/true);
     ReportErrors(combi.Errors(), &failed);
@@ -413,7 +398,7 @@ int RunDelete(const std::vector<std::string>& args) {
   tQtFileOperations ops;
   int32_t taken = 0;
   try {
-    taken = db.DeleteMarkedFiles(list, a.Has("copy-to"), destination, ops, Confirmation(a), a.Has("permanent"));
+    taken = db.DeleteMarkedFiles(list, a.Has("copy-to"), destination, ops, Confirmation(a.Has("yes")), a.Has("permanent"));
   } catch (...) {
     ReportErrors(db.ErrorList(), &failed);
     SetCRCRepository(nullptr);
@@ -437,7 +422,7 @@ int RunCombine(const std::vector<std::string>& args) {
   if (!IsCombinationFile(out)) throw UsageError("the combination file must end with .mpv");
   bool failed = false;
   tCombination::Options options;
-  options.confirm = Confirmation(a);
+  options.confirm = Confirmation(a.Has("yes"));
   options.skip_existence_check = true;
   tCombination combi(options);
   for (size_t i = 1; i < a.Positional().size(); ++i) {

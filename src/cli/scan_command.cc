@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "cli/commands.h"
+#include "cli/terminal.h"
 #include "database/pvi.h"
 #include "scan/additions.h"
 #include "scan/dir_walk.h"
@@ -154,16 +155,6 @@ void EnsureCoreApplication() {
   if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
 }
 
-bool AskYesNo(const Args& a, const std::string& question) {
-  if (a.Has("yes")) return true;
-  if (!::isatty(STDIN_FILENO)) return false;
-  std::fprintf(stderr, "%s [y/N] ", question.c_str());
-  std::fflush(stderr);
-  std::string answer;
-  std::getline(std::cin, answer);
-  return !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y');
-}
-
 tESP ESPFromArgs(const Args& a) {
   tESP esp = LoadESP();
   int32_t w = esp.min_width, h = esp.min_height;
@@ -258,7 +249,7 @@ int RunScan(const std::vector<std::string>& args) {
     if (maximum > 0) display.Refresh();
   };
   options.locate_engine = [&a]() -> std::optional<std::string> {
-    if (!AskYesNo(a, "Zoomwell could not be found! Would you like to search for the application yourself?"))
+    if (!AskYesNo(a.Has("yes"), "Zoomwell could not be found! Would you like to search for the application yourself?"))
       return std::nullopt;
     std::fprintf(stderr, "Select the zoomwell program (path): ");
     std::fflush(stderr);

@@ -20,7 +20,5 @@ tESP ESPFromArgs(const Args& a);
 std::vector<tZWServer> EnginesFromSpecs(const std::vector<std::string>& specs, const Args& a);
 /// Makes sure a Qt core application exists (engine events need its loop).
 void EnsureCoreApplication();
-/// Yes/No on the terminal: --yes answers Yes; without a terminal, No.
-bool AskYesNo(const Args& a, const std::string& question);
 
 }  // namespace paravis::cli

@@ -16,6 +16,7 @@
 #include "cli/args.h"
 #include "cli/commands.h"
 #include "cli/json.h"
+#include "cli/terminal.h"
 #include "cli/db_file_operations_qt.h"
 #include "database/combination.h"
 #include "database/crc_repository.h"
@@ -94,20 +95,6 @@ SortOrderType ParseSecondOrder(const std::string& name) {
   for (auto& [n, o] : kOrders)
     if (name == n) return o;
   throw UsageError("unknown second order \"" + name + "\"");
-}
-
-TPVIConfirmEvent Confirmation(bool yes) {
-  return [yes](const std::string& question) {
-    if (yes) return true;
-    if (!::isatty(STDIN_FILENO)) return false;
-    std::string text = question;
-    std::replace(text.begin(), text.end(), '\r', '\n');
-    std::fprintf(stderr, "%s [y/N] ", text.c_str());
-    std::fflush(stderr);
-    std::string answer;
-    std::getline(std::cin, answer);
-    return !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y');
-  };
 }
 
 /// A progress bar on stderr when it is a terminal, redrawn at most ten
