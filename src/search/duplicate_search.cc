@@ -32,6 +32,23 @@ void DuplikateSuchen(tPVI& db, TGroupedThumbList& result, const tSearchParams& p
     DuplikateSuchenFast(db, result, params, message, progress);
 }
 
+namespace search_detail {
+
+std::unordered_set<int32_t> SortForSearch(tPVI& db, const tSearchParams& params) {
+  std::unordered_set<int32_t> inbound_ids;
+  if (params.same_dimensions) {
+    db.Sortieren(SortOrderType::sotPicExtends);
+    return inbound_ids;
+  }
+  std::vector<int32_t> ids;
+  for (const auto& path : params.inbound) ids.push_back(db.DirList().AddPath(path));
+  inbound_ids.insert(ids.begin(), ids.end());
+  db.Sortieren(SortOrderType::sotPathInbound, ids);
+  return inbound_ids;
+}
+
+}  // namespace search_detail
+
 void DuplikateSuchenReference(tPVI& db, TGroupedThumbList& result, const tSearchParams& params,
                               std::string& message, const TPVIProgressEvent& progress) {
   Report(progress, 0, 0);
@@ -42,17 +59,8 @@ void DuplikateSuchenReference(tPVI& db, TGroupedThumbList& result, const tSearch
   const int64_t n = db.GetCount();
   int64_t total = (n * n) / 2 - n / 2;
 
-  bool inbound_mode = false;
-  std::unordered_set<int32_t> inbound_ids;
-  if (params.same_dimensions) {
-    db.Sortieren(SortOrderType::sotPicExtends);
-  } else {
-    inbound_mode = !params.inbound.empty();
-    std::vector<int32_t> ids;
-    for (const auto& path : params.inbound) ids.push_back(db.DirList().AddPath(path));
-    inbound_ids.insert(ids.begin(), ids.end());
-    db.Sortieren(SortOrderType::sotPathInbound, ids);
-  }
+  const bool inbound_mode = !params.same_dimensions && !params.inbound.empty();
+  const std::unordered_set<int32_t> inbound_ids = search_detail::SortForSearch(db, params);
 
   int64_t first_outside = n;
   int64_t inbound_sum = 0;

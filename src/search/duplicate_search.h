@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "database/pvi.h"
@@ -80,6 +81,9 @@ void GetRegroupedList(tPVI& db, TGroupedThumbList& result, std::string& message,
                       const TPVIProgressEvent& progress = {});
 
 namespace search_detail {
+/// Puts the records in the search's order (by dimensions, or by path with the
+/// inbound directories first) and returns the ids of the inbound directories.
+std::unordered_set<int32_t> SortForSearch(tPVI& db, const tSearchParams& params);
 /// The instruction sets the fast search may use; the best one the processor
 /// has is chosen at run time. Tests force each in turn.
 enum class tIsa { Scalar, SSE41, AVX2, AVX512 };
