@@ -236,7 +236,10 @@ void BM_Reorganize(benchmark::State& state) {
 }
 
 BENCHMARK(BM_SequentialRead)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_OpenSkipExistence)->Unit(benchmark::kMillisecond)->MinTime(2);
+// Repeated: on a virtual machine whose host takes back the memory the guest
+// frees, the first touch of fresh memory sometimes costs the host's fault,
+// several times the kernel's own clearing; the median shows the program.
+BENCHMARK(BM_OpenSkipExistence)->Unit(benchmark::kMillisecond)->MinTime(2)->Repetitions(5);
 BENCHMARK(BM_OpenMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_OpenWithExistence)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_StatPaths)->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -19,6 +19,7 @@
 #include "database/byte_order.h"
 #include "database/file_util.h"
 #include "database/format.h"
+#include "imaging/file_mapping.h"
 #include "support/einfmsg.h"
 #include "support/streams.h"
 
@@ -56,102 +57,145 @@ class EndOfProgress {
   throw EStreamError(StrFormat("%s \"%s\": %s", what, file.c_str(), std::strerror(err)));
 }
 
-/// Sequential reader over a descriptor with a large buffer: the loader reads
-/// every record once, front to back.
-class BufferedReader {
+/// The database file mapped read-only while it loads. The pages of a file
+/// that another program shortens meanwhile vanish, so every access goes
+/// through the bus-error guard (RunMappedAccess).
+class LoadMapping {
  public:
-  BufferedReader(int fd, int64_t start, const std::string& file) : fd_(fd), file_pos_(start), file_(file) {
-    buf_.resize(kBufferSize);
+  LoadMapping(int fd, int64_t size, const std::string& file) {
+    if (size <= 0) return;
+    size_ = mapped_ = size_t(size);
+    void* p = ::mmap(nullptr, size_, PROT_READ, MAP_SHARED, fd, 0);
+    if (p != MAP_FAILED) {
+      ::madvise(p, size_, MADV_SEQUENTIAL);
+      data_ = static_cast<const uint8_t*>(p);
+      return;
+    }
+    // A file system that cannot map files: read the file into memory.
+    p = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) ThrowIo(file, "Cannot read", errno);
+    data_ = static_cast<const uint8_t*>(p);
+    for (size_t got = 0; got < size_;) {
+      const ssize_t r = ::pread(fd, static_cast<uint8_t*>(p) + got, size_ - got, off_t(got));
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) {
+        const int err = errno;
+        ::munmap(p, size_);
+        ThrowIo(file, "Cannot read", err);
+      }
+      if (r == 0) {
+        // Shorter than it was a moment ago: load what there is.
+        size_ = got;
+        break;
+      }
+      got += size_t(r);
+    }
   }
-  /// Pointer to the next `n` bytes, or null when the file ends before them.
-  /// Valid until the next call.
-  const uint8_t* Next(size_t n) {
-    const uint8_t* p = Peek(n);
-    if (p) begin_ += n;
-    return p;
+  ~LoadMapping() {
+    if (data_) ::munmap(const_cast<uint8_t*>(data_), mapped_);
   }
-  /// The same without consuming the bytes.
-  const uint8_t* Peek(size_t n) {
-    if (end_ - begin_ < n && !Fill(n)) return nullptr;
-    return buf_.data() + begin_;
-  }
-  void Skip(size_t n) { begin_ += n; }
-  /// File offset of the next unread byte.
-  int64_t Position() const { return file_pos_ - int64_t(end_ - begin_); }
+  LoadMapping(const LoadMapping&) = delete;
+  LoadMapping& operator=(const LoadMapping&) = delete;
+  const uint8_t* Data() const { return data_; }
+  int64_t Size() const { return int64_t(size_); }
 
  private:
-  static constexpr size_t kBufferSize = 512 << 10;
-  bool Fill(size_t n) {
-    std::memmove(buf_.data(), buf_.data() + begin_, end_ - begin_);
-    end_ -= begin_;
-    begin_ = 0;
-    if (n > buf_.size()) buf_.resize(n);
-    while (end_ < n) {
-      ssize_t got = ::pread(fd_, buf_.data() + end_, buf_.size() - end_, file_pos_);
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        ThrowIo(file_, "Cannot read", errno);
-      }
-      if (got == 0) return false;
-      end_ += size_t(got);
-      file_pos_ += got;
-    }
-    return true;
-  }
-  int fd_;
-  int64_t file_pos_;
-  const std::string& file_;
-  std::vector<uint8_t> buf_;
-  size_t begin_ = 0, end_ = 0;
+  const uint8_t* data_ = nullptr;
+  size_t size_ = 0;
+  size_t mapped_ = 0;
 };
 
-/// Faults the pattern memory in on a second thread, a few collections ahead
-/// of the loader, so that the kernel's zeroing of fresh pages overlaps with
-/// the parsing instead of adding to it. Only collections the loader asked
-/// for are touched, so a huge or lying file size costs nothing extra.
-class PatternPrefaulter {
+/// Copies the thumbs of loaded records from the mapped file into their
+/// patterns. The first write to fresh pattern memory makes the kernel clear
+/// it, which costs as much as the copy; for a database of some size both run
+/// on a second thread while the loader goes on with names and fields.
+class ThumbCopier {
  public:
-  PatternPrefaulter() : thread_([this] { Run(); }) {}
-  ~PatternPrefaulter() {
-    {
-      std::lock_guard<std::mutex> g(lock_);
-      stop_ = true;
-    }
-    wake_.notify_one();
-    thread_.join();
-    tMusterPuffer::Global().ReleaseEmpty();
+  explicit ThumbCopier(bool threaded) {
+    batch_.reserve(kBatch);
+    if (threaded) thread_ = std::thread([this] { Run(); });
   }
-  /// Called by the loader every time it starts a new collection's worth of
-  /// records: keeps kAhead collections prepared beyond the current one.
-  void Ahead() {
-    auto added = tMusterPuffer::Global().Prepare(size_t(kAhead) * kMusterSlotsPerCollection);
-    if (added.empty()) return;
-    {
-      std::lock_guard<std::mutex> g(lock_);
-      for (tMusterCollection* c : added) queue_.emplace_back(c->MemoryBegin(), c->MemorySize());
+  ~ThumbCopier() { Finish(); }
+  bool Threaded() const { return thread_.joinable(); }
+  ThumbCopier(const ThumbCopier&) = delete;
+  ThumbCopier& operator=(const ThumbCopier&) = delete;
+
+  /// `thumb` is in the mapping; `muster` must stay until Finish().
+  void Add(const uint8_t* thumb, tMusterMem* muster) {
+    batch_.push_back({thumb, muster});
+    if (batch_.size() == kBatch) Flush();
+  }
+  /// Waits until every thumb handed over is in place. False when the file
+  /// lost pages meanwhile (some thumbs are then missing).
+  bool Finish() {
+    Flush();
+    if (thread_.joinable()) {
+      {
+        std::lock_guard<std::mutex> g(lock_);
+        done_ = true;
+      }
+      wake_.notify_one();
+      thread_.join();
     }
-    wake_.notify_one();
+    return !failed_;
   }
 
  private:
-  static constexpr int kAhead = 2;
+  struct Job {
+    const uint8_t* thumb;
+    tMusterMem* muster;
+  };
+  static constexpr size_t kBatch = 1024;
+
+  void Flush() {
+    if (batch_.empty()) return;
+    if (!thread_.joinable()) {
+      if (!Copy(batch_)) failed_ = true;
+      batch_.clear();
+      return;
+    }
+    {
+      std::lock_guard<std::mutex> g(lock_);
+      queue_.push_back(std::move(batch_));
+    }
+    wake_.notify_one();
+    batch_ = {};
+    batch_.reserve(kBatch);
+  }
   void Run() {
     std::unique_lock<std::mutex> g(lock_);
     for (;;) {
-      wake_.wait(g, [this] { return stop_ || !queue_.empty(); });
-      if (stop_) return;
-      auto [p, n] = queue_.front();
+      wake_.wait(g, [this] { return done_ || !queue_.empty(); });
+      if (queue_.empty()) return;
+      std::vector<Job> jobs = std::move(queue_.front());
       queue_.pop_front();
       g.unlock();
-      // Failure (an old kernel) only loses the overlap.
-      ::madvise(p, n, MADV_POPULATE_WRITE);
+      const bool ok = Copy(jobs);
       g.lock();
+      if (!ok) failed_ = true;
     }
   }
+  /// Plain copies only: a vanished page leaves this by a jump.
+  static bool Copy(const std::vector<Job>& jobs) {
+    return RunMappedAccess(
+        [](void* j) {
+          for (const Job& job : *static_cast<const std::vector<Job>*>(j)) {
+            for (int r = 0; r < kMusterRows; ++r) {
+              uint8_t* row = job.muster->LockMusterRow(r);
+              std::memcpy(row, job.thumb + size_t(r) * kMusterBytesPerRow, kMusterBytesPerRow);
+              job.muster->UnLockMusterRow(r);
+            }
+          }
+        },
+        const_cast<std::vector<Job>*>(&jobs));
+  }
+
+  std::vector<Job> batch_;
   std::mutex lock_;
   std::condition_variable wake_;
-  std::deque<std::pair<uint8_t*, size_t>> queue_;
-  bool stop_ = false;
+  std::deque<std::vector<Job>> queue_;
+  bool done_ = false;
+  bool failed_ = false;
   std::thread thread_;
 };
 
@@ -275,45 +319,70 @@ void tPVI::LoadRecords(bool skip_existence_check) {
   items_.reserve(size_t(std::min<int64_t>(hint, int64_t{1} << 24)));
   dirs_->FileNameIndex().Reserve(items_.capacity());
 
-  BufferedReader in(file_.fd, fmt::kHeaderSize, file_name_);
-  // Only worth a thread for databases of some size.
-  std::optional<PatternPrefaulter> prefaulter;
-  if (file_size > int64_t(8) * kMusterSlotsPerCollection * int64_t(fmt::kRecordFixedSize)) prefaulter.emplace();
+  auto shortened = [this] {
+    throw EStreamError(StrFormat("Cannot read \"%s\": the file was shortened while it was read",
+                                 file_name_.c_str()));
+  };
   bool aborted = false;
-  std::string exists_path;
-  for (;;) {
-    const int64_t record_position = in.Position();
-    if (prefaulter && items_.size() % kMusterSlotsPerCollection == 0) prefaulter->Ahead();
-    const uint8_t* block = in.Peek(fmt::kRecordFixedSize);
-    if (!block) break;
-    const size_t name_length = le::Load<uint16_t>(block + fmt::kNameLengthOffset);
-    // Block and name together, so that neither moves while they are used.
-    const uint8_t* record = in.Peek(fmt::kRecordFixedSize + name_length);
-    if (!record) break;
-    in.Skip(fmt::kRecordFixedSize + name_length);
-    std::string_view full_name(reinterpret_cast<const char*>(record + fmt::kRecordFixedSize), name_length);
-    auto item = tPVItem::Create(record, record_position, full_name, dirs_.get());
-    if (skip_existence_check) {
-      item->exists = true;
-    } else {
-      exists_path.assign(full_name);
-      struct stat pst {};
-      item->exists = ::stat(exists_path.c_str(), &pst) == 0;
-    }
-    item->index = static_cast<int32_t>(items_.size());
-    items_.push_back(std::move(item));
-    file_end_ = in.Position();
+  {
+    LoadMapping mapping(file_.fd, file_size, file_name_);
+    // Only worth a thread for databases of some size.
+    ThumbCopier copier(file_size > int64_t(8) * kMusterSlotsPerCollection * int64_t(fmt::kRecordFixedSize));
+    // A record's fields and name, copied out of the mapping; the thumb goes
+    // straight from the mapping into the pattern.
+    std::vector<uint8_t> record(fmt::kRecordFixedSize + fmt::kMaxNameLength);
+    constexpr size_t kFieldsSize = fmt::kRecordFixedSize - fmt::kFileSizeOffset;
+    constexpr size_t kNameGuess = 256;  // most names come with the fields in one copy
+    std::string exists_path;
+    int64_t pos = fmt::kHeaderSize;
+    size_t prepared = 0;
+    for (;;) {
+      if (copier.Threaded() && items_.size() % kMusterSlotsPerCollection == 0) {
+        // Clearing fresh pattern memory is the largest single cost of a load:
+        // this thread takes every other new collection, the copier the rest
+        // (it faults them in as it writes).
+        for (tMusterCollection* c : tMusterPuffer::Global().Prepare(2 * size_t(kMusterSlotsPerCollection)))
+          if (prepared++ % 2 == 1) ::madvise(c->MemoryBegin(), c->MemorySize(), MADV_POPULATE_WRITE);
+      }
+      const int64_t left = mapping.Size() - pos;
+      if (left < int64_t(fmt::kRecordFixedSize)) break;
+      const uint8_t* source = mapping.Data() + pos;
+      const size_t first = std::min<size_t>(size_t(left) - fmt::kFileSizeOffset, kFieldsSize + kNameGuess);
+      if (!CopyFromMapping(record.data() + fmt::kFileSizeOffset, source + fmt::kFileSizeOffset, first))
+        shortened();
+      const size_t name_length = le::Load<uint16_t>(record.data() + fmt::kNameLengthOffset);
+      if (size_t(left) - fmt::kRecordFixedSize < name_length) break;
+      if (name_length > first - kFieldsSize &&
+          !CopyFromMapping(record.data() + fmt::kRecordFixedSize, source + fmt::kRecordFixedSize, name_length))
+        shortened();
+      std::string_view full_name(reinterpret_cast<const char*>(record.data() + fmt::kRecordFixedSize),
+                                 name_length);
+      auto item = tPVItem::Create(record.data(), pos, full_name, dirs_.get(), false);
+      if (skip_existence_check) {
+        item->exists = true;
+      } else {
+        exists_path.assign(full_name);
+        struct stat pst {};
+        item->exists = ::stat(exists_path.c_str(), &pst) == 0;
+      }
+      item->index = static_cast<int32_t>(items_.size());
+      items_.push_back(std::move(item));
+      copier.Add(source + fmt::kThumbOffset, &items_.back()->Muster());
+      pos += int64_t(fmt::kRecordFixedSize + name_length);
+      file_end_ = pos;
 
-    const int64_t pos = file_end_;
-    if (progress_ && (pos / 1024) % 64 == 0) {
-      bool abort = false;
-      progress_(uint8_t(tPVIProgressKind::Loading), abort, pos, file_size);
-      if (abort) {
-        aborted = true;
-        break;
+      if (progress_ && (pos / 1024) % 64 == 0) {
+        bool abort = false;
+        progress_(uint8_t(tPVIProgressKind::Loading), abort, pos, file_size);
+        if (abort) {
+          aborted = true;
+          break;
+        }
       }
     }
+    if (!copier.Finish()) shortened();
   }
+  tMusterPuffer::Global().ReleaseEmpty();
   if (items_.empty()) file_end_ = fmt::kHeaderSize;
   items_.shrink_to_fit();
   if (aborted) throw EInfMsg("User abort!");

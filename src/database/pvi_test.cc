@@ -391,6 +391,26 @@ TEST_F(PVITest, LoadingReportsProgressAndCanBeAborted) {
   EXPECT_FALSE(again.ReadOnly());
 }
 
+// Another program cuts the file short while it loads: the pages the loader
+// has mapped vanish, which must give an error naming the file, not a crash.
+TEST_F(PVITest, FileShortenedWhileLoadingIsAnError) {
+  std::vector<TestRecord> records;
+  for (int i = 0; i < 1000; ++i) records.push_back({.path = "/p/" + std::to_string(i)});
+  CreateDatabase(Db(), records);
+  bool cut = false;
+  const std::string message = MessageOf([&] {
+    tPVI db(Db(),
+            [&](uint8_t, bool&, int64_t pos, int64_t max) {
+              if (cut || max == 0) return;
+              cut = true;
+              fs::resize_file(Db(), uint64_t(pos + 4096));
+            },
+            {}, true, true);
+  });
+  EXPECT_TRUE(cut);
+  EXPECT_EQ(message, "Cannot read \"" + Db().string() + "\": the file was shortened while it was read");
+}
+
 TEST_F(PVITest, KilledWriterLosesNoRecordWhoseWriteWasReported) {
   CreateDatabase(Db(), {{.path = "/r/0", .crc = 0}});
   std::srand(12345);
@@ -445,7 +465,7 @@ TEST_F(PVITest, KilledWriterLosesNoRecordWhoseWriteWasReported) {
 }
 
 TEST_F(PVITest, LargeDatabaseLoadsWholeAndGivesItsPatternMemoryBack) {
-  // Large enough for the loader to fault pattern memory in ahead of use.
+  // Large enough for the loader to copy the thumbs on a second thread.
   const auto records = testing::SyntheticRecords(33000, 33);
   CreateDatabase(Db(), records);
   const size_t collections_before = tMusterPuffer::Global().Count();

@@ -242,19 +242,22 @@ void tDirList::EnsureSorted() {
 
 // ---- tPVItem ----
 
-tPVItem::tPVItem(const uint8_t* record, int64_t position, tDirList* dirs, uint16_t name_length)
+tPVItem::tPVItem(const uint8_t* record, int64_t position, tDirList* dirs, uint16_t name_length, bool with_thumb)
     : record_position(position), dir_list_(dirs), name_length_(name_length) {
-  AssignFromFilePVI(record);
+  if (with_thumb)
+    AssignFromFilePVI(record);
+  else
+    AssignFieldsFromFilePVI(record);
 }
 
 std::unique_ptr<tPVItem> tPVItem::Create(const uint8_t* record, int64_t position, std::string_view full_name,
-                                         tDirList* dirs) {
+                                         tDirList* dirs, bool with_thumb) {
   auto [dir, name] = SplitPath(full_name);
   if (name.size() > 0xFFFF) throw std::length_error("tPVItem: file name too long");
   void* memory = RecordPool::Allocate(sizeof(tPVItem) + name.size());
   std::unique_ptr<tPVItem> item;
   try {
-    item.reset(new (memory) tPVItem(record, position, dirs, uint16_t(name.size())));
+    item.reset(new (memory) tPVItem(record, position, dirs, uint16_t(name.size()), with_thumb));
   } catch (...) {
     RecordPool::Free(memory);
     throw;
@@ -278,6 +281,10 @@ void tPVItem::operator delete(void* p) { RecordPool::Free(p); }
 
 void tPVItem::AssignFromFilePVI(const uint8_t* record) {
   muster_.AssignFromThumbData(record + fmt::kThumbOffset);
+  AssignFieldsFromFilePVI(record);
+}
+
+void tPVItem::AssignFieldsFromFilePVI(const uint8_t* record) {
   file_size = le::Load<uint32_t>(record + fmt::kFileSizeOffset);
   crc = le::Load<uint32_t>(record + fmt::kCrcOffset);
   file_date = le::Load<double>(record + fmt::kFileDateOffset);

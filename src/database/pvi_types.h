@@ -127,9 +127,10 @@ class tPVItem {
   /// Fills the fields from the record block `record` (kRecordFixedSize
   /// bytes), enters the directory of `full_name` into `dirs` and the record
   /// into the file-name index (throws EStringListError on a duplicate, and
-  /// then nothing was entered).
+  /// then nothing was entered). Without `with_thumb`, the thumb bytes of
+  /// `record` are not read and the pattern is left for the caller to fill.
   static std::unique_ptr<tPVItem> Create(const uint8_t* record, int64_t position, std::string_view full_name,
-                                         tDirList* dirs);
+                                         tDirList* dirs, bool with_thumb = true);
   ~tPVItem();
   static void operator delete(void* p);
   tPVItem(const tPVItem&) = delete;
@@ -137,6 +138,8 @@ class tPVItem {
 
   /// Takes thumb, size, CRC, date and picture info from a record block.
   void AssignFromFilePVI(const uint8_t* record);
+  /// The same without the thumb.
+  void AssignFieldsFromFilePVI(const uint8_t* record);
   /// Writes thumb, size, CRC, date and picture info into a record block and
   /// sets its name length to the length of the full path.
   void CopyToFilePVI(uint8_t* record) const;
@@ -176,7 +179,7 @@ class tPVItem {
   bool GetCachedInCRCBlackList() const;
 
  private:
-  tPVItem(const uint8_t* record, int64_t position, tDirList* dirs, uint16_t name_length);
+  tPVItem(const uint8_t* record, int64_t position, tDirList* dirs, uint16_t name_length, bool with_thumb);
   tMusterMem muster_;
   tDirList* dir_list_;
   int32_t dir_id_ = -1;

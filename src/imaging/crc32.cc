@@ -1,9 +1,6 @@
 #include "imaging/crc32.h"
 
-#include <csetjmp>
-#include <csignal>
 #include <cstring>
-#include <mutex>
 #include <stdexcept>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -187,40 +184,6 @@ uint32_t CalcCRC(const void* buffer, size_t length) {
 
 namespace {
 
-// A file that shrinks while it is mapped raises SIGBUS on the first page past
-// its new end. While a mapped file is hashed, this thread's jump target turns
-// that into an error instead of a crash; other SIGBUS go to the handler that
-// was there before.
-thread_local sigjmp_buf* t_bus_jump = nullptr;
-struct sigaction g_previous_bus_action;
-
-void OnBusError(int sig, siginfo_t* info, void* context) {
-  if (sigjmp_buf* jump = t_bus_jump) {
-    t_bus_jump = nullptr;
-    siglongjmp(*jump, 1);
-  }
-  const struct sigaction& prev = g_previous_bus_action;
-  if (prev.sa_flags & SA_SIGINFO) {
-    if (prev.sa_sigaction) prev.sa_sigaction(sig, info, context);
-  } else if (prev.sa_handler == SIG_DFL) {
-    // Returning re-runs the faulting access under the default action.
-    std::signal(SIGBUS, SIG_DFL);
-  } else if (prev.sa_handler != SIG_IGN) {
-    prev.sa_handler(sig);
-  }
-}
-
-void InstallBusHandler() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    struct sigaction action {};
-    action.sa_sigaction = OnBusError;
-    action.sa_flags = SA_SIGINFO | SA_NODEFER;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGBUS, &action, &g_previous_bus_action);
-  });
-}
-
 std::string StreamName(tHandleStream& stream) {
   if (auto* named = dynamic_cast<TFileStreamWithStoredFileName*>(&stream)) return named->FileName();
   return StrFormat("file descriptor %d", stream.Handle());
@@ -229,12 +192,17 @@ std::string StreamName(tHandleStream& stream) {
 }  // namespace
 
 bool crc32_impl::CalcMappedCRC(const uint8_t* p, size_t n, uint32_t* crc) {
-  InstallBusHandler();
-  sigjmp_buf jump;
-  if (sigsetjmp(jump, 1) != 0) return false;
-  t_bus_jump = &jump;
-  *crc = CalcCRC(p, n);
-  t_bus_jump = nullptr;
+  struct Job {
+    const uint8_t* p;
+    size_t n;
+    uint32_t crc;
+  } job{p, n, 0};
+  if (!RunMappedAccess([](void* j) {
+        auto* job = static_cast<Job*>(j);
+        job->crc = CalcCRC(job->p, job->n);
+      }, &job))
+    return false;
+  *crc = job.crc;
   return true;
 }
 

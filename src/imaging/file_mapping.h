@@ -50,4 +50,15 @@ class TFileMapping {
   size_t size_ = 0;
 };
 
+/// Runs `fn(context)` so that touching a page of a mapped file that has
+/// vanished (the file shrank while mapped: SIGBUS) returns false instead of
+/// killing the process; true when `fn` ran to its end. `fn` is left by a jump
+/// when that happens, so it must only read and write plain memory: no
+/// allocation, no locks, no objects with destructors. Any thread may use it;
+/// a SIGBUS outside such a call goes to the handler that was there before.
+bool RunMappedAccess(void (*fn)(void*), void* context);
+
+/// memcpy from a mapped file under that guard.
+bool CopyFromMapping(void* target, const void* source, size_t n);
+
 }  // namespace paravis
