@@ -231,7 +231,29 @@ void tThread_Zoomwell::Load() {
     auto progress = [this](tProgressStage stage, int percent, std::string_view) {
       if (stage != tProgressStage::Ending) Report(kPhaseLoading, nullptr, percent);
     };
-    std::unique_ptr<tPicture> pic = LoadGenericGraphic(source_, true, decode_scale_, progress);
+    // Counting for the first levels while the rows are fresh; a decoder that
+    // starts over (or another picture) begins a new count.
+    tAutoLevel counted;
+    const uint8_t* counted_pixels = nullptr;  // identifies the decoder's bitmap (it moves, its pixels do not)
+    uint32_t counted_rows = 0, seen_rows = 0;
+    auto count_up_to = [&](const tBitmap24& bitmap, uint32_t end) {
+      counted.FeedData(bitmap.Row(counted_rows), size_t{bitmap.width()} * (end - counted_rows));
+      counted_rows = end;
+    };
+    auto rows_done = [&](const tBitmap24& bitmap, uint32_t first, uint32_t count) {
+      if (!s_.auto_level) return;
+      if (bitmap.pixels().data() != counted_pixels || first != seen_rows) {
+        counted_pixels = nullptr;
+        if (first != 0) return;  // not from the start: no count
+        counted = tAutoLevel();
+        counted_pixels = bitmap.pixels().data();
+        counted_rows = seen_rows = 0;
+      }
+      seen_rows += count;
+      // A few rows at a time: the decoder hands out one or two.
+      if (seen_rows - counted_rows >= 32) count_up_to(bitmap, seen_rows);
+    };
+    std::unique_ptr<tPicture> pic = LoadGenericGraphic(source_, true, decode_scale_, progress, rows_done);
     if (decode_scale_ == 0) {
       full_w = pic->bitmap.width();
       full_h = pic->bitmap.height();
@@ -239,7 +261,11 @@ void tThread_Zoomwell::Load() {
     // Icons and other tiny pictures keep their borders.
     if (full_w <= 32 && full_h <= 32) s_.remove_border = false;
     // Transparent parts show black, as in the previews.
+    const bool all_counted = pic->alpha.empty() && counted_pixels != nullptr &&
+                             counted_pixels == pic->bitmap.pixels().data() && seen_rows == pic->bitmap.height();
+    if (all_counted) count_up_to(pic->bitmap, seen_rows);
     EnsurePicIsBMP(*pic, RGBColor{0, 0, 0, false});
+    if (all_counted) loaded_levels_ = std::make_unique<tAutoLevel>(counted);
     bmp_ = std::make_unique<tBitmap24>(std::move(pic->bitmap));
     loaded_width_ = bmp_->width();
     loaded_height_ = bmp_->height();
@@ -295,7 +321,11 @@ void tThread_Zoomwell::Execute() {
 
 void tThread_Zoomwell::AutoLeveling(bool with_fingerprint) {
   tAutoLevel levels;
-  levels.FeedData(*bmp_);
+  if (!with_fingerprint && loaded_levels_)
+    levels = *loaded_levels_;
+  else
+    levels.FeedData(*bmp_);
+  loaded_levels_.reset();
   if (with_fingerprint) his_id_ = levels.GetHisID();
   levels.Calculate(1);
   AddWork(uint64_t{bmp_->width()} * bmp_->height() * 6);
@@ -462,7 +492,8 @@ void tThread_Zoomwell::ScalePass(uint32_t width, uint32_t height) {
   Report(kPhaseScaling, nullptr, 0);
   grey_ = true;
   const tBitmap24& src = *bmp_;
-  auto result = std::make_unique<tBitmap24>(width, height);
+  // Every pixel is written below.
+  auto result = std::make_unique<tBitmap24>(width, height, tBitmap24::kUninitialised);
   AddWork(uint64_t{width} * height * 3);
 
   std::vector<tInterpolation> columns(width);
@@ -480,9 +511,10 @@ void tThread_Zoomwell::ScalePass(uint32_t width, uint32_t height) {
   for (uint32_t y = 0; y < height; ++y) {
     CheckCancel();
     const tInterpolation& ry = rows[y];
-    const uint8_t* r0 = src.Row(static_cast<uint32_t>(ry.lower));
-    const uint8_t* r1 = src.Row(static_cast<uint32_t>(ry.upper));
-    uint8_t* out = result->Row(y);
+    // Distinct bitmaps: stores through `out` never change a source byte.
+    const uint8_t* __restrict r0 = src.Row(static_cast<uint32_t>(ry.lower));
+    const uint8_t* __restrict r1 = src.Row(static_cast<uint32_t>(ry.upper));
+    uint8_t* __restrict out = result->Row(y);
     if (map_levels) {
       for (uint32_t x = 0; x < width; ++x) {
         const size_t i = size_t{x} * 6;

@@ -198,6 +198,10 @@ class tThread_Zoomwell {
   /// bitmap. While `level_pending_` is set, bmp_ holds unlevelled values.
   std::array<std::array<uint8_t, 256>, 3> level_map_{};
   bool level_pending_ = false;
+  /// The histogram of the loaded picture, counted while the decoder handed
+  /// out its rows (they are still in the cache then); valid only when every
+  /// row of the final bitmap was counted.
+  std::unique_ptr<tAutoLevel> loaded_levels_;
 
   std::thread thread_;
 };

@@ -3,6 +3,9 @@
 #include <sys/mman.h>
 
 #include <atomic>
+#include <mutex>
+#include <new>
+#include <vector>
 #include <cstdint>
 
 #include "imaging/graphic_detect.h"
@@ -10,29 +13,126 @@
 
 namespace paravis {
 namespace {
-// Bitmaps from this size on ask for transparent huge pages.
-constexpr size_t kHugePageBitmapBytes = size_t{8} << 20;
 std::atomic<uint64_t> g_pixel_limit{kDefaultPixelLimit};
+
+// Blocks from this size on come from the system directly, on 2 MiB
+// boundaries with transparent huge pages (a 12-megapixel photo would
+// otherwise take 9000 page faults), and are kept for reuse when freed.
+// Under AddressSanitizer every block goes through the heap, where overruns
+// are caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t kLargeBytes = SIZE_MAX;
+#else
+constexpr size_t kLargeBytes = size_t{4} << 20;
+#endif
+constexpr size_t kHuge = size_t{2} << 20;
+constexpr size_t kKeptBlocks = 6;
+constexpr size_t kKeptBytes = size_t{192} << 20;
+
+struct tKeptBlock {
+  void* p;
+  size_t size;  // rounded up to kHuge
+};
+
+std::mutex g_kept_lock;
+std::vector<tKeptBlock> g_kept;  // most recently freed last
+size_t g_kept_bytes = 0;
+
+size_t BlockSize(size_t bytes) { return (bytes + kHuge - 1) & ~(kHuge - 1); }
+
+void* MapBlock(size_t size) {
+  void* raw = ::mmap(nullptr, size + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) throw std::bad_alloc();
+  auto* start = static_cast<uint8_t*>(raw);
+  auto* aligned = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(start) + kHuge - 1) & ~(kHuge - 1));
+  if (aligned > start) ::munmap(start, size_t(aligned - start));
+  const size_t tail = size_t((start + size + kHuge) - (aligned + size));
+  if (tail > 0) ::munmap(aligned + size, tail);
+  ::madvise(aligned, size, MADV_HUGEPAGE);
+  return aligned;
+}
 }  // namespace
+
+namespace pixel_memory {
+
+bool Recycles() { return kLargeBytes != SIZE_MAX; }
+
+void* Take(size_t bytes) {
+  if (bytes < kLargeBytes) return ::operator new(bytes);
+  const size_t size = BlockSize(bytes);
+  {
+    std::lock_guard<std::mutex> g(g_kept_lock);
+    // The newest block that fits without wasting more than half of it.
+    for (size_t i = g_kept.size(); i-- > 0;) {
+      if (g_kept[i].size >= size && g_kept[i].size / 2 <= size) {
+        void* p = g_kept[i].p;
+        g_kept_bytes -= g_kept[i].size;
+        g_kept.erase(g_kept.begin() + std::ptrdiff_t(i));
+        return p;
+      }
+    }
+  }
+  return MapBlock(size);
+}
+
+void Give(void* p, size_t bytes) {
+  if (!p) return;
+  if (bytes < kLargeBytes) {
+    ::operator delete(p);
+    return;
+  }
+  const size_t size = BlockSize(bytes);
+  std::vector<tKeptBlock> release;
+  {
+    std::lock_guard<std::mutex> g(g_kept_lock);
+    if (size <= kKeptBytes) {
+      g_kept.push_back({p, size});
+      g_kept_bytes += size;
+      p = nullptr;
+      while (g_kept.size() > kKeptBlocks || g_kept_bytes > kKeptBytes) {
+        release.push_back(g_kept.front());
+        g_kept_bytes -= g_kept.front().size;
+        g_kept.erase(g_kept.begin());
+      }
+    }
+  }
+  if (p) ::munmap(p, size);
+  for (const tKeptBlock& b : release) ::munmap(b.p, b.size);
+}
+
+void Trim() {
+  std::vector<tKeptBlock> release;
+  {
+    std::lock_guard<std::mutex> g(g_kept_lock);
+    release.swap(g_kept);
+    g_kept_bytes = 0;
+  }
+  for (const tKeptBlock& b : release) ::munmap(b.p, b.size);
+}
+
+}  // namespace pixel_memory
 
 uint64_t PixelLimit() { return g_pixel_limit.load(std::memory_order_relaxed); }
 void SetPixelLimit(uint64_t pixels) { g_pixel_limit.store(pixels, std::memory_order_relaxed); }
 
-tBitmap24::tBitmap24(uint32_t width, uint32_t height) {
+namespace {
+void CheckBitmapSize(uint32_t width, uint32_t height) {
   if (uint64_t{width} * height > PixelLimit())
     throw EInfMsg::Fmt("Picture of %u x %u pixels exceeds the limit of %llu pixels!", width, height,
                        static_cast<unsigned long long>(PixelLimit()));
-  const size_t bytes = uint64_t{width} * height * 3;
-  if (bytes >= kHugePageBitmapBytes) {
-    // A large picture is written once from end to end: 2 MiB pages spare
-    // the system a page fault every 4 KiB (a 12-megapixel photo takes 9000).
-    pixels_.reserve(bytes);
-    constexpr uintptr_t kHuge = uintptr_t{2} << 20;
-    const uintptr_t at = reinterpret_cast<uintptr_t>(pixels_.data());
-    const uintptr_t from = (at + kHuge - 1) & ~(kHuge - 1), to = (at + bytes) & ~(kHuge - 1);
-    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-  }
-  pixels_.assign(bytes, 0);
+}
+}  // namespace
+
+tBitmap24::tBitmap24(uint32_t width, uint32_t height) {
+  CheckBitmapSize(width, height);
+  pixels_.assign(uint64_t{width} * height * 3, 0);
+  width_ = width;
+  height_ = height;
+}
+
+tBitmap24::tBitmap24(uint32_t width, uint32_t height, tUninitialised) {
+  CheckBitmapSize(width, height);
+  pixels_.resize(uint64_t{width} * height * 3);
   width_ = width;
   height_ = height;
 }

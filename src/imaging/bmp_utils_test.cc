@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <tuple>
@@ -24,7 +25,7 @@ tBitmap24 Filled(uint32_t w, uint32_t h, uint8_t b, uint8_t g, uint8_t r) {
 
 tBitmap24 FromBytes(uint32_t w, uint32_t h, std::vector<uint8_t> bytes) {
   tBitmap24 bmp(w, h);
-  bmp.pixels() = std::move(bytes);
+  bmp.pixels().assign(bytes.begin(), bytes.end());
   return bmp;
 }
 
@@ -89,13 +90,13 @@ TEST(BuildDifferenceBitmap, AbsoluteDifferenceAndLevelling) {
   const tBitmap24 b = FromBytes(2, 1, {30, 20, 10, 0, 100, 200});
   tBitmap24 diff(2, 1);
   BuildDifferenceBitmap(a, b, diff, false);
-  EXPECT_EQ(diff.pixels(), (std::vector<uint8_t>{20, 0, 20, 200, 0, 200}));
+  EXPECT_EQ(diff.pixels(), (tPixelVector{20, 0, 20, 200, 0, 200}));
 
   // Levelled: blue and red 20..200 stretch to 0..255, green (all 0) stays 0.
   tBitmap24 levelled;  // an empty target takes the size of the inputs
   BuildDifferenceBitmap(a, b, levelled, true);
   EXPECT_EQ(levelled.width(), 2u);
-  EXPECT_EQ(levelled.pixels(), (std::vector<uint8_t>{0, 0, 0, 255, 0, 255}));
+  EXPECT_EQ(levelled.pixels(), (tPixelVector{0, 0, 0, 255, 0, 255}));
 }
 
 TEST(BuildDifferenceBitmap, SizeMismatchChangesNothing) {
@@ -137,11 +138,11 @@ TEST(EnsurePicIsBMP, TransparentPixelsTakeTheBackground) {
   EXPECT_TRUE(pic.alpha.empty());
   // Half-covered: round((v * 128 + 255 * 127) / 255).
   EXPECT_EQ(pic.bitmap.pixels(),
-            (std::vector<uint8_t>{255, 255, 255, 10, 20, 30, 127, 177, 227, 255, 255, 255}));
+            (tPixelVector{255, 255, 255, 10, 20, 30, 127, 177, 227, 255, 255, 255}));
 
   tPicture opaque{FromBytes(1, 1, {1, 2, 3}), {}};
   EnsurePicIsBMP(opaque, RGBColor{0, 0, 0, false});
-  EXPECT_EQ(opaque.bitmap.pixels(), (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_EQ(opaque.bitmap.pixels(), (tPixelVector{1, 2, 3}));
 
   tPicture broken{FromBytes(1, 1, {1, 2, 3}), {0, 0}};
   EXPECT_THROW(EnsurePicIsBMP(broken, RGBColor{0, 0, 0, false}), std::invalid_argument);
@@ -175,6 +176,45 @@ TEST(RGB2Bright, WeightsAndByteOrder) {
   uint8_t pixel[3] = {0, 0, 255};          // blue, green, red in memory
   RGB2Bright(pixel);
   EXPECT_EQ(std::make_tuple(pixel[0], pixel[1], pixel[2]), std::make_tuple(76, 76, 76));
+}
+
+}  // namespace
+}  // namespace paravis
+
+namespace paravis {
+namespace {
+
+// Large pixel blocks come back for the next bitmap of a similar size, and a
+// recycled block is cleared again for an ordinary (black) bitmap.
+TEST(PixelMemory, LargeBlocksAreReusedAndBitmapsStillStartBlack) {
+  if (!pixel_memory::Recycles()) GTEST_SKIP() << "sanitizer build: pixel memory is heap memory";
+  pixel_memory::Trim();
+  const uint8_t* first = nullptr;
+  {
+    tBitmap24 big(2000, 1500);
+    first = big.pixels().data();
+    std::fill(big.pixels().begin(), big.pixels().end(), uint8_t{7});
+  }
+  tBitmap24 again(2000, 1400);  // a little smaller: the same block
+  EXPECT_EQ(again.pixels().data(), first);
+  EXPECT_TRUE(std::all_of(again.pixels().begin(), again.pixels().end(), [](uint8_t v) { return v == 0; }));
+  // Far smaller requests do not take a big block; small ones use the heap.
+  tBitmap24 small(100, 100);
+  EXPECT_NE(small.pixels().data(), first);
+  pixel_memory::Trim();
+}
+
+// Copies and moves of bitmaps keep their own pixels.
+TEST(PixelMemory, CopiesAndMovesOfLargeBitmapsAreIndependent) {
+  tBitmap24 a(2000, 1000);
+  a.Pixel(1999, 999)[2] = 9;
+  tBitmap24 b = a;
+  b.Pixel(1999, 999)[2] = 3;
+  EXPECT_EQ(a.Pixel(1999, 999)[2], 9);
+  const uint8_t* pixels = b.pixels().data();
+  tBitmap24 c = std::move(b);
+  EXPECT_EQ(c.pixels().data(), pixels);
+  EXPECT_EQ(c.Pixel(1999, 999)[2], 3);
 }
 
 }  // namespace

@@ -85,7 +85,8 @@ tPicture Fallback(TGraphicType type, const TGraphicInfo& info, tBytes data, cons
   }
 }
 
-std::unique_ptr<tPicture> Load(tStream& stream, int scale, const tProgressEvent& progress) {
+std::unique_ptr<tPicture> Load(tStream& stream, int scale, const tProgressEvent& progress,
+                               const tRowsDone& rows_done) {
   if (progress) progress(tProgressStage::Starting, 0, kLoadingText);
   TGraphicInfo info;
   GetGraphicType(stream, info);
@@ -95,6 +96,7 @@ std::unique_ptr<tPicture> Load(tStream& stream, int scale, const tProgressEvent&
   tDecodeOptions opt;
   opt.scale = scale;
   opt.progress = progress;
+  opt.rows_done = rows_done;
   bool has_decoder = false;
   auto pic = std::make_unique<tPicture>(FirstDecoder(info.type, content.bytes(), opt, has_decoder));
   if (!pic->bitmap.empty()) return pic;
@@ -123,10 +125,10 @@ std::string SourceName(tStream& stream) {
 }  // namespace
 
 std::unique_ptr<tPicture> LoadGenericGraphic(tStream& stream, bool raise_errors, int scale,
-                                             const tProgressEvent& progress) {
+                                             const tProgressEvent& progress, const tRowsDone& rows_done) {
   StreamPositionGuard keep(stream);
   try {
-    return Load(stream, scale, progress);
+    return Load(stream, scale, progress, rows_done);
   } catch (...) {
     if (raise_errors) throw;
     return nullptr;

@@ -32,9 +32,11 @@ inline constexpr char k32BitJpegText[] = "32bit JPEGs are NOT YET supported!";
 /// the picture, or nullptr when loading failed and `raise_errors` is off;
 /// with `raise_errors` the error passes (eUnknownPictureFormat, EDecodeError,
 /// EInfMsg for the pixel limit, EStreamError). The stream's position is
-/// restored.
+/// restored. `rows_done` sees the rows of decoders that produce them in
+/// order (see tDecodeOptions); a fallback decoder may start over or not call
+/// it at all.
 std::unique_ptr<tPicture> LoadGenericGraphic(tStream& stream, bool raise_errors, int scale = 0,
-                                             const tProgressEvent& progress = {});
+                                             const tProgressEvent& progress = {}, const tRowsDone& rows_done = {});
 
 /// Opens the file read-only and loads it at full size without progress.
 /// Without `raise_errors` every failure, also of opening, gives nullptr.

@@ -78,7 +78,7 @@ TEST(Lanczos, FilterShape) {
   tBitmap24 pair(2, 1);
   pair.pixels() = {0, 255, 1, 255, 0, 2};
   BetterResizeFunction(pair, 1, 1);
-  EXPECT_EQ(pair.pixels(), (std::vector<uint8_t>{128, 128, 2}));
+  EXPECT_EQ(pair.pixels(), (tPixelVector{128, 128, 2}));
 
   // Enlarging a step rings on both sides of the edge (a linear filter would not).
   tBitmap24 step(8, 1);

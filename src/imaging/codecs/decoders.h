@@ -33,10 +33,18 @@ class EDecodeError : public EInfMsg {
 using tProgressEvent = tBitmapProgress;
 inline constexpr std::string_view kLoadingText = "Loading";
 
+/// Rows `first`..`first + count - 1` of `bitmap` hold their final values.
+using tRowsDone = std::function<void(const tBitmap24& bitmap, uint32_t first, uint32_t count)>;
+
 struct tDecodeOptions {
   /// JPEG only: 0 full size, 1 half, 2 quarter, 3 eighth (DCT scaling).
   int scale = 0;
   tProgressEvent progress;  ///< optional
+  /// Optional, and called only by decoders that produce the picture row by
+  /// row (JPEG), top to bottom, each row once, while the rows are still in
+  /// the processor's cache: a caller can read them there instead of going
+  /// over the whole picture again afterwards.
+  tRowsDone rows_done;
 };
 
 using tBytes = std::span<const uint8_t>;

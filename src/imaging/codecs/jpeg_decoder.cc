@@ -86,7 +86,9 @@ tPicture DecodeJPEG(tBytes data, const tDecodeOptions& opt) {
   jpeg_calc_output_dimensions(&cinfo);
   // Exceptions (pixel limit, progress callback) are raised only between
   // libjpeg calls; the guard frees the decompressor.
-  pic.bitmap = tBitmap24(cinfo.output_width, cinfo.output_height);
+  // Every row is written below (libjpeg fills a damaged picture's missing
+  // rows itself), so the bitmap is not cleared first.
+  pic.bitmap = tBitmap24(cinfo.output_width, cinfo.output_height, tBitmap24::kUninitialised);
   if (cmyk) cmyk_row.resize(size_t{cinfo.output_width} * 4);
   jpeg_start_decompress(&cinfo);
   if (opt.progress) opt.progress(tProgressStage::Running, 0, kLoadingText);
@@ -113,6 +115,7 @@ tPicture DecodeJPEG(tBytes data, const tDecodeOptions& opt) {
       for (uint32_t i = 0; i < n; ++i) rows[i] = pic.bitmap.Row(y + i);
       jpeg_read_scanlines(&cinfo, rows, n);
     }
+    if (opt.rows_done && cinfo.output_scanline > y) opt.rows_done(pic.bitmap, y, cinfo.output_scanline - y);
     if (opt.progress && (cinfo.output_scanline - reported) * 20 >= h) {
       reported = cinfo.output_scanline;
       opt.progress(tProgressStage::Running, static_cast<int>(uint64_t{reported} * 100 / h), kLoadingText);
