@@ -5,8 +5,9 @@
 #include <cstring>
 #include <new>
 
-#include <sys/mman.h>
 #include <unistd.h>
+
+#include "support/huge_pages.h"
 
 namespace paravis {
 
@@ -22,23 +23,14 @@ tMusterCollection::tMusterCollection() : pre_locked_(g_row_pre_lock) {
   // marked for huge pages: a database of a million records fills 275
   // collections, and faulting them in 4 KiB at a time would dominate its
   // loading time.
-  constexpr size_t kHuge = size_t{2} << 20;
   const size_t page = size_t(::sysconf(_SC_PAGESIZE));
   const size_t size = (kMusterRowBlockBytes * kMusterRows + page - 1) / page * page;
-  void* raw = ::mmap(nullptr, size + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (raw == MAP_FAILED) throw std::bad_alloc();
-  auto* start = static_cast<uint8_t*>(raw);
-  auto* aligned = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(start) + kHuge - 1) & ~(kHuge - 1));
-  if (aligned > start) ::munmap(start, size_t(aligned - start));
-  const size_t tail = size_t((start + size + kHuge) - (aligned + size));
-  if (tail > 0) ::munmap(aligned + size, tail);
-  ::madvise(aligned, size, MADV_HUGEPAGE);
-  memory_ = aligned;
+  memory_ = static_cast<uint8_t*>(MapHugePageBlock(size));
   mapped_ = size;
   for (int i = 0; i < kMusterRows; ++i) rows_[i] = memory_ + size_t(i) * kMusterRowBlockBytes;
 }
 
-tMusterCollection::~tMusterCollection() { ::munmap(memory_, mapped_); }
+tMusterCollection::~tMusterCollection() { UnmapHugePageBlock(memory_, mapped_); }
 
 int tMusterCollection::GetFreeIndex() {
   const int pos = next_free_;

@@ -1,6 +1,5 @@
 #include "imaging/bitmap.h"
 
-#include <sys/mman.h>
 
 #include <atomic>
 #include <mutex>
@@ -10,6 +9,7 @@
 
 #include "imaging/graphic_detect.h"
 #include "support/einfmsg.h"
+#include "support/huge_pages.h"
 
 namespace paravis {
 namespace {
@@ -25,7 +25,7 @@ constexpr size_t kLargeBytes = SIZE_MAX;
 #else
 constexpr size_t kLargeBytes = size_t{4} << 20;
 #endif
-constexpr size_t kHuge = size_t{2} << 20;
+constexpr size_t kHuge = kHugePageSize;
 constexpr size_t kKeptBlocks = 6;
 constexpr size_t kKeptBytes = size_t{192} << 20;
 
@@ -40,17 +40,6 @@ size_t g_kept_bytes = 0;
 
 size_t BlockSize(size_t bytes) { return (bytes + kHuge - 1) & ~(kHuge - 1); }
 
-void* MapBlock(size_t size) {
-  void* raw = ::mmap(nullptr, size + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (raw == MAP_FAILED) throw std::bad_alloc();
-  auto* start = static_cast<uint8_t*>(raw);
-  auto* aligned = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(start) + kHuge - 1) & ~(kHuge - 1));
-  if (aligned > start) ::munmap(start, size_t(aligned - start));
-  const size_t tail = size_t((start + size + kHuge) - (aligned + size));
-  if (tail > 0) ::munmap(aligned + size, tail);
-  ::madvise(aligned, size, MADV_HUGEPAGE);
-  return aligned;
-}
 }  // namespace
 
 namespace pixel_memory {
@@ -72,7 +61,7 @@ void* Take(size_t bytes) {
       }
     }
   }
-  return MapBlock(size);
+  return MapHugePageBlock(size);
 }
 
 void Give(void* p, size_t bytes) {
@@ -96,8 +85,8 @@ void Give(void* p, size_t bytes) {
       }
     }
   }
-  if (p) ::munmap(p, size);
-  for (const tKeptBlock& b : release) ::munmap(b.p, b.size);
+  if (p) UnmapHugePageBlock(p, size);
+  for (const tKeptBlock& b : release) UnmapHugePageBlock(b.p, b.size);
 }
 
 void Trim() {
@@ -107,7 +96,7 @@ void Trim() {
     release.swap(g_kept);
     g_kept_bytes = 0;
   }
-  for (const tKeptBlock& b : release) ::munmap(b.p, b.size);
+  for (const tKeptBlock& b : release) UnmapHugePageBlock(b.p, b.size);
 }
 
 }  // namespace pixel_memory
