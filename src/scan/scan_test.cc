@@ -158,7 +158,7 @@ TEST_F(ScanTest, KilledLocalServerLosesNoFile) {
     });
     EXPECT_TRUE(killed) << "after " << after;
     std::unique_ptr<tPVI> db = Reopen();
-    EXPECT_EQ(db->GetCount(), 6) << "after " << after;
+    EXPECT_EQ(db->GetCount(), 6) << "after " << after << ::testing::PrintToString(run.errors);
     EXPECT_EQ(run.stats.added, 6) << "after " << after;
   }
 }

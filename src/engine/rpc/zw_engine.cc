@@ -72,7 +72,10 @@ class TZWEngine::tConnection : public std::enable_shared_from_this<tConnection> 
   }
 
   // Sends a call and waits for its reply; throws the engine's error.
-  Reply Call(ClientMessage& msg) {
+  Reply Call(ClientMessage& msg) { return Wait(Send(msg)); }
+
+  // Sends a call; Wait() takes its reply.
+  uint64_t Send(ClientMessage& msg) {
     uint64_t id;
     {
       std::lock_guard lock(mu_);
@@ -85,6 +88,11 @@ class TZWEngine::tConnection : public std::enable_shared_from_this<tConnection> 
       std::lock_guard lock(write_mu_);
       if (!writes_done_) stream_->Write(msg);  // a failed write shows as the stream's end
     }
+    return id;
+  }
+
+  // Waits for the reply of a call sent; throws the engine's error.
+  Reply Wait(uint64_t id) {
     std::unique_lock lock(mu_);
     bool done = cv_.wait_for(lock, kCallTimeout, [&] { return lost_ || pending_[id].has_value(); });
     std::optional<Reply> reply = std::move(pending_[id]);
@@ -346,14 +354,64 @@ void TZWEngine::BulkTransfer(std::span<const uint8_t> data, int32_t transfered, 
           b->set_data(data.data(), data.size()); b->set_transfered(transfered); b->set_bytes_left(bytes_left));
 }
 
+void TZWEngine::SendBulkTransfer(std::span<const uint8_t> data, int32_t transfered, int32_t bytes_left) {
+  ClientMessage msg;
+  zoomwell::BulkTransfer* b = msg.mutable_bulk_transfer();
+  b->set_data(data.data(), data.size());
+  b->set_transfered(transfered);
+  b->set_bytes_left(bytes_left);
+  // Every chunk of an upload goes to the same engine object: should its
+  // connection end meanwhile (and an event handler connect anew), the rest
+  // must not start a new upload at the new object.
+  if (unanswered_.empty()) {
+    Conn();
+    bulk_conn_ = conn_;
+  } else if (bulk_conn_->lost()) {
+    FinishBulkTransfers();  // throws the loss
+  }
+  unanswered_.push_back(bulk_conn_->Send(msg));
+}
+
+void TZWEngine::FinishBulkTransfers() {
+  std::vector<uint64_t> ids;
+  ids.swap(unanswered_);
+  std::shared_ptr<tConnection> conn_used = std::move(bulk_conn_);
+  if (ids.empty() || !conn_used) return;
+  tConnection& conn = *conn_used;
+  std::optional<EZWEngineError> first;
+  for (uint64_t id : ids) {
+    try {
+      conn.Wait(id);
+    } catch (const EZWEngineError& e) {
+      if (!first) first = e;
+      if (conn.lost()) break;  // no more answers come
+    }
+  }
+  if (first) throw *first;
+}
+
 #undef ZW_BOOL_PROPERTY
 #undef ZW_CALL
 
-void BulkTransferStream(tStream& stream, bool process_messages, TZWEngine& engine) {
-  BulkTransferStream(stream, process_messages,
-                     [&engine](std::span<const uint8_t> data, int32_t transfered, int32_t bytes_left) {
-                       engine.BulkTransfer(data, transfered, bytes_left);
-                     });
+void BulkTransferStream(tStream& stream, bool /*process_messages*/, TZWEngine& engine) {
+  // The chunks go out back to back without waiting, so there is nothing to
+  // wait for between them: the owner's events are not processed here (an
+  // event of this very engine handled in the middle of its upload would
+  // overtake the upload's own report).
+  try {
+    BulkTransferStream(stream, false,
+                       [&engine](std::span<const uint8_t> data, int32_t transfered, int32_t bytes_left) {
+                         engine.SendBulkTransfer(data, transfered, bytes_left);
+                       });
+  } catch (...) {
+    // The stream failed: the answers to what was sent still have to go.
+    try {
+      engine.FinishBulkTransfers();
+    } catch (...) {
+    }
+    throw;
+  }
+  engine.FinishBulkTransfers();
 }
 
 void BulkTransferStream(tStream& stream, bool process_messages, const tChunkSender& send) {

@@ -123,10 +123,17 @@ class TZWEngine {
   /// One chunk of an upload: the first `transfered` bytes of `data`, with
   /// `bytes_left` still to come.
   void BulkTransfer(std::span<const uint8_t> data, int32_t transfered, int32_t bytes_left);
+  /// The same without waiting for the engine's answer, so that the chunks of
+  /// a file go out back to back while the engine takes them in;
+  /// FinishBulkTransfers() waits for the answers and throws the first error.
+  void SendBulkTransfer(std::span<const uint8_t> data, int32_t transfered, int32_t bytes_left);
+  void FinishBulkTransfers();
 
  private:
   class tConnection;
   tConnection& Conn();
+  std::vector<uint64_t> unanswered_;  // calls of SendBulkTransfer
+  std::shared_ptr<tConnection> bulk_conn_;  // where they went
 
   QObject context_;  // lives in the owner's thread; events are queued to it
   std::shared_ptr<tConnection> conn_;
@@ -136,7 +143,9 @@ class TZWEngine {
 /// each call telling how many bytes are still to come; an empty stream is one
 /// call with 0 and 0. With `process_messages` the owner's pending events are
 /// processed between chunks. Throws EInfMsg when the stream ends early or is
-/// too large for the engine (2 GiB and more).
+/// too large for the engine (2 GiB and more). To the engine the chunks go out
+/// back to back and its answers are collected after the last one (the first
+/// error among them is thrown); no events are processed meanwhile.
 void BulkTransferStream(tStream& stream, bool process_messages, TZWEngine& engine);
 
 /// The same algorithm with any sender of chunks (the engine's BulkTransfer).
