@@ -4,10 +4,19 @@
 // pair to each measure; each measure prints its figures at the end.
 //
 //   fast_thumb_error [--count N] [--size WxH] [--seed S] [FILE...]
+//   fast_thumb_error --presets [--count N] [--size WxH] [--seed S]
 //
 // Without files it works on N photo-like JPEGs (default 8 of 4000 x 3000,
-// seed 20070404, the pictures of make_photos). A new figure (for instance
-// how many pairs a comparison tolerance still matches) is one more tMeasure.
+// seed 20070404, the pictures of make_photos). A new figure is one more
+// tMeasure.
+//
+// --presets asks what the search would make of it: every photo comes with
+// copies of the kinds a collection holds (saved again at a lower quality,
+// half the size, a little brighter, the edges cut off), and for the
+// "small tolerance" and "normal tolerance" presets it counts the pairs
+// (photo, copy) and (photo, another photo) that match with exact thumbs, how
+// many of those still match with fast thumbs, and how many match only with
+// fast thumbs.
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
@@ -19,8 +28,11 @@
 #include <string>
 #include <vector>
 
+#include "database/muster_compare.h"
 #include "engine/testing/photo_maker.h"
 #include "engine/thread_zoomwell.h"
+#include "imaging/resize.h"
+#include "search/tolerance.h"
 
 namespace {
 
@@ -95,6 +107,106 @@ tThumbPair MakePair(std::string name, const std::vector<uint8_t>& bytes) {
   return pair;
 }
 
+// ---- preset figures
+
+/// The exact and the fast thumb of one picture as patterns.
+struct tPatterns {
+  tMusterMem exact, fast;
+};
+
+void ToPattern(const tZoomwellResult& r, tMusterMem& m) {
+  // The result is a BMP file: rows bottom-up after the 54-byte header.
+  uint8_t rows[kMusterBytes];
+  for (int y = 0; y < kMusterRows; ++y)
+    std::memcpy(rows + y * kMusterBytesPerRow, r.bmp_file.data() + 54 + (kMusterRows - 1 - y) * kMusterBytesPerRow,
+                kMusterBytesPerRow);
+  m.AssignFromThumbData(rows);
+}
+
+std::unique_ptr<tPatterns> Patterns(const std::vector<uint8_t>& jpeg) {
+  tThumbPair pair = MakePair("", jpeg);
+  if (pair.exact.failed() || pair.fast.failed() || pair.exact.bmp_file.size() != 54 + kMusterBytes ||
+      pair.fast.bmp_file.size() != 54 + kMusterBytes)
+    return nullptr;
+  auto p = std::make_unique<tPatterns>();
+  ToPattern(pair.exact, p->exact);
+  ToPattern(pair.fast, p->fast);
+  return p;
+}
+
+/// The copies a collection typically holds of a photo.
+std::vector<std::pair<const char*, tBitmap24>> Copies(const tBitmap24& photo) {
+  std::vector<std::pair<const char*, tBitmap24>> v;
+  v.emplace_back("quality 60", photo);
+  tBitmap24 half = photo;
+  ResizeBitmap(half, photo.width() / 2, photo.height() / 2);
+  v.emplace_back("half size", std::move(half));
+  tBitmap24 brighter = photo;
+  for (auto& b : brighter.pixels()) b = static_cast<uint8_t>(std::min(255, b + 8));
+  v.emplace_back("brighter", std::move(brighter));
+  const uint32_t cx = photo.width() / 50, cy = photo.height() / 50;
+  tBitmap24 cut(photo.width() - 2 * cx, photo.height() - 2 * cy);
+  for (uint32_t y = 0; y < cut.height(); ++y) std::memcpy(cut.Row(y), photo.Pixel(cx, y + cy), cut.stride());
+  v.emplace_back("edges cut", std::move(cut));
+  return v;
+}
+
+int RunPresetFigures(int count, unsigned width, unsigned height, unsigned long long seed) {
+  struct tCounts {
+    int exact = 0, kept = 0, fast_only = 0;
+  };
+  const int presets[] = {2, 3};  // small, normal
+  tCounts copies[2], others[2];
+  int copy_pairs = 0, other_pairs = 0;
+  std::vector<std::unique_ptr<tPatterns>> originals;
+  auto count_pair = [&](tPatterns& a, tPatterns& b, tCounts* counts) {
+    for (int i = 0; i < 2; ++i) {
+      tToleranceControls t;
+      t.ApplyPreset(presets[i]);
+      int32_t d = 0;
+      const bool exact = MusterVergleichen(a.exact, b.exact, t.Color(), d, t.Trash(), t.Disturbance());
+      const bool fast = MusterVergleichen(a.fast, b.fast, t.Color(), d, t.Trash(), t.Disturbance());
+      counts[i].exact += exact;
+      counts[i].kept += exact && fast;
+      counts[i].fast_only += fast && !exact;
+    }
+  };
+  for (int s = 0; s < count; ++s) {
+    const tBitmap24 photo = testing::MakePhotoLikeBitmap(width, height, seed + static_cast<unsigned>(s));
+    auto original = Patterns(testing::EncodeJPEG(photo, 90));
+    if (!original) {
+      std::fprintf(stderr, "fast_thumb_error: photo seed %llu failed\n", seed + s);
+      return 1;
+    }
+    for (auto& [name, bitmap] : Copies(photo)) {
+      auto copy = Patterns(testing::EncodeJPEG(bitmap, std::string(name) == "quality 60" ? 60 : 90));
+      if (!copy) {
+        std::fprintf(stderr, "fast_thumb_error: copy \"%s\" of seed %llu failed\n", name, seed + s);
+        return 1;
+      }
+      count_pair(*original, *copy, copies);
+      ++copy_pairs;
+    }
+    for (auto& other : originals) {
+      count_pair(*original, *other, others);
+      ++other_pairs;
+    }
+    originals.push_back(std::move(original));
+    std::fprintf(stderr, "\r%d of %d photos", s + 1, count);
+  }
+  std::fprintf(stderr, "\n");
+  for (int i = 0; i < 2; ++i) {
+    std::printf("%s:\n", FindPreset(presets[i])->caption);
+    std::printf("  photo and copy   %3d pairs: %3d match with exact thumbs, %3d of them with fast thumbs too, "
+                "%d only with fast thumbs\n",
+                copy_pairs, copies[i].exact, copies[i].kept, copies[i].fast_only);
+    std::printf("  different photos %3d pairs: %3d match with exact thumbs, %3d of them with fast thumbs too, "
+                "%d only with fast thumbs\n",
+                other_pairs, others[i].exact, others[i].kept, others[i].fast_only);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -102,21 +214,28 @@ int main(int argc, char** argv) {
   unsigned width = 4000, height = 3000;
   unsigned long long seed = 20070404ull;
   std::vector<std::string> files;
+  bool presets = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--count" && i + 1 < argc) {
+    if (a == "--presets") {
+      presets = true;
+    } else if (a == "--count" && i + 1 < argc) {
       count = std::atoi(argv[++i]);
     } else if (a == "--size" && i + 1 < argc) {
       if (std::sscanf(argv[++i], "%ux%u", &width, &height) != 2) return 2;
     } else if (a == "--seed" && i + 1 < argc) {
       seed = std::strtoull(argv[++i], nullptr, 10);
     } else if (a.rfind("--", 0) == 0) {
-      std::fprintf(stderr, "Usage: fast_thumb_error [--count N] [--size WxH] [--seed S] [FILE...]\n");
+      std::fprintf(stderr,
+                   "Usage: fast_thumb_error [--count N] [--size WxH] [--seed S] [FILE...]\n"
+                   "       fast_thumb_error --presets [--count N] [--size WxH] [--seed S]\n");
       return 2;
     } else {
       files.push_back(a);
     }
   }
+
+  if (presets) return RunPresetFigures(count, width, height, seed);
 
   std::vector<std::unique_ptr<tMeasure>> measures;
   measures.push_back(std::make_unique<tChannelDifference>());
