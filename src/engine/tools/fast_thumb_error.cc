@@ -12,7 +12,7 @@
 //
 // --presets asks what the search would make of it: every photo comes with
 // copies of the kinds a collection holds (saved again at a lower quality,
-// half the size, a little brighter, the edges cut off), and for the
+// half the size, a little brighter, 0.5 % or 2 % cut off each edge), and for the
 // "small tolerance" and "normal tolerance" presets it counts the pairs
 // (photo, copy) and (photo, another photo) that match with exact thumbs, how
 // many of those still match with fast thumbs, and how many match only with
@@ -24,6 +24,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -144,10 +145,13 @@ std::vector<std::pair<const char*, tBitmap24>> Copies(const tBitmap24& photo) {
   tBitmap24 brighter = photo;
   for (auto& b : brighter.pixels()) b = static_cast<uint8_t>(std::min(255, b + 8));
   v.emplace_back("brighter", std::move(brighter));
-  const uint32_t cx = photo.width() / 50, cy = photo.height() / 50;
-  tBitmap24 cut(photo.width() - 2 * cx, photo.height() - 2 * cy);
-  for (uint32_t y = 0; y < cut.height(); ++y) std::memcpy(cut.Row(y), photo.Pixel(cx, y + cy), cut.stride());
-  v.emplace_back("edges cut", std::move(cut));
+  // Edges cut off: 1/200 and 1/50 of each side.
+  for (uint32_t part : {200u, 50u}) {
+    const uint32_t cx = photo.width() / part, cy = photo.height() / part;
+    tBitmap24 cut(photo.width() - 2 * cx, photo.height() - 2 * cy);
+    for (uint32_t y = 0; y < cut.height(); ++y) std::memcpy(cut.Row(y), photo.Pixel(cx, y + cy), cut.stride());
+    v.emplace_back(part == 200 ? "0.5 % cut" : "2 % cut", std::move(cut));
+  }
   return v;
 }
 
@@ -159,7 +163,8 @@ int RunPresetFigures(int count, unsigned width, unsigned height, unsigned long l
   tCounts copies[2], others[2];
   int copy_pairs = 0, other_pairs = 0;
   std::vector<std::unique_ptr<tPatterns>> originals;
-  auto count_pair = [&](tPatterns& a, tPatterns& b, tCounts* counts) {
+  std::map<std::string, int> kind_matches[2];  // copy kind -> pairs matched with exact thumbs
+  auto count_pair = [&](tPatterns& a, tPatterns& b, tCounts* counts, const char* kind = nullptr) {
     for (int i = 0; i < 2; ++i) {
       tToleranceControls t;
       t.ApplyPreset(presets[i]);
@@ -167,6 +172,7 @@ int RunPresetFigures(int count, unsigned width, unsigned height, unsigned long l
       const bool exact = MusterVergleichen(a.exact, b.exact, t.Color(), d, t.Trash(), t.Disturbance());
       const bool fast = MusterVergleichen(a.fast, b.fast, t.Color(), d, t.Trash(), t.Disturbance());
       counts[i].exact += exact;
+      if (kind) kind_matches[i][kind] += exact;
       counts[i].kept += exact && fast;
       counts[i].fast_only += fast && !exact;
     }
@@ -184,7 +190,7 @@ int RunPresetFigures(int count, unsigned width, unsigned height, unsigned long l
         std::fprintf(stderr, "fast_thumb_error: copy \"%s\" of seed %llu failed\n", name, seed + s);
         return 1;
       }
-      count_pair(*original, *copy, copies);
+      count_pair(*original, *copy, copies, name);
       ++copy_pairs;
     }
     for (auto& other : originals) {
@@ -200,6 +206,9 @@ int RunPresetFigures(int count, unsigned width, unsigned height, unsigned long l
     std::printf("  photo and copy   %3d pairs: %3d match with exact thumbs, %3d of them with fast thumbs too, "
                 "%d only with fast thumbs\n",
                 copy_pairs, copies[i].exact, copies[i].kept, copies[i].fast_only);
+    std::printf("   ");
+    for (const auto& [kind, n] : kind_matches[i]) std::printf(" %s %d of %d;", kind.c_str(), n, count);
+    std::printf("\n");
     std::printf("  different photos %3d pairs: %3d match with exact thumbs, %3d of them with fast thumbs too, "
                 "%d only with fast thumbs\n",
                 other_pairs, others[i].exact, others[i].kept, others[i].fast_only);
