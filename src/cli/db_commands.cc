@@ -82,6 +82,7 @@ std::unique_ptr<tCombination> OpenExisting(const Args& a, const std::string& pat
   tCombination::Options options;
   options.confirm = Confirmation(a.Has("yes"));
   options.skip_existence_check = a.Has("skip-existence-check");
+  options.progress = ProgressBar();
   auto combi = std::make_unique<tCombination>(options);
   combi->Open(path, read_only || a.Has("read-only"));
   ReportErrors(combi->Errors(), failed);
@@ -257,7 +258,7 @@ namespace {
 std::unique_ptr<tPVI> OpenWritable(const Args& a, const std::string& path, const char* refusal) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) throw EInfMsg::Fmt("\"%s\" does not exist", path.c_str());
-  auto db = std::make_unique<tPVI>(path, TPVIProgressEvent{}, TPVIValidateEvent{}, a.Has("read-only"),
+  auto db = std::make_unique<tPVI>(path, ProgressBar(), TPVIValidateEvent{}, a.Has("read-only"),
                                    a.Has("skip-existence-check"), Confirmation(a.Has("yes")));
   if (db->ReadOnly()) throw EInfMsg::Fmt("\"%s\": %s", path.c_str(), refusal);
   return db;
@@ -297,6 +298,7 @@ int RunReorganize(const std::vector<std::string>& args) {
     if (::stat(path.c_str(), &st) != 0) throw EInfMsg::Fmt("\"%s\" does not exist", path.c_str());
     tCombination::Options options;
     options.confirm = Confirmation(a.Has("yes"));
+    options.progress = ProgressBar();
     tCombination combi(options);
     combi.Open(path, false, /*reorganize=*/true);
     ReportErrors(combi.Errors(), &failed);
@@ -424,6 +426,7 @@ int RunCombine(const std::vector<std::string>& args) {
   tCombination::Options options;
   options.confirm = Confirmation(a.Has("yes"));
   options.skip_existence_check = true;
+  options.progress = ProgressBar();
   tCombination combi(options);
   for (size_t i = 1; i < a.Positional().size(); ++i) {
     const std::string& db = a.Positional()[i];

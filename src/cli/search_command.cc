@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <iostream>
@@ -95,26 +94,6 @@ SortOrderType ParseSecondOrder(const std::string& name) {
   for (auto& [n, o] : kOrders)
     if (name == n) return o;
   throw UsageError("unknown second order \"" + name + "\"");
-}
-
-/// A progress bar on stderr when it is a terminal, redrawn at most ten
-/// times a second.
-TPVIProgressEvent ProgressBar() {
-  if (!::isatty(STDERR_FILENO)) return {};
-  auto last = std::make_shared<std::chrono::steady_clock::time_point>();
-  return [last](uint8_t kind, bool&, int64_t position, int64_t maximum) {
-    if (maximum <= 0) {
-      std::fputs("\r\033[K", stderr);
-      return;
-    }
-    const auto now = std::chrono::steady_clock::now();
-    if (now - *last < std::chrono::milliseconds(100)) return;
-    *last = now;
-    const int percent = int(std::clamp<int64_t>(position * 100 / maximum, 0, 100));
-    std::fprintf(stderr, "\r%s %3d%% [%-40.*s]", ProgressKindText(kind), percent, percent * 40 / 100,
-                 "########################################");
-    std::fflush(stderr);
-  };
 }
 
 void Print(const TGroupedThumbList& list, const std::string& format) {

@@ -14,4 +14,9 @@ bool AskYesNo(bool yes, const std::string& question);
 /// The same as a confirmation callback for the database services.
 TPVIConfirmEvent Confirmation(bool yes);
 
+/// A progress bar on stderr for the database services ("Loading...  42%
+/// [####...]") when stderr is a terminal, redrawn at most ten times a
+/// second and wiped when the work ends; without a terminal, no callback.
+TPVIProgressEvent ProgressBar();
+
 }  // namespace paravis::cli
