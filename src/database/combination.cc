@@ -159,7 +159,7 @@ void tCombination::DatenbankenHinzuLinken(std::vector<std::string> paths, bool r
         try {
           other->CompressDB();
         } catch (const std::exception& e) {
-          errors_.Add("\"" + path + "\" :  " + e.what());
+          AddWithCallStack("\"" + path + "\" :  " + e.what(), e);
         }
       }
       other->SetRO(true);
@@ -168,9 +168,19 @@ void tCombination::DatenbankenHinzuLinken(std::vector<std::string> paths, bool r
         errors_.Add("\"" + path + "\" :  " + StrFormat("%d files already exist in database.", int(already)));
       AddToList(path);
     } catch (const std::exception& e) {
-      errors_.Add("\"" + path + "\" :  " + e.what());
+      AddWithCallStack("\"" + path + "\" :  " + e.what(), e);
     }
   }
+}
+
+void tCombination::AddWithCallStack(const std::string& line, const std::exception& e) {
+  std::vector<std::string> stack;
+  try {
+    ExceptionStackFrame(stack, &e);
+  } catch (...) {
+    // The line matters more than its call stack.
+  }
+  errors_.Add(line, std::make_unique<tStringsObject>(std::move(stack)));
 }
 
 }  // namespace paravis

@@ -53,10 +53,13 @@ class tCombination {
   /// Full paths of the databases making up the open one, sorted.
   const std::vector<std::string>& CombinationList() const { return list_; }
   bool IsCombination() const { return list_.size() > 1; }
+  /// One line per failure; lines of failures carry the call stack captured
+  /// for them (a tStringsObject).
   tObjectOwningStringList& Errors() { return errors_; }
 
  private:
   void AddToList(const std::string& path);
+  void AddWithCallStack(const std::string& line, const std::exception& e);
   Options options_;
   std::unique_ptr<tPVI> db_;
   std::vector<std::string> list_;

@@ -228,6 +228,11 @@ TEST_F(MaintenanceTest, LinkingMergesRecordsAndReportsWhatWasThere) {
   EXPECT_EQ(combi.Errors().Strings(0), "\"" + Db("b.pvi") + "\" :  1 files already exist in database.");
   EXPECT_EQ(combi.Errors().Strings(1), "\"" + Db("c.pvi") + "\" :  1 files already exist in database.");
   EXPECT_NE(combi.Errors().Strings(2).find(Db("missing.pvi")), std::string::npos);
+  // Failures carry their call stack; the note on present records does not.
+  EXPECT_EQ(combi.Errors().Objects(0), nullptr);
+  auto* stack = dynamic_cast<tStringsObject*>(combi.Errors().Objects(2));
+  ASSERT_NE(stack, nullptr);
+  EXPECT_FALSE(stack->lines.empty());
   EXPECT_EQ(MessageOf([&] { db.CompressDB(); }), kReadOnlyMessage);
   db.Sortieren(SortOrderType::sotPath);
   EXPECT_EQ(db.Item(2).GetFN(), "/q/3.jpg");

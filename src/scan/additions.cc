@@ -340,7 +340,7 @@ void tAdditions::AddToFehlerListeWithCallStack(const std::string& message, const
   if (!stack.empty()) {
     lines = SplitLines(stack);
   } else {
-    DefaultExceptionStackFrameProc(lines, nullptr);
+    ExceptionStackFrame(lines, nullptr);
   }
   db_.ErrorList().Add(message, std::make_unique<tStringsObject>(std::move(lines)));
   Changed();

@@ -471,6 +471,10 @@ void SetExceptionStackFrameProc(ExceptionStackFrameProc proc) {
 
 void SetSourceLocationProc(SourceLocationProc proc) { D().location_proc = proc; }
 
+void ExceptionStackFrame(std::vector<std::string>& list, const std::exception* e) {
+  D().stack_frame_proc.load()(list, e);
+}
+
 void DefaultExceptionStackFrameProc(std::vector<std::string>& list, const std::exception*) {
   list.push_back(
       "!! no ExceptionStackFrameProc assigned in NeedfulThings (Unit ExceptionStackFrameLogging is "

@@ -190,6 +190,9 @@ void SetExceptionStackFrameProc(ExceptionStackFrameProc proc);
 void SetSourceLocationProc(SourceLocationProc proc);
 /// Contributes the note that no stack-trace unit is present, and the debug buffer.
 void DefaultExceptionStackFrameProc(std::vector<std::string>& list, const std::exception* e);
+/// Runs the installed procedure: the call stack of `e` (or of the exception
+/// being handled when null) and its context, for an error-list entry.
+void ExceptionStackFrame(std::vector<std::string>& list, const std::exception* e);
 
 namespace diagnostics_testing {
 /// Replaces the clock behind the time stamps (null: the system clock).
