@@ -336,6 +336,10 @@ void tPVI::LoadRecords(bool skip_existence_check) {
     std::string exists_path;
     int64_t pos = fmt::kHeaderSize;
     size_t prepared = 0;
+    // Collections prepared ahead and left empty go, also when the load fails.
+    struct ReleasePrepared {
+      ~ReleasePrepared() { tMusterPuffer::Global().ReleaseEmpty(); }
+    } release_prepared;
     for (;;) {
       if (copier.Threaded() && items_.size() % kMusterSlotsPerCollection == 0) {
         // Clearing fresh pattern memory is the largest single cost of a load:
@@ -382,7 +386,6 @@ void tPVI::LoadRecords(bool skip_existence_check) {
     }
     if (!copier.Finish()) shortened();
   }
-  tMusterPuffer::Global().ReleaseEmpty();
   if (items_.empty()) file_end_ = fmt::kHeaderSize;
   items_.shrink_to_fit();
   if (aborted) throw EInfMsg("User abort!");
