@@ -69,7 +69,7 @@ class IThumbListAccessor {
 /// The user-visible message of every refused change.
 inline constexpr char kReadOnlyMessage[] = "The database is in read-only mode and cannot be modified!";
 
-class tPVI : public IThumbListAccessor {
+class tPVI final : public IThumbListAccessor {
  public:
   /// Opens `file_name`, creating it (always writable) when it does not exist.
   /// An existing file opens read-only when asked, and silently read-only when
