@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -275,6 +276,29 @@ TEST(ScalingJob, GoldenThumbs) {
     ASSERT_FALSE(r.failed()) << c.input << ": " << r.error;
     EXPECT_EQ(r.bmp_file, ReadFile(std::string(PARAVIS_TESTDATA "/thumbs/") + c.expected)) << c.input;
   }
+}
+
+// The JPEG decoder's rows are counted for the first levels while it decodes;
+// the same pixels from a decoder without that (BMP) must give the same thumb,
+// fingerprint and work.
+TEST(ScalingJob, LevelsCountedWhileDecodingEqualACountAfterwards) {
+  // A white band at the bottom: the last rows the decoder hands out move the
+  // upper level.
+  tBitmap24 photo = testing::MakePhotoLikeBitmap(1000, 700, 99);
+  for (uint32_t y = 676; y < 700; ++y) std::fill(photo.Row(y), photo.Row(y) + photo.stride(), uint8_t{255});
+  const std::vector<uint8_t> jpeg = testing::EncodeJPEG(photo);
+  const tPicture decoded = DecodeJPEG(jpeg);
+  ASSERT_FALSE(decoded.bitmap.empty());
+  const std::vector<uint8_t> bmp = BitmapToBMPFile(decoded.bitmap);
+  tZoomwellSettings s;
+  s.max_x = s.max_y = 24;
+  const tZoomwellResult from_jpeg = RunZoomwellJob(jpeg, s);
+  const tZoomwellResult from_bmp = RunZoomwellJob(bmp, s);
+  ASSERT_FALSE(from_jpeg.failed()) << from_jpeg.error;
+  ASSERT_FALSE(from_bmp.failed()) << from_bmp.error;
+  EXPECT_EQ(from_jpeg.bmp_file, from_bmp.bmp_file);
+  EXPECT_EQ(from_jpeg.his_id, from_bmp.his_id);
+  EXPECT_EQ(from_jpeg.work_counter, from_bmp.work_counter);
 }
 
 TEST(ScalingJob, FastDecodeKeepsTwiceTheTargetAndStaysClose) {
