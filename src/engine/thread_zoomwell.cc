@@ -11,6 +11,7 @@
 #include <cstring>
 #include <limits>
 
+#include "engine/halving.h"
 #include "imaging/bmp_utils.h"
 #include "imaging/crc32.h"
 #include "imaging/graphic_detect.h"
@@ -44,12 +45,6 @@ std::string ErrorTextForm(const std::exception& e) {
   if (name.rfind("paravis::", 0) == 0) name.erase(0, 9);
   return std::string(e.what()) + " [" + name + "]";
 }
-
-// Sum of four bytes divided by 4, rounded to nearest with ties to even: the
-// exact value of the bilinear sum when every weight product is 0.25.
-// Branch-free: adding 1 rounds quarters up from 0.75 and down from 0.25;
-// adding the quotient's lowest bit as well sends 0.5 to the even neighbour.
-inline uint8_t QuarterSum(unsigned sum) { return static_cast<uint8_t>((sum + 1 + ((sum >> 2) & 1)) >> 2); }
 
 // True when the table maps target index i onto source indices 2i and 2i+1
 // with weight 0.5 each (a reduction by exactly 2).
@@ -516,12 +511,7 @@ void tThread_Zoomwell::ScalePass(uint32_t width, uint32_t height) {
     const uint8_t* __restrict r1 = src.Row(static_cast<uint32_t>(ry.upper));
     uint8_t* __restrict out = result->Row(y);
     if (map_levels) {
-      for (uint32_t x = 0; x < width; ++x) {
-        const size_t i = size_t{x} * 6;
-        for (int c = 0; c < 3; ++c)
-          out[x * 3 + c] = QuarterSum(unsigned{map[c][r0[i + c]]} + map[c][r0[i + 3 + c]] + map[c][r1[i + c]] +
-                                      map[c][r1[i + 3 + c]]);
-      }
+      HalveRowWithLevels(r0, r1, out, width, src.stride(), map);
     } else if (exact_halving) {
       for (uint32_t x = 0; x < width; ++x) {
         const size_t i = size_t{x} * 6;

@@ -1,0 +1,38 @@
+#pragma once
+/// The first halving pass of a scaling job, with the first automatic levels
+/// applied on the way: every output byte is the quarter sum of the four
+/// levelled source bytes of its channel. Integer arithmetic only, so the
+/// vector version gives exactly the bytes of the plain one.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace paravis {
+
+using tLevelMap = std::array<std::array<uint8_t, 256>, 3>;  ///< per channel (blue, green, red)
+
+/// Sum of four bytes divided by 4, rounded to nearest with ties to even: the
+/// exact value of the bilinear sum when every weight product is 0.25.
+/// Branch-free: adding 1 rounds quarters up from 0.75 and down from 0.25;
+/// adding the quotient's lowest bit as well sends 0.5 to the even neighbour.
+inline uint8_t QuarterSum(unsigned sum) { return static_cast<uint8_t>((sum + 1 + ((sum >> 2) & 1)) >> 2); }
+
+/// Output row of `width` pixels from source rows `r0` and `r1` (at least
+/// 2 x `width` pixels each; `source_bytes` is their length in bytes):
+/// out[3x + c] = QuarterSum(map[c][r0[6x + c]] + map[c][r0[6x + 3 + c]] +
+/// map[c][r1[6x + c]] + map[c][r1[6x + 3 + c]]). Uses AVX-512 VBMI where the
+/// processor has it.
+void HalveRowWithLevels(const uint8_t* r0, const uint8_t* r1, uint8_t* out, uint32_t width, size_t source_bytes,
+                        const tLevelMap& map);
+
+namespace halving_impl {
+void Plain(const uint8_t* r0, const uint8_t* r1, uint8_t* out, uint32_t from, uint32_t width, const tLevelMap& map);
+/// True when the processor runs Vector().
+bool HaveVector();
+/// The pixels it did (a multiple of 21); the caller does the rest plainly.
+uint32_t Vector(const uint8_t* r0, const uint8_t* r1, uint8_t* out, uint32_t width, size_t source_bytes,
+                const tLevelMap& map);
+}  // namespace halving_impl
+
+}  // namespace paravis
