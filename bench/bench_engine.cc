@@ -104,6 +104,7 @@ int main(int argc, char** argv) {
   ::setenv("ZOOMWELL_SOCKET", (dir / "engine.sock").c_str(), 1);
   ::setenv("ZOOMWELL_EXE", (fs::path(PARAVIS_BINARY_DIR) / "src/scaler/zoomwell").c_str(), 0);
   QCoreApplication app(argc, argv);
+  paravis::KeepHeapMemoryForJobs();  // the in-process side as the engine server does
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

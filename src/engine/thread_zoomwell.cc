@@ -2,6 +2,7 @@
 // sums and the target size must come out the same on every machine.
 #include "engine/thread_zoomwell.h"
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -588,6 +589,13 @@ void tThread_Zoomwell::PrepareFinalResult() {
 tZoomwellResult tThread_Zoomwell::GetFinalResult() {
   if (!final_prepared_) PrepareFinalResult();
   return final_;
+}
+
+void KeepHeapMemoryForJobs() {
+  // Below 8 MiB from the heap (larger pixel arrays have their own pool), and
+  // up to 64 MiB of free heap kept before any is returned.
+  ::mallopt(M_MMAP_THRESHOLD, 8 << 20);
+  ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
 }
 
 tZoomwellResult RunZoomwellJob(std::span<const uint8_t> file_bytes, const tZoomwellSettings& settings,

@@ -206,6 +206,13 @@ class tThread_Zoomwell {
   std::thread thread_;
 };
 
+/// For a process that runs scaling jobs one after the other (the engine
+/// server, the bulk scaler): freed heap memory stays with the process for the
+/// next job instead of going back to the system, which would hand it out
+/// again as fresh pages cleared one by one (the JPEG decoder's working
+/// buffers are allocated anew for every picture). Call once at start-up.
+void KeepHeapMemoryForJobs();
+
 /// The engine's way to run one job: a job on `file_bytes` in its own thread,
 /// waited for. `cancel` and `status` as in tThread_Zoomwell (status reports
 /// carry no bitmap).

@@ -1,7 +1,6 @@
 #include "imaging/auto_level.h"
 
 #include <algorithm>
-#include <cstring>
 #include <cmath>
 #include <stdexcept>
 
@@ -26,18 +25,11 @@ void tAutoLevel::FeedData(const uint8_t* data, size_t pixel_count) {
     const size_t n = std::min(pixel_count, kChunk);
     uint32_t sets[4][3][256] = {};
     size_t i = 0;
-    // The twelve bytes are read into registers first: read through the byte
-    // pointer after each increment, they would be loaded again one by one
-    // (bytes may alias the counters).
     for (; i + 4 <= n; i += 4, data += 12) {
-      uint64_t a;
-      uint32_t b;
-      std::memcpy(&a, data, 8);
-      std::memcpy(&b, data + 8, 4);
-      ++sets[0][0][a & 0xFF], ++sets[0][1][(a >> 8) & 0xFF], ++sets[0][2][(a >> 16) & 0xFF];
-      ++sets[1][0][(a >> 24) & 0xFF], ++sets[1][1][(a >> 32) & 0xFF], ++sets[1][2][(a >> 40) & 0xFF];
-      ++sets[2][0][(a >> 48) & 0xFF], ++sets[2][1][a >> 56], ++sets[2][2][b & 0xFF];
-      ++sets[3][0][(b >> 8) & 0xFF], ++sets[3][1][(b >> 16) & 0xFF], ++sets[3][2][b >> 24];
+      ++sets[0][0][data[0]], ++sets[0][1][data[1]], ++sets[0][2][data[2]];
+      ++sets[1][0][data[3]], ++sets[1][1][data[4]], ++sets[1][2][data[5]];
+      ++sets[2][0][data[6]], ++sets[2][1][data[7]], ++sets[2][2][data[8]];
+      ++sets[3][0][data[9]], ++sets[3][1][data[10]], ++sets[3][2][data[11]];
     }
     for (; i < n; ++i, data += 3) ++sets[0][0][data[0]], ++sets[0][1][data[1]], ++sets[0][2][data[2]];
     for (int c = 0; c < 3; ++c)

@@ -7,6 +7,7 @@
 
 #include "cli/args.h"
 #include "engine/rpc/server_roles.h"
+#include "engine/thread_zoomwell.h"
 #include "scaler/zoomwell_commands.h"
 #include "support/einfmsg.h"
 #include "support/needful_things.h"
@@ -38,6 +39,7 @@ void PrintOverview(FILE* to) {
 
 int main(int argc, char** argv) {
   paravis::SetProgramName("Zoomwell");
+  paravis::KeepHeapMemoryForJobs();
   // The engine server's switches (/REGSERVER, /AUTOMATION, -listen ...).
   if (auto code = paravis::zoomwell::RunZoomwellServerRole({argv + 1, argv + argc})) return *code;
   if (argc < 2) {
