@@ -120,44 +120,10 @@ class Identifier {
       bool is_dir;
     };
     std::vector<Entry> entries;
-    {
-      const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      if (fd < 0) return Error("cannot read folder \"" + dir + "\": " + std::strerror(errno));
-      struct stat st {};
-      if (::fstat(fd, &st) != 0 || IsPseudoFileSystem(fd, st)) {
-        ::close(fd);
-        return;
-      }
-      DIR* d = ::fdopendir(fd);
-      if (!d) {
-        ::close(fd);
-        return Error("cannot read folder \"" + dir + "\": " + std::strerror(errno));
-      }
-      int read_error = 0;
-      for (;;) {
-        errno = 0;  // readdir reports its errors only through errno
-        const dirent* e = ::readdir(d);
-        if (!e) {
-          read_error = errno;
-          break;
-        }
-        const std::string name = e->d_name;
-        if (name == "." || name == "..") continue;
-        struct stat es {};
-        if (::fstatat(fd, name.c_str(), &es, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        if (S_ISLNK(es.st_mode)) {
-          // Links to files are listed; links to folders are never followed.
-          if (::fstatat(fd, name.c_str(), &es, 0) != 0 || !S_ISREG(es.st_mode)) continue;
-        }
-        if (S_ISDIR(es.st_mode)) {
-          entries.push_back({name + "/", true});
-        } else if (S_ISREG(es.st_mode)) {
-          entries.push_back({name, false});
-        }
-      }
-      ::closedir(d);
-      if (read_error != 0) Error("cannot read folder \"" + dir + "\": " + std::strerror(read_error));
-    }
+    const tFolderListing listing = ListFolder(dir);
+    if (listing.pseudo) return;
+    for (const tFolderEntry& e : listing.entries) entries.push_back({e.is_folder ? e.name + "/" : e.name, e.is_folder});
+    if (listing.error != 0) Error("cannot read folder \"" + dir + "\": " + std::strerror(listing.error));
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
     const std::string prefix = dir.empty() || dir.back() == '/' ? dir : dir + "/";
     for (const Entry& e : entries) {

@@ -379,47 +379,21 @@ class tLister {
   }
 
   void Walk(const std::string& dir, bool named) {
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-      list_.errors.push_back("cannot read folder \"" + dir + "\": " + std::strerror(errno));
-      return;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || IsPseudoFileSystem(fd, st)) {
-      ::close(fd);
+    const tFolderListing listing = ListFolder(dir);
+    if (listing.pseudo) {
       if (named) list_.errors.push_back("\"" + dir + "\": a system folder is never read");
       return;
     }
-    DIR* d = ::fdopendir(fd);
-    if (!d) {
-      ::close(fd);
-      list_.errors.push_back("cannot read folder \"" + dir + "\": " + std::strerror(errno));
-      return;
-    }
+    if (listing.error != 0)
+      list_.errors.push_back("cannot read folder \"" + dir + "\": " + std::strerror(listing.error));
     const std::string prefix = dir.back() == '/' ? dir : dir + "/";
     std::vector<std::string> files, folders;
-    for (;;) {
-      errno = 0;
-      const dirent* e = ::readdir(d);
-      if (!e) {
-        if (errno != 0) list_.errors.push_back("cannot read folder \"" + dir + "\": " + std::strerror(errno));
-        break;
-      }
-      const std::string name = e->d_name;
-      if (name == "." || name == "..") continue;
-      struct stat es {};
-      if (::fstatat(fd, name.c_str(), &es, AT_SYMLINK_NOFOLLOW) != 0) continue;
-      if (S_ISLNK(es.st_mode)) {
-        // Links to files are taken; links to folders are never followed.
-        if (::fstatat(fd, name.c_str(), &es, 0) != 0 || !S_ISREG(es.st_mode)) continue;
-      }
-      if (S_ISDIR(es.st_mode)) {
-        if (recursive_) folders.push_back(prefix + name);
-      } else if (S_ISREG(es.st_mode)) {
-        files.push_back(prefix + name);
-      }
+    for (const tFolderEntry& e : listing.entries) {
+      if (!e.is_folder)
+        files.push_back(prefix + e.name);
+      else if (recursive_)
+        folders.push_back(prefix + e.name);
     }
-    ::closedir(d);
     for (const std::string& f : files) File(f);
     for (const std::string& f : folders) Walk(f, false);
   }

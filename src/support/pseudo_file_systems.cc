@@ -1,8 +1,12 @@
 #include "support/pseudo_file_systems.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <set>
@@ -48,6 +52,43 @@ bool IsPseudoFileSystem(int fd, const struct stat& st) {
   struct statfs fs {};
   if (::fstatfs(fd, &fs) == 0 && (fs.f_type == kProcMagic || fs.f_type == kSysfsMagic)) return true;
   return PseudoFileSystemDevices().count(st.st_dev) != 0;
+}
+
+tFolderListing ListFolder(const std::string& dir) {
+  tFolderListing listing;
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    listing.error = errno;
+    return listing;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || IsPseudoFileSystem(fd, st)) {
+    ::close(fd);
+    listing.pseudo = true;
+    return listing;
+  }
+  DIR* d = ::fdopendir(fd);
+  if (!d) {
+    listing.error = errno;
+    ::close(fd);
+    return listing;
+  }
+  for (;;) {
+    errno = 0;  // readdir reports its errors only through errno
+    const dirent* e = ::readdir(d);
+    if (!e) {
+      listing.error = errno;
+      break;
+    }
+    std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat es {};
+    if (::fstatat(fd, name.c_str(), &es, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISLNK(es.st_mode) && (::fstatat(fd, name.c_str(), &es, 0) != 0 || !S_ISREG(es.st_mode))) continue;
+    if (S_ISDIR(es.st_mode) || S_ISREG(es.st_mode)) listing.entries.push_back({std::move(name), S_ISDIR(es.st_mode)});
+  }
+  ::closedir(d);
+  return listing;
 }
 
 }  // namespace paravis
