@@ -47,6 +47,18 @@ std::unordered_set<int32_t> SortForSearch(tPVI& db, const tSearchParams& params)
   return inbound_ids;
 }
 
+void AppendBlock(TGroupedThumbList& result, tBlock& block) {
+  result.BeginUpdate();
+  try {
+    for (auto& [name, entry] : block) result.Add(std::move(name), std::move(entry));
+  } catch (...) {
+    result.EndUpdate();
+    throw;
+  }
+  result.EndUpdate();
+  block.clear();
+}
+
 }  // namespace search_detail
 
 void DuplikateSuchenReference(tPVI& db, TGroupedThumbList& result, const tSearchParams& params,
@@ -54,7 +66,7 @@ void DuplikateSuchenReference(tPVI& db, TGroupedThumbList& result, const tSearch
   Report(progress, 0, 0);
   int64_t groups = 0, files = 0;
   // One block's entries; freed when the block could not be handed over.
-  std::vector<std::pair<std::string, std::unique_ptr<tThumb>>> block;
+  search_detail::tBlock block;
 
   const int64_t n = db.GetCount();
   int64_t total = (n * n) / 2 - n / 2;
@@ -122,19 +134,8 @@ void DuplikateSuchenReference(tPVI& db, TGroupedThumbList& result, const tSearch
       block.emplace_back(s.GetFN(), std::make_unique<tThumb>(&s, side, d));
       ++files;
     }
-    if (!block.empty()) {
-      if (block.size() >= 2) {
-        result.BeginUpdate();
-        try {
-          for (auto& [name, entry] : block) result.Add(std::move(name), std::move(entry));
-        } catch (...) {
-          result.EndUpdate();
-          throw;
-        }
-        result.EndUpdate();
-      }
-      block.clear();
-    }
+    if (block.size() >= 2) search_detail::AppendBlock(result, block);
+    block.clear();  // a lone record is no group
   }
   Report(progress, 0, 0);
   message = GroupsMessage(groups, files);

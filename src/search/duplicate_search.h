@@ -84,6 +84,10 @@ namespace search_detail {
 /// Puts the records in the search's order (by dimensions, or by path with the
 /// inbound directories first) and returns the ids of the inbound directories.
 std::unordered_set<int32_t> SortForSearch(tPVI& db, const tSearchParams& params);
+/// One group's entries (a record and its matches), in list order.
+using tBlock = std::vector<std::pair<std::string, std::unique_ptr<tThumb>>>;
+/// Appends `block` to `result` in one update and empties it.
+void AppendBlock(TGroupedThumbList& result, tBlock& block);
 /// The instruction sets the fast search may use; the best one the processor
 /// has is chosen at run time. Tests force each in turn.
 enum class tIsa { Scalar, SSE41, AVX2, AVX512 };

@@ -373,7 +373,7 @@ void DuplikateSuchenFast(tPVI& db, TGroupedThumbList& result, const tSearchParam
   int32_t next_group = 1;
   uint8_t side = 0;
   int64_t done = 0;
-  std::vector<std::pair<std::string, std::unique_ptr<tThumb>>> block;
+  search_detail::tBlock block;
   auto write_groups = [&] {
     for (int64_t i = 0; i < n; ++i) db.Item(int32_t(i)).group_id = group_sets.Id(i);
     db.next_group_number = next_group;
@@ -405,15 +405,7 @@ void DuplikateSuchenFast(tPVI& db, TGroupedThumbList& result, const tSearchParam
         block.emplace_back(s.GetFN(), std::make_unique<tThumb>(&s, side, m->difference));
         ++files;
       }
-      result.BeginUpdate();
-      try {
-        for (auto& [name, entry] : block) result.Add(std::move(name), std::move(entry));
-      } catch (...) {
-        result.EndUpdate();
-        throw;
-      }
-      result.EndUpdate();
-      block.clear();
+      search_detail::AppendBlock(result, block);
     }
   } catch (...) {
     write_groups();
