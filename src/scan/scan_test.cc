@@ -3,9 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <utime.h>
 
@@ -163,51 +161,13 @@ TEST_F(ScanTest, KilledLocalServerLosesNoFile) {
   }
 }
 
-// A `zoomwell -listen` process on a loopback port.
-class tListeningServer {
- public:
-  explicit tListeningServer(const std::string& token_file) {
-    int out[2];
-    EXPECT_EQ(::pipe(out), 0);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-    posix_spawn_file_actions_addclose(&fa, out[0]);
-    std::vector<std::string> args = {Zoomwell(), "-listen", "127.0.0.1:0", "--token-file", token_file};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    EXPECT_EQ(::posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&fa);
-    ::close(out[1]);
-    std::string line;
-    char c;
-    while (::read(out[0], &c, 1) == 1 && c != '\n') line += c;
-    ::close(out[0]);
-    auto colon = line.rfind(':');
-    if (colon != std::string::npos) port_ = std::atoi(line.c_str() + colon + 1);
-  }
-  ~tListeningServer() { Kill(SIGTERM); }
-  void Kill(int sig) {
-    if (pid_ <= 0) return;
-    ::kill(pid_, sig);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-  }
-  std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
-
- private:
-  pid_t pid_ = -1;
-  int port_ = 0;
-};
-
 TEST_F(ScanTest, TheOtherEngineHostFinishesWhenOneIsKilled) {
   auto files = MakePictures(8, 1200, 900);
   const std::string token = dir_.WriteFile("token", "loopback-token").string();
-  tListeningServer a(token), b(token);
+  testing::ListeningZoomwell a({"-listen", "127.0.0.1:0", "--token-file", token}),
+      b({"-listen", "127.0.0.1:0", "--token-file", token});
   tAdditionOptions options;
-  options.servers = {{a.host(), 2, token, {}}, {b.host(), 2, token, {}}};
+  options.servers = {{a.loopback_host(), 2, token, {}}, {b.loopback_host(), 2, token, {}}};
   bool killed = false;
   tRun run = Scan(options, [&](tAdditions& add) {
     if (!killed && add.ProcessedCount() >= 2) {

@@ -150,4 +150,40 @@ ProgramResult RunProgram(const std::vector<std::string>& argv, const ProgramOpti
   return r;
 }
 
+ListeningZoomwell::ListeningZoomwell(std::vector<std::string> args) {
+  int out[2];
+  if (::pipe(out) != 0) throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+  posix_spawn_file_actions_addclose(&fa, out[0]);
+  args.insert(args.begin(), BuiltProgram("src/scaler/zoomwell").string());
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  const int spawned = ::posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  ::close(out[1]);
+  if (spawned != 0) {
+    ::close(out[0]);
+    throw std::runtime_error(std::string("cannot start zoomwell: ") + std::strerror(spawned));
+  }
+  pid_ = pid;
+  std::string line;
+  char c;
+  while (::read(out[0], &c, 1) == 1 && c != '\n') line += c;
+  ::close(out[0]);
+  const auto colon = line.rfind(':');
+  if (colon != std::string::npos) port_ = std::atoi(line.c_str() + colon + 1);
+}
+
+void ListeningZoomwell::Kill(int signal) {
+  if (pid_ <= 0) return;
+  ::kill(pid_, signal);
+  int status = 0;
+  ::waitpid(pid_, &status, 0);
+  pid_ = -1;
+}
+
 }  // namespace paravis::testing

@@ -3,6 +3,7 @@
 /// environment of their own (HOME and XDG folders below a fresh temporary folder),
 /// so that no two tests share a socket, a setting or a registration.
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -43,6 +44,26 @@ std::filesystem::path BuiltProgram(const std::string& relative);
 
 /// Runs argv[0] with the rest as arguments and waits for it.
 ProgramResult RunProgram(const std::vector<std::string>& argv, const ProgramOptions& options = {});
+
+/// A `zoomwell -listen ...` server started with `args` (what follows the
+/// program's name); the port it bound is read from its first output line.
+/// Ended with SIGTERM on destruction unless Kill() ended it before.
+class ListeningZoomwell {
+ public:
+  explicit ListeningZoomwell(std::vector<std::string> args);
+  ~ListeningZoomwell() { Kill(SIGTERM); }
+  ListeningZoomwell(const ListeningZoomwell&) = delete;
+  ListeningZoomwell& operator=(const ListeningZoomwell&) = delete;
+  /// Sends `signal` and waits for the process.
+  void Kill(int signal);
+  int port() const { return port_; }
+  /// "127.0.0.1:PORT".
+  std::string loopback_host() const { return "127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  int pid_ = -1;
+  int port_ = 0;
+};
 
 /// Sets HOME, XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_STATE_HOME, XDG_CACHE_HOME and
 /// XDG_RUNTIME_DIR (mode 0700) below `root`, creating the folders, in `env`.

@@ -5,8 +5,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -412,47 +410,11 @@ TEST_F(EngineTest, RegistrationSwitchesInAnySpelling) {
 
 // --- remote hosts on loopback
 
-// A `zoomwell -listen` process; the port it bound is read from its first line.
-class tListeningServer {
- public:
-  explicit tListeningServer(std::vector<std::string> args) {
-    int out[2];
-    EXPECT_EQ(::pipe(out), 0);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-    posix_spawn_file_actions_addclose(&fa, out[0]);
-    args.insert(args.begin(), Zoomwell());
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    EXPECT_EQ(::posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&fa);
-    ::close(out[1]);
-    std::string line;
-    char c;
-    while (::read(out[0], &c, 1) == 1 && c != '\n') line += c;
-    ::close(out[0]);
-    auto colon = line.rfind(':');
-    if (colon != std::string::npos) port_ = std::atoi(line.c_str() + colon + 1);
-  }
-  ~tListeningServer() {
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-  }
-  int port() const { return port_; }
-
- private:
-  pid_t pid_ = -1;
-  int port_ = 0;
-};
-
 TEST_F(EngineTest, RemoteHostNeedsTheToken) {
   testing::TempDir dir;
   fs::path token = dir.WriteFile("token", "s3cret-token\n");
   fs::path wrong = dir.WriteFile("wrong", "not-the-token\n");
-  tListeningServer server({"-listen", "127.0.0.1:0", "--token-file", token.string()});
+  testing::ListeningZoomwell server({"-listen", "127.0.0.1:0", "--token-file", token.string()});
   ASSERT_GT(server.port(), 0);
   const std::string host = "127.0.0.1:" + std::to_string(server.port());
 
@@ -484,7 +446,7 @@ TEST_F(EngineTest, RemoteHostOverTls) {
                                 key.string() + " -out " + cert.string() + " >/dev/null 2>&1";
   if (std::system(make_cert.c_str()) != 0) GTEST_SKIP() << "openssl cannot make a test certificate";
   fs::path token = dir.WriteFile("token", "tls-token");
-  tListeningServer server({"-listen", "127.0.0.1:0", "--token-file", token.string(), "--tls-cert", cert.string(),
+  testing::ListeningZoomwell server({"-listen", "127.0.0.1:0", "--token-file", token.string(), "--tls-cert", cert.string(),
                            "--tls-key", key.string()});
   ASSERT_GT(server.port(), 0);
   TZWEngine engine;
@@ -503,7 +465,7 @@ TEST_F(EngineTest, ListenWithoutTokenOnlyOnLoopbackWithNoToken) {
   auto r = testing::RunProgram({Zoomwell(), "-listen", "127.0.0.1:0"});
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_THAT(r.err, HasSubstr("--token-file"));
-  tListeningServer open({"-listen", "[::1]:0", "--no-token"});
+  testing::ListeningZoomwell open({"-listen", "[::1]:0", "--no-token"});
   ASSERT_GT(open.port(), 0);
   TZWEngine engine;
   engine.RemoteMachineName = "[::1]:" + std::to_string(open.port());
