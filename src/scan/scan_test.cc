@@ -22,7 +22,6 @@
 #include "support/einfmsg.h"
 #include "testsupport/program_runner.h"
 
-extern char** environ;
 
 namespace paravis {
 namespace {

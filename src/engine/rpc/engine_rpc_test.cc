@@ -25,7 +25,6 @@
 #include "support/einfmsg.h"
 #include "testsupport/program_runner.h"
 
-extern char** environ;
 
 namespace paravis {
 namespace {
