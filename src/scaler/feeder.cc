@@ -100,61 +100,6 @@ void WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& by
   }
 }
 
-// ---- JPEG output -------------------------------------------------------------
-
-namespace {
-
-struct tJpegErrorMgr {
-  jpeg_error_mgr pub;
-  jmp_buf jump;
-  char message[JMSG_LENGTH_MAX];
-};
-
-void OnJpegError(j_common_ptr cinfo) {
-  auto* err = reinterpret_cast<tJpegErrorMgr*>(cinfo->err);
-  (*cinfo->err->format_message)(cinfo, err->message);
-  std::longjmp(err->jump, 1);
-}
-
-}  // namespace
-
-std::vector<uint8_t> EncodeJPEGFile(const tBitmap24& bitmap, int quality, bool grey) {
-  jpeg_compress_struct cinfo;
-  tJpegErrorMgr err;
-  cinfo.err = jpeg_std_error(&err.pub);
-  err.pub.error_exit = OnJpegError;
-  err.message[0] = 0;
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  std::vector<uint8_t> out;
-  // Nothing with a destructor is created between setjmp and the last libjpeg call.
-  if (setjmp(err.jump)) {
-    jpeg_destroy_compress(&cinfo);
-    std::free(buffer);
-    throw EInfMsg::Fmt("JPEG: %s", err.message);
-  }
-  jpeg_create_compress(&cinfo);
-  jpeg_mem_dest(&cinfo, &buffer, &size);
-  cinfo.image_width = bitmap.width();
-  cinfo.image_height = bitmap.height();
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_EXT_BGR;
-  jpeg_set_defaults(&cinfo);
-  // The encoder turns the BGR rows into one luminance channel itself.
-  if (grey) jpeg_set_colorspace(&cinfo, JCS_GRAYSCALE);
-  jpeg_set_quality(&cinfo, std::clamp(quality, 5, 100), TRUE);
-  jpeg_start_compress(&cinfo, TRUE);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW row = const_cast<uint8_t*>(bitmap.Row(cinfo.next_scanline));
-    jpeg_write_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  out.assign(buffer, buffer + size);
-  std::free(buffer);
-  return out;
-}
-
 // ---- Output names --------------------------------------------------------------
 
 std::string OutputName(const std::string& target_dir, const std::string& source, const std::string& ext) {

@@ -25,6 +25,7 @@
 
 #include "engine/thread_zoomwell.h"
 #include "imaging/bitmap.h"
+#include "imaging/codecs/jpeg_encoder.h"
 #include "imaging/graphic_types.h"
 
 namespace paravis {
@@ -128,10 +129,6 @@ bool WriteNewFile(const std::string& path, const std::vector<uint8_t>& bytes);
 /// Writes `bytes` to `path` through a temporary file, replacing `path` only
 /// when the whole file is written. Throws EInfMsg when writing fails.
 void WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes);
-
-/// Baseline JPEG file bytes of `bitmap` at `quality` (5..100); with `grey`
-/// a single-channel file. Throws EInfMsg when the encoder refuses.
-std::vector<uint8_t> EncodeJPEGFile(const tBitmap24& bitmap, int quality, bool grey);
 
 // ---- The file list ---------------------------------------------------------
 

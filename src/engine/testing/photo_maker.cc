@@ -1,14 +1,11 @@
 #include "engine/testing/photo_maker.h"
 
-// clang-format off
-#include <cstdio>
-#include <jpeglib.h>
-// clang-format on
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
+
+#include "imaging/codecs/jpeg_encoder.h"
 
 namespace paravis::testing {
 namespace {
@@ -158,30 +155,7 @@ tBitmap24 MakePhotoLikeBitmap(uint32_t width, uint32_t height, uint64_t seed) {
 }
 
 std::vector<uint8_t> EncodeJPEG(const tBitmap24& bitmap, int quality) {
-  jpeg_compress_struct cinfo;
-  jpeg_error_mgr err;
-  cinfo.err = jpeg_std_error(&err);
-  // The default error exit prints and ends the program; fine for test tooling.
-  jpeg_create_compress(&cinfo);
-  unsigned char* out = nullptr;
-  unsigned long out_size = 0;
-  jpeg_mem_dest(&cinfo, &out, &out_size);
-  cinfo.image_width = bitmap.width();
-  cinfo.image_height = bitmap.height();
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_EXT_BGR;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, quality, TRUE);
-  jpeg_start_compress(&cinfo, TRUE);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW row = const_cast<uint8_t*>(bitmap.Row(cinfo.next_scanline));
-    jpeg_write_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  std::vector<uint8_t> bytes(out, out + out_size);
-  std::free(out);
-  return bytes;
+  return EncodeJPEGFile(bitmap, quality, false);
 }
 
 std::vector<uint8_t> MakePhotoLikeJPEG(uint32_t width, uint32_t height, uint64_t seed, int quality) {

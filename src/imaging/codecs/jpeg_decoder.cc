@@ -8,6 +8,7 @@
 #include <jpeglib.h>
 
 #include "imaging/codecs/decoders.h"
+#include "imaging/codecs/jpeg_errors.h"
 
 namespace paravis {
 namespace {
@@ -16,17 +17,7 @@ namespace {
 // thousands of tiny scans would otherwise take minutes.
 constexpr int kMaxScans = 1000;
 
-struct tErrorMgr {
-  jpeg_error_mgr pub;
-  jmp_buf jump;
-  char message[JMSG_LENGTH_MAX];
-};
-
-void OnError(j_common_ptr cinfo) {
-  auto* err = reinterpret_cast<tErrorMgr*>(cinfo->err);
-  (*cinfo->err->format_message)(cinfo, err->message);
-  longjmp(err->jump, 1);
-}
+using codec::tJpegErrorMgr;
 void OnMessage(j_common_ptr, int) {}  // warnings are not printed
 
 struct tProgressMgr {
@@ -36,7 +27,7 @@ struct tProgressMgr {
 void OnProgress(j_common_ptr cinfo) {
   auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
   if (d->is_decompressor && d->input_scan_number > kMaxScans) {
-    auto* err = reinterpret_cast<tErrorMgr*>(cinfo->err);
+    auto* err = reinterpret_cast<tJpegErrorMgr*>(cinfo->err);
     std::snprintf(err->message, sizeof err->message, "more than %d scans", kMaxScans);
     longjmp(err->jump, 1);
   }
@@ -46,12 +37,10 @@ void OnProgress(j_common_ptr cinfo) {
 
 tPicture DecodeJPEG(tBytes data, const tDecodeOptions& opt) {
   jpeg_decompress_struct cinfo;
-  tErrorMgr err;
+  tJpegErrorMgr err;
   tProgressMgr progress;
-  cinfo.err = jpeg_std_error(&err.pub);
-  err.pub.error_exit = OnError;
+  cinfo.err = codec::UseJpegErrors(err);
   err.pub.emit_message = OnMessage;
-  err.message[0] = 0;
   // Everything that owns memory lives outside the setjmp scope.
   tPicture pic;
   std::vector<uint8_t> cmyk_row;
