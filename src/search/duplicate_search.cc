@@ -47,6 +47,30 @@ std::unordered_set<int32_t> SortForSearch(tPVI& db, const tSearchParams& params)
   return inbound_ids;
 }
 
+tSearchStart StartSearch(tPVI& db, const tSearchParams& params) {
+  tSearchStart start;
+  const int64_t n = db.GetCount();
+  start.total = (n * n) / 2 - n / 2;
+  start.inbound_mode = !params.same_dimensions && !params.inbound.empty();
+  start.inbound_ids = SortForSearch(db, params);
+  start.first_outside = n;
+  int64_t inbound_sum = 0;
+  for (int64_t k = 0; k < n; ++k) {
+    tPVItem& item = db.Item(int32_t(k));
+    item.deletion_mark = false;
+    item.group_id = 0;
+    if (start.inbound_mode && start.first_outside == n) {
+      if (start.inbound_ids.count(item.DirId()))
+        inbound_sum += n - 1 - k;
+      else
+        start.first_outside = k;
+    }
+  }
+  if (start.inbound_mode) start.total = inbound_sum;
+  db.next_group_number = 1;
+  return start;
+}
+
 void AppendBlock(TGroupedThumbList& result, tBlock& block) {
   result.BeginUpdate();
   try {
@@ -69,31 +93,13 @@ void DuplikateSuchenReference(tPVI& db, TGroupedThumbList& result, const tSearch
   search_detail::tBlock block;
 
   const int64_t n = db.GetCount();
-  int64_t total = (n * n) / 2 - n / 2;
-
-  const bool inbound_mode = !params.same_dimensions && !params.inbound.empty();
-  const std::unordered_set<int32_t> inbound_ids = search_detail::SortForSearch(db, params);
-
-  int64_t first_outside = n;
-  int64_t inbound_sum = 0;
-  bool in_prefix = true;
-  for (int64_t k = 0; k < n; ++k) {
-    tPVItem& item = db.Item(int32_t(k));
-    item.deletion_mark = false;
-    item.group_id = 0;
-    if (inbound_mode && in_prefix) {
-      if (inbound_ids.count(item.DirId())) {
-        inbound_sum += n - 1 - k;
-      } else {
-        in_prefix = false;
-        first_outside = k;
-      }
-    }
-  }
-  if (inbound_mode) total = inbound_sum;
+  const search_detail::tSearchStart start = search_detail::StartSearch(db, params);
+  const std::unordered_set<int32_t>& inbound_ids = start.inbound_ids;
+  const bool inbound_mode = start.inbound_mode;
+  const int64_t first_outside = start.first_outside;
+  const int64_t total = start.total;
 
   int64_t done = 0;
-  db.next_group_number = 1;
   uint8_t side = 0;
 
   for (int64_t k = 0; k + 1 < n; ++k) {

@@ -84,6 +84,18 @@ namespace search_detail {
 /// Puts the records in the search's order (by dimensions, or by path with the
 /// inbound directories first) and returns the ids of the inbound directories.
 std::unordered_set<int32_t> SortForSearch(tPVI& db, const tSearchParams& params);
+/// What both searches start from, made by StartSearch: the records in the
+/// search's order with deletion marks and groups cleared and group numbers
+/// starting at 1; the inbound directories; the first record outside them
+/// (the record count when there is none or no inbound directory is given);
+/// and the number of pairs to compare, for the progress.
+struct tSearchStart {
+  std::unordered_set<int32_t> inbound_ids;
+  bool inbound_mode = false;
+  int64_t first_outside = 0;
+  int64_t total = 0;
+};
+tSearchStart StartSearch(tPVI& db, const tSearchParams& params);
 /// One group's entries (a record and its matches), in list order.
 using tBlock = std::vector<std::pair<std::string, std::unique_ptr<tThumb>>>;
 /// Appends `block` to `result` in one update and empties it.

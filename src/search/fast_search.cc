@@ -322,26 +322,11 @@ void DuplikateSuchenFast(tPVI& db, TGroupedThumbList& result, const tSearchParam
   Report(progress, 0, 0);
   int64_t groups = 0, files = 0;
   const int64_t n = db.GetCount();
-  int64_t total = (n * n) / 2 - n / 2;
-
-  const bool inbound_mode = !params.same_dimensions && !params.inbound.empty();
-  const std::unordered_set<int32_t> inbound_ids = search_detail::SortForSearch(db, params);
-
-  int64_t first_outside = n;
-  int64_t inbound_sum = 0;
-  for (int64_t k = 0; k < n; ++k) {
-    tPVItem& item = db.Item(int32_t(k));
-    item.deletion_mark = false;
-    item.group_id = 0;
-    if (inbound_mode && first_outside == n) {
-      if (inbound_ids.count(item.DirId()))
-        inbound_sum += n - 1 - k;
-      else
-        first_outside = k;
-    }
-  }
-  if (inbound_mode) total = inbound_sum;
-  db.next_group_number = 1;
+  const tSearchStart start = StartSearch(db, params);
+  const std::unordered_set<int32_t>& inbound_ids = start.inbound_ids;
+  const bool inbound_mode = start.inbound_mode;
+  const int64_t first_outside = start.first_outside;
+  const int64_t total = start.total;
 
   // The outer records that can be reached, and each one's inner range.
   const int64_t outer = std::max<int64_t>(inbound_mode ? first_outside : n - 1, 0);
