@@ -34,6 +34,9 @@ void DuplikateSuchen(tPVI& db, TGroupedThumbList& result, const tSearchParams& p
 
 namespace search_detail {
 
+namespace {
+// Puts the records in the search's order (by dimensions, or by path with the
+// inbound directories first) and returns the ids of the inbound directories.
 std::unordered_set<int32_t> SortForSearch(tPVI& db, const tSearchParams& params) {
   std::unordered_set<int32_t> inbound_ids;
   if (params.same_dimensions) {
@@ -46,6 +49,7 @@ std::unordered_set<int32_t> SortForSearch(tPVI& db, const tSearchParams& params)
   db.Sortieren(SortOrderType::sotPathInbound, ids);
   return inbound_ids;
 }
+}  // namespace
 
 tSearchStart StartSearch(tPVI& db, const tSearchParams& params) {
   tSearchStart start;

@@ -81,9 +81,6 @@ void GetRegroupedList(tPVI& db, TGroupedThumbList& result, std::string& message,
                       const TPVIProgressEvent& progress = {});
 
 namespace search_detail {
-/// Puts the records in the search's order (by dimensions, or by path with the
-/// inbound directories first) and returns the ids of the inbound directories.
-std::unordered_set<int32_t> SortForSearch(tPVI& db, const tSearchParams& params);
 /// What both searches start from, made by StartSearch: the records in the
 /// search's order with deletion marks and groups cleared and group numbers
 /// starting at 1; the inbound directories; the first record outside them
