@@ -1,11 +1,14 @@
 #include "database/pvi.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <sys/mman.h>
+
+#include <emmintrin.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -163,6 +166,7 @@ class ThumbCopier {
     batch_.reserve(kBatch);
   }
   void Run() {
+    pthread_setname_np(pthread_self(), "thumbs");
     std::unique_lock<std::mutex> g(lock_);
     for (;;) {
       wake_.wait(g, [this] { return done_ || !queue_.empty(); });
@@ -177,17 +181,53 @@ class ThumbCopier {
   }
   /// Plain copies only: a vanished page leaves this by a jump.
   static bool Copy(const std::vector<Job>& jobs) {
-    return RunMappedAccess(
-        [](void* j) {
-          for (const Job& job : *static_cast<const std::vector<Job>*>(j)) {
-            for (int r = 0; r < kMusterRows; ++r) {
-              uint8_t* row = job.muster->LockMusterRow(r);
-              std::memcpy(row, job.thumb + size_t(r) * kMusterBytesPerRow, kMusterBytesPerRow);
-              job.muster->UnLockMusterRow(r);
-            }
-          }
-        },
-        const_cast<std::vector<Job>*>(&jobs));
+    return RunMappedAccess([](void* j) { CopyRuns(*static_cast<const std::vector<Job>*>(j)); },
+                           const_cast<std::vector<Job>*>(&jobs));
+  }
+  /// Records loaded one after the other mostly take consecutive slots of one
+  /// collection: their row r is then one stretch of row block r. Each
+  /// stretch is gathered in a small buffer and streamed out past the caches,
+  /// which the freshly cleared pattern memory would otherwise first read.
+  static void CopyRuns(const std::vector<Job>& jobs) {
+    constexpr size_t kRun = 64;
+    alignas(64) uint8_t stage[kRun * kMusterBytesPerRow + 64];
+    for (size_t i = 0; i < jobs.size();) {
+      tMusterCollection& c = jobs[i].muster->Collection();
+      const int first = jobs[i].muster->Slot();
+      size_t n = 1;
+      while (i + n < jobs.size() && n < kRun && &jobs[i + n].muster->Collection() == &c &&
+             jobs[i + n].muster->Slot() == first + int(n))
+        ++n;
+      for (int r = 0; r < kMusterRows; ++r) {
+        // A locked row block holds that row of every slot.
+        uint8_t* target = c.LockMusterRow(r, first);
+        const size_t skew = reinterpret_cast<uintptr_t>(target) & 63;
+        for (size_t k = 0; k < n; ++k)
+          std::memcpy(stage + skew + k * kMusterBytesPerRow,
+                      jobs[i + k].thumb + size_t(r) * kMusterBytesPerRow, kMusterBytesPerRow);
+        StreamOut(target, stage + skew, n * kMusterBytesPerRow);
+        c.UnLockMusterRow(r);
+      }
+      i += n;
+    }
+    _mm_sfence();
+  }
+  /// Writes `n` bytes to `target`; `source` has the same offset in its cache
+  /// line. Whole lines go out as streaming stores, the partial ends as
+  /// ordinary ones.
+  static void StreamOut(uint8_t* target, const uint8_t* source, size_t n) {
+    const size_t head = std::min(n, (64 - (reinterpret_cast<uintptr_t>(target) & 63)) & 63);
+    std::memcpy(target, source, head);
+    size_t done = head;
+    for (; done + 64 <= n; done += 64) {
+      auto* t = reinterpret_cast<__m128i*>(target + done);
+      auto* s = reinterpret_cast<const __m128i*>(source + done);
+      _mm_stream_si128(t, _mm_load_si128(s));
+      _mm_stream_si128(t + 1, _mm_load_si128(s + 1));
+      _mm_stream_si128(t + 2, _mm_load_si128(s + 2));
+      _mm_stream_si128(t + 3, _mm_load_si128(s + 3));
+    }
+    std::memcpy(target + done, source + done, n - done);
   }
 
   std::vector<Job> batch_;
@@ -333,6 +373,7 @@ void tPVI::LoadRecords(bool skip_existence_check) {
     std::vector<uint8_t> record(fmt::kRecordFixedSize + fmt::kMaxNameLength);
     constexpr size_t kFieldsSize = fmt::kRecordFixedSize - fmt::kFileSizeOffset;
     constexpr size_t kNameGuess = 256;  // most names come with the fields in one copy
+    constexpr size_t kPrefetchRecords = 8;
     std::string exists_path;
     int64_t pos = fmt::kHeaderSize;
     size_t prepared = 0;
@@ -355,6 +396,16 @@ void tPVI::LoadRecords(bool skip_existence_check) {
       if (!CopyFromMapping(record.data() + fmt::kFileSizeOffset, source + fmt::kFileSizeOffset, first))
         shortened();
       const size_t name_length = le::Load<uint16_t>(record.data() + fmt::kNameLengthOffset);
+      // Names in one folder are of much the same length: the fields of a
+      // record some way ahead are probably where this one's length puts them.
+      // Asking for them now hides most of the wait for memory (a prefetch
+      // never faults, so a wrong guess costs nothing but the request).
+      if (const size_t ahead = kPrefetchRecords * (fmt::kRecordFixedSize + name_length);
+          ahead + fmt::kRecordFixedSize + 192 <= size_t(left)) {
+        __builtin_prefetch(source + ahead + fmt::kFileSizeOffset);
+        __builtin_prefetch(source + ahead + fmt::kFileSizeOffset + 64);
+        __builtin_prefetch(source + ahead + fmt::kFileSizeOffset + 128);
+      }
       if (size_t(left) - fmt::kRecordFixedSize < name_length) break;
       if (name_length > first - kFieldsSize &&
           !CopyFromMapping(record.data() + fmt::kRecordFixedSize, source + fmt::kRecordFixedSize, name_length))

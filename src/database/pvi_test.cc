@@ -468,16 +468,20 @@ TEST_F(PVITest, LargeDatabaseLoadsWholeAndGivesItsPatternMemoryBack) {
   // Large enough for the loader to copy the thumbs on a second thread.
   const auto records = testing::SyntheticRecords(33000, 33);
   CreateDatabase(Db(), records);
+  // Patterns held elsewhere, with holes between them: the first records of
+  // the load then do not take consecutive slots.
+  std::vector<std::unique_ptr<tMusterMem>> others;
+  for (int i = 0; i < 300; ++i) others.push_back(std::make_unique<tMusterMem>());
+  for (size_t i = 0; i < others.size(); i += 3) others[i].reset();
   const size_t collections_before = tMusterPuffer::Global().Count();
   {
     auto db = OpenForReading(Db());
     ASSERT_EQ(db->GetCount(), 33000);
-    for (int i : {0, 3639, 3640, 20000, 32999}) {
-      EXPECT_EQ(db->Item(i).GetFN(), records[size_t(i)].path);
-      EXPECT_EQ(db->GetDefaultThumb(i)->GetBMP(), testing::TestThumb(records[size_t(i)].seed)) << i;
-    }
-    EXPECT_EQ(tMusterPuffer::Global().Count(), collections_before + (33000 + 3639) / 3640)
-        << "no empty collection stays prepared";
+    for (int i = 0; i < 33000; ++i)
+      ASSERT_EQ(db->GetDefaultThumb(i)->GetBMP(), testing::TestThumb(records[size_t(i)].seed)) << i;
+    for (int i : {0, 3639, 3640, 20000, 32999}) EXPECT_EQ(db->Item(i).GetFN(), records[size_t(i)].path);
+    for (size_t c = 0; c < tMusterPuffer::Global().Count(); ++c)
+      EXPECT_GT(tMusterPuffer::Global().At(c)->SlotsInUse(), 0) << "no empty collection stays prepared";
   }
   EXPECT_EQ(tMusterPuffer::Global().Count(), collections_before);
 }

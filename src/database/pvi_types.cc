@@ -116,7 +116,7 @@ void tFileNameHashList::Table::Rehash(size_t n) {
   const size_t mask = n - 1;
   for (const Slot& s : old) {
     if (!s.item) continue;
-    size_t i = HashOf(s.item->FileName()) & mask;
+    size_t i = s.home & mask;
     while (slots[i].item) i = (i + 1) & mask;
     slots[i] = s;
   }
@@ -145,7 +145,7 @@ void tFileNameHashList::AddItem(tPVItem* item) {
     if (t.slots[i].tag == tag && t.slots[i].item->FileName() == name)
       throw EStringListError("String list does not allow duplicates [" + item->GetFN() + "]");
   }
-  t.slots[i] = Slot{tag, item};
+  t.slots[i] = Slot{tag, uint32_t(h), item};
   ++t.count;
   ++count_;
 }
@@ -163,7 +163,7 @@ void tFileNameHashList::RemoveItem(tPVItem* item) {
   // hole, so that no lookup ever stops early at it.
   size_t hole = i;
   for (size_t j = (i + 1) & mask; t.slots[j].item; j = (j + 1) & mask) {
-    const size_t home = HashOf(t.slots[j].item->FileName()) & mask;
+    const size_t home = t.slots[j].home & mask;
     // Entry j stays when its home lies cyclically in (hole, j].
     const bool stays = hole <= j ? (home > hole && home <= j) : (home > hole || home <= j);
     if (!stays) {

@@ -67,7 +67,8 @@ class tFileNameHashList {
 
  private:
   struct Slot {
-    uint32_t tag = 0;  ///< upper bits of the hash
+    uint32_t tag = 0;   ///< upper bits of the hash
+    uint32_t home = 0;  ///< lower bits of the hash: growing needs no name
     tPVItem* item = nullptr;
   };
   struct Table {
