@@ -235,11 +235,13 @@ void BM_Reorganize(benchmark::State& state) {
   state.counters["records"] = pvi.GetCount();
 }
 
-BENCHMARK(BM_SequentialRead)->Unit(benchmark::kMillisecond)->MinTime(2);
-// Repeated: on a virtual machine whose host takes back the memory the guest
-// frees, the first touch of fresh memory sometimes costs the host's fault,
-// several times the kernel's own clearing; the median shows the program.
-BENCHMARK(BM_OpenSkipExistence)->Unit(benchmark::kMillisecond)->MinTime(2)->Repetitions(5);
+// One open per repetition: on a virtual machine whose host takes back the
+// memory the guest frees, the first touch of fresh memory sometimes costs the
+// host's fault, several times the kernel's own clearing. An average over
+// several opens mixes such runs in; the median of single opens shows the
+// program.
+BENCHMARK(BM_SequentialRead)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(11);
+BENCHMARK(BM_OpenSkipExistence)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(11);
 BENCHMARK(BM_OpenMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_OpenWithExistence)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_StatPaths)->Unit(benchmark::kMillisecond)->Iterations(2);
