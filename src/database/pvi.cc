@@ -72,6 +72,7 @@ class LoadMapping {
     if (p != MAP_FAILED) {
       ::madvise(p, size_, MADV_SEQUENTIAL);
       data_ = static_cast<const uint8_t*>(p);
+      file_backed_ = true;
       return;
     }
     // A file system that cannot map files: read the file into memory.
@@ -101,11 +102,25 @@ class LoadMapping {
   LoadMapping& operator=(const LoadMapping&) = delete;
   const uint8_t* Data() const { return data_; }
   int64_t Size() const { return int64_t(size_); }
+  /// Sets up the page tables for the part of the mapping a little behind
+  /// `pos` in one call, rather than one fault per few pages on the way; the
+  /// loader's look-ahead reads (prefetches) are dropped on pages not yet
+  /// mapped.
+  void MapAhead(int64_t pos) {
+    if (!file_backed_ || size_t(pos) + kMapAhead / 2 < populated_ || populated_ >= size_) return;
+    const size_t length = std::min(kMapAhead, size_ - populated_);
+    // Failing here (an old kernel, a file shortened meanwhile) only costs speed.
+    ::madvise(const_cast<uint8_t*>(data_) + populated_, length, MADV_POPULATE_READ);
+    populated_ += length;
+  }
 
  private:
+  static constexpr size_t kMapAhead = size_t{8} << 20;
   const uint8_t* data_ = nullptr;
   size_t size_ = 0;
   size_t mapped_ = 0;
+  size_t populated_ = 0;
+  bool file_backed_ = false;
 };
 
 /// Copies the thumbs of loaded records from the mapped file into their
@@ -377,20 +392,24 @@ void tPVI::LoadRecords(bool skip_existence_check) {
     std::string exists_path;
     int64_t pos = fmt::kHeaderSize;
     size_t prepared = 0;
+    const size_t cleared_here = skip_existence_check ? 5 : 1;
     // Collections prepared ahead and left empty go, also when the load fails.
     struct ReleasePrepared {
       ~ReleasePrepared() { tMusterPuffer::Global().ReleaseEmpty(); }
     } release_prepared;
     for (;;) {
       if (copier.Threaded() && items_.size() % kMusterSlotsPerCollection == 0) {
-        // Clearing fresh pattern memory is the largest single cost of a load:
-        // this thread takes every other new collection, the copier the rest
-        // (it faults them in as it writes).
+        // Clearing fresh pattern memory is the largest single cost of a load.
+        // This thread clears some of the new collections ahead, the copier
+        // the others as it writes into them. The shares keep both threads
+        // about equally busy: without the existence check this thread takes
+        // five in six; with it, a stat() per record leaves room for one in six.
         for (tMusterCollection* c : tMusterPuffer::Global().Prepare(2 * size_t(kMusterSlotsPerCollection)))
-          if (prepared++ % 2 == 1) ::madvise(c->MemoryBegin(), c->MemorySize(), MADV_POPULATE_WRITE);
+          if (prepared++ % 6 < cleared_here) ::madvise(c->MemoryBegin(), c->MemorySize(), MADV_POPULATE_WRITE);
       }
       const int64_t left = mapping.Size() - pos;
       if (left < int64_t(fmt::kRecordFixedSize)) break;
+      mapping.MapAhead(pos);
       const uint8_t* source = mapping.Data() + pos;
       const size_t first = std::min<size_t>(size_t(left) - fmt::kFileSizeOffset, kFieldsSize + kNameGuess);
       if (!CopyFromMapping(record.data() + fmt::kFileSizeOffset, source + fmt::kFileSizeOffset, first))
