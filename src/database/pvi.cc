@@ -60,6 +60,8 @@ class EndOfProgress {
   throw EStreamError(StrFormat("%s \"%s\": %s", what, file.c_str(), std::strerror(err)));
 }
 
+constexpr size_t kFieldsSize = fmt::kRecordFixedSize - fmt::kFileSizeOffset;
+
 /// The database file mapped read-only while it loads. The pages of a file
 /// that another program shortens meanwhile vanish, so every access goes
 /// through the bus-error guard (RunMappedAccess).
@@ -386,8 +388,6 @@ void tPVI::LoadRecords(bool skip_existence_check) {
     // A record's fields and name, copied out of the mapping; the thumb goes
     // straight from the mapping into the pattern.
     std::vector<uint8_t> record(fmt::kRecordFixedSize + fmt::kMaxNameLength);
-    constexpr size_t kFieldsSize = fmt::kRecordFixedSize - fmt::kFileSizeOffset;
-    constexpr size_t kNameGuess = 256;  // most names come with the fields in one copy
     constexpr size_t kPrefetchRecords = 8;
     std::string exists_path;
     int64_t pos = fmt::kHeaderSize;
@@ -411,24 +411,38 @@ void tPVI::LoadRecords(bool skip_existence_check) {
       if (left < int64_t(fmt::kRecordFixedSize)) break;
       mapping.MapAhead(pos);
       const uint8_t* source = mapping.Data() + pos;
-      const size_t first = std::min<size_t>(size_t(left) - fmt::kFileSizeOffset, kFieldsSize + kNameGuess);
-      if (!CopyFromMapping(record.data() + fmt::kFileSizeOffset, source + fmt::kFileSizeOffset, first))
+      // The fields, then exactly the name they announce: touching bytes past
+      // the name would wait for memory the thumb copier reads anyway.
+      struct FieldsAndName {
+        uint8_t* target;
+        const uint8_t* source;
+        size_t left;
+        size_t name_length;
+        bool complete;
+      } copy{record.data(), source, size_t(left), 0, false};
+      if (!RunMappedAccess(
+              [](void* c) {
+                auto& f = *static_cast<FieldsAndName*>(c);
+                std::memcpy(f.target + fmt::kFileSizeOffset, f.source + fmt::kFileSizeOffset, kFieldsSize);
+                f.name_length = le::Load<uint16_t>(f.target + fmt::kNameLengthOffset);
+                if (f.left - fmt::kRecordFixedSize < f.name_length) return;
+                std::memcpy(f.target + fmt::kRecordFixedSize, f.source + fmt::kRecordFixedSize, f.name_length);
+                f.complete = true;
+              },
+              &copy))
         shortened();
-      const size_t name_length = le::Load<uint16_t>(record.data() + fmt::kNameLengthOffset);
+      if (!copy.complete) break;
+      const size_t name_length = copy.name_length;
       // Names in one folder are of much the same length: the fields of a
       // record some way ahead are probably where this one's length puts them.
       // Asking for them now hides most of the wait for memory (a prefetch
       // never faults, so a wrong guess costs nothing but the request).
       if (const size_t ahead = kPrefetchRecords * (fmt::kRecordFixedSize + name_length);
-          ahead + fmt::kRecordFixedSize + 192 <= size_t(left)) {
+          ahead + fmt::kRecordFixedSize + 128 <= size_t(left)) {
         __builtin_prefetch(source + ahead + fmt::kFileSizeOffset);
         __builtin_prefetch(source + ahead + fmt::kFileSizeOffset + 64);
         __builtin_prefetch(source + ahead + fmt::kFileSizeOffset + 128);
       }
-      if (size_t(left) - fmt::kRecordFixedSize < name_length) break;
-      if (name_length > first - kFieldsSize &&
-          !CopyFromMapping(record.data() + fmt::kRecordFixedSize, source + fmt::kRecordFixedSize, name_length))
-        shortened();
       std::string_view full_name(reinterpret_cast<const char*>(record.data() + fmt::kRecordFixedSize),
                                  name_length);
       auto item = tPVItem::Create(record.data(), pos, full_name, dirs_.get(), false);
