@@ -397,78 +397,90 @@ void tPVI::LoadRecords(bool skip_existence_check) {
     struct ReleasePrepared {
       ~ReleasePrepared() { tMusterPuffer::Global().ReleaseEmpty(); }
     } release_prepared;
-    for (;;) {
-      if (copier.Threaded() && items_.size() % kMusterSlotsPerCollection == 0) {
-        // Clearing fresh pattern memory is the largest single cost of a load.
-        // This thread clears some of the new collections ahead, the copier
-        // the others as it writes into them. The shares keep both threads
-        // about equally busy: without the existence check this thread takes
-        // five in six; with it, a stat() per record leaves room for one in six.
-        for (tMusterCollection* c : tMusterPuffer::Global().Prepare(2 * size_t(kMusterSlotsPerCollection)))
-          if (prepared++ % 6 < cleared_here) ::madvise(c->MemoryBegin(), c->MemorySize(), MADV_POPULATE_WRITE);
-      }
-      const int64_t left = mapping.Size() - pos;
-      if (left < int64_t(fmt::kRecordFixedSize)) break;
-      mapping.MapAhead(pos);
-      const uint8_t* source = mapping.Data() + pos;
-      // The fields, then exactly the name they announce: touching bytes past
-      // the name would wait for memory the thumb copier reads anyway.
-      struct FieldsAndName {
-        uint8_t* target;
-        const uint8_t* source;
-        size_t left;
-        size_t name_length;
-        bool complete;
-      } copy{record.data(), source, size_t(left), 0, false};
-      if (!RunMappedAccess(
-              [](void* c) {
-                auto& f = *static_cast<FieldsAndName*>(c);
-                std::memcpy(f.target + fmt::kFileSizeOffset, f.source + fmt::kFileSizeOffset, kFieldsSize);
-                f.name_length = le::Load<uint16_t>(f.target + fmt::kNameLengthOffset);
-                if (f.left - fmt::kRecordFixedSize < f.name_length) return;
-                std::memcpy(f.target + fmt::kRecordFixedSize, f.source + fmt::kRecordFixedSize, f.name_length);
-                f.complete = true;
-              },
-              &copy))
-        shortened();
-      if (!copy.complete) break;
-      const size_t name_length = copy.name_length;
-      // Names in one folder are of much the same length: the fields of a
-      // record some way ahead are probably where this one's length puts them.
-      // Asking for them now hides most of the wait for memory (a prefetch
-      // never faults, so a wrong guess costs nothing but the request).
-      if (const size_t ahead = kPrefetchRecords * (fmt::kRecordFixedSize + name_length);
-          ahead + fmt::kRecordFixedSize + 128 <= size_t(left)) {
-        __builtin_prefetch(source + ahead + fmt::kFileSizeOffset);
-        __builtin_prefetch(source + ahead + fmt::kFileSizeOffset + 64);
-        __builtin_prefetch(source + ahead + fmt::kFileSizeOffset + 128);
-      }
-      std::string_view full_name(reinterpret_cast<const char*>(record.data() + fmt::kRecordFixedSize),
-                                 name_length);
-      auto item = tPVItem::Create(record.data(), pos, full_name, dirs_.get(), false);
-      if (skip_existence_check) {
-        item->exists = true;
-      } else {
-        exists_path.assign(full_name);
-        struct stat pst {};
-        item->exists = ::stat(exists_path.c_str(), &pst) == 0;
-      }
-      item->index = static_cast<int32_t>(items_.size());
-      items_.push_back(std::move(item));
-      copier.Add(source + fmt::kThumbOffset, &items_.back()->Muster());
-      pos += int64_t(fmt::kRecordFixedSize + name_length);
-      file_end_ = pos;
+    // Another program may shorten the file meanwhile: the mapping then
+    // reads zeros up to the end of the last page and faults beyond it.
+    // Either way nothing read after the cut is a record.
+    auto shrank = [&] {
+      struct stat now {};
+      return ::fstat(file_.fd, &now) == 0 && now.st_size < mapping.Size();
+    };
+    try {
+      for (;;) {
+        if (copier.Threaded() && items_.size() % kMusterSlotsPerCollection == 0) {
+          // Clearing fresh pattern memory is the largest single cost of a load.
+          // This thread clears some of the new collections ahead, the copier
+          // the others as it writes into them. The shares keep both threads
+          // about equally busy: without the existence check this thread takes
+          // five in six; with it, a stat() per record leaves room for one in six.
+          for (tMusterCollection* c : tMusterPuffer::Global().Prepare(2 * size_t(kMusterSlotsPerCollection)))
+            if (prepared++ % 6 < cleared_here) ::madvise(c->MemoryBegin(), c->MemorySize(), MADV_POPULATE_WRITE);
+        }
+        const int64_t left = mapping.Size() - pos;
+        if (left < int64_t(fmt::kRecordFixedSize)) break;
+        mapping.MapAhead(pos);
+        const uint8_t* source = mapping.Data() + pos;
+        // The fields, then exactly the name they announce: touching bytes past
+        // the name would wait for memory the thumb copier reads anyway.
+        struct FieldsAndName {
+          uint8_t* target;
+          const uint8_t* source;
+          size_t left;
+          size_t name_length;
+          bool complete;
+        } copy{record.data(), source, size_t(left), 0, false};
+        if (!RunMappedAccess(
+                [](void* c) {
+                  auto& f = *static_cast<FieldsAndName*>(c);
+                  std::memcpy(f.target + fmt::kFileSizeOffset, f.source + fmt::kFileSizeOffset, kFieldsSize);
+                  f.name_length = le::Load<uint16_t>(f.target + fmt::kNameLengthOffset);
+                  if (f.left - fmt::kRecordFixedSize < f.name_length) return;
+                  std::memcpy(f.target + fmt::kRecordFixedSize, f.source + fmt::kRecordFixedSize, f.name_length);
+                  f.complete = true;
+                },
+                &copy))
+          shortened();
+        if (!copy.complete) break;
+        const size_t name_length = copy.name_length;
+        // Names in one folder are of much the same length: the fields of a
+        // record some way ahead are probably where this one's length puts them.
+        // Asking for them now hides most of the wait for memory (a prefetch
+        // never faults, so a wrong guess costs nothing but the request).
+        if (const size_t ahead = kPrefetchRecords * (fmt::kRecordFixedSize + name_length);
+            ahead + fmt::kRecordFixedSize + 128 <= size_t(left)) {
+          __builtin_prefetch(source + ahead + fmt::kFileSizeOffset);
+          __builtin_prefetch(source + ahead + fmt::kFileSizeOffset + 64);
+          __builtin_prefetch(source + ahead + fmt::kFileSizeOffset + 128);
+        }
+        std::string_view full_name(reinterpret_cast<const char*>(record.data() + fmt::kRecordFixedSize),
+                                   name_length);
+        auto item = tPVItem::Create(record.data(), pos, full_name, dirs_.get(), false);
+        if (skip_existence_check) {
+          item->exists = true;
+        } else {
+          exists_path.assign(full_name);
+          struct stat pst {};
+          item->exists = ::stat(exists_path.c_str(), &pst) == 0;
+        }
+        item->index = static_cast<int32_t>(items_.size());
+        items_.push_back(std::move(item));
+        copier.Add(source + fmt::kThumbOffset, &items_.back()->Muster());
+        pos += int64_t(fmt::kRecordFixedSize + name_length);
+        file_end_ = pos;
 
-      if (progress_ && (pos / 1024) % 64 == 0) {
-        bool abort = false;
-        progress_(uint8_t(tPVIProgressKind::Loading), abort, pos, file_size);
-        if (abort) {
-          aborted = true;
-          break;
+        if (progress_ && (pos / 1024) % 64 == 0) {
+          bool abort = false;
+          progress_(uint8_t(tPVIProgressKind::Loading), abort, pos, file_size);
+          if (abort) {
+            aborted = true;
+            break;
+          }
         }
       }
+    } catch (...) {
+      if (shrank()) shortened();
+      throw;
     }
-    if (!copier.Finish()) shortened();
+    if (!copier.Finish() || shrank()) shortened();
   }
   if (items_.empty()) file_end_ = fmt::kHeaderSize;
   items_.shrink_to_fit();

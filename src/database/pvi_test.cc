@@ -392,23 +392,28 @@ TEST_F(PVITest, LoadingReportsProgressAndCanBeAborted) {
 }
 
 // Another program cuts the file short while it loads: the pages the loader
-// has mapped vanish, which must give an error naming the file, not a crash.
+// has mapped vanish (or read as zeros up to the end of the last page), which
+// must give an error naming the file, not a crash or made-up records.
 TEST_F(PVITest, FileShortenedWhileLoadingIsAnError) {
   std::vector<TestRecord> records;
   for (int i = 0; i < 1000; ++i) records.push_back({.path = "/p/" + std::to_string(i)});
-  CreateDatabase(Db(), records);
-  bool cut = false;
-  const std::string message = MessageOf([&] {
-    tPVI db(Db(),
-            [&](uint8_t, bool&, int64_t pos, int64_t max) {
-              if (cut || max == 0) return;
-              cut = true;
-              fs::resize_file(Db(), uint64_t(pos + 4096));
-            },
-            {}, true, true);
-  });
-  EXPECT_TRUE(cut);
-  EXPECT_EQ(message, "Cannot read \"" + Db().string() + "\": the file was shortened while it was read");
+  for (const int64_t cut_behind : {0, 100, 4096, 5000}) {
+    fs::remove(Db());
+    CreateDatabase(Db(), records);
+    bool cut = false;
+    const std::string message = MessageOf([&] {
+      tPVI db(Db(),
+              [&](uint8_t, bool&, int64_t pos, int64_t max) {
+                if (cut || max == 0) return;
+                cut = true;
+                fs::resize_file(Db(), uint64_t(pos + cut_behind));
+              },
+              {}, true, true);
+    });
+    EXPECT_TRUE(cut);
+    EXPECT_EQ(message, "Cannot read \"" + Db().string() + "\": the file was shortened while it was read")
+        << "cut " << cut_behind << " bytes behind the position reported";
+  }
 }
 
 TEST_F(PVITest, KilledWriterLosesNoRecordWhoseWriteWasReported) {
