@@ -77,6 +77,14 @@ uint8_t* tMusterCollection::LockMusterRow(int row, int slot) {
   return base + size_t(slot) * kMusterBytesPerRow;
 }
 
+void tMusterCollection::PrefetchRows(int slot) const {
+  for (int row = 0; row < kMusterRows; ++row) {
+    const uint8_t* p = rows_[row] + size_t(slot) * kMusterBytesPerRow;
+    __builtin_prefetch(p);
+    __builtin_prefetch(p + kMusterBytesPerRow - 1);
+  }
+}
+
 void tMusterCollection::UnLockMusterRow(int row) {
   if (row > pre_locked_) --open_locks_;
 }

@@ -59,6 +59,9 @@ class tMusterCollection {
   /// Address of row `row` (0..23) of `slot`; valid until UnLockMusterRow(row).
   uint8_t* LockMusterRow(int row, int slot);
   void UnLockMusterRow(int row);
+  /// Asks the processor to fetch the 24 rows of `slot` ahead of a read
+  /// (a hint only: nothing is accessed, so no lock is needed).
+  void PrefetchRows(int slot) const;
   /// Locks currently held on movable rows (every lock must be paired).
   int OpenLocks() const { return open_locks_; }
   /// Locks ever taken on movable rows (rows <= PreLockedRows() take none).
@@ -118,6 +121,7 @@ class tMusterMem {
   void UnLockMusterRow(int row) { collection_->UnLockMusterRow(row); }
   /// Copies 24 rows of 72 bytes (rows in order) into the pattern.
   void AssignFromThumbData(const uint8_t* source);
+  void Prefetch() const { collection_->PrefetchRows(slot_); }
   /// Copies the pattern out as 24 rows of 72 bytes.
   void ExportToThumbData(uint8_t* target) const;
 
