@@ -6,6 +6,11 @@
 //   BM_OpenSkipExistence  tPVI open without the existence check
 //   BM_OpenWithExistence  tPVI open with a stat() per record
 //   BM_StatPaths          stat() of the same paths alone
+//   BM_FreshMemory        the first touch of as much fresh memory as the
+//                         open database's patterns take, alone: the floor
+//                         the machine sets for the open (on a virtual machine
+//                         whose host takes freed memory back, it varies
+//                         between runs by several times)
 //   BM_SortByPath         sorting the open database's records in path order
 //   BM_OpenMemory         rss_anon_per_record: anonymous resident memory the
 //                         open database holds, per record, thumb included
@@ -18,6 +23,7 @@
 //                         another count)
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,7 +36,9 @@
 #include <random>
 #include <string>
 
+#include "database/muster_memory.h"
 #include "database/pvi.h"
+#include "support/huge_pages.h"
 #include "database/testing/pvi_builder.h"
 
 namespace {
@@ -124,6 +132,20 @@ void BM_OpenMemory(benchmark::State& state) {
     ::close(fds[1]);
     state.counters["rss_anon_per_record"] = per_record;
   }
+}
+
+void BM_FreshMemory(benchmark::State& state) {
+  const size_t collections = (Db().paths.size() + paravis::kMusterSlotsPerCollection - 1) /
+                             size_t(paravis::kMusterSlotsPerCollection);
+  const size_t size = collections * paravis::kMusterRows * paravis::kMusterRowBlockBytes;
+  for (auto _ : state) {
+    void* block = paravis::MapHugePageBlock(size);
+    ::madvise(block, size, MADV_POPULATE_WRITE);
+    state.PauseTiming();
+    paravis::UnmapHugePageBlock(block, size);
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(size));
 }
 
 void BM_OpenSkipExistence(benchmark::State& state) { Open(state, true); }
@@ -242,6 +264,7 @@ void BM_Reorganize(benchmark::State& state) {
 // program.
 BENCHMARK(BM_SequentialRead)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(11);
 BENCHMARK(BM_OpenSkipExistence)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(11);
+BENCHMARK(BM_FreshMemory)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(11);
 BENCHMARK(BM_OpenMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_OpenWithExistence)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_StatPaths)->Unit(benchmark::kMillisecond)->Iterations(2);
