@@ -103,8 +103,12 @@ void BM_SequentialRead(benchmark::State& state) {
 void Open(benchmark::State& state, bool skip) {
   BenchDb& db = Db();
   for (auto _ : state) {
-    tPVI pvi(db.file, {}, {}, true, skip);
-    benchmark::DoNotOptimize(pvi.GetCount());
+    auto pvi = std::make_unique<tPVI>(db.file, nullptr, nullptr, true, skip);
+    benchmark::DoNotOptimize(pvi->GetCount());
+    // Closing is not part of opening.
+    state.PauseTiming();
+    pvi.reset();
+    state.ResumeTiming();
   }
   state.counters["records"] = double(db.paths.size());
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fs::file_size(db.file)));
