@@ -3,7 +3,9 @@
 // sets another count) is built once in a temporary folder and removed at the
 // end. Compare:
 //   BM_SequentialRead     read() of the whole file, 1 MiB at a time (warm cache)
-//   BM_OpenSkipExistence  tPVI open without the existence check
+//   BM_OpenSkipExistence  tPVI open without the existence check (with
+//                         host_reclaimed_mib where the kernel reports what
+//                         the host of a virtual machine took back meanwhile)
 //   BM_OpenWithExistence  tPVI open with a stat() per record
 //   BM_StatPaths          stat() of the same paths alone
 //   BM_FreshMemory        the first touch of as much fresh memory as the
@@ -100,16 +102,33 @@ void BM_SequentialRead(benchmark::State& state) {
   state.SetBytesProcessed(bytes);
 }
 
+// Memory the host of a virtual machine has taken back from the guest so far,
+// in KiB, where the guest's kernel tells (free page reporting); -1 elsewhere.
+long HostReclaimedKib() {
+  std::ifstream in("/sys/module/page_reporting/parameters/reported_kib");
+  long kib = -1;
+  return in >> kib ? kib : -1;
+}
+
 void Open(benchmark::State& state, bool skip) {
   BenchDb& db = Db();
+  long mark = HostReclaimedKib();
+  long reclaimed = 0;
   for (auto _ : state) {
     auto pvi = std::make_unique<tPVI>(db.file, nullptr, nullptr, true, skip);
     benchmark::DoNotOptimize(pvi->GetCount());
     // Closing is not part of opening.
     state.PauseTiming();
+    const long now = HostReclaimedKib();
+    reclaimed += now - mark;
+    mark = now;
     pvi.reset();
     state.ResumeTiming();
   }
+  // Memory the host took back since the last open ended (during the close
+  // and the open): fresh memory the open touches then costs the host's
+  // fault, several times the kernel's clearing.
+  if (mark >= 0) state.counters["host_reclaimed_mib"] = double(reclaimed) / 1024.0;
   state.counters["records"] = double(db.paths.size());
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fs::file_size(db.file)));
 }
