@@ -40,8 +40,8 @@
 
 #include "database/muster_memory.h"
 #include "database/pvi.h"
-#include "support/huge_pages.h"
 #include "database/testing/pvi_builder.h"
+#include "support/huge_pages.h"
 
 namespace {
 
