@@ -14,7 +14,7 @@ PRESET     ?= small
 JOBS       ?= $(shell nproc)
 FUZZ_SECONDS ?= 600
 
-CMAKE_COMMON = -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
+CMAKE_COMMON = -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DPARAVIS_WERROR=ON
 
 .PHONY: deps build run test test-release test-asan bench fuzz clean
 

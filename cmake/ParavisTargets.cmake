@@ -1,8 +1,14 @@
 # Helpers that give every target of ours the same warnings and test wiring.
 
-# Warnings as errors for our own code only (generated code is exempt).
+# Warnings for our own code only (generated code is exempt). The project's own
+# builds (make, CI) turn them into errors; a user's or a packager's build with
+# another compiler or flags only sees them.
+option(PARAVIS_WERROR "Treat warnings in the project's own code as errors" OFF)
 function(paravis_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(PARAVIS_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
 endfunction()
 
 # paravis_library(NAME SOURCES...): one static library per subsystem.
