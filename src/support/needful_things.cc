@@ -243,7 +243,7 @@ std::string AppPath(std::string* program_name) {
 std::string ModulePath(const void* address, std::string* module_name) {
   Dl_info info{};
   if (!::dladdr(address, &info) || !info.dli_fname || !*info.dli_fname) {
-    if (module_name) *module_name = "?";
+    if (module_name) module_name->assign(1, '?');
     return {};
   }
   std::error_code ec;
@@ -282,7 +282,7 @@ std::string GetRandomId(int length) {
 
 std::string GenerateTempFileName(const std::string& directory, const std::string& extension) {
   std::string ext = extension;
-  if (!ext.empty() && ext[0] != '.') ext.insert(0, ".");
+  if (!ext.empty() && ext[0] != '.') ext.insert(ext.begin(), '.');
   std::string dir = directory;
   if (dir.empty() || dir.back() != '/') dir += '/';
   std::lock_guard lock(D().file_name_lock);
