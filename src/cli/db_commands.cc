@@ -152,12 +152,13 @@ int RunInfo(const std::vector<std::string>& args) {
     std::fputs(kInfoUsage, stdout);
     return 0;
   }
-  auto combi = OpenExisting(a, OnlyDatabase(a));
+  bool failed = false;
+  auto combi = OpenExisting(a, OnlyDatabase(a), true, &failed);
   for (const auto& [caption, value] : GetStats(*combi->Database())) {
     if (caption.empty() && value.empty()) continue;
     std::printf("%s\t%s\n", caption.c_str(), value.c_str());
   }
-  return 0;
+  return failed ? 1 : 0;
 }
 
 int RunList(const std::vector<std::string>& args) {
@@ -221,7 +222,9 @@ const char kRemoveDirsUsage[] =
     "Usage: paravis-cli remove-dirs DB DIR...\n"
     "\n"
     "Removes the records directly in the given directories (not in their\n"
-    "subdirectories) and reorganises the database.\n";
+    "subdirectories) and reorganises the database, which also drops the records\n"
+    "of pictures that no longer exist. A directory that holds no record of the\n"
+    "database is reported as an error (exit code 1); the others are removed.\n";
 
 const char kDirsUsage[] =
     "Usage: paravis-cli dirs DB [--merge]\n"
@@ -302,10 +305,14 @@ int RunReorganize(const std::vector<std::string>& args) {
     tCombination combi(options);
     combi.Open(path, false, /*reorganize=*/true);
     ReportErrors(combi.Errors(), &failed);
+    std::fprintf(stderr, "Reorganized \"%s\": %d records kept.\n", path.c_str(), int(combi.Database()->GetCount()));
     return failed ? 1 : 0;
   }
   auto db = OpenWritable(a, path, "The database cannot be reorganized because its opened in read-only mode.");
+  const int32_t before = db->GetCount();
   db->CompressDB();
+  std::fprintf(stderr, "Reorganized \"%s\": %d records kept, %d records of missing pictures removed.\n",
+               path.c_str(), int(db->GetCount()), int(before - db->GetCount()));
   return 0;
 }
 
@@ -331,13 +338,26 @@ int RunRemoveDirs(const std::vector<std::string>& args) {
   const std::string& path = a.Positional()[0];
   if (IsCombinationFile(path)) throw EInfMsg(kReadOnlyMessage);
   auto db = OpenWritable(a, path, kReadOnlyMessage);
+  // A folder is taken as given (made absolute) and with its links resolved;
+  // one that holds no record under either name is reported, not ignored.
   std::vector<std::string> dirs;
+  bool failed = false;
   for (size_t i = 1; i < a.Positional().size(); ++i) {
-    dirs.push_back(AbsolutePath(a.Positional()[i]));
-    dirs.push_back(FullPath(a.Positional()[i]));
+    const std::string& given = a.Positional()[i];
+    const std::string forms[] = {AbsolutePath(given), FullPath(given)};
+    if (db->CountInDirectory(forms[0]) == 0 && db->CountInDirectory(forms[1]) == 0) {
+      std::fprintf(stderr, "\"%s\" : no picture of the database lies in this folder\n", given.c_str());
+      failed = true;
+      continue;
+    }
+    dirs.insert(dirs.end(), std::begin(forms), std::end(forms));
   }
+  if (dirs.empty()) return 1;
+  const int32_t before = db->GetCount();
   db->RemoveDirectories(dirs);
-  return 0;
+  std::fprintf(stderr, "%d records removed; the database holds %d records.\n", int(before - db->GetCount()),
+               int(db->GetCount()));
+  return failed ? 1 : 0;
 }
 
 int RunDirs(const std::vector<std::string>& args) {

@@ -117,9 +117,18 @@ TEST_F(DbMaintenanceCommands, ReorganizeRemoveDirsDirsAndOrphans) {
   EXPECT_EQ(Run({"dirs", db, "--merge"}).out, Path("d") + "/\n");
   r = Run({"reorganize", db});
   EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find("2 records kept, 1 records of missing pictures removed"), std::string::npos) << r.err;
   EXPECT_EQ(testing::OpenForReading(db)->GetCount(), 2);
-  r = Run({"remove-dirs", db, Path("d")});
-  EXPECT_EQ(r.exit_code, 0) << r.err;
+  // A folder without records is an error, not a silent success; alone it
+  // changes nothing, beside a known one it does not stop the removal.
+  Picture("elsewhere/x.jpg", "x");
+  r = Run({"remove-dirs", db, Path("elsewhere")});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("\"" + Path("elsewhere") + "\" : no picture of the database"), std::string::npos) << r.err;
+  EXPECT_EQ(testing::OpenForReading(db)->GetCount(), 2);
+  r = Run({"remove-dirs", db, Path("d"), Path("nowhere")});
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  EXPECT_NE(r.err.find("1 records removed; the database holds 1 records."), std::string::npos) << r.err;
   auto opened = testing::OpenForReading(db);
   ASSERT_EQ(opened->GetCount(), 1);
   EXPECT_EQ(opened->Item(0).GetFN(), s);
@@ -144,6 +153,28 @@ TEST_F(DbMaintenanceCommands, CombinationsOpenWhereverADatabaseIsTaken) {
   r = Run({"reorganize", mpv});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(fs::file_size(one), 19u) << "every member was reorganised (its pictures are missing)";
+
+  // A member that went missing fails every command that opens the combination.
+  fs::remove(two);
+  for (const char* command : {"info", "list", "dirs"}) {
+    r = Run({command, mpv, "--skip-existence-check"});
+    EXPECT_EQ(r.exit_code, 1) << command;
+    EXPECT_NE(r.err.find(two), std::string::npos) << command << ": " << r.err;
+  }
+}
+
+TEST_F(DbMaintenanceCommands, EngineSettingsKeepAbsoluteTokenPaths) {
+  const std::string token = Picture("keys/token", "secret");
+  const std::string relative = fs::relative(token, fs::current_path()).string();
+  ASSERT_NE(relative.front(), '/');
+  auto r = Run({"engines", "set", "far:47020=3", "--engine-token", relative});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  r = Run({"engines", "list"});
+  EXPECT_EQ(r.out, "far:47020\t3\t" + token + "\n");
+  r = Run({"engines", "set", "far:47020=3", "--engine-token", Path("keys/none")});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find(Path("keys/none")), std::string::npos) << r.err;
+  EXPECT_EQ(Run({"engines", "list"}).out, "far:47020\t3\t" + token + "\n") << "a refused set changes nothing";
 }
 
 }  // namespace

@@ -176,6 +176,17 @@ tESP ESPFromArgs(const Args& a) {
   return esp;
 }
 
+/// The file an option names, made absolute (the engine settings outlive the
+/// working folder); empty when the option is not given.
+static std::string ExistingFileArgument(const Args& a, const char* option) {
+  const auto value = a.Value(option);
+  if (!value || value->empty()) return {};
+  struct stat st {};
+  if (::stat(value->c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    throw EInfMsg::Fmt("\"%s\" (--%s) is not a readable file", value->c_str(), option);
+  return std::filesystem::absolute(*value).lexically_normal().string();
+}
+
 std::vector<tZWServer> EnginesFromSpecs(const std::vector<std::string>& specs, const Args& a) {
   std::vector<tZWServer> servers;
   for (const std::string& host_spec : specs) {
@@ -186,8 +197,8 @@ std::vector<tZWServer> EnginesFromSpecs(const std::vector<std::string>& specs, c
       throw UsageError(e.what());
     }
     if (s.host != "*") {
-      s.token_file = a.Value("engine-token").value_or("");
-      s.ca_file = a.Value("engine-ca").value_or("");
+      s.token_file = ExistingFileArgument(a, "engine-token");
+      s.ca_file = ExistingFileArgument(a, "engine-ca");
     }
     servers.push_back(std::move(s));
   }

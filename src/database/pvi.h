@@ -161,6 +161,8 @@ class tPVI final : public IThumbListAccessor {
   int32_t UnMarkLuecken();
   /// Removes the records directly in the given directories and reorganises.
   void RemoveDirectories(const std::vector<std::string>& directories);
+  /// How many records lie directly in `directory` ('/' at the end optional).
+  int32_t CountInDirectory(std::string_view directory) const;
   /// Appends the directories of the database to `list` in path order; with
   /// `merge` one common ancestor per mounted file system.
   void ExtractPathsFromPicDb(std::vector<std::string>& list, bool merge);

@@ -181,6 +181,15 @@ void tPVI::RemoveDirectories(const std::vector<std::string>& directories) {
   Compress([&drop](const tPVItem& item) { return drop.count(&item) != 0; });
 }
 
+int32_t tPVI::CountInDirectory(std::string_view directory) const {
+  std::string path(directory);
+  if (!path.empty() && path.back() != '/') path.push_back('/');
+  const int32_t id = dirs_->FindPath(path);
+  if (id < 0) return 0;
+  return int32_t(std::count_if(items_.begin(), items_.end(),
+                               [id](const std::unique_ptr<tPVItem>& item) { return item->DirId() == id; }));
+}
+
 // ---- deleting, moving and copying marked files ----
 
 int32_t tPVI::DeleteMarkedFiles(const std::vector<tThumb*>& entries, bool copy, const std::string& destination,
