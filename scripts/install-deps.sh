@@ -19,6 +19,8 @@ packages=(
   libgrpc++-dev libprotobuf-dev protobuf-compiler protobuf-compiler-grpc
   # case folding of names (database orders)
   libicu-dev
+  # the freedesktop trash (GIO)
+  libglib2.0-dev
   # test certificates for the engine's TLS test
   openssl
 )

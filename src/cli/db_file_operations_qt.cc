@@ -5,7 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QFile>
+#include <gio/gio.h>
+
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -52,6 +53,20 @@ void CopyData(int in, int out, const std::string& from, const std::string& to) {
       done += w;
     }
   }
+}
+
+// To the freedesktop trash of the file's file system, through GIO: it writes
+// the entry's original path percent-encoded, so that any byte-string name
+// goes there and a file manager's restore brings it back to its place.
+void MoveToTrash(const std::string& file) {
+  GFile* f = g_file_new_for_path(file.c_str());
+  GError* error = nullptr;
+  const bool trashed = g_file_trash(f, nullptr, &error);
+  g_object_unref(f);
+  if (trashed) return;
+  const std::string why = error ? error->message : "unknown error";
+  g_clear_error(&error);
+  throw EStreamError(StrFormat("Cannot move \"%s\" to the trash: %s", file.c_str(), why.c_str()));
 }
 
 }  // namespace
@@ -132,8 +147,8 @@ bool tQtFileOperations::Run(tFileOperationMode mode, const std::vector<std::stri
         case tFileOperationMode::Delete:
           if (permanent) {
             if (::unlink(file.c_str()) != 0) Fail(file, "Cannot delete", errno);
-          } else if (!QFile::moveToTrash(QFile::decodeName(QByteArray::fromStdString(file)))) {
-            throw EStreamError(StrFormat("Cannot move \"%s\" to the trash", file.c_str()));
+          } else {
+            MoveToTrash(file);
           }
           break;
         case tFileOperationMode::Move:

@@ -1,6 +1,6 @@
 #pragma once
 /// The file operations of the front ends: delete to the freedesktop trash
-/// (QFile::moveToTrash) or for good, move (rename, or copy and remove across
+/// (through GIO, any byte-string name) or for good, move (rename, or copy and remove across
 /// file systems) and copy. A name taken in the target folder gets a numbered
 /// new name ("a (2).jpg"); nothing is ever overwritten. A file that cannot
 /// be handled stays where it is and gets one error line.

@@ -93,17 +93,14 @@ TEST_F(DbMaintenanceCommands, MoveCopyAndTrashKeepEveryFile) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(moved), {}), "A");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "taken");
   EXPECT_FALSE(fs::exists(a));
-  // To the trash of the isolated home.
+  // To the trash of the isolated home ($XDG_DATA_HOME/Trash).
   r = Run({"delete", db, b, "--yes", "--repository", Path("crc.dat")});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_FALSE(fs::exists(b));
-  if (r.exit_code == 0) {
-    bool in_trash = false;
-    for (auto& e : fs::recursive_directory_iterator(dir_.path()))
-      in_trash |= e.path().filename() == "b.jpg" && e.path().string().find("Trash") != std::string::npos;
-    EXPECT_TRUE(in_trash);
-  } else {
-    EXPECT_TRUE(fs::exists(b)) << "a file that cannot be trashed stays: " << r.err;
-  }
+  const fs::path trash = dir_.path() / "home" / "data" / "Trash";
+  std::ifstream trashed(trash / "files" / "b.jpg"), info(trash / "info" / "b.jpg.trashinfo");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(trashed), {}), "B");
+  EXPECT_NE(std::string(std::istreambuf_iterator<char>(info), {}).find("\nPath=" + b + "\n"), std::string::npos);
 }
 
 TEST_F(DbMaintenanceCommands, ReorganizeRemoveDirsDirsAndOrphans) {

@@ -8,11 +8,12 @@
 #include "cli/args.h"
 #include "cli/commands.h"
 #include "support/einfmsg.h"
+#include "support/source_units.h"
 
 namespace {
 
 void PrintOverview(FILE* to) {
-  std::fprintf(to, "Usage: paravis-cli COMMAND [OPTIONS] [ARGS...]\n\nCommands:\n");
+  std::fprintf(to, "Usage: paravis-cli COMMAND [OPTIONS] [ARGS...]\n       paravis-cli --help | --version\n\nCommands:\n");
   for (const auto& c : paravis::cli::Commands()) std::fprintf(to, "  %-12s %s\n", c.name, c.summary);
   std::fprintf(to, "\n'paravis-cli COMMAND --help' describes a command.\n");
 }
@@ -28,6 +29,10 @@ int main(int argc, char** argv) {
   std::string name = argv[1];
   if (name == "--help" || name == "-h" || name == "help") {
     PrintOverview(stdout);
+    return 0;
+  }
+  if (name == "--version") {
+    std::printf("%s\n", paravis::ProgramVersionLine("paravis-cli").c_str());
     return 0;
   }
   for (const auto& c : Commands()) {

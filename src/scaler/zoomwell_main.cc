@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "cli/args.h"
+#include "engine/rpc/engine_server.h"
 #include "engine/rpc/server_roles.h"
 #include "engine/thread_zoomwell.h"
 #include "scaler/zoomwell_commands.h"
 #include "support/einfmsg.h"
 #include "support/needful_things.h"
+#include "support/source_units.h"
 
 namespace {
 
@@ -30,9 +32,36 @@ const std::vector<tSubcommand>& Subcommands() {
 }
 
 void PrintOverview(FILE* to) {
-  std::fprintf(to, "Usage: zoomwell COMMAND [OPTIONS] [ARGS...]\n\nCommands:\n");
+  std::fprintf(to,
+               "Usage: zoomwell COMMAND [OPTIONS] [ARGS...]\n"
+               "       zoomwell SERVER-ROLE [OPTIONS]\n"
+               "       zoomwell --help | --version\n\nCommands:\n");
   for (const auto& c : Subcommands()) std::fprintf(to, "  %-10s %s\n", c.name, c.summary);
-  std::fprintf(to, "\n'zoomwell COMMAND --help' describes a command.\n");
+  std::fprintf(to,
+               "\n"
+               "Server roles (switches written with \"/\", \"-\" or \"--\", in any letter case):\n"
+               "  -automation, -embedding\n"
+               "      engine server for this user on the local socket; Paravis starts it\n"
+               "      when it needs an engine. Ends a few seconds after the last engine\n"
+               "      object was released.\n"
+               "  -listen [ADDR][:PORT] --token-file FILE [--tls-cert FILE --tls-key FILE]\n"
+               "      engine server for other computers over TCP (port %d unless given;\n"
+               "      loopback unless an address is given). Prints the address it listens\n"
+               "      on and runs until it is stopped.\n"
+               "      --token-file FILE   the shared token every call must carry (the\n"
+               "                          file's content without surrounding blanks)\n"
+               "      --no-token          serve without a token (loopback addresses only)\n"
+               "      --tls-cert FILE     TLS certificate (PEM), together with --tls-key\n"
+               "      --tls-key FILE      TLS private key (PEM)\n"
+               "  --max-upload BYTES\n"
+               "      with either server role: the largest file an engine object accepts\n"
+               "      (default %lld bytes)\n"
+               "  /REGSERVER    write the registration file naming this program, and end\n"
+               "  /UNREGSERVER  remove the registration file, and end\n"
+               "Every start with a server role except /UNREGSERVER writes the registration\n"
+               "file ($XDG_DATA_HOME/zoomwell/engine.registration).\n"
+               "\n'zoomwell COMMAND --help' describes a command.\n",
+               paravis::zoomwell::kDefaultEnginePort, static_cast<long long>(paravis::zoomwell::kDefaultMaxUpload));
 }
 
 }  // namespace
@@ -49,6 +78,10 @@ int main(int argc, char** argv) {
   const std::string name = argv[1];
   if (name == "--help" || name == "-h" || name == "help") {
     PrintOverview(stdout);
+    return 0;
+  }
+  if (name == "--version") {
+    std::printf("%s\n", paravis::ProgramVersionLine("zoomwell").c_str());
     return 0;
   }
   for (const auto& c : Subcommands()) {

@@ -79,6 +79,14 @@ std::string UnitIdLine(const char* file) {
 
 int BuildCommitCount() { return PARAVIS_GIT_COMMIT_COUNT; }
 
+std::string ProgramVersionLine(const std::string& program) {
+  std::string line = StrFormat("%s %d.%d.%d", program.c_str(), PARAVIS_VERSION_MAJOR, PARAVIS_VERSION_MINOR,
+                               PARAVIS_VERSION_PATCH);
+  if (std::string_view(PARAVIS_GIT_REVISION) != "unknown")
+    line += StrFormat(" (git %s %s)", PARAVIS_GIT_REVISION, PARAVIS_GIT_DATE);
+  return line;
+}
+
 // The registrar object itself lies in the module of its unit.
 source_units_internal::Registrar::Registrar(const char* file) { Register(this, UnitIdLine(file)); }
 

@@ -25,6 +25,10 @@ std::string UnitIdLine(const char* file);
 /// The number of commits of the build (0 when unknown).
 int BuildCommitCount();
 
+/// What `--version` prints: "PROGRAM MAJOR.MINOR.PATCH", followed by
+/// " (git REVISION DATE)" when the build knows its commit.
+std::string ProgramVersionLine(const std::string& program);
+
 namespace source_units_internal {
 struct Registrar {
   explicit Registrar(const char* file);

@@ -50,6 +50,9 @@ void AddIsolatedEnvironment(const fs::path& root,
     if (std::strcmp(var, "XDG_RUNTIME_DIR") == 0) ::chmod(p.c_str(), 0700);
     env.emplace_back(var, p.string());
   }
+  // GIO (the trash) works on local files without the desktop's file-system
+  // daemons; tests never reach the user's session bus through them.
+  env.emplace_back("GIO_USE_VFS", "local");
 }
 
 namespace {

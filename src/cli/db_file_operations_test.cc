@@ -1,0 +1,111 @@
+#include "cli/db_file_operations_qt.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "support/needful_things.h"
+#include "testsupport/program_runner.h"
+
+namespace paravis {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// What a file manager's restore does with the value of a Path= line. Empty
+// when the value is not a well-formed percent-encoded path.
+std::string PercentDecode(const std::string& value) {
+  std::string out;
+  for (size_t i = 0; i < value.size(); ++i) {
+    const unsigned char c = value[i];
+    if (c == '%') {
+      if (i + 2 >= value.size() || HexDigit(value[i + 1]) < 0 || HexDigit(value[i + 2]) < 0) return {};
+      out.push_back(char(HexDigit(value[i + 1]) * 16 + HexDigit(value[i + 2])));
+      i += 2;
+    } else if (c <= ' ' || c >= 0x7F) {
+      return {};  // the format allows no raw control, blank or non-ASCII byte
+    } else {
+      out.push_back(char(c));
+    }
+  }
+  return out;
+}
+
+// The trash of the isolated home: original path (decoded) -> name in files/.
+std::map<std::string, std::string> TrashedOriginals(std::vector<std::string>& malformed) {
+  const fs::path trash = fs::path(std::getenv("XDG_DATA_HOME")) / "Trash";
+  std::map<std::string, std::string> found;
+  if (!fs::is_directory(trash / "info")) return found;
+  for (const auto& e : fs::directory_iterator(trash / "info")) {
+    const std::string info = e.path().filename().string();
+    const std::string text = ReadAll(e.path());
+    std::istringstream lines(text);
+    std::string line, path;
+    int path_lines = 0;
+    bool header = std::getline(lines, line) && line == "[Trash Info]";
+    while (std::getline(lines, line))
+      if (line.rfind("Path=", 0) == 0) ++path_lines, path = PercentDecode(line.substr(5));
+    if (!header || path_lines != 1 || path.empty() || !info.ends_with(".trashinfo")) {
+      malformed.push_back(text);
+      continue;
+    }
+    found[path] = info.substr(0, info.size() - std::strlen(".trashinfo"));
+  }
+  return found;
+}
+
+TEST(TrashFileOperations, AnyByteNameGoesToTheTrashAndComesBackWithItsPath) {
+  testing::TempDir dir;
+  const std::vector<std::string> names = {"a b.jpg", "50%25 off.jpg", "two\nlines.jpg", "\xff\xfe.jpg",
+                                          "Path=x%.jpg"};
+  std::vector<std::string> files;
+  for (const std::string& n : names) files.push_back(dir.WriteFile(n, "content of " + n).string());
+  tObjectOwningStringList errors;
+  EXPECT_TRUE(tQtFileOperations().Run(tFileOperationMode::Delete, files, "", false, "Deleting", errors));
+  for (size_t i = 0; i < errors.Count(); ++i) ADD_FAILURE() << errors.Strings(i);
+
+  std::vector<std::string> malformed;
+  const auto trashed = TrashedOriginals(malformed);
+  for (const std::string& m : malformed) ADD_FAILURE() << "malformed entry:\n" << m;
+  const fs::path trash_files = fs::path(std::getenv("XDG_DATA_HOME")) / "Trash" / "files";
+  for (size_t i = 0; i < files.size(); ++i) {
+    SCOPED_TRACE(files[i]);
+    EXPECT_FALSE(fs::exists(files[i]));
+    const auto it = trashed.find(files[i]);
+    ASSERT_NE(it, trashed.end()) << "no entry whose Path= decodes to the original path";
+    // Restore as a file manager does: the entry's file back to the decoded path.
+    fs::rename(trash_files / it->second, it->first);
+    EXPECT_EQ(ReadAll(files[i]), "content of " + names[i]);
+  }
+}
+
+TEST(TrashFileOperations, AFailureGetsAnErrorLineNamingTheFileAndTheBatchGoesOn) {
+  testing::TempDir dir;
+  const std::string missing = (dir.path() / "gone.jpg").string();
+  const std::string next = dir.WriteFile("next.jpg", "n").string();
+  tObjectOwningStringList errors;
+  tQtFileOperations().Run(tFileOperationMode::Delete, {missing, next}, "", false, "Deleting", errors);
+  ASSERT_EQ(errors.Count(), 1u);
+  EXPECT_NE(errors.Strings(0).find("\"" + missing + "\""), std::string::npos) << errors.Strings(0);
+  EXPECT_FALSE(fs::exists(next));
+}
+
+}  // namespace
+}  // namespace paravis
