@@ -57,6 +57,7 @@ TEST(SearchCommand, BlocksTsvAndJson) {
                        "\",\"marked\":false},\n{\"block\":1,\"side\":1,\"difference\":0,\"group\":1,\"path\":\"" +
                        f.b + "\",\"marked\":false},\n{\"block\":1,\"side\":1,\"difference\":0,\"group\":1,\"path\":\"" +
                        f.c + "\",\"marked\":false}\n]\n");
+  EXPECT_EQ(r.err, "1 groups (3 files)\n");
 
   // A content in the CRC blacklist is marked by the search itself, also as
   // the only copy in its block.
@@ -69,7 +70,7 @@ TEST(SearchCommand, BlocksTsvAndJson) {
   r = RunProgram({kCli, "search", f.db, "--crc", "--format", "tsv", "--repository", repo});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "1\t1\t0\t1\t" + f.c + "\t1");
-  EXPECT_EQ(r.err, "1 groups (3 files)\n");
+  EXPECT_EQ(r.err, "2 groups (4 files)\n");
 }
 
 TEST(SearchCommand, ExactCopiesExportedWithCrLf) {
@@ -119,7 +120,7 @@ TEST(SearchCommand, AStaleRecordNeverCostsTheIntactCopy) {
                        "--yes"});
   EXPECT_EQ(r.exit_code, 1) << "a group left alone is an error: " << r.err;
   EXPECT_EQ(r.err, "2 groups (4 files)\n\"" + d +
-                       "\" of group 1 not copied: no unmarked file of the group is intact (\"" + a +
+                       "\" of group 2 not copied: no unmarked file of the group is intact (\"" + a +
                        "\" has 0 bytes, its record 9)\n1 file copied to \"" + out + "\"\n");
   EXPECT_TRUE(fs::exists(fs::path(out) / "y.jpg"));
   EXPECT_FALSE(fs::exists(fs::path(out) / "d.jpg"));
