@@ -8,6 +8,12 @@ function(paravis_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
   if(PARAVIS_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
+    # GCC 12 at -O3 reports overlapping or overflowing copies inside
+    # std::string's own inlined code (GCC bugs 105329, 105651): they stay
+    # warnings, not errors.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+      target_compile_options(${target} PRIVATE -Wno-error=restrict -Wno-error=stringop-overflow)
+    endif()
   endif()
 endfunction()
 

@@ -51,8 +51,10 @@ const char kListUsage[] =
     "\n"
     "Prints one record per line, tab-separated: path, size, CRC, date\n"
     "(local time), type, width, height, bits per pixel, exists (1/0).\n"
-    "With --format json: an array of objects with the keys path, size, crc,\n"
-    "date, type, width, height, bpp, exists. The database is opened read-only.\n"
+    "A backslash, tab, line feed or carriage return in a path is written as\n"
+    "\\\\, \\t, \\n, \\r. With --format json (the format for scripts): an\n"
+    "array of objects with the keys path, size, crc, date, type, width, height,\n"
+    "bpp, exists. The database is opened read-only.\n"
     "\n"
     "Options:\n"
     "  --order ORDER           record order (default path)\n"
@@ -196,7 +198,7 @@ int RunList(const std::vector<std::string>& args) {
                   JsonString(type).c_str(), it->info.width, it->info.height, unsigned(it->info.bits_per_pixel),
                   it->exists ? "true" : "false");
     } else {
-      std::printf("%s\t%" PRIu32 "\t%08" PRIX32 "\t%s\t%s\t%" PRIu32 "\t%" PRIu32 "\t%u\t%d\n", path.c_str(),
+      std::printf("%s\t%" PRIu32 "\t%08" PRIX32 "\t%s\t%s\t%" PRIu32 "\t%" PRIu32 "\t%u\t%d\n", TsvField(path).c_str(),
                   it->file_size, it->crc, date.c_str(), type.c_str(), it->info.width, it->info.height,
                   unsigned(it->info.bits_per_pixel), it->exists ? 1 : 0);
     }
@@ -239,7 +241,8 @@ const char kDeleteUsage[] =
     "Marks the records with these paths and deletes their files (to the trash,\n"
     "or for good with --permanent), moves or copies them. Asks first; --yes\n"
     "answers Yes. A deleted file whose content no other existing record has\n"
-    "goes into the CRC blacklist.\n";
+    "goes into the CRC blacklist. What was done (\"2 files moved to the\n"
+    "trash\") goes to stderr.\n";
 
 const char kCombineUsage[] =
     "Usage: paravis-cli combine OUT.mpv DB...\n"
@@ -418,9 +421,10 @@ int RunDelete(const std::vector<std::string>& args) {
   std::vector<tThumb*> list;
   for (auto& e : entries) list.push_back(e.get());
   tQtFileOperations ops;
-  int32_t taken = 0;
+  int32_t taken = 0, done = 0;
   try {
-    taken = db.DeleteMarkedFiles(list, a.Has("copy-to"), destination, ops, Confirmation(a.Has("yes")), a.Has("permanent"));
+    taken = db.DeleteMarkedFiles(list, a.Has("copy-to"), destination, ops, Confirmation(a.Has("yes")),
+                                 a.Has("permanent"), &done);
   } catch (...) {
     ReportErrors(db.ErrorList(), &failed);
     SetCRCRepository(nullptr);
@@ -429,7 +433,10 @@ int RunDelete(const std::vector<std::string>& args) {
   ReportErrors(db.ErrorList(), &failed);
   SetCRCRepository(nullptr);
   if (repository) repository->WriteBack();
-  if (taken == 0 && !list.empty() && !failed) std::fprintf(stderr, "Nothing was done.\n");
+  if (taken > 0)
+    std::fprintf(stderr, "%s\n", FileOperationSummary(done, a.Has("copy-to"), destination, a.Has("permanent")).c_str());
+  else if (!list.empty() && !failed)
+    std::fprintf(stderr, "Nothing was done.\n");
   return failed ? 1 : 0;
 }
 

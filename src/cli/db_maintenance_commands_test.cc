@@ -49,6 +49,7 @@ TEST_F(DbMaintenanceCommands, DeleteFeedsTheBlacklistWhichCanBeListedAndEdited) 
   r = Run({"delete", db, a, b, Path("p/unknown.jpg"), "--permanent", "--yes", "--repository", repo});
   EXPECT_EQ(r.exit_code, 1) << "an unknown path fails the command";
   EXPECT_NE(r.err.find(Path("p/unknown.jpg") + "\" is not in the database"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("\n2 files deleted permanently\n"), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(a));
   EXPECT_FALSE(fs::exists(b));
   r = Run({"blacklist", "list", "--repository", repo});
@@ -86,8 +87,10 @@ TEST_F(DbMaintenanceCommands, MoveCopyAndTrashKeepEveryFile) {
   testing::CreateDatabase(db, {{.path = a}, {.path = b}});
   auto r = Run({"delete", db, a, "--copy-to", Path("t"), "--yes"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, "1 file copied to \"" + Path("t") + "\"\n");
   r = Run({"delete", db, a, "--move-to", Path("t"), "--yes"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, "1 file moved to \"" + Path("t") + "\"\n");
   std::ifstream copy(Path("t/a (2).jpg")), moved(Path("t/a (3).jpg")), kept(Path("t/a.jpg"));
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copy), {}), "A");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(moved), {}), "A");
@@ -97,6 +100,7 @@ TEST_F(DbMaintenanceCommands, MoveCopyAndTrashKeepEveryFile) {
   r = Run({"delete", db, b, "--yes", "--repository", Path("crc.dat")});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_FALSE(fs::exists(b));
+  EXPECT_EQ(r.err, "1 file moved to the trash\n");
   const fs::path trash = dir_.path() / "home" / "data" / "Trash";
   std::ifstream trashed(trash / "files" / "b.jpg"), info(trash / "info" / "b.jpg.trashinfo");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(trashed), {}), "B");

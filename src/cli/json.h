@@ -9,4 +9,9 @@ namespace paravis::cli {
 /// recovered.
 std::string JsonString(const std::string& s);
 
+/// `s` as one field of a tab-separated line: a backslash, tab, line feed
+/// and carriage return become \\, \t, \n and \r, so that every record
+/// stays one line and the original bytes can be recovered.
+std::string TsvField(const std::string& s);
+
 }  // namespace paravis::cli

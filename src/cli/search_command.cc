@@ -61,14 +61,29 @@ const char kSearchUsage[] =
     "                          (default: type, size and file size, best first),\n"
     "                          extents, crc\n"
     "  --format FORMAT         blocks (default): paths, an empty line between\n"
-    "                          blocks; tsv: block, side, difference, group, path;\n"
-    "                          json: an array of objects with these keys\n"
+    "                          blocks; tsv: block, side, difference, group, path,\n"
+    "                          marked (1: marked for deletion), with a backslash,\n"
+    "                          tab, line feed or carriage return in a path written\n"
+    "                          as \\\\, \\t, \\n, \\r; json: an array of objects with\n"
+    "                          these keys (marked true/false), the format for\n"
+    "                          scripts\n"
     "  --export FILE           write the blocks to FILE with CR LF line ends\n"
     "                          (stdout then stays empty unless --format is given)\n"
     "  --skip-existence-check  do not check that the picture files exist\n"
     "Removing duplicates:\n"
-    "  --overkill              mark every picture but the first of each block\n"
-    "  --delete                delete the marked pictures (to the trash)\n"
+    "  --overkill              mark every picture but the first of each block (of\n"
+    "                          each group with --grouped); pictures the search\n"
+    "                          marked stay marked: with --crc every copy after the\n"
+    "                          first, and every content in the CRC blacklist, even\n"
+    "                          as the only copy in its block. Check the marks\n"
+    "                          (tsv, json) before --delete\n"
+    "  --delete                delete the marked pictures (to the trash). The\n"
+    "                          marked copies of a group go only while an\n"
+    "                          unmarked picture of the group is intact (there,\n"
+    "                          with its recorded size and CRC); otherwise they\n"
+    "                          stay and an error line names the group. A group\n"
+    "                          marked completely is taken as it is. What was done\n"
+    "                          (\"N files moved to the trash\") goes to stderr\n"
     "  --permanent             ... for good\n"
     "  --move-to DIR           ... move them into DIR instead\n"
     "  --copy-to DIR           ... copy them into DIR instead\n"
@@ -108,13 +123,15 @@ void Print(const TGroupedThumbList& list, const std::string& format) {
     const tThumb* e = list.Objects(i);
     if (i == 0 || e->Side() != list.Objects(i - 1)->Side()) ++block;
     const std::string path = e->GetFileName();
+    const bool marked = e->Item()->deletion_mark;
     if (json)
-      std::printf("%s\n{\"block\":%d,\"side\":%d,\"difference\":%" PRId32 ",\"group\":%" PRId32 ",\"path\":%s}",
+      std::printf("%s\n{\"block\":%d,\"side\":%d,\"difference\":%" PRId32 ",\"group\":%" PRId32
+                  ",\"path\":%s,\"marked\":%s}",
                   i ? "," : "", block, int(e->Side()), e->Difference(), e->Item()->group_id,
-                  JsonString(path).c_str());
+                  JsonString(path).c_str(), marked ? "true" : "false");
     else
-      std::printf("%d\t%d\t%" PRId32 "\t%" PRId32 "\t%s\n", block, int(e->Side()), e->Difference(),
-                  e->Item()->group_id, path.c_str());
+      std::printf("%d\t%d\t%" PRId32 "\t%" PRId32 "\t%s\t%d\n", block, int(e->Side()), e->Difference(),
+                  e->Item()->group_id, TsvField(path).c_str(), marked ? 1 : 0);
   }
   if (json) std::fputs(list.Count() ? "\n]\n" : "]\n", stdout);
 }
@@ -227,7 +244,17 @@ int RunSearch(const std::vector<std::string>& args) {
     params.trash_threshold = tolerance.Trash();
     params.same_dimensions = a.Has("same-dims");
     params.exclusive = a.Has("exclusive");
-    for (const auto& dir : a.Values("inbound")) params.inbound.push_back(FullPath(dir));
+    for (const auto& dir : a.Values("inbound")) {
+      // A folder that is neither on disk nor in the database is a mistyped
+      // name, not an inbound directory without pictures.
+      struct stat dir_st {};
+      const std::string full = FullPath(dir);
+      std::string in_db = full;
+      if (in_db.empty() || in_db.back() != '/') in_db.push_back('/');
+      if ((::stat(dir.c_str(), &dir_st) != 0 || !S_ISDIR(dir_st.st_mode)) && db.DirList().FindPath(in_db) < 0)
+        throw EInfMsg::Fmt("--inbound \"%s\" is not a folder", dir.c_str());
+      params.inbound.push_back(full);
+    }
     if (auto text = a.Value("inbound-substring")) {
       for (auto& dir : InboundDirectories(db, *text, true)) params.inbound.push_back(std::move(dir));
     }
@@ -254,15 +281,20 @@ int RunSearch(const std::vector<std::string>& args) {
     std::vector<tThumb*> entries;
     for (int32_t i = 0; i < shown->Count(); ++i) entries.push_back(shown->Objects(i));
     tQtFileOperations ops;
+    int32_t done = 0;
     const int32_t taken = db.DeleteMarkedFiles(entries, a.Has("copy-to"), destination, ops,
-                                               Confirmation(a.Has("yes")), a.Has("permanent"));
+                                               Confirmation(a.Has("yes")), a.Has("permanent"), &done);
     for (size_t i = 0; i < db.ErrorList().Count(); ++i) {
       std::fprintf(stderr, "%s\n", db.ErrorList().Strings(i).c_str());
       failed = true;
     }
     db.ErrorList().Clear();
     if (repository) repository->WriteBack();
-    if (taken == 0 && !failed) std::fprintf(stderr, "Nothing was done.\n");
+    if (taken > 0)
+      std::fprintf(stderr, "%s\n",
+                   FileOperationSummary(done, a.Has("copy-to"), destination, a.Has("permanent")).c_str());
+    else if (!failed)
+      std::fprintf(stderr, "Nothing was done.\n");
   }
   return failed ? 1 : 0;
 }

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "database/testing/pvi_builder.h"
+#include "imaging/crc32.h"
 #include "testsupport/program_runner.h"
 
 namespace paravis {
@@ -17,19 +18,24 @@ namespace fs = std::filesystem;
 
 const std::string kCli = BuiltProgram("src/cli/paravis-cli").string();
 
-/// a, b, c with the same thumb (c the largest file), d unlike them; all four
-/// files exist.
+/// The record of `path` as a scan makes it: the file's size and CRC-32.
+testing::TestRecord Scanned(const std::string& path, uint8_t seed) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes(std::istreambuf_iterator<char>(in), {});
+  return {.path = path, .file_size = uint32_t(bytes.size()), .crc = CalcCRC(bytes.data(), bytes.size()),
+          .seed = seed};
+}
+
+/// a, b, c with the same thumb (c the largest file), d unlike them; a, b
+/// and d hold the same bytes. All four files exist as recorded.
 struct Fixture {
   TempDir dir;
   std::string db = (dir.path() / "db.pvi").string();
-  std::string a = dir.WriteFile("a.jpg", "1").string(), b = dir.WriteFile("b.jpg", "2").string(),
-              c = dir.WriteFile("c.jpg", "3").string(), d = dir.WriteFile("d.jpg", "4").string();
-  Fixture() {
-    testing::CreateDatabase(db, {{.path = a, .file_size = 100, .crc = 7, .seed = 5},
-                                 {.path = b, .file_size = 100, .crc = 7, .seed = 5},
-                                 {.path = c, .file_size = 900, .crc = 8, .seed = 5},
-                                 {.path = d, .file_size = 100, .crc = 7, .seed = 77}});
-  }
+  std::string a = dir.WriteFile("a.jpg", std::string(100, 'x')).string(),
+              b = dir.WriteFile("b.jpg", std::string(100, 'x')).string(),
+              c = dir.WriteFile("c.jpg", std::string(900, 'y')).string(),
+              d = dir.WriteFile("d.jpg", std::string(100, 'x')).string();
+  Fixture() { testing::CreateDatabase(db, {Scanned(a, 5), Scanned(b, 5), Scanned(c, 5), Scanned(d, 77)}); }
 };
 
 TEST(SearchCommand, BlocksTsvAndJson) {
@@ -39,17 +45,32 @@ TEST(SearchCommand, BlocksTsvAndJson) {
   EXPECT_EQ(r.out, f.a + "\n" + f.b + "\n" + f.c + "\n\n" + f.b + "\n" + f.c + "\n");
   EXPECT_EQ(r.err, "2 groups (5 files)\n");
 
-  r = RunProgram({kCli, "search", f.db, "--format", "tsv", "--preset", "normal"});
+  // The marks come last: the records' deletion marks after --overkill.
+  r = RunProgram({kCli, "search", f.db, "--format", "tsv", "--preset", "normal", "--overkill"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(r.out, "1\t1\t-1\t1\t" + f.a + "\n1\t1\t0\t1\t" + f.b + "\n1\t1\t0\t1\t" + f.c + "\n2\t0\t-1\t1\t" +
-                       f.b + "\n2\t0\t0\t1\t" + f.c + "\n");
+  EXPECT_EQ(r.out, "1\t1\t-1\t1\t" + f.a + "\t0\n1\t1\t0\t1\t" + f.b + "\t1\n1\t1\t0\t1\t" + f.c +
+                       "\t1\n2\t0\t-1\t1\t" + f.b + "\t1\n2\t0\t0\t1\t" + f.c + "\t1\n");
 
   r = RunProgram({kCli, "search", f.db, "--format", "json", "--grouped", "--second-order", "path"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out, "[\n{\"block\":1,\"side\":1,\"difference\":-1,\"group\":1,\"path\":\"" + f.a +
-                       "\"},\n{\"block\":1,\"side\":1,\"difference\":0,\"group\":1,\"path\":\"" + f.b +
-                       "\"},\n{\"block\":1,\"side\":1,\"difference\":0,\"group\":1,\"path\":\"" + f.c + "\"}\n]\n");
+                       "\",\"marked\":false},\n{\"block\":1,\"side\":1,\"difference\":0,\"group\":1,\"path\":\"" +
+                       f.b + "\",\"marked\":false},\n{\"block\":1,\"side\":1,\"difference\":0,\"group\":1,\"path\":\"" +
+                       f.c + "\",\"marked\":false}\n]\n");
   EXPECT_EQ(r.err, "1 groups (3 files)\n");
+
+  // A content in the CRC blacklist is marked by the search itself, also as
+  // the only copy in its block.
+  const std::string repo = (f.dir.path() / "crc.dat").string();
+  {
+    std::ofstream out(repo, std::ios::binary);
+    const uint32_t entry[2] = {testing::OpenForReading(f.db)->Item(2).crc, 900};
+    out.write(reinterpret_cast<const char*>(entry), sizeof entry);
+  }
+  r = RunProgram({kCli, "search", f.db, "--crc", "--format", "tsv", "--repository", repo});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "1\t1\t0\t1\t" + f.c + "\t1");
+  EXPECT_EQ(r.err, "2 groups (4 files)\n");
 }
 
 TEST(SearchCommand, ExactCopiesExportedWithCrLf) {
@@ -70,6 +91,7 @@ TEST(SearchCommand, OverkillDeleteKeepsTheBestCopyOfEachGroup) {
   auto r = RunProgram({kCli, "search", f.db, "--grouped", "--overkill", "--delete", "--permanent", "--yes"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out, f.c + "\n" + f.a + "\n" + f.b + "\n");  // the largest file first
+  EXPECT_EQ(r.err, "1 groups (3 files)\n2 files deleted permanently\n");
   EXPECT_TRUE(fs::exists(f.c));
   EXPECT_FALSE(fs::exists(f.a));
   EXPECT_FALSE(fs::exists(f.b));
@@ -78,6 +100,35 @@ TEST(SearchCommand, OverkillDeleteKeepsTheBestCopyOfEachGroup) {
   Fixture g;
   r = RunProgram({kCli, "search", g.db, "--overkill", "--delete", "--permanent"});
   EXPECT_TRUE(fs::exists(g.b));
+}
+
+// a.jpg was scanned, then emptied, and its record was not renewed; d.jpg
+// holds the content a.jpg had. The exact-copy search pairs them by the
+// record and marks d.jpg, the intact copy: it must stay. x.jpg and y.jpg
+// are a sound pair: y.jpg goes.
+TEST(SearchCommand, AStaleRecordNeverCostsTheIntactCopy) {
+  TempDir dir;
+  const std::string db = (dir.path() / "db.pvi").string(), out = (dir.path() / "out").string();
+  fs::create_directories(out);
+  const std::string a = dir.WriteFile("tr/a.jpg", "photo one").string(),
+                    d = dir.WriteFile("tr/d.jpg", "photo one").string(),
+                    x = dir.WriteFile("tr/x.jpg", "photo two").string(),
+                    y = dir.WriteFile("tr/y.jpg", "photo two").string();
+  testing::CreateDatabase(db, {Scanned(a, 1), Scanned(d, 2), Scanned(x, 3), Scanned(y, 4)});
+  dir.WriteFile("tr/a.jpg", "");
+  auto r = RunProgram({kCli, "search", db, "--crc", "--overkill", "--format", "tsv", "--delete", "--copy-to", out,
+                       "--yes"});
+  EXPECT_EQ(r.exit_code, 1) << "a group left alone is an error: " << r.err;
+  EXPECT_EQ(r.err, "2 groups (4 files)\n\"" + d +
+                       "\" of group 2 not copied: no unmarked file of the group is intact (\"" + a +
+                       "\" has 0 bytes, its record 9)\n1 file copied to \"" + out + "\"\n");
+  EXPECT_TRUE(fs::exists(fs::path(out) / "y.jpg"));
+  EXPECT_FALSE(fs::exists(fs::path(out) / "d.jpg"));
+  r = RunProgram({kCli, "search", db, "--crc", "--overkill", "--delete", "--permanent", "--yes"});
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  EXPECT_TRUE(fs::exists(d));
+  EXPECT_TRUE(fs::exists(x));
+  EXPECT_FALSE(fs::exists(y));
 }
 
 TEST(SearchCommand, WrongUsage) {
@@ -105,6 +156,12 @@ TEST(SearchCommand, WrongUsage) {
       << r.err;
   r = RunProgram({kCli, "search", (f.dir.path() / "missing.pvi").string()});
   EXPECT_EQ(r.exit_code, 1);
+  const std::string nowhere = (f.dir.path() / "nowhere").string();
+  r = RunProgram({kCli, "search", f.db, "--inbound", nowhere});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "paravis-cli search: --inbound \"" + nowhere + "\" is not a folder\n");
+  r = RunProgram({kCli, "search", f.db, "--inbound", f.dir.path().string()});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
 }
 
 }  // namespace

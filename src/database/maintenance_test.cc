@@ -11,6 +11,7 @@
 #include "database/crc_repository.h"
 #include "database/pvi.h"
 #include "database/testing/pvi_builder.h"
+#include "imaging/crc32.h"
 #include "support/einfmsg.h"
 #include "testsupport/program_runner.h"
 
@@ -167,6 +168,67 @@ TEST_F(MaintenanceTest, DeletingFeedsTheRepositoryOnlyWithTheLastCopy) {
   EXPECT_FALSE(called);
 }
 
+TEST_F(MaintenanceTest, AGroupsMarkedCopiesStayWithoutAnIntactUnmarkedMember) {
+  // Each file is recorded with the size and CRC-32 of `recorded`, then
+  // holds `now` (nullptr: the file is gone).
+  struct Case {
+    const char* name;
+    int32_t group;
+    bool marked;
+    std::string recorded;
+    const char* now;
+  };
+  const std::vector<Case> cases = {
+      {"g1keep.jpg", 1, false, "photo one", ""},            // emptied since its scan
+      {"g1copy.jpg", 1, true, "photo one", "photo one"},    // stays: no good keeper
+      {"g2bad.jpg", 2, false, "photo two", "photo 2wo"},    // same size, other CRC
+      {"g2good.jpg", 2, false, "photo two", "photo two"},   // intact: enough
+      {"g2copy.jpg", 2, true, "photo two", "photo two"},    // goes
+      {"g3a.jpg", 3, true, "photo three", "photo three"},   // all marked: goes
+      {"g3b.jpg", 3, true, "photo three", "photo three"},   // goes
+      {"g4keep.jpg", 4, false, "photo four", nullptr},      // missing
+      {"g4copy1.jpg", 4, true, "photo four", "photo four"}, // stays
+      {"g4copy2.jpg", 4, true, "photo four", "photo four"}, // stays
+      {"single.jpg", 0, true, "single", "changed"},         // no group: goes
+  };
+  std::vector<testing::TestRecord> records;
+  for (const Case& c : cases)
+    records.push_back({.path = Missing(c.name), .file_size = uint32_t(c.recorded.size()),
+                       .crc = CalcCRC(c.recorded.data(), c.recorded.size())});
+  CreateDatabase(Db(), records);
+  for (const Case& c : cases)
+    if (c.now) tmp_.WriteFile(c.name, c.now);
+  auto db = testing::OpenForReading(Db());
+  std::vector<std::unique_ptr<tThumb>> entries;
+  std::vector<tThumb*> list;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    db->Item(int32_t(i)).group_id = cases[i].group;
+    entries.push_back(std::make_unique<tThumb>(&db->Item(int32_t(i)), 0, 0));
+    entries.back()->SetDeletionMark(cases[i].marked);
+    list.push_back(entries.back().get());
+  }
+
+  FakeFileOperations ops;
+  std::string asked;
+  int32_t done = -1;
+  EXPECT_EQ(db->DeleteMarkedFiles(list, false, "", ops, [&](const std::string& q) { asked = q; return true; },
+                                  true, &done),
+            4);
+  EXPECT_EQ(done, 4);
+  EXPECT_EQ(asked.substr(0, asked.find(" (")), "You have selected 4 files");
+  EXPECT_EQ(ops.handled, (std::vector<std::string>{Missing("g2copy.jpg"), Missing("g3a.jpg"), Missing("g3b.jpg"),
+                                                   Missing("single.jpg")}));
+  ASSERT_EQ(db->ErrorList().Count(), 2u);
+  EXPECT_EQ(db->ErrorList().Strings(0),
+            "\"" + Missing("g1copy.jpg") + "\" of group 1 not deleted: no unmarked file of the group is intact (\"" +
+                Missing("g1keep.jpg") + "\" has 0 bytes, its record 9)");
+  EXPECT_EQ(db->ErrorList().Strings(1),
+            "\"" + Missing("g4copy1.jpg") + "\" and 1 more marked files of group 4 not deleted: no unmarked file of "
+            "the group is intact (\"" + Missing("g4keep.jpg") + "\" is missing)");
+  EXPECT_TRUE(fs::exists(Missing("g1copy.jpg")));
+  EXPECT_TRUE(db->Item(1).deletion_mark) << "a file that stayed keeps its mark";
+}
+
 TEST_F(MaintenanceTest, MovingMakesOrphansCopyingChangesNothingAndNoStopsAll) {
   const std::string a = Picture("a.jpg"), b = Picture("b.jpg");
   const fs::path target = tmp_.path() / "target";
@@ -179,14 +241,19 @@ TEST_F(MaintenanceTest, MovingMakesOrphansCopyingChangesNothingAndNoStopsAll) {
   FakeFileOperations ops;
   auto yes = [](const std::string&) { return true; };
   std::string asked;
-  EXPECT_EQ(db->DeleteMarkedFiles({&ta}, true, target.string(), ops, [&](const std::string& q) { asked = q; return true; }), 1);
+  int32_t done = 0;
+  EXPECT_EQ(db->DeleteMarkedFiles({&ta}, true, target.string(), ops, [&](const std::string& q) { asked = q; return true; },
+                                  false, &done),
+            1);
+  EXPECT_EQ(done, 1) << "the copy was made";
   EXPECT_EQ(asked.substr(0, asked.find('\n')),
             "You have selected 1 files (3.00 MB) to be copied to \"" + target.string() + "\".");
   EXPECT_TRUE(db->Item(0).exists);
   EXPECT_TRUE(db->Item(0).deletion_mark);
   EXPECT_EQ(db->DeleteMarkedFiles({&tb}, false, target.string(), ops, [](const std::string&) { return false; }), 0);
   EXPECT_TRUE(fs::exists(b)) << "declined";
-  EXPECT_EQ(db->DeleteMarkedFiles({&tb}, false, target.string(), ops, yes), 1);
+  EXPECT_EQ(db->DeleteMarkedFiles({&tb}, false, target.string(), ops, yes, false, &done), 1);
+  EXPECT_EQ(done, 1);
   EXPECT_FALSE(db->Item(1).exists);
   EXPECT_TRUE(fs::exists(target / "b.jpg"));
   EXPECT_EQ(db->UnMarkLuecken(), 1);

@@ -150,13 +150,20 @@ class tPVI final : public IThumbListAccessor {
   /// returns true (the filter of the extended scan properties).
   void CompressDropping(const std::function<bool(const tPVItem&)>& drop) { Compress(drop); }
   /// Deletes, moves (`destination` given) or copies (`copy` too) the files
-  /// of the marked entries through `ops`, after `confirm` said Yes. Then
-  /// re-checks the taken records: exists flag and deletion mark become
-  /// whether the file is still there; a deleted file whose content no other
-  /// existing record has goes into the CRC repository. Returns the number of
-  /// files taken (0: nothing asked). `permanent` deletes without the trash.
+  /// of the marked entries through `ops`, after `confirm` said Yes. The
+  /// marked files of a group (group id) are only taken while an unmarked
+  /// member of the group is intact (its file there with the recorded size
+  /// and CRC-32); otherwise they stay and one line per group goes to the
+  /// error list. Groups whose members are all marked, and records without a
+  /// group, are taken as they are. Then re-checks the taken records: exists
+  /// flag and deletion mark become whether the file is still there; a
+  /// deleted file whose content no other existing record has goes into the
+  /// CRC repository. Returns the number of files taken (0: nothing asked).
+  /// `permanent` deletes without the trash. `done` receives how many files
+  /// were really deleted, moved or copied.
   int32_t DeleteMarkedFiles(const std::vector<tThumb*>& entries, bool copy, const std::string& destination,
-                            tFileOperations& ops, const TPVIConfirmEvent& confirm, bool permanent = false);
+                            tFileOperations& ops, const TPVIConfirmEvent& confirm, bool permanent = false,
+                            int32_t* done = nullptr);
   /// Makes every orphan usable again; returns how many there were.
   int32_t UnMarkLuecken();
   /// Removes the records directly in the given directories and reorganises.

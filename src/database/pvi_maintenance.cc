@@ -16,6 +16,7 @@
 #include "database/pvi.h"
 #include "database/stats.h"
 #include "database/text_compare.h"
+#include "imaging/crc32.h"
 #include "support/einfmsg.h"
 
 namespace paravis {
@@ -32,6 +33,26 @@ bool FileExists(const std::string& path) {
 /// Shell batches hold at most this many characters: paths, each with its
 /// terminating NUL, and the NUL closing the batch.
 constexpr size_t kBatchChars = 0x80000;
+
+/// Why the file of `item` cannot stand as the good copy of its group: empty
+/// when it is there with the size and CRC-32 its record holds.
+std::string WhyNotIntact(const tPVItem& item) {
+  const std::string path = item.GetFN();
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return "is missing";
+  if (!S_ISREG(st.st_mode)) return "is not a regular file";
+  // The record holds the size in 32 bits, cut as the scan cut it.
+  if (static_cast<uint32_t>(st.st_size) != item.file_size)
+    return StrFormat("has %lld bytes, its record %u", static_cast<long long>(st.st_size), unsigned(item.file_size));
+  uint32_t crc = 0;
+  try {
+    crc = CalcCRC(path);
+  } catch (const std::exception& e) {
+    return StrFormat("cannot be read (%s)", e.what());
+  }
+  if (crc != item.crc) return StrFormat("has CRC %08X, its record %08X", unsigned(crc), unsigned(item.crc));
+  return {};
+}
 
 }  // namespace
 
@@ -193,7 +214,9 @@ int32_t tPVI::CountInDirectory(std::string_view directory) const {
 // ---- deleting, moving and copying marked files ----
 
 int32_t tPVI::DeleteMarkedFiles(const std::vector<tThumb*>& entries, bool copy, const std::string& destination,
-                                tFileOperations& ops, const TPVIConfirmEvent& confirm, bool permanent) {
+                                tFileOperations& ops, const TPVIConfirmEvent& confirm, bool permanent,
+                                int32_t* done) {
+  if (done) *done = 0;
   const tFileOperationMode mode = destination.empty() ? tFileOperationMode::Delete
                                   : copy              ? tFileOperationMode::Copy
                                                       : tFileOperationMode::Move;
@@ -220,6 +243,64 @@ int32_t tPVI::DeleteMarkedFiles(const std::vector<tThumb*>& entries, bool copy, 
   Report(kind, 0, 0);
   if (abort || taken.empty()) return 0;
 
+  // A marked member of a group is a copy that goes because another member
+  // stays. Before it goes, some unmarked member of its group must still be
+  // what the record says: the file there, with the recorded size and CRC-32.
+  // Where none is, the group's marked files stay and one line says why. A
+  // group whose members are all marked (among them contents marked because
+  // they are in the CRC repository) is the user's own choice and is not
+  // checked. Records without a group are not copies of anything here.
+  std::map<int32_t, std::vector<tPVItem*>> marked_of_group;
+  for (tPVItem* item : taken)
+    if (item->group_id != 0) marked_of_group[item->group_id].push_back(item);
+  if (!marked_of_group.empty()) {
+    std::map<int32_t, std::vector<const tPVItem*>> unmarked_of_group;
+    for (const auto& item : items_)
+      if (item->group_id != 0 && !item->deletion_mark && marked_of_group.count(item->group_id))
+        unmarked_of_group[item->group_id].push_back(item.get());
+    const char* verb = mode == tFileOperationMode::Delete ? "deleted"
+                       : mode == tFileOperationMode::Move ? "moved"
+                                                          : "copied";
+    std::unordered_set<const tPVItem*> held;
+    int64_t checked = 0;
+    const int64_t groups = int64_t(unmarked_of_group.size());
+    for (const auto& [group, unmarked] : unmarked_of_group) {
+      Report(tPVIProgressKind::CrcCheck, ++checked, groups + 1, &abort);
+      if (abort) break;
+      std::string first_reason;
+      bool intact = false;
+      // The first good member is enough; the CRC is computed only up to it.
+      for (const tPVItem* member : unmarked) {
+        std::string why = WhyNotIntact(*member);
+        if (why.empty()) {
+          intact = true;
+          break;
+        }
+        if (first_reason.empty()) first_reason = "\"" + member->GetFN() + "\" " + why;
+      }
+      if (intact) continue;
+      const std::vector<tPVItem*>& marked = marked_of_group[group];
+      for (const tPVItem* item : marked) held.insert(item);
+      const std::string more =
+          marked.size() > 1 ? StrFormat(" and %d more marked files", int(marked.size() - 1)) : std::string();
+      const std::string others =
+          unmarked.size() > 1 ? StrFormat("; %d more unmarked files, none intact", int(unmarked.size() - 1))
+                              : std::string();
+      errors_.Add(StrFormat("\"%s\"%s of group %d not %s: no unmarked file of the group is intact (%s%s)",
+                            marked.front()->GetFN().c_str(), more.c_str(), int(group), verb, first_reason.c_str(),
+                            others.c_str()));
+    }
+    Report(tPVIProgressKind::CrcCheck, 0, 0);
+    if (abort) return 0;
+    if (!held.empty()) {
+      taken.erase(std::remove_if(taken.begin(), taken.end(), [&held](tPVItem* item) { return held.count(item) != 0; }),
+                  taken.end());
+      total_kb = 0;
+      for (const tPVItem* item : taken) total_kb += item->file_size / 1024.0;
+      if (taken.empty()) return 0;
+    }
+  }
+
   const std::string mb = FormatNumber(total_kb / 1024.0);
   const int files = int(taken.size());
   std::string question =
@@ -241,10 +322,16 @@ int32_t tPVI::DeleteMarkedFiles(const std::vector<tThumb*>& entries, bool copy, 
   size_t batch_chars = 1;
   double batch_kb = 0;
   bool go_on = true;
+  // Copies leave no trace at the source: a copy counts as made when its
+  // batch ran through and reported no error line for it.
+  int32_t copied = 0;
   auto run_batch = [&] {
     if (batch.empty() || !go_on) return;
+    const size_t errors_before = errors_.Count();
     go_on = ops.Run(mode, batch, destination, permanent,
                     StrFormat(title_format, FormatNumber(batch_kb / 1024.0).c_str()), errors_);
+    const size_t failed = errors_.Count() - errors_before;
+    if (go_on && failed < batch.size()) copied += int32_t(batch.size() - failed);
     batch.clear();
     batch_chars = 1;
     batch_kb = 0;
@@ -264,12 +351,14 @@ int32_t tPVI::DeleteMarkedFiles(const std::vector<tThumb*>& entries, bool copy, 
   // Re-check every taken record against the disk; the last copy of a
   // deleted content goes into the CRC repository.
   std::vector<std::pair<uint32_t, uint32_t>> remember;
+  int32_t gone = 0;
   for (int64_t i = 0; i < n; ++i) {
     if (i % 16 == 0) Report(tPVIProgressKind::CrcCheck, i + 1, n + 1);
     tPVItem* item = taken[size_t(i)];
     const bool exists = FileExists(item->GetFN());
     item->exists = exists;
     item->deletion_mark = exists;
+    if (!exists) ++gone;
     if (mode != tFileOperationMode::Delete || exists) continue;
     const bool twin = std::any_of(items_.begin(), items_.end(), [item](const std::unique_ptr<tPVItem>& other) {
       return other.get() != item && other->exists && other->crc == item->crc && other->file_size == item->file_size;
@@ -277,6 +366,7 @@ int32_t tPVI::DeleteMarkedFiles(const std::vector<tThumb*>& entries, bool copy, 
     if (!twin) remember.emplace_back(item->crc, item->file_size);
   }
   Report(kind, 0, 0);
+  if (done) *done = mode == tFileOperationMode::Copy ? copied : gone;
   if (tCRCList* repository = CRCRepository())
     for (const auto& [crc, size] : remember) repository->AddCRC(crc, size);
   return files;
