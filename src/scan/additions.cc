@@ -341,7 +341,8 @@ void tAdditions::GuardedWrite(const std::string& picture, Write&& write) {
   }
 }
 
-bool tAdditions::LosePicture(const std::string& full_path) {
+bool tAdditions::LosePicture(const std::string& file_name) {
+  const std::string full_path = AbsolutePath(file_name);
   tPVItem* r = db_.DirList().FileNameIndex().Find(full_path);
   if (!r || !r->HoldsPicture() || write_failed_) return false;
   struct stat st {};

@@ -138,14 +138,14 @@ class tAdditions {
   /// An error-list entry for a file that ends without a record: it counts
   /// as failed.
   void AddFailure(const std::string& entry);
-  /// `full_path` cannot be read as a picture (not a picture any more,
+  /// `file_name` (made an absolute path) cannot be read as a picture (not a picture any more,
   /// unreadable, or the engine could not decode it). When the database holds
   /// a picture record for it and the file's size or date differ from the
   /// record's, the record is rewritten in place as an orphan that holds no
   /// picture (tPVI::MarkNoPicture), so that its old size, CRC and thumb are
   /// no longer taken for this file. Returns whether a record was given up; a
   /// missing file's record only loses its exists flag.
-  bool LosePicture(const std::string& full_path);
+  bool LosePicture(const std::string& file_name);
   /// A write of the database file failed: the scan has stopped (no further
   /// file is queued or taken, the engines are cancelled at the end); what
   /// was written before stays. The error list holds the message once.

@@ -110,9 +110,9 @@ class ScanTest : public ::testing::Test {
     tScanStatistics stats;
     std::vector<std::string> errors;
   };
-  // One scan of pics_ (recursive) into the database.
+  // One scan of pics_ (or `folder`, recursive) into the database.
   tRun Scan(tAdditionOptions options, const std::function<void(tAdditions&)>& on_change = {},
-            std::function<bool()> stop = {}) {
+            std::function<bool()> stop = {}, const std::string& folder = {}) {
     tPVI db(db_file_, {}, {}, false, true);
     if (options.servers.empty()) options.servers = {{"*", 2, {}, {}}};
     options.crash_check_ms = 500;
@@ -126,7 +126,7 @@ class ScanTest : public ::testing::Test {
     tWalkState walk;
     walk.types = DefaultScanTypes();
     walk.stop_requested = stop;
-    PfadEinlesen(add, pics_.string(), true, walk);
+    PfadEinlesen(add, folder.empty() ? pics_.string() : folder, true, walk);
     tRun run;
     run.stats = add.EndAdditions(walk.files_found, stop && stop());
     self = nullptr;
@@ -217,10 +217,14 @@ TEST_F(ScanTest, RescanGivesUpTheRecordOfAPictureThatBroke) {
   WriteBytes(files[1], std::vector<uint8_t>(intact.begin(), intact.begin() + 300));  // a JPEG cut short
   for (int i : {0, 1}) SetMTime(files[size_t(i)], 1700000000);
 
-  tRun second = Scan({});
+  // The folder as a user gives it, relative to the working directory.
+  const fs::path cwd = fs::current_path();
+  fs::current_path(dir_.path());
+  tRun second = Scan({}, {}, {}, "pics");
+  fs::current_path(cwd);
   EXPECT_EQ(second.stats.failed, 2);
   EXPECT_EQ(second.stats.updated, 0);
-  EXPECT_THAT(second.errors, ::testing::Contains(HasSubstr("\"" + files[0].string() + "\" : no longer a readable picture")));
+  EXPECT_THAT(second.errors, ::testing::Contains("\"pics/1.jpg\" : no longer a readable picture; its record became an orphan"));
   EXPECT_THAT(second.errors, ::testing::Contains(HasSubstr("{" + files[1].string() + "}")));
 
   auto check = [&](const char* when) {
