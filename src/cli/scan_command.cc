@@ -37,8 +37,9 @@ const char kScanUsage[] =
     "their thumbs from the Zoomwell engines, unchanged ones are skipped.\n"
     "At the end the statistics go to stdout and the error protocol to stderr.\n"
     "Ctrl+C stops the scan: the walk ends, the engines are cancelled, the\n"
-    "records written so far stay. Exit code 1 when a file failed or the scan\n"
-    "was stopped.\n"
+    "records written so far stay. A failed write of the database (a full\n"
+    "disk) stops the scan the same way, with one error line. Exit code 1 when\n"
+    "a file ended without a record (\"failed :\") or the scan was stopped.\n"
     "\n"
     "Options:\n"
     "  --db-dirs            scan the folders the database already holds\n"
@@ -297,7 +298,9 @@ int RunScan(const std::vector<std::string>& args) {
   std::fflush(stdout);
   tObjectOwningStringList& errors = db.ErrorList();
   for (size_t i = 0; i < errors.Count(); ++i) std::fprintf(stderr, "%s\n", errors.Strings(i).c_str());
-  const bool failed = !errors.Empty();
+  // Notes such as a re-queued file are not failures: only files that ended
+  // without a record count.
+  const bool failed = stats.failed > 0;
   errors.Clear();
   if (g_stop) {
     std::fprintf(stderr, "paravis-cli scan: stopped\n");

@@ -117,6 +117,27 @@ TEST_F(ScanCommandTest, BrokenPicturesGetOneErrorLineEachAndAreMoved) {
   EXPECT_EQ(lines, 2);
 }
 
+TEST_F(ScanCommandTest, UnreadablePictureFailsTheScan) {
+  WriteBytes(pics_ / "good.jpg", testing::MakePhotoLikeJPEG(64, 48, 1));
+  WriteBytes(pics_ / "locked.jpg", testing::MakePhotoLikeJPEG(64, 48, 2));
+  fs::permissions(pics_ / "locked.jpg", fs::perms::none);
+  std::vector<std::string> args = {"scan", db_, pics_.string()};
+  if (::geteuid() == 0) {
+    // Root reads any file: run the scan without the capabilities that allow it.
+    if (testing::RunProgram({"/usr/bin/setpriv", "--bounding-set", "-dac_override,-dac_read_search", "/bin/true"})
+            .exit_code != 0)
+      GTEST_SKIP() << "setpriv cannot drop the capabilities here";
+    args.insert(args.begin(), {"/usr/bin/setpriv", "--bounding-set", "-dac_override,-dac_read_search", Cli()});
+  } else {
+    args.insert(args.begin(), Cli());
+  }
+  auto r = testing::RunProgram(args, options_);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_THAT(r.out, HasSubstr("failed :                 1\n"));
+  EXPECT_THAT(r.out, HasSubstr("new in database :        1\n"));
+  EXPECT_THAT(r.err, HasSubstr("\"" + (pics_ / "locked.jpg").string() + "\" : Permission denied\n"));
+}
+
 TEST_F(ScanCommandTest, CtrlCStopsWithOnlyWholeRecords) {
   for (int i = 0; i < 16; ++i) WriteBytes(pics_ / (std::to_string(i) + ".jpg"), testing::MakePhotoLikeJPEG(1600, 1200, uint64_t(i)));
   std::vector<std::pair<std::string, std::string>> env = options_.env;

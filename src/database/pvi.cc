@@ -297,8 +297,15 @@ void tPVI::OpenFile(bool read_only_asked) {
       std::memcpy(header + fmt::kHeaderMagic1Offset, fmt::kHeaderMagic1, 4);
       le::Store<uint16_t>(header + fmt::kHeaderVersionOffset, fmt::kCurrentVersion);
       std::memcpy(header + fmt::kHeaderMagic2Offset, fmt::kHeaderMagic2, 5);
-      WriteAt(0, header, sizeof header);
-      if (::fdatasync(file_.fd) != 0) ThrowIo(file_name_, "Cannot write", errno);
+      try {
+        WriteAt(0, header, sizeof header);
+        if (::fdatasync(file_.fd) != 0) ThrowIo(file_name_, "Cannot write", errno);
+      } catch (...) {
+        // A full disk: no empty file stays behind that later opens would
+        // refuse as an invalid database. The file is ours (O_EXCL) and locked.
+        ::unlink(file_name_.c_str());
+        throw;
+      }
       read_only_ = false;
       return;
     }
@@ -316,8 +323,11 @@ void tPVI::OpenFile(bool read_only_asked) {
       // Another process holds the database for writing.
       ::close(file_.fd);
       file_.fd = -1;
+      read_only_reason_ = StrFormat("\"%s\" is in use by another program", file_name_.c_str());
     } else if (errno != EACCES && errno != EPERM && errno != EROFS && errno != ETXTBSY) {
       throw EFOpenError(file_name_, errno);
+    } else {
+      read_only_reason_ = StrFormat("no write access to \"%s\": %s", file_name_.c_str(), std::strerror(errno));
     }
   }
   file_.fd = ::open(file_name_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -454,7 +464,9 @@ void tPVI::LoadRecords(bool skip_existence_check) {
         std::string_view full_name(reinterpret_cast<const char*>(record.data() + fmt::kRecordFixedSize),
                                    name_length);
         auto item = tPVItem::Create(record.data(), pos, full_name, dirs_.get(), false);
-        if (skip_existence_check) {
+        if (!item->HoldsPicture()) {
+          item->exists = false;  // its file stopped being a picture
+        } else if (skip_existence_check) {
           item->exists = true;
         } else {
           exists_path.assign(full_name);
@@ -560,7 +572,9 @@ void tPVI::SetRO(bool read_only) {
 }
 
 void tPVI::CheckWritable() const {
-  if (read_only_) throw EInfMsg(kReadOnlyMessage);
+  if (!read_only_) return;
+  if (read_only_reason_.empty()) throw EInfMsg(kReadOnlyMessage);
+  throw EInfMsg(std::string(kReadOnlyMessage) + " (" + read_only_reason_ + ")");
 }
 
 // Durability rules of the writer. Each holds after every operation that
@@ -636,7 +650,7 @@ int32_t tPVI::WriteRecord(const tBitmap24& thumb, const tFileInformation& file_i
     WriteAt(existing->record_position, record.data(), record.size());
     unsynced_ = true;
     existing->AssignFromFilePVI(record.data());
-    existing->exists = true;
+    existing->exists = existing->HoldsPicture();
     return existing_index;
   }
 
@@ -645,7 +659,7 @@ int32_t tPVI::WriteRecord(const tBitmap24& thumb, const tFileInformation& file_i
     WriteAt(target, record.data(), record.size());
     unsynced_ = true;
     auto item = tPVItem::Create(record.data(), target, full_path, dirs_.get());
-    item->exists = true;
+    item->exists = item->HoldsPicture();
     item->index = GetCount();
     items_.push_back(std::move(item));
   } catch (...) {
@@ -658,6 +672,14 @@ int32_t tPVI::WriteRecord(const tBitmap24& thumb, const tFileInformation& file_i
   file_end_ = target + int64_t(record.size());
   needs_sort_ = true;
   return items_.back()->index;
+}
+
+void tPVI::MarkNoPicture(int32_t index, uint32_t file_size, double file_date) {
+  if (index < 0 || index >= GetCount()) throw std::out_of_range("tPVI.MarkNoPicture: index out of range");
+  tFileInformation none;
+  none.file_size = file_size;
+  none.file_date = file_date;
+  WriteRecord(tBitmap24(uint32_t(GetThumbDim()), uint32_t(GetThumbDim())), none, items_[index]->GetFN(), index);
 }
 
 void tPVI::Sync() {

@@ -112,16 +112,24 @@ class tPVI final : public IThumbListAccessor {
   /// true makes the database read-only for good (and lets other writers in);
   /// false throws on a read-only database and changes nothing otherwise.
   void SetRO(bool read_only);
-  /// Throws EInfMsg kReadOnlyMessage when the database is read-only.
+  /// Throws EInfMsg kReadOnlyMessage when the database is read-only; when it
+  /// fell back to read-only because another program holds it for writing
+  /// (or the file is not writable), the message says so.
   void CheckWritable() const;
 
   /// Writes one record: appends a new one (`existing_index` = -1) or
   /// overwrites the record at `existing_index` in place (its path must be
   /// `full_path`). `thumb` is 24 x 24. The bytes have reached the file when
   /// this returns; returns the record's index. The entry's exists flag
-  /// becomes true.
+  /// becomes true (false for picture info of an unknown type).
   int32_t WriteRecord(const tBitmap24& thumb, const tFileInformation& file_info, std::string_view full_path,
                       int32_t existing_index = -1);
+  /// Rewrites the record at `index` in place as the record of a file that
+  /// is no longer a readable picture: blank thumb, CRC 0, the file's present
+  /// `file_size` and `file_date`, picture info of an unknown type. Its length
+  /// and place stay; it is an orphan from now on, also when the file is
+  /// opened again, until a scan writes a picture's record over it.
+  void MarkNoPicture(int32_t index, uint32_t file_size, double file_date);
   /// Forces written records to the disk (end of a scan, before reporting).
   void Sync();
 
@@ -214,6 +222,8 @@ class tPVI final : public IThumbListAccessor {
   SortOrderType sort_order_ = SortOrderType::sotPath;
   Fd file_;
   bool read_only_ = false;
+  /// Why a writable open fell back to read-only (empty: asked for, or none).
+  std::string read_only_reason_;
   bool locked_ = false;
   bool needs_sort_ = true;
   bool unsynced_ = false;

@@ -168,7 +168,7 @@ void tPVI::Compress(const std::function<bool(const tPVItem&)>& drop) {
       continue;
     }
     item->record_position = new_position[size_t(i)];
-    item->exists = true;
+    item->exists = item->HoldsPicture();
     item->AssignNewDirList(new_dirs.get());
     item->index = static_cast<int32_t>(kept.size());
     kept.push_back(std::move(item));
@@ -377,6 +377,8 @@ int32_t tPVI::DeleteMarkedFiles(const std::vector<tThumb*>& entries, bool copy, 
 int32_t tPVI::UnMarkLuecken() {
   int32_t orphans = 0;
   for (auto& item : items_) {
+    // A record of a file that stopped being a picture has nothing to offer.
+    if (!item->HoldsPicture()) continue;
     if (!item->exists) ++orphans;
     item->exists = true;
   }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -87,6 +88,21 @@ TEST_F(PVITest, NewFileIsTheBareHeaderAndWritableEvenWhenReadOnlyWasAsked) {
   }
   EXPECT_EQ(ReadAll(Db()), Header(5));
   EXPECT_EQ(fs::file_size(Db()), 19u);
+}
+
+TEST_F(PVITest, CreatingOnAFullDiskLeavesNoFileBehind) {
+  // Writes beyond 10 bytes fail with EFBIG, as on a full disk.
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const sighandler_t old_handler = signal(SIGXFSZ, SIG_IGN);
+  rlimit limited = saved;
+  limited.rlim_cur = 10;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  const std::string message = MessageOf([&] { tPVI db(Db(), {}, {}, false, false); });
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, old_handler);
+  EXPECT_NE(message.find("File too large"), std::string::npos) << message;
+  EXPECT_FALSE(fs::exists(Db())) << "a later open would refuse the empty file";
 }
 
 TEST_F(PVITest, WrittenRecordHasTheByteLayout) {
@@ -320,7 +336,8 @@ TEST_F(PVITest, SecondWriterFallsBackToReadOnlyUntilTheFirstCloses) {
     tPVI second(Db(), {}, {}, false, true);
     EXPECT_TRUE(second.ReadOnly());
     EXPECT_EQ(second.GetCount(), 1);
-    EXPECT_EQ(MessageOf([&] { testing::AddRecords(second, {{.path = "/p/b.jpg"}}); }), kReadOnlyMessage);
+    EXPECT_EQ(MessageOf([&] { testing::AddRecords(second, {{.path = "/p/b.jpg"}}); }),
+              std::string(kReadOnlyMessage) + " (\"" + Db().string() + "\" is in use by another program)");
   }
   ASSERT_EQ(write(to_child[1], "x", 1), 1);
   int status = 0;

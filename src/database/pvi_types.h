@@ -162,6 +162,10 @@ class tPVItem {
   void SetDefaultThumb(std::unique_ptr<tThumb> thumb);
   tMusterMem& Muster() { return muster_; }
   const tMusterMem& Muster() const { return muster_; }
+  /// False for the record of a file that stopped being a readable picture
+  /// (its stored type is unknown): such a record is an orphan whether or not
+  /// its file exists, and never comes back as a valid record of that file.
+  bool HoldsPicture() const { return info.type != TGraphicType::Unknown; }
 
   int32_t index = 0;  ///< position in the owning list, rewritten after every reorder
   int64_t record_position = 0;  ///< offset of the record's first byte in the file

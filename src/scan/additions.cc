@@ -20,6 +20,7 @@
 #include "scan/zw_thread.h"
 #include "support/einfmsg.h"
 #include "support/needful_things.h"
+#include "support/streams.h"
 
 extern char** environ;
 
@@ -142,7 +143,8 @@ int32_t tAdditions::LiveClientCount() const {
 }
 
 void tAdditions::CreateZWThreads() {
-  queued_ = processed_ = added_ = updated_ = 0;
+  queued_ = processed_ = added_ = updated_ = failed_ = 0;
+  write_failed_ = false;
   work_total_ = 0;
   start_time_ = NowDateTime();
   waiting_list_.clear();
@@ -203,6 +205,8 @@ void tAdditions::FreeZWThreads(bool cancel) {
         const bool any_busy =
             std::any_of(clients_.begin(), clients_.end(), [](const auto& c) { return c->Busy() && !c->Stopped(); });
         if (options_.progress) options_.progress(uint8_t(tPVIProgressKind::Scanning), abort, processed_, queued_);
+        // A failed write of the database ends the scan like a cancel.
+        abort = abort || write_failed_;
         if (!any_busy || abort) break;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(2);
@@ -214,9 +218,8 @@ void tAdditions::FreeZWThreads(bool cancel) {
           std::string name;
           TGraphicInfo info;
           queue_.GetFile(name, info);
-          db_.ErrorList().Add("\"" + name + "\" : No Zoomwell engine is left to process the file");
+          AddFailure("\"" + name + "\" : No Zoomwell engine is left to process the file");
         }
-        Changed();
         break;
       }
     } while (!abort && queue_.Count() > 0);
@@ -265,6 +268,7 @@ void tAdditions::BeginAdditions() {
 
 void tAdditions::AddFile(const std::string& file_name, const TGraphicInfo& info) {
   if (!addition_mode_) throw std::runtime_error(kNotInAdditionMode);
+  if (write_failed_) return;  // the scan has stopped
   queue_.Add(AbsolutePath(file_name), info);
   ++queued_;
   UpdateAddProgress();
@@ -285,7 +289,14 @@ int32_t tAdditions::CheckForUpdate(const std::string& full_path, const TGraphicI
   if (r->file_date == d) {
     content_same = true;
   } else {
-    const uint32_t crc = CalcCRC(full_path);
+    uint32_t crc;
+    try {
+      crc = CalcCRC(full_path);
+    } catch (const std::exception&) {
+      // Changed (another date) and unreadable: the old record is not this file's.
+      LosePicture(full_path);
+      throw;
+    }
     const int64_t size = have_entry ? int64_t(st.st_size) : -1;
     content_same = crc == r->crc && size == int64_t(r->file_size);
   }
@@ -310,15 +321,62 @@ void tAdditions::AddThumb(const std::string& full_path, const tBitmap24& thumb, 
     // copy was at an engine: the second result rewrites the first record.
     if (tPVItem* existing = db_.DirList().FileNameIndex().Find(full_path)) index = existing->index;
   }
-  db_.WriteRecord(thumb, file_info, full_path, index);
+  GuardedWrite(full_path, [&] { db_.WriteRecord(thumb, file_info, full_path, index); });
+}
+
+template <class Write>
+void tAdditions::GuardedWrite(const std::string& picture, Write&& write) {
+  try {
+    write();
+  } catch (const EStreamError& e) {
+    if (!write_failed_) {
+      // Every further record would fail alike (a full disk): stop here with
+      // one line instead of one per remaining file.
+      write_failed_ = true;
+      for (auto& c : clients_) c->StopTaking();
+      AddFailure(std::string(e.what()) + ". The scan was stopped at \"" + picture +
+                 "\"; the records written before are kept.");
+    }
+    throw;
+  }
+}
+
+bool tAdditions::LosePicture(const std::string& file_name) {
+  const std::string full_path = AbsolutePath(file_name);
+  tPVItem* r = db_.DirList().FileNameIndex().Find(full_path);
+  if (!r || !r->HoldsPicture() || write_failed_) return false;
+  struct stat st {};
+  if (::stat(full_path.c_str(), &st) != 0) {
+    r->exists = false;  // gone: an orphan like any missing file's record
+    return true;
+  }
+  const double date = st.st_mtime ? FileDateFromMTime(st.st_mtime) : 0;
+  const uint32_t size = static_cast<uint32_t>(st.st_size);
+  if (date == r->file_date && size == r->file_size) return false;
+  try {
+    GuardedWrite(full_path, [&] { db_.MarkNoPicture(r->index, size, date); });
+  } catch (const EStreamError&) {
+    return false;  // the scan has stopped; the line is in the error list
+  }
+  return true;
+}
+
+void tAdditions::AddFailure(const std::string& entry) {
+  db_.ErrorList().Add(entry);
+  ++failed_;
+  Changed();
 }
 
 tScanStatistics tAdditions::EndAdditions(int32_t files_found, bool cancel) {
   if (!addition_mode_) throw std::runtime_error(kNotInAdditionMode);
   tScanStatistics s;
   try {
-    FreeZWThreads(cancel);
-    db_.Sync();
+    FreeZWThreads(cancel || write_failed_);
+    try {
+      db_.Sync();
+    } catch (const EStreamError&) {
+      if (!write_failed_) throw;  // after a failed write its line says it all
+    }
     s.start = start_time_;
     s.stop = NowDateTime();
     s.files_found = files_found;
@@ -326,7 +384,7 @@ tScanStatistics tAdditions::EndAdditions(int32_t files_found, bool cancel) {
     s.added = added_;
     s.updated = updated_;
     s.work_total = work_total_;
-    s.failed = int32_t(db_.ErrorList().Count());
+    s.failed = failed_;
   } catch (...) {
     addition_mode_ = false;
     throw;
@@ -371,6 +429,7 @@ bool tAdditions::Requeue(const std::string& file, const TGraphicInfo& info, cons
   if (++n > options_.max_requeues) {
     AddToFehlerListeWithCallStack(
         "\"" + file + "\" : given up after its engine was lost " + std::to_string(n) + " times", "-");
+    ++failed_;
     ++processed_;
     return false;
   }

@@ -120,6 +120,8 @@ class tAdditions {
   /// kNewRecord, or the index of the record to rewrite.
   int32_t CheckForUpdate(const std::string& full_path, const TGraphicInfo& info);
   /// Writes one record: appended for kNewRecord, else rewritten in place.
+  /// A failed write of the database file (a full disk) stops the scan: see
+  /// WriteFailed().
   void AddThumb(const std::string& full_path, const tBitmap24& thumb, const tFileInformation& file_info,
                 int32_t index);
   /// Waits until the queue is worked off (or cancels the engines), frees the
@@ -133,6 +135,21 @@ class tAdditions {
   void AddToFehlerListeWithCallStack(const std::string& message, const std::string& stack);
   /// Refreshes the counters of the display.
   void UpdateAddProgress();
+  /// An error-list entry for a file that ends without a record: it counts
+  /// as failed.
+  void AddFailure(const std::string& entry);
+  /// `file_name` (made an absolute path) cannot be read as a picture (not a picture any more,
+  /// unreadable, or the engine could not decode it). When the database holds
+  /// a picture record for it and the file's size or date differ from the
+  /// record's, the record is rewritten in place as an orphan that holds no
+  /// picture (tPVI::MarkNoPicture), so that its old size, CRC and thumb are
+  /// no longer taken for this file. Returns whether a record was given up; a
+  /// missing file's record only loses its exists flag.
+  bool LosePicture(const std::string& file_name);
+  /// A write of the database file failed: the scan has stopped (no further
+  /// file is queued or taken, the engines are cancelled at the end); what
+  /// was written before stays. The error list holds the message once.
+  bool WriteFailed() const { return write_failed_; }
 
   tAddProgressModel& Model() { return model_; }
   tPVI& Database() { return db_; }
@@ -141,6 +158,9 @@ class tAdditions {
   int32_t ProcessedCount() const { return processed_; }
   int32_t AddedCount() const { return added_; }
   int32_t UpdatedCount() const { return updated_; }
+  /// Files that ended without a record (the statistics' "failed :"); a note
+  /// that a file was re-queued is not a failure.
+  int32_t FailedCount() const { return failed_; }
   int32_t ClientCount() const { return int32_t(clients_.size()); }
   /// Clients that have not given up.
   int32_t LiveClientCount() const;
@@ -157,6 +177,10 @@ class tAdditions {
   bool Requeue(const std::string& file, const TGraphicInfo& info, const std::string& entry);
   void MoveFaultyFile(const std::string& file, const std::string& message);
   void Changed();
+  /// Runs a write of the database file for `picture`; a failed write
+  /// (EStreamError) stops the scan with one error line, then is thrown on.
+  template <class Write>
+  void GuardedWrite(const std::string& picture, Write&& write);
 
   tPVI& db_;
   tAdditionOptions options_;
@@ -169,7 +193,8 @@ class tAdditions {
   tFileQueue queue_;
   std::unordered_map<std::string, int> requeues_;
   std::vector<std::string> start_errors_;
-  int32_t queued_ = 0, processed_ = 0, added_ = 0, updated_ = 0;
+  int32_t queued_ = 0, processed_ = 0, added_ = 0, updated_ = 0, failed_ = 0;
+  bool write_failed_ = false;
   int64_t work_total_ = 0;
   double start_time_ = 0;
 };

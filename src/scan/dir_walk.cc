@@ -39,7 +39,8 @@ void PfadEinlesen(tAdditions& add, const std::string& directory, bool recurse, t
   if (state.on_directory) state.on_directory(dir);
   tDirCloser d{::opendir(dir.c_str())};
   if (!d.d) {
-    add.Database().ErrorList().Add("\"" + dir + "\" : " + std::strerror(errno));
+    // Its pictures end without records: one failure for the folder.
+    add.AddFailure("\"" + dir + "\" : " + std::strerror(errno));
     return;
   }
   const int dfd = ::dirfd(d.d);
@@ -49,6 +50,7 @@ void PfadEinlesen(tAdditions& add, const std::string& directory, bool recurse, t
   int entry_count = 0;
   while (dirent* e = ::readdir(d.d)) {
     if (state.stop_requested && state.stop_requested()) break;
+    if (add.WriteFailed()) break;
     if (++entry_count % 4 == 0) QCoreApplication::processEvents();
     const std::string name = e->d_name;
     if (name == "." || name == "..") continue;
@@ -65,7 +67,17 @@ void PfadEinlesen(tAdditions& add, const std::string& directory, bool recurse, t
     add.Model().scanned = state.files_found;
     const std::string path = dir + name;
     const int fd = ::openat(dfd, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) continue;  // a dangling link, or nothing to read
+    if (fd < 0) {
+      // A regular file that cannot be read (permission denied ...) may be a
+      // picture: it fails. A dangling link, a socket or a device is no picture.
+      const int err = errno;
+      struct stat target {};
+      if (::fstatat(dfd, name.c_str(), &target, 0) == 0 && S_ISREG(target.st_mode)) {
+        add.AddFailure("\"" + path + "\" : " + std::strerror(err));
+        add.LosePicture(path);
+      }
+      continue;
+    }
     tHandleStream stream(fd);
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) continue;  // links to directories too
@@ -73,10 +85,16 @@ void PfadEinlesen(tAdditions& add, const std::string& directory, bool recurse, t
     try {
       GetGraphicType(stream, info);
     } catch (const std::exception& ex) {
-      add.Database().ErrorList().Add("\"" + path + "\" : " + ex.what());
+      add.AddFailure("\"" + path + "\" : " + ex.what());
+      add.LosePicture(path);
       continue;
     }
-    if (InGraphicTypes(state.types, info.type)) add.AddFile(path, info);
+    if (InGraphicTypes(state.types, info.type)) {
+      add.AddFile(path, info);
+    } else if (info.type == TGraphicType::Unknown && add.LosePicture(path)) {
+      // Scanned as a picture before, changed since, and no picture now.
+      add.AddFailure("\"" + path + "\" : no longer a readable picture; its record became an orphan");
+    }
   }
   if (state.on_directory) state.on_directory({});
 }

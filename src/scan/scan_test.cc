@@ -2,8 +2,11 @@
 // HOME and XDG folders, so its local server is its own.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <utime.h>
 
@@ -40,6 +43,45 @@ void SetMTime(const fs::path& p, time_t t) {
   ASSERT_EQ(::utime(p.c_str(), &u), 0);
 }
 
+/// While it lives, this thread honours file permissions even as root (the
+/// overriding capabilities leave its effective set), so that a file of mode
+/// 000 cannot be opened.
+class tHonourPermissions {
+ public:
+  tHonourPermissions() {
+    ::syscall(SYS_capget, &header_, saved_);
+    __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
+    reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    ::syscall(SYS_capset, &header_, reduced);
+  }
+  ~tHonourPermissions() { ::syscall(SYS_capset, &header_, saved_); }
+
+ private:
+  __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct saved_[2]{};
+};
+
+/// While it lives, no file of this process may grow beyond `bytes`: writes
+/// past it fail with EFBIG, as on a full disk.
+class tFileSizeLimit {
+ public:
+  explicit tFileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    old_handler_ = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved_;
+    limited.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limited);
+  }
+  ~tFileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    ::signal(SIGXFSZ, old_handler_);
+  }
+
+ private:
+  rlimit saved_{};
+  sighandler_t old_handler_;
+};
+
 class ScanTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -68,9 +110,9 @@ class ScanTest : public ::testing::Test {
     tScanStatistics stats;
     std::vector<std::string> errors;
   };
-  // One scan of pics_ (recursive) into the database.
+  // One scan of pics_ (or `folder`, recursive) into the database.
   tRun Scan(tAdditionOptions options, const std::function<void(tAdditions&)>& on_change = {},
-            std::function<bool()> stop = {}) {
+            std::function<bool()> stop = {}, const std::string& folder = {}) {
     tPVI db(db_file_, {}, {}, false, true);
     if (options.servers.empty()) options.servers = {{"*", 2, {}, {}}};
     options.crash_check_ms = 500;
@@ -84,7 +126,7 @@ class ScanTest : public ::testing::Test {
     tWalkState walk;
     walk.types = DefaultScanTypes();
     walk.stop_requested = stop;
-    PfadEinlesen(add, pics_.string(), true, walk);
+    PfadEinlesen(add, folder.empty() ? pics_.string() : folder, true, walk);
     tRun run;
     run.stats = add.EndAdditions(walk.files_found, stop && stop());
     self = nullptr;
@@ -157,7 +199,104 @@ TEST_F(ScanTest, KilledLocalServerLosesNoFile) {
     std::unique_ptr<tPVI> db = Reopen();
     EXPECT_EQ(db->GetCount(), 6) << "after " << after << ::testing::PrintToString(run.errors);
     EXPECT_EQ(run.stats.added, 6) << "after " << after;
+    // A re-queued file that was stored in the end did not fail.
+    EXPECT_EQ(run.stats.failed, 0) << "after " << after << ::testing::PrintToString(run.errors);
   }
+}
+
+// A picture emptied or cut short after it was scanned: the rescan reports it,
+// and its old record (size, CRC, thumb of the intact picture) is no longer
+// taken for it, also after the database is opened again.
+TEST_F(ScanTest, RescanGivesUpTheRecordOfAPictureThatBroke) {
+  auto files = MakePictures(3, 160, 120);
+  const auto intact = testing::MakePhotoLikeJPEG(160, 120, 1);
+  ASSERT_EQ(Scan({}).stats.added, 3);
+  const uint32_t old_crc = Reopen()->DirList().FileNameIndex().Find(files[0].string())->crc;
+
+  WriteBytes(files[0], {});                                               // no picture at all
+  WriteBytes(files[1], std::vector<uint8_t>(intact.begin(), intact.begin() + 300));  // a JPEG cut short
+  for (int i : {0, 1}) SetMTime(files[size_t(i)], 1700000000);
+
+  // The folder as a user gives it, relative to the working directory.
+  const fs::path cwd = fs::current_path();
+  fs::current_path(dir_.path());
+  tRun second = Scan({}, {}, {}, "pics");
+  fs::current_path(cwd);
+  EXPECT_EQ(second.stats.failed, 2);
+  EXPECT_EQ(second.stats.updated, 0);
+  EXPECT_THAT(second.errors, ::testing::Contains("\"pics/1.jpg\" : no longer a readable picture; its record became an orphan"));
+  EXPECT_THAT(second.errors, ::testing::Contains(HasSubstr("{" + files[1].string() + "}")));
+
+  auto check = [&](const char* when) {
+    tPVI db(db_file_, {}, {}, true, false);  // with the existence check
+    ASSERT_EQ(db.GetCount(), 3) << when;
+    for (int i : {0, 1}) {
+      const tPVItem* r = db.DirList().FileNameIndex().Find(files[size_t(i)].string());
+      EXPECT_FALSE(r->exists) << when << " " << i;
+      EXPECT_NE(r->crc, old_crc) << when << " " << i;
+      EXPECT_EQ(r->file_size, fs::file_size(files[size_t(i)])) << when << " " << i;
+    }
+    EXPECT_TRUE(db.DirList().FileNameIndex().Find(files[2].string())->exists) << when;
+    EXPECT_EQ(db.UnMarkLuecken(), 0) << when << ": a record without a picture is not unlocked";
+  };
+  check("reopened");
+  tPVI(db_file_, {}, {}, false, false).CompressDB();
+  check("reorganised");
+
+  // Nothing changed since: the emptied file gets no new line (the cut one
+  // still looks like a picture and fails at the engine). Restored: a valid
+  // record again.
+  tRun third = Scan({});
+  EXPECT_THAT(third.errors, ::testing::ElementsAre(HasSubstr("{" + files[1].string() + "}")));
+  WriteBytes(files[0], intact);
+  EXPECT_EQ(Scan({}).stats.updated, 1);
+  std::unique_ptr<tPVI> db = Reopen();
+  EXPECT_EQ(db->DirList().FileNameIndex().Find(files[0].string())->crc, CalcCRC(intact.data(), intact.size()));
+  EXPECT_TRUE(db->DirList().FileNameIndex().Find(files[0].string())->exists);
+}
+
+// Permission denied, in the walk (cannot even be classified) and when the
+// file is taken for its upload: one line with the reason, counted as failed.
+TEST_F(ScanTest, UnreadablePictureFailsWithItsReason) {
+  auto files = MakePictures(2, 160, 120);
+  fs::permissions(files[1], fs::perms::none);
+  tHonourPermissions honour;
+  tRun run = Scan({});
+  EXPECT_EQ(run.stats.added, 1);
+  EXPECT_EQ(run.stats.failed, 1);
+  EXPECT_THAT(run.errors, ::testing::ElementsAre("\"" + files[1].string() + "\" : Permission denied"));
+
+  tPVI db(db_file_, {}, {}, false, true);
+  tAdditionOptions options;
+  options.servers = {{"*", 1, {}, {}}};
+  tAdditions add(db, options);
+  add.BeginAdditions();
+  add.AddFile(files[1].string(), TGraphicInfo{TGraphicType::JPEG, 160, 120, 24});
+  const tScanStatistics stats = add.EndAdditions(1, false);
+  EXPECT_EQ(stats.failed, 1);
+  ASSERT_EQ(db.ErrorList().Count(), 1u);
+  EXPECT_EQ(db.ErrorList().Strings(0), "\"" + files[1].string() + "\" : Permission denied");
+}
+
+// A full disk: the first failed write stops the scan with one line naming
+// the database and the cause; the record written before it stays.
+TEST_F(ScanTest, AFullDiskStopsTheScanAtTheFirstFailedWrite) {
+  auto files = MakePictures(8, 160, 120);
+  { tPVI create(db_file_, {}, {}, false, true); }
+  tRun run;
+  {
+    // Room for the header and one record (1762 bytes and its path), not two.
+    tFileSizeLimit limit(19 + 2 * 1762);
+    run = Scan({});
+  }
+  EXPECT_EQ(run.stats.added, 1);
+  EXPECT_EQ(run.stats.failed, 1);
+  ASSERT_EQ(run.errors.size(), 1u) << ::testing::PrintToString(run.errors);
+  EXPECT_THAT(run.errors[0], HasSubstr("\"" + db_file_ + "\": File too large"));
+  EXPECT_THAT(run.errors[0], HasSubstr("The scan was stopped at"));
+  std::unique_ptr<tPVI> db = Reopen();
+  EXPECT_EQ(db->GetCount(), 1);
+  EXPECT_EQ(db->TornBytesIgnored(), 0);
 }
 
 TEST_F(ScanTest, TheOtherEngineHostFinishesWhenOneIsKilled) {

@@ -105,9 +105,12 @@ void tZWThread::SearchForNewFiles() {
       int32_t decision;
       try {
         decision = owner_.CheckForUpdate(name, info);
+      } catch (const EFOpenError& e) {
+        owner_.AddFailure("\"" + name + "\" : " + std::strerror(e.error_code()));
+        continue;
       } catch (const std::exception& e) {
-        owner_.db_.ErrorList().Add("\"" + name + "\" : " + e.what());
-        owner_.Changed();
+        // A failed write of the database has its one line already.
+        if (!owner_.WriteFailed()) owner_.AddFailure("\"" + name + "\" : " + e.what());
         continue;
       }
       if (decision == kSkipFile) {
@@ -122,8 +125,8 @@ void tZWThread::SearchForNewFiles() {
       if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         const std::string why = fd < 0 ? std::strerror(errno) : "not a regular file";
         if (fd >= 0) ::close(fd);
-        owner_.db_.ErrorList().Add("\"" + name + "\" : " + why);
-        owner_.Changed();
+        owner_.AddFailure("\"" + name + "\" : " + why);
+        owner_.LosePicture(name);
         continue;
       }
       tHandleStream stream(fd);
@@ -167,6 +170,8 @@ void tZWThread::SearchForNewFiles() {
         uploading_ = false;
         busy_ = false;
         owner_.AddToFehlerListeWithCallStack("\"" + name + "\" : " + r.text, r.stack.empty() ? "-" : r.stack);
+        ++owner_.failed_;
+        owner_.LosePicture(name);
       } catch (const EZWEngineError& e) {
         // The engine call itself failed: the file goes back into the queue.
         uploading_ = false;
@@ -180,8 +185,8 @@ void tZWThread::SearchForNewFiles() {
         // new object drops.
         uploading_ = false;
         busy_ = false;
-        owner_.db_.ErrorList().Add("\"" + name + "\" : " + e.what());
-        owner_.Changed();
+        owner_.AddFailure("\"" + name + "\" : " + e.what());
+        owner_.LosePicture(name);
         if (SetCrashed(e.what(), true)) continue;
         return;
       }
@@ -189,8 +194,7 @@ void tZWThread::SearchForNewFiles() {
       if (busy_ || stopped_) return;
     }
   } catch (const std::exception& e) {
-    owner_.db_.ErrorList().Add(Unhandled("tZWThread.SearchForNewFiles", e.what()));
-    owner_.Changed();
+    owner_.AddFailure(Unhandled("tZWThread.SearchForNewFiles", e.what()));
   }
 }
 
@@ -203,8 +207,9 @@ void tZWThread::ThreadFertig(const tZWProcessData& data) {
   timer_.stop();
   tAddProgressModel& m = owner_.Model();
   // The entry is "Thread-NN [TYPE] : <message> {<path>}"; the path is not a format.
-  const std::string head = StrFormat("Thread-%2d [%4s] : ", row_ + 1,
-                                     std::string(GraphicTypeName(file_info_.info.type)).c_str());
+  const std::string thread = StrFormat("Thread-%2d [%4s]", row_ + 1,
+                                       std::string(GraphicTypeName(file_info_.info.type)).c_str());
+  const std::string head = thread + " : ";
   const std::string tail = " {" + current_file_ + "}";
   try {
     ++owner_.processed_;
@@ -235,12 +240,15 @@ void tZWThread::ThreadFertig(const tZWProcessData& data) {
       }
       if (stack.empty()) stack = "?Zoomwell?";
       owner_.AddToFehlerListeWithCallStack(head + message + tail, stack);
+      ++owner_.failed_;
+      owner_.LosePicture(current_file_);
       if (owner_.options_.filing.move_failed_files) owner_.MoveFaultyFile(current_file_, message);
     }
     owner_.UpdateAddProgress();
   } catch (const std::exception& e) {
-    owner_.db_.ErrorList().Add(Unhandled("tZWThread.ThreadFertig", std::string(e.what()) + " [" + head + "%s" + tail + "]"));
-    owner_.Changed();
+    // A failed write of the database has its one line already.
+    if (!owner_.WriteFailed())
+      owner_.AddFailure(Unhandled("tZWThread.ThreadFertig", std::string(e.what()) + " [" + thread + tail + "]"));
   }
   busy_ = false;
   if (!stopped_) timer_.start(interval_);
