@@ -356,7 +356,7 @@ int32_t tPVI::DeleteMarkedFiles(const std::vector<tThumb*>& entries, bool copy, 
     if (i % 16 == 0) Report(tPVIProgressKind::CrcCheck, i + 1, n + 1);
     tPVItem* item = taken[size_t(i)];
     const bool exists = FileExists(item->GetFN());
-    item->exists = exists;
+    item->exists = exists && item->HoldsPicture();
     item->deletion_mark = exists;
     if (!exists) ++gone;
     if (mode != tFileOperationMode::Delete || exists) continue;
