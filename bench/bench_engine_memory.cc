@@ -10,7 +10,8 @@
 // resident after each block of jobs, when the engine is idle again; peak =
 // the highest resident size while the jobs ran; growth = last block - first
 // block (what the process keeps gathering: near 0 when its memory is bounded);
-// kept = last block - base.
+// kept = last block - base; idle = resident after the engine has had no job
+// for a few seconds.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -22,6 +23,7 @@
 #include <QEventLoop>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,6 +46,8 @@ using namespace paravis;
 constexpr int kBlocks = 8;
 constexpr int kJobsPerBlock = 40;
 constexpr int kEngines = 2;
+// How long the engine is left alone after the last block before "idle" is read.
+constexpr auto kIdleWait = std::chrono::milliseconds(2500);
 
 struct tSize {
   uint32_t w, h;
@@ -127,6 +131,8 @@ class tMemoryCounters {
     if (blocks_.empty()) return;
     state_.counters["growth"] = blocks_.back() - blocks_.front();
     state_.counters["kept"] = blocks_.back() - base_;
+    std::this_thread::sleep_for(kIdleWait);
+    state_.counters["idle"] = Rss();
   }
 
  private:

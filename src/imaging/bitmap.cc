@@ -110,6 +110,11 @@ void Trim() {
   for (const tKeptBlock& b : release) UnmapHugePageBlock(b.p, b.size);
 }
 
+size_t KeptBytes() {
+  std::lock_guard<std::mutex> g(g_kept_lock);
+  return g_kept_bytes;
+}
+
 }  // namespace pixel_memory
 
 uint64_t PixelLimit() { return g_pixel_limit.load(std::memory_order_relaxed); }
