@@ -14,6 +14,7 @@
 // for a few seconds.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -285,7 +286,9 @@ BENCHMARK(BM_EngineHostJobs)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTi
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   paravis::KeepHeapMemoryForJobs();  // the in-process side as the engine server does
-  Photos();                          // made before any base is measured
+  Photos();                          // made before any base is measured,
+  ::malloc_trim(0);                  // and what making them left free goes back
+  paravis::pixel_memory::Trim();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -34,13 +34,24 @@ struct tKeptBlock {
   size_t size;  // rounded up to kHuge
 };
 
+// Set up before any code runs and never torn down: threads may still take,
+// give or release blocks while the process ends.
+template <class T>
+union tNeverDestroyed {
+  T value;
+  constexpr tNeverDestroyed() : value() {}
+  ~tNeverDestroyed() {}
+};
+
 std::mutex g_kept_lock;
-std::vector<tKeptBlock> g_kept;  // most recently freed last
+tNeverDestroyed<std::vector<tKeptBlock>> g_kept_store;
+std::vector<tKeptBlock>& g_kept = g_kept_store.value;  // most recently freed last
 size_t g_kept_bytes = 0;
 // Kept blocks handed out again for a smaller array, with their real size: the
 // array's owner gives back only the size it asked for, and the whole block
 // must go back (to the pool or the system), not just that much of it.
-std::vector<tKeptBlock> g_lent_larger;
+tNeverDestroyed<std::vector<tKeptBlock>> g_lent_larger_store;
+std::vector<tKeptBlock>& g_lent_larger = g_lent_larger_store.value;
 
 size_t BlockSize(size_t bytes) { return (bytes + kHuge - 1) & ~(kHuge - 1); }
 
