@@ -672,10 +672,10 @@ void KeepHeapMemoryForJobs() {
   // up to 64 MiB of free heap at its end kept before any is returned.
   ::mallopt(M_MMAP_THRESHOLD, 8 << 20);
   ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
-  // One heap for all threads. Each job runs in a thread of its own; with a
-  // heap per thread, each heap would keep all the memory it ever held, since
-  // only the first heap gives back free memory at its end and only there can
-  // an idle release reach all of it.
+  // One heap for all threads. Each job runs in a thread of its own, and a
+  // heap per thread would keep the free memory at its end for good: such a
+  // heap is never larger than the 64 MiB above, and malloc_trim does not
+  // reach that part of it.
   ::mallopt(M_ARENA_MAX, 1);
   JobMemoryKeeper().StartReleasing();
 }
