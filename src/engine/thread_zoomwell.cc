@@ -8,9 +8,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <limits>
+#include <mutex>
 
 #include "engine/halving.h"
 #include "imaging/bmp_utils.h"
@@ -132,15 +135,88 @@ std::vector<uint8_t> BitmapToBMPFile(const tBitmap24& bitmap) {
   return out;
 }
 
+// ---- Memory kept between jobs ---------------------------------------------
+
+namespace {
+
+// Jobs are counted from Start until the job object is gone (its bitmaps with
+// it). Once a process that keeps memory for its jobs has run none for
+// kIdleRelease, what it kept goes back to the system: the pixel blocks of the
+// pool and the free pages of the heap.
+constexpr auto kIdleRelease = std::chrono::seconds(1);
+
+class tJobMemoryKeeper {
+ public:
+  void JobBegins() {
+    std::lock_guard lock(mu_);
+    ++running_;
+  }
+
+  void JobGone() {
+    std::lock_guard lock(mu_);
+    --running_;
+    ++gone_;
+    last_gone_ = std::chrono::steady_clock::now();
+    cv_.notify_all();
+  }
+
+  void StartReleasing() {
+    std::lock_guard lock(mu_);
+    if (releasing_) return;
+    releasing_ = true;
+    // Never joined: it waits for jobs as long as the process lives.
+    std::thread([this] { ReleaseLoop(); }).detach();
+  }
+
+ private:
+  void ReleaseLoop() {
+    std::unique_lock lock(mu_);
+    for (;;) {
+      cv_.wait(lock, [this] { return running_ == 0 && released_after_ != gone_; });
+      const auto until = last_gone_ + kIdleRelease;
+      if (std::chrono::steady_clock::now() < until) {
+        cv_.wait_until(lock, until);
+        continue;  // a job may have begun or ended meanwhile
+      }
+      const uint64_t gone = gone_;
+      lock.unlock();
+      pixel_memory::Trim();
+      ::malloc_trim(0);
+      lock.lock();
+      released_after_ = gone;
+    }
+  }
+
+  std::mutex mu_;
+  std::condition_variable cv_;
+  int running_ = 0;
+  uint64_t gone_ = 0, released_after_ = 0;  // jobs gone in all, at the last release
+  std::chrono::steady_clock::time_point last_gone_;
+  bool releasing_ = false;
+};
+
+tJobMemoryKeeper& JobMemoryKeeper() {
+  // Never destroyed: the release thread may still wait on it at exit.
+  static tJobMemoryKeeper* keeper = new tJobMemoryKeeper;
+  return *keeper;
+}
+
+}  // namespace
+
 // ---- The job ---------------------------------------------------------------
 
 tThread_Zoomwell::tThread_Zoomwell(tStream& source, const tZoomwellSettings& settings)
     : source_(source), s_(settings) {}
 
-tThread_Zoomwell::~tThread_Zoomwell() { WaitFor(); }
+tThread_Zoomwell::~tThread_Zoomwell() {
+  WaitFor();
+  if (counted_) JobMemoryKeeper().JobGone();
+}
 
 void tThread_Zoomwell::Start() {
   if (thread_.joinable() || state_code_ != 10) return;
+  JobMemoryKeeper().JobBegins();
+  counted_ = true;
   thread_ = std::thread([this] {
     const int nice_value = s_.priority_boost ? 0 : 19;
     if (::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), nice_value) != 0)
@@ -593,9 +669,15 @@ tZoomwellResult tThread_Zoomwell::GetFinalResult() {
 
 void KeepHeapMemoryForJobs() {
   // Below 8 MiB from the heap (larger pixel arrays have their own pool), and
-  // up to 64 MiB of free heap kept before any is returned.
+  // up to 64 MiB of free heap at its end kept before any is returned.
   ::mallopt(M_MMAP_THRESHOLD, 8 << 20);
   ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  // One heap for all threads. Each job runs in a thread of its own, and a
+  // heap per thread would keep the free memory at its end for good: such a
+  // heap is never larger than the 64 MiB above, and malloc_trim does not
+  // reach that part of it.
+  ::mallopt(M_ARENA_MAX, 1);
+  JobMemoryKeeper().StartReleasing();
 }
 
 tZoomwellResult RunZoomwellJob(std::span<const uint8_t> file_bytes, const tZoomwellSettings& settings,

@@ -204,13 +204,18 @@ class tThread_Zoomwell {
   std::unique_ptr<tAutoLevel> loaded_levels_;
 
   std::thread thread_;
+  bool counted_ = false;  // among the process's running jobs (Start was called)
 };
 
 /// For a process that runs scaling jobs one after the other (the engine
-/// server, the bulk scaler): freed heap memory stays with the process for the
-/// next job instead of going back to the system, which would hand it out
-/// again as fresh pages cleared one by one (the JPEG decoder's working
-/// buffers are allocated anew for every picture). Call once at start-up.
+/// server, the bulk scaler): while jobs follow each other, freed heap memory
+/// stays with the process for the next job instead of going back to the
+/// system, which would hand it out again as fresh pages cleared one by one
+/// (the JPEG decoder's working buffers are allocated anew for every picture).
+/// What is kept is bounded: free heap at the heap's end up to 64 MiB, one heap
+/// for all threads, and the pixel blocks (at most 6 blocks, 192 MiB). Once
+/// no job has run for a second, all of it goes back to the system (a thread
+/// started here waits for that). Call once at start-up, before other threads.
 void KeepHeapMemoryForJobs();
 
 /// The engine's way to run one job: a job on `file_bytes` in its own thread,

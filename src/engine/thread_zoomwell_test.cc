@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <thread>
 
 #include "engine/testing/photo_maker.h"
 #include "imaging/codecs/decoders.h"
@@ -353,6 +355,22 @@ TEST(ScalingJob, RunsAtNice19UnlessBoosted) {
     });
     EXPECT_EQ(seen, boost ? 0 : 19);
   }
+}
+
+// A process that keeps memory for its jobs gives the kept pixel blocks back
+// once no job has run for a while.
+TEST(ScalingJob, KeptMemoryGoesBackWhenNoJobRuns) {
+  if (!pixel_memory::Recycles()) GTEST_SKIP() << "sanitizer build: pixel memory is heap memory";
+  KeepHeapMemoryForJobs();
+  const std::vector<uint8_t> jpeg = testing::MakePhotoLikeJPEG(2000, 1500, 5);
+  pixel_memory::Give(pixel_memory::Take(size_t{16} << 20), size_t{16} << 20);
+  ASSERT_GT(pixel_memory::KeptBytes(), 0u);
+  const tZoomwellResult r = RunZoomwellJob(jpeg, Plain(24, 24));
+  ASSERT_FALSE(r.failed()) << r.error;
+  // The release comes a second after the job; a busy machine may delay it.
+  for (int i = 0; i < 200 && pixel_memory::KeptBytes() > 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(pixel_memory::KeptBytes(), 0u);
 }
 
 }  // namespace

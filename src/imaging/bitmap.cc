@@ -34,9 +34,24 @@ struct tKeptBlock {
   size_t size;  // rounded up to kHuge
 };
 
+// Set up before any code runs and never torn down: threads may still take,
+// give or release blocks while the process ends.
+template <class T>
+union tNeverDestroyed {
+  T value;
+  constexpr tNeverDestroyed() : value() {}
+  ~tNeverDestroyed() {}
+};
+
 std::mutex g_kept_lock;
-std::vector<tKeptBlock> g_kept;  // most recently freed last
+tNeverDestroyed<std::vector<tKeptBlock>> g_kept_store;
+std::vector<tKeptBlock>& g_kept = g_kept_store.value;  // most recently freed last
 size_t g_kept_bytes = 0;
+// Kept blocks handed out again for a smaller array, with their real size: the
+// array's owner gives back only the size it asked for, and the whole block
+// must go back (to the pool or the system), not just that much of it.
+tNeverDestroyed<std::vector<tKeptBlock>> g_lent_larger_store;
+std::vector<tKeptBlock>& g_lent_larger = g_lent_larger_store.value;
 
 size_t BlockSize(size_t bytes) { return (bytes + kHuge - 1) & ~(kHuge - 1); }
 
@@ -55,6 +70,7 @@ void* Take(size_t bytes) {
     for (size_t i = g_kept.size(); i-- > 0;) {
       if (g_kept[i].size >= size && g_kept[i].size / 2 <= size) {
         void* p = g_kept[i].p;
+        if (g_kept[i].size != size) g_lent_larger.push_back(g_kept[i]);
         g_kept_bytes -= g_kept[i].size;
         g_kept.erase(g_kept.begin() + std::ptrdiff_t(i));
         return p;
@@ -70,10 +86,16 @@ void Give(void* p, size_t bytes) {
     ::operator delete(p);
     return;
   }
-  const size_t size = BlockSize(bytes);
+  size_t size = BlockSize(bytes);
   std::vector<tKeptBlock> release;
   {
     std::lock_guard<std::mutex> g(g_kept_lock);
+    for (size_t i = 0; i < g_lent_larger.size(); ++i) {
+      if (g_lent_larger[i].p != p) continue;
+      size = g_lent_larger[i].size;
+      g_lent_larger.erase(g_lent_larger.begin() + std::ptrdiff_t(i));
+      break;
+    }
     if (size <= kKeptBytes) {
       g_kept.push_back({p, size});
       g_kept_bytes += size;
@@ -97,6 +119,11 @@ void Trim() {
     g_kept_bytes = 0;
   }
   for (const tKeptBlock& b : release) UnmapHugePageBlock(b.p, b.size);
+}
+
+size_t KeptBytes() {
+  std::lock_guard<std::mutex> g(g_kept_lock);
+  return g_kept_bytes;
 }
 
 }  // namespace pixel_memory

@@ -19,6 +19,8 @@ void* Take(size_t bytes);
 void Give(void* p, size_t bytes);
 /// Returns every kept block to the system.
 void Trim();
+/// What the kept blocks hold now (at most 6 blocks, 192 MiB).
+size_t KeptBytes();
 /// False in sanitizer builds, where all pixel memory is ordinary heap.
 bool Recycles();
 }  // namespace pixel_memory

@@ -1,8 +1,11 @@
 #include "imaging/bmp_utils.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <stdexcept>
 #include <string>
 #include <tuple>
@@ -202,6 +205,27 @@ TEST(PixelMemory, LargeBlocksAreReusedAndBitmapsStillStartBlack) {
   tBitmap24 small(100, 100);
   EXPECT_NE(small.pixels().data(), first);
   pixel_memory::Trim();
+}
+
+// A kept block handed out for a smaller array goes back whole: none of its
+// pages stays mapped once the pool lets it go. (Each picture of a scan that
+// was smaller than the one before used to leave the difference behind.)
+TEST(PixelMemory, ABlockReusedForASmallerArrayIsReturnedWhole) {
+  if (!pixel_memory::Recycles()) GTEST_SKIP() << "sanitizer build: pixel memory is heap memory";
+  pixel_memory::Trim();
+  constexpr size_t kMiB = size_t{1} << 20;
+  auto* block = static_cast<uint8_t*>(pixel_memory::Take(10 * kMiB));
+  pixel_memory::Give(block, 10 * kMiB);
+  void* smaller = pixel_memory::Take(7 * kMiB);
+  ASSERT_EQ(smaller, block);
+  pixel_memory::Give(smaller, 7 * kMiB);
+  pixel_memory::Trim();
+  const long page = ::sysconf(_SC_PAGESIZE);
+  for (size_t at = 0; at < 10 * kMiB; at += kMiB) {
+    errno = 0;
+    EXPECT_EQ(::msync(block + at, size_t(page), MS_ASYNC), -1) << "still mapped at " << at / kMiB << " MiB";
+    EXPECT_EQ(errno, ENOMEM);
+  }
 }
 
 // Copies and moves of bitmaps keep their own pixels.
