@@ -16,6 +16,7 @@
 #include <sstream>
 #include <thread>
 
+#include "engine/memory_budget.h"
 #include "engine/rpc/engine_server.h"
 #include "engine/rpc/local_activation.h"
 #include "support/einfmsg.h"
@@ -32,7 +33,19 @@ struct tRoleArgs {
   std::string token_file, tls_cert, tls_key;
   bool no_token = false;
   int64_t max_upload = kDefaultMaxUpload;
+  int64_t memory_budget = 0;  // 0: ZOOMWELL_MEMORY_BUDGET, else the default
+  int max_sessions = kDefaultMaxSessions;
 };
+
+// A positive number of bytes (or sessions) given to `option`.
+long long PositiveNumber(const std::string& option, const std::string& text, const char* what) {
+  char* end = nullptr;
+  errno = 0;
+  long long n = std::strtoll(text.c_str(), &end, 10);
+  if (text.empty() || *end != 0 || n <= 0 || errno == ERANGE)
+    throw EInfMsg::Fmt("%s takes a positive number of %s, not \"%s\"", option.c_str(), what, text.c_str());
+  return n;
+}
 
 // The switch name of `arg` in lower case, or empty when it is no switch.
 std::string SwitchName(const std::string& arg) {
@@ -80,6 +93,7 @@ int ServeLocally(const tRoleArgs& a) {
   ::unlink(socket.c_str());
   tEngineServerOptions options;
   options.max_upload = a.max_upload;
+  options.max_sessions = a.max_sessions;
   options.idle_exit = kIdleExit;
   tEngineServer server(options);
   server.AddListener(UnixAddress(socket), grpc::InsecureServerCredentials());
@@ -107,6 +121,7 @@ int ServeRemote(const tRoleArgs& a) {
   tHostPort hp = ParseHostPort(a.listen_address, "127.0.0.1");
   tEngineServerOptions options;
   options.max_upload = a.max_upload;
+  options.max_sessions = a.max_sessions;
   if (!a.token_file.empty()) {
     options.token = ReadTokenFile(a.token_file);
   } else if (!(a.no_token && IsLoopbackHost(hp.host))) {
@@ -228,12 +243,10 @@ std::optional<int> RunZoomwellServerRole(const std::vector<std::string>& args) {
       else if (name == "no-token") a.no_token = true;
       else if (name == "tls-cert") a.tls_cert = value();
       else if (name == "tls-key") a.tls_key = value();
-      else if (name == "max-upload") {
-        std::string v = value();
-        char* end = nullptr;
-        long long n = std::strtoll(v.c_str(), &end, 10);
-        if (*end != 0 || n <= 0) throw EInfMsg::Fmt("--max-upload takes a positive number of bytes, not \"%s\"", v.c_str());
-        a.max_upload = n;
+      else if (name == "max-upload") a.max_upload = PositiveNumber("--max-upload", value(), "bytes");
+      else if (name == "memory-budget") a.memory_budget = PositiveNumber("--memory-budget", value(), "bytes");
+      else if (name == "max-sessions") {
+        a.max_sessions = static_cast<int>(std::min(PositiveNumber("--max-sessions", value(), "sessions"), 1000000LL));
       } else if (name.empty()) {
         throw EInfMsg::Fmt("Unexpected argument \"%s\"", args[i].c_str());
       } else {
@@ -246,6 +259,18 @@ std::optional<int> RunZoomwellServerRole(const std::vector<std::string>& args) {
     return 2;
   }
   if (!any_role) return std::nullopt;
+  if (a.memory_budget == 0) {
+    // A server that a client starts inherits the client's environment.
+    if (const char* env = std::getenv("ZOOMWELL_MEMORY_BUDGET"); env && *env) {
+      try {
+        a.memory_budget = PositiveNumber("ZOOMWELL_MEMORY_BUDGET", env, "bytes");
+      } catch (const EInfMsg& e) {
+        std::fprintf(stderr, "zoomwell: %s\n", e.what());
+        return 2;
+      }
+    }
+  }
+  if (a.memory_budget > 0) SetProcessMemoryBudgetLimit(a.memory_budget);
   try {
     if (a.unregserver) {
       RemoveRegistration();
