@@ -1,9 +1,8 @@
 #include "engine/rpc/engine_server.h"
 
-#include <arpa/inet.h>
 #include <grpc/support/log.h>
 #include <grpcpp/grpcpp.h>
-#include <netinet/in.h>
+#include <netdb.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -433,30 +432,22 @@ std::string WhyNotBindable(const std::string& address) {
   } catch (const EInfMsg&) {
     return {};
   }
-  sockaddr_storage sa{};
-  socklen_t len = 0;
-  auto* v4 = reinterpret_cast<sockaddr_in*>(&sa);
-  auto* v6 = reinterpret_cast<sockaddr_in6*>(&sa);
-  if (inet_pton(AF_INET, hp.host.c_str(), &v4->sin_addr) == 1) {
-    v4->sin_family = AF_INET;
-    v4->sin_port = htons(static_cast<uint16_t>(hp.port));
-    len = sizeof *v4;
-  } else if (inet_pton(AF_INET6, hp.host.c_str(), &v6->sin6_addr) == 1) {
-    v6->sin6_family = AF_INET6;
-    v6->sin6_port = htons(static_cast<uint16_t>(hp.port));
-    len = sizeof *v6;
-  } else {
-    return {};
-  }
-  const int fd = ::socket(sa.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return {};
-  const int on = 1;
-  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);  // as gRPC binds
+  addrinfo hints{};
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  if (::getaddrinfo(hp.host.c_str(), std::to_string(hp.port).c_str(), &hints, &found) != 0) return {};
   std::string why;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&sa), len) != 0) {
-    why = errno == EADDRINUSE ? "address already in use" : std::strerror(errno);
+  for (const addrinfo* ai = found; ai && why.empty(); ai = ai->ai_next) {
+    const int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC, ai->ai_protocol);
+    if (fd < 0) continue;
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);  // as gRPC binds
+    if (::bind(fd, ai->ai_addr, ai->ai_addrlen) != 0)
+      why = errno == EADDRINUSE ? "address already in use" : std::strerror(errno);
+    ::close(fd);
   }
-  ::close(fd);
+  ::freeaddrinfo(found);
   return why;
 }
 
