@@ -573,6 +573,9 @@ TEST_F(EngineTest, ListenWithoutTokenOnlyOnLoopbackWithNoToken) {
   TZWEngine engine;
   engine.RemoteMachineName = "[::1]:" + std::to_string(open.port());
   EXPECT_EQ(engine.Max_Y(), 20);
+  // SIGTERM ends the host in order.
+  engine.Disconnect();
+  EXPECT_EQ(open.Kill(SIGTERM), 0);
 }
 
 }  // namespace

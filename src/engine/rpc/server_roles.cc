@@ -68,8 +68,9 @@ std::string ReadFile(const std::string& path, const char* what) {
   return s.str();
 }
 
-// Blocks the stop signals in every thread and lets one thread turn them into Stop.
-void StopOnSignals(tEngineServer& server) {
+// Blocks the stop signals; threads started later (gRPC starts its own as soon
+// as a server is built) inherit the mask, so that no thread dies of them.
+sigset_t BlockStopSignals() {
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, SIGINT);
@@ -77,6 +78,11 @@ void StopOnSignals(tEngineServer& server) {
   sigaddset(&set, SIGHUP);
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
   ::signal(SIGPIPE, SIG_IGN);
+  return set;
+}
+
+// Lets one thread turn the stop signals (blocked by BlockStopSignals) into Stop.
+void StopOnSignals(tEngineServer& server, const sigset_t& set) {
   std::thread([set, &server] {
     int sig = 0;
     sigwait(&set, &sig);
@@ -95,9 +101,10 @@ int ServeLocally(const tRoleArgs& a) {
   options.max_upload = a.max_upload;
   options.max_sessions = a.max_sessions;
   options.idle_exit = kIdleExit;
+  const sigset_t stop_signals = BlockStopSignals();
   tEngineServer server(options);
   server.AddListener(UnixAddress(socket), grpc::InsecureServerCredentials());
-  StopOnSignals(server);
+  StopOnSignals(server, stop_signals);
   server.Start();
   struct stat bound {};
   ::stat(socket.c_str(), &bound);
@@ -118,6 +125,7 @@ int ServeLocally(const tRoleArgs& a) {
 }
 
 int ServeRemote(const tRoleArgs& a) {
+  const sigset_t stop_signals = BlockStopSignals();
   tHostPort hp = ParseHostPort(a.listen_address, "127.0.0.1");
   tEngineServerOptions options;
   options.max_upload = a.max_upload;
@@ -145,7 +153,7 @@ int ServeRemote(const tRoleArgs& a) {
   tEngineServer server(options);
   int port = 0;
   server.AddListener(hp.Address(), credentials, &port);
-  StopOnSignals(server);
+  StopOnSignals(server, stop_signals);
   server.Start();
   if (port == 0) throw EInfMsg::Fmt("Cannot listen on %s", hp.Address().c_str());
   hp.port = port;
