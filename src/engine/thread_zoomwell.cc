@@ -212,7 +212,11 @@ int tThread_Zoomwell::ChooseDecodeScale() {
 void tThread_Zoomwell::ReserveMemory() {
   if (!s_.memory_budget) return;
   TGraphicInfo info;
-  GetGraphicType(source_, info);
+  try {
+    GetGraphicType(source_, info);
+  } catch (const std::exception&) {
+    info = TGraphicInfo{};  // no size known: the estimate's default; the decoder tells what is wrong
+  }
   // The decoder refuses such a picture before it allocates anything.
   if (info.exceeds_pixel_limit) return;
   memory_ = s_.memory_budget->ReserveForJob(JobMemoryEstimate(info, decode_scale_), cancel_);
