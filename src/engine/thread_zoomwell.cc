@@ -285,6 +285,20 @@ int tThread_Zoomwell::ChooseDecodeScale() {
   return 0;
 }
 
+void tThread_Zoomwell::ReserveMemory() {
+  if (!s_.memory_budget) return;
+  TGraphicInfo info;
+  try {
+    GetGraphicType(source_, info);
+  } catch (const std::exception&) {
+    info = TGraphicInfo{};  // no size known: the estimate's default; the decoder tells what is wrong
+  }
+  // The decoder refuses such a picture before it allocates anything.
+  if (info.exceeds_pixel_limit) return;
+  memory_ = s_.memory_budget->ReserveForJob(JobMemoryEstimate(info, decode_scale_), cancel_);
+  CheckCancel();
+}
+
 void tThread_Zoomwell::Load() {
   const TGraphicType type = GetGraphicType(source_);
   if (type == TGraphicType::Unknown) {
@@ -293,6 +307,7 @@ void tThread_Zoomwell::Load() {
   }
   try {
     decode_scale_ = s_.fast_decode ? ChooseDecodeScale() : 0;
+    ReserveMemory();
     uint32_t full_w = 0, full_h = 0;
     if (decode_scale_ > 0) {
       TGraphicInfo info;
@@ -388,6 +403,7 @@ void tThread_Zoomwell::Execute() {
   ApplyPendingLevels();
   if (!error_text_.empty()) OutputDebugStr(kWarningLevel, "tThread_Zoomwell: " + error_text_);
   if (s_.prepare_final) PrepareFinalResult();
+  memory_.Release();
   state_code_ = 100;
 }
 

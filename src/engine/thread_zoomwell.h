@@ -29,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/memory_budget.h"
 #include "imaging/auto_level.h"
 #include "imaging/bitmap.h"
 #include "support/streams.h"
@@ -99,6 +100,9 @@ struct tZoomwellSettings {
   /// Decode JPEG pictures at the coarsest DCT scale that still leaves twice
   /// the target size: much faster, but the thumb differs slightly.
   bool fast_decode = false;
+  /// When set (not owned), the job waits before decoding until its share of
+  /// this budget is free (JobMemoryEstimate) and holds it until it has run.
+  tMemoryBudget* memory_budget = nullptr;
 };
 
 class tThread_Zoomwell {
@@ -171,6 +175,7 @@ class tThread_Zoomwell {
   void PrepareFinalResult();
   void KeepTrace(const std::exception* e);
   int ChooseDecodeScale();
+  void ReserveMemory();
 
   tStream& source_;
   tZoomwellSettings s_;
@@ -202,6 +207,8 @@ class tThread_Zoomwell {
   /// out its rows (they are still in the cache then); valid only when every
   /// row of the final bitmap was counted.
   std::unique_ptr<tAutoLevel> loaded_levels_;
+  /// The job's share of s_.memory_budget while it runs.
+  tMemoryBudget::tReservation memory_;
 
   std::thread thread_;
   bool counted_ = false;  // among the process's running jobs (Start was called)

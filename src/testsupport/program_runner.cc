@@ -181,12 +181,14 @@ ListeningZoomwell::ListeningZoomwell(std::vector<std::string> args) {
   if (colon != std::string::npos) port_ = std::atoi(line.c_str() + colon + 1);
 }
 
-void ListeningZoomwell::Kill(int signal) {
-  if (pid_ <= 0) return;
+int ListeningZoomwell::Kill(int signal) {
+  if (pid_ <= 0) return -1;
   ::kill(pid_, signal);
   int status = 0;
-  ::waitpid(pid_, &status, 0);
+  while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  }
   pid_ = -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 }  // namespace paravis::testing

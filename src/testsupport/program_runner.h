@@ -54,8 +54,9 @@ class ListeningZoomwell {
   ~ListeningZoomwell() { Kill(SIGTERM); }
   ListeningZoomwell(const ListeningZoomwell&) = delete;
   ListeningZoomwell& operator=(const ListeningZoomwell&) = delete;
-  /// Sends `signal` and waits for the process.
-  void Kill(int signal);
+  /// Sends `signal`, waits for the process and returns its exit status (128 +
+  /// the signal number when a signal ended it; -1 when it was ended before).
+  int Kill(int signal);
   int port() const { return port_; }
   /// "127.0.0.1:PORT".
   std::string loopback_host() const { return "127.0.0.1:" + std::to_string(port_); }

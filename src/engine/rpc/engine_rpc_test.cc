@@ -14,6 +14,7 @@
 #include <fstream>
 #include <thread>
 
+#include "engine/memory_budget.h"
 #include "engine/rpc/engine_server.h"
 #include "engine/rpc/local_activation.h"
 #include "engine/rpc/server_roles.h"
@@ -347,6 +348,109 @@ TEST_F(EngineTest, PingNeedsAnEventSinkAndAnAnswerWithinFiveSeconds) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, 4900ms);
 }
 
+// --- limits of an engine host, served in this process so that its memory
+// budget can be looked at
+
+class tInProcessHost {
+ public:
+  explicit tInProcessHost(zoomwell::tEngineServerOptions options) : server_(std::move(options)) {
+    server_.AddListener("127.0.0.1:0", grpc::InsecureServerCredentials(), &port_);
+    server_.Start();
+  }
+  std::string Address() const { return "127.0.0.1:" + std::to_string(port_); }
+  std::shared_ptr<grpc::Channel> Channel() const {
+    return grpc::CreateChannel(Address(), grpc::InsecureChannelCredentials());
+  }
+  zoomwell::tEngineServer& server() { return server_; }
+
+ private:
+  zoomwell::tEngineServer server_;
+  int port_ = 0;
+};
+
+TEST_F(EngineTest, AnAnnouncedUploadTakesMemoryOnlyAsItsBytesArrive) {
+  tMemoryBudget budget(int64_t{4} << 30);
+  zoomwell::tEngineServerOptions options;
+  options.memory_budget = &budget;
+  tInProcessHost host(options);
+  {
+    tRawSession s(host.Channel());
+    // One byte of an announced gigabyte.
+    ASSERT_EQ(s.Upload("x", 1, (1 << 30) - 1).error(), "");
+    EXPECT_LE(budget.reserved(), int64_t{2} << 20);
+    // The share grows with what arrives.
+    const std::string chunk(zoomwell::kBulkChunkSize, 'y');
+    int64_t received = 1;
+    for (int i = 0; i < 40; ++i) {
+      received += chunk.size();
+      ASSERT_EQ(s.Upload(chunk, zoomwell::kBulkChunkSize, static_cast<int32_t>((int64_t{1} << 30) - received)).error(),
+                "");
+    }
+    EXPECT_GE(budget.reserved(), received);
+    EXPECT_LE(budget.reserved(), 2 * received + (int64_t{1} << 20));
+  }
+  // The end of the session gives everything back.
+  EXPECT_TRUE(SpinUntil([&] { return budget.reserved() == 0; }, 10s));
+}
+
+TEST_F(EngineTest, UploadsBeyondTheMemoryBudgetAreRefused) {
+  tMemoryBudget budget(int64_t{3} << 20);
+  zoomwell::tEngineServerOptions options;
+  options.memory_budget = &budget;
+  tInProcessHost host(options);
+  tRawSession a(host.Channel()), b(host.Channel());
+  EXPECT_THAT(a.Upload("x", 1, 4 << 20).error(),
+              HasSubstr("The upload of 4194305 bytes exceeds the engine host's memory budget of 3145728 bytes!"));
+  // Two uploads of 2 MiB: the first takes its memory, the second finds none.
+  const std::string chunk(zoomwell::kBulkChunkSize, 'y');
+  auto upload = [&](tRawSession& s) {
+    int32_t left = 2 << 20;
+    while (left > 0) {
+      const int32_t n = std::min<int32_t>(left, zoomwell::kBulkChunkSize);
+      left -= n;
+      const std::string error = s.Upload(chunk.substr(0, n), n, left).error();
+      if (!error.empty()) return error;
+    }
+    return std::string();
+  };
+  EXPECT_EQ(upload(a), "");
+  EXPECT_THAT(upload(b), HasSubstr("The engine host has no memory left for this upload"));
+  // The refused upload gave back what it had; the other one keeps its share.
+  EXPECT_EQ(budget.reserved(), 2 << 20);
+}
+
+TEST_F(EngineTest, AHostServesALimitedNumberOfSessions) {
+  zoomwell::tEngineServerOptions options;
+  options.max_sessions = 2;
+  tInProcessHost host(options);
+  auto engine_on = [&](TZWEngine& e) {
+    e.RemoteMachineName = host.Address();
+    return e.Max_X();
+  };
+  TZWEngine a, b, c;
+  EXPECT_EQ(engine_on(a), 20);
+  EXPECT_EQ(engine_on(b), 20);
+  try {
+    engine_on(c);
+    ADD_FAILURE() << "a third session was served";
+  } catch (const EZWEngineError& err) {
+    EXPECT_THAT(err.what(), HasSubstr("it already serves its limit of 2 sessions"));
+  }
+  a.Disconnect();
+  EXPECT_TRUE(SpinUntil([&] { return host.server().Objects() == 1; }, 10s));
+  c.Disconnect();
+  EXPECT_EQ(engine_on(c), 20);
+}
+
+TEST_F(EngineTest, ASecondHostOnAPortInUseIsRefused) {
+  testing::ListeningZoomwell first({"-listen", "127.0.0.1:0", "--no-token"});
+  ASSERT_GT(first.port(), 0);
+  // A second host that bound as well would serve until the time-out ends it.
+  auto r = testing::RunProgram({"/usr/bin/timeout", "30", Zoomwell(), "-listen", first.loopback_host(), "--no-token"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "zoomwell: Cannot listen on " + first.loopback_host() + ": address already in use\n");
+}
+
 // --- the server process
 
 TEST_F(EngineTest, OneServerForAllObjectsStartedFromTheRegistrationEndsAfterTheLast) {
@@ -469,6 +573,9 @@ TEST_F(EngineTest, ListenWithoutTokenOnlyOnLoopbackWithNoToken) {
   TZWEngine engine;
   engine.RemoteMachineName = "[::1]:" + std::to_string(open.port());
   EXPECT_EQ(engine.Max_Y(), 20);
+  // SIGTERM ends the host in order.
+  engine.Disconnect();
+  EXPECT_EQ(open.Kill(SIGTERM), 0);
 }
 
 }  // namespace

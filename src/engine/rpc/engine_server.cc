@@ -1,9 +1,15 @@
 #include "engine/rpc/engine_server.h"
 
+#include <grpc/support/log.h>
 #include <grpcpp/grpcpp.h>
+#include <netdb.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <deque>
 #include <fstream>
 #include <optional>
@@ -11,15 +17,24 @@
 #include <thread>
 #include <vector>
 
+#include "engine/memory_budget.h"
+#include "engine/rpc/server_roles.h"
 #include "engine/rpc/zoomwell.grpc.pb.h"
 #include "engine/thread_zoomwell.h"
 #include "support/einfmsg.h"
+#include "support/needful_things.h"
 #include "support/streams.h"
 
 namespace paravis::zoomwell {
 namespace {
 
 using Stream = grpc::ServerReaderWriter<ServerMessage, ClientMessage>;
+
+// An upload buffer starts at this size (or the announced size when that is
+// smaller) and doubles as the bytes arrive, never past the announced size.
+constexpr size_t kFirstUploadBuffer = size_t{1} << 20;
+// How long an upload waits for memory that running jobs will give back.
+constexpr std::chrono::seconds kUploadMemoryWait{15};
 
 const char* MemberName(Member m) {
   const std::string& name = Member_Name(m);
@@ -29,7 +44,8 @@ const char* MemberName(Member m) {
 // One engine object: the state of one Session stream.
 class tEngineObject {
  public:
-  tEngineObject(Stream& stream, const tEngineServerOptions& options) : stream_(stream), options_(options) {
+  tEngineObject(Stream& stream, const tEngineServerOptions& options)
+      : stream_(stream), options_(options), budget_(*options.memory_budget) {
     std::random_device seed;
     random_.seed(seed());
   }
@@ -78,6 +94,7 @@ class tEngineObject {
       Post([this, m = std::move(msg)] { Handle(m); });
       msg = ClientMessage();
     }
+    gone_ = true;
     std::lock_guard lock(mu_);
     ended_ = true;
     cv_.notify_all();
@@ -186,8 +203,8 @@ class tEngineObject {
     if (receiving_ && !upload_complete_) {
       // A job on part of a file would make a wrong thumb; fail it instead.
       ProcessComplete failed;
-      failed.set_error_text(StrFormat("The picture upload is incomplete: %zu of %zu bytes were received!",
-                                      received_pos_, received_.size()));
+      failed.set_error_text(StrFormat("The picture upload is incomplete: %zu of %lld bytes were received!",
+                                      received_.size(), static_cast<long long>(upload_total_)));
       pending_ = std::move(failed);
       busy_ = true;
       Post([this] { SendResultEvent(); });
@@ -203,6 +220,7 @@ class tEngineObject {
     settings.prepare_final = true;
     settings.priority_boost = priority_boost_;
     settings.fast_decode = fast_decode_;
+    settings.memory_budget = &budget_;
     job_source_ = std::make_unique<tMemoryView>(received_.data(), received_.size());
     job_ = std::make_unique<tThread_Zoomwell>(*job_source_, settings);
     job_->DisableStatusWithBMP();
@@ -294,26 +312,26 @@ class tEngineObject {
         throw EInfMsg::Fmt("The upload chunk holds %zu bytes but announces %lld!", chunk.data().size(),
                            static_cast<long long>(transfered));
       if (!receiving_ || upload_complete_) {
-        // A new upload: the whole buffer is allocated once, after the check.
+        // A new upload. Its buffer grows as the bytes arrive: an announced
+        // size costs nothing until it is sent.
         const int64_t total = transfered + left;
         if (total > options_.max_upload)
           throw EInfMsg::Fmt("The upload of %lld bytes exceeds the engine's limit of %lld bytes!",
                              static_cast<long long>(total), static_cast<long long>(options_.max_upload));
+        if (total > budget_.limit())
+          throw EInfMsg::Fmt("The upload of %lld bytes exceeds the engine host's memory budget of %lld bytes!",
+                             static_cast<long long>(total), static_cast<long long>(budget_.limit()));
         FreeReceived();
-        try {
-          received_.resize(static_cast<size_t>(total));
-        } catch (const std::bad_alloc&) {
-          throw EInfMsg::Fmt("Not enough memory for an upload of %lld bytes!", static_cast<long long>(total));
-        }
+        upload_total_ = total;
         receiving_ = true;
         upload_complete_ = false;
-      } else if (received_pos_ + transfered + left != received_.size()) {
+      } else if (static_cast<int64_t>(received_.size()) + transfered + left != upload_total_) {
         throw EInfMsg::Fmt(
-            "The upload chunk does not fit the upload: %zu of %zu bytes received, %lld sent and %lld announced!",
-            received_pos_, received_.size(), static_cast<long long>(transfered), static_cast<long long>(left));
+            "The upload chunk does not fit the upload: %zu of %lld bytes received, %lld sent and %lld announced!",
+            received_.size(), static_cast<long long>(upload_total_), static_cast<long long>(transfered),
+            static_cast<long long>(left));
       }
-      std::copy_n(chunk.data().data(), transfered, received_.data() + received_pos_);
-      received_pos_ += static_cast<size_t>(transfered);
+      Append(chunk.data().data(), static_cast<size_t>(transfered));
       if (left == 0) upload_complete_ = true;
     } catch (...) {
       FreeReceived();
@@ -321,9 +339,36 @@ class tEngineObject {
     }
   }
 
+  // Appends to the upload buffer, taking the memory of a larger one from the
+  // budget first and giving back the smaller one's after the move.
+  void Append(const char* data, size_t n) {
+    const size_t needed = received_.size() + n;
+    if (needed > received_.capacity()) {
+      const size_t capacity =
+          std::min(std::max({needed, received_.capacity() * 2, kFirstUploadBuffer}), static_cast<size_t>(upload_total_));
+      tMemoryBudget::tReservation memory;
+      if (!budget_.Grow(memory, static_cast<int64_t>(capacity), kUploadMemoryWait, &gone_))
+        throw EInfMsg::Fmt("The engine host has no memory left for this upload: %lld of its memory budget of %lld "
+                           "bytes are in use!",
+                           static_cast<long long>(budget_.reserved()), static_cast<long long>(budget_.limit()));
+      std::vector<uint8_t> larger;
+      try {
+        larger.reserve(capacity);
+      } catch (const std::bad_alloc&) {
+        throw EInfMsg::Fmt("Not enough memory for an upload of %lld bytes!", static_cast<long long>(upload_total_));
+      }
+      larger.assign(received_.begin(), received_.end());
+      received_.swap(larger);
+      std::vector<uint8_t>().swap(larger);
+      received_memory_ = std::move(memory);
+    }
+    received_.insert(received_.end(), data, data + n);
+  }
+
   void FreeReceived() {
     std::vector<uint8_t>().swap(received_);
-    received_pos_ = 0;
+    received_memory_.Release();
+    upload_total_ = 0;
     receiving_ = false;
     upload_complete_ = false;
   }
@@ -341,6 +386,7 @@ class tEngineObject {
 
   Stream& stream_;
   const tEngineServerOptions& options_;
+  tMemoryBudget& budget_;
   std::mt19937 random_;
 
   std::mutex mu_;  // queue_, ended_, ping_id_
@@ -357,9 +403,11 @@ class tEngineObject {
   bool busy_ = false;
   bool cancelled_ = false;
   bool sink_ = false;
-  std::vector<uint8_t> received_;
-  size_t received_pos_ = 0;
+  std::vector<uint8_t> received_;  // the bytes received so far
+  tMemoryBudget::tReservation received_memory_;  // the buffer's share of the budget
+  int64_t upload_total_ = 0;  // the announced size of the upload
   bool receiving_ = false, upload_complete_ = false;
+  std::atomic<bool> gone_{false};  // the client has ended the stream
   std::unique_ptr<tMemoryView> job_source_;
   std::unique_ptr<tThread_Zoomwell> job_;
   bool job_detached_ = false;
@@ -367,6 +415,41 @@ class tEngineObject {
   std::optional<ProcessComplete> pending_;
   std::vector<std::string> trace_;
 };
+
+// gRPC's own log lines (a port it cannot bind, a client that went away) are
+// diagnostics of this program, not messages for whoever started it.
+void LogToDiagnostics(gpr_log_func_args* args) {
+  const int level = args->severity == GPR_LOG_SEVERITY_ERROR ? kWarningLevel : kDebugLevel;
+  OutputDebugStrF(level, true, 0, "gRPC: %s (%s:%d)", args->message, args->file, args->line);
+}
+
+// Why `address` ("host:port") cannot be bound: what binding a socket of our own
+// to it says; empty when it can be bound or is no TCP address.
+std::string WhyNotBindable(const std::string& address) {
+  tHostPort hp;
+  try {
+    hp = ParseHostPort(address, "");
+  } catch (const EInfMsg&) {
+    return {};
+  }
+  addrinfo hints{};
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  if (::getaddrinfo(hp.host.c_str(), std::to_string(hp.port).c_str(), &hints, &found) != 0) return {};
+  std::string why;
+  for (const addrinfo* ai = found; ai && why.empty(); ai = ai->ai_next) {
+    const int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC, ai->ai_protocol);
+    if (fd < 0) continue;
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);  // as gRPC binds
+    if (::bind(fd, ai->ai_addr, ai->ai_addrlen) != 0)
+      why = errno == EADDRINUSE ? "address already in use" : std::strerror(errno);
+    ::close(fd);
+  }
+  ::freeaddrinfo(found);
+  return why;
+}
 
 bool TokenMatches(const std::string& expected, grpc::string_ref given) {
   // Compares in constant time for tokens of the expected length.
@@ -390,8 +473,14 @@ class tEngineServer::tService final : public ZWEngine::Service {
         return grpc::Status(grpc::StatusCode::UNAUTHENTICATED,
                             "The engine host refused the call: wrong or missing token");
     }
-    if (!server_.EnterObject())
-      return grpc::Status(grpc::StatusCode::UNAVAILABLE, "The engine server is shutting down");
+    switch (server_.EnterObject()) {
+      case tEntry::kEntered: break;
+      case tEntry::kClosing: return grpc::Status(grpc::StatusCode::UNAVAILABLE, "The engine server is shutting down");
+      case tEntry::kFull:
+        return grpc::Status(grpc::StatusCode::RESOURCE_EXHAUSTED,
+                            StrFormat("The engine host refused the session: it already serves its limit of %d sessions",
+                                      server_.options().max_sessions));
+    }
     {
       tEngineObject object(*stream, server_.options());
       object.Run();
@@ -414,7 +503,12 @@ tEngineServer::tEngineServer(tEngineServerOptions options)
       service_(std::make_unique<tService>(*this)),
       builder_(std::make_unique<tServerBuilderHolder>()),
       last_release_(std::chrono::steady_clock::now()) {
+  if (!options_.memory_budget) options_.memory_budget = &ProcessMemoryBudget();
+  gpr_set_log_function(LogToDiagnostics);
   builder_->builder.RegisterService(service_.get());
+  // A second server on a port in use must fail, not share the port and get
+  // half of the clients.
+  builder_->builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 0);
 }
 
 tEngineServer::~tEngineServer() {
@@ -427,12 +521,19 @@ tEngineServer::~tEngineServer() {
 void tEngineServer::AddListener(const std::string& address, std::shared_ptr<grpc::ServerCredentials> credentials,
                                 int* selected_port) {
   builder_->builder.AddListeningPort(address, std::move(credentials), selected_port);
+  addresses_.push_back(address);
 }
 
 void tEngineServer::Start() {
   server_ = builder_->builder.BuildAndStart();
   builder_.reset();
-  if (!server_) throw EInfMsg("The engine server could not listen on its address");
+  if (!server_) {
+    for (const std::string& address : addresses_) {
+      const std::string why = WhyNotBindable(address);
+      if (!why.empty()) throw EInfMsg::Fmt("Cannot listen on %s: %s", address.c_str(), why.c_str());
+    }
+    throw EInfMsg("The engine server could not listen on its address");
+  }
   std::lock_guard lock(mu_);
   last_release_ = std::chrono::steady_clock::now();
 }
@@ -471,11 +572,12 @@ int tEngineServer::Objects() {
   return objects_;
 }
 
-bool tEngineServer::EnterObject() {
+tEngineServer::tEntry tEngineServer::EnterObject() {
   std::lock_guard lock(mu_);
-  if (closing_) return false;
+  if (closing_) return tEntry::kClosing;
+  if (objects_ >= options_.max_sessions) return tEntry::kFull;
   ++objects_;
-  return true;
+  return tEntry::kEntered;
 }
 
 void tEngineServer::LeaveObject() {

@@ -16,11 +16,16 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace grpc {
 class Server;
 class ServerCredentials;
 }  // namespace grpc
+
+namespace paravis {
+class tMemoryBudget;
+}
 
 namespace paravis::zoomwell {
 
@@ -39,6 +44,9 @@ inline constexpr std::chrono::seconds kPingTimeout{5};
 inline constexpr char kTokenMetadataKey[] = "zoomwell-token";
 /// Default limit of one upload (announced Transfered + BytesLeft).
 inline constexpr int64_t kDefaultMaxUpload = int64_t{1} << 30;
+/// Default number of sessions (engine objects) a server serves at once; a
+/// client keeps at most a few (ten per host) of them.
+inline constexpr int kDefaultMaxSessions = 64;
 
 struct tEngineServerOptions {
   /// Largest upload an object accepts; a larger announced size is refused
@@ -49,6 +57,12 @@ struct tEngineServerOptions {
   std::chrono::milliseconds idle_exit{0};
   /// When not empty, every Session must carry this token in its metadata.
   std::string token;
+  /// The memory the uploads and jobs of all objects share (not owned);
+  /// nullptr: the process's budget (ProcessMemoryBudget).
+  tMemoryBudget* memory_budget = nullptr;
+  /// Sessions served at once; a further one is refused with
+  /// RESOURCE_EXHAUSTED.
+  int max_sessions = kDefaultMaxSessions;
 };
 
 /// A gRPC server hosting the engine service.
@@ -63,7 +77,8 @@ class tEngineServer {
   /// bound (useful with port 0).
   void AddListener(const std::string& address, std::shared_ptr<grpc::ServerCredentials> credentials,
                    int* selected_port = nullptr);
-  /// Starts serving; throws EInfMsg when no address could be bound.
+  /// Starts serving; throws EInfMsg when an address could not be bound
+  /// (also when another process listens on it: ports are never shared).
   void Start();
   /// Called once when the server decides to end, before it stops accepting
   /// (the local server removes its socket here).
@@ -78,7 +93,8 @@ class tEngineServer {
   int Objects();
 
   // For the service.
-  bool EnterObject();
+  enum class tEntry { kEntered, kClosing, kFull };
+  tEntry EnterObject();
   void LeaveObject();
   const tEngineServerOptions& options() const { return options_; }
 
@@ -89,6 +105,7 @@ class tEngineServer {
   std::unique_ptr<class tServerBuilderHolder> builder_;
   std::unique_ptr<grpc::Server> server_;
   std::function<void()> closing_handler_;
+  std::vector<std::string> addresses_;
 
   std::mutex mu_;
   std::condition_variable cv_;

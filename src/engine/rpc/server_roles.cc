@@ -16,6 +16,7 @@
 #include <sstream>
 #include <thread>
 
+#include "engine/memory_budget.h"
 #include "engine/rpc/engine_server.h"
 #include "engine/rpc/local_activation.h"
 #include "support/einfmsg.h"
@@ -32,7 +33,19 @@ struct tRoleArgs {
   std::string token_file, tls_cert, tls_key;
   bool no_token = false;
   int64_t max_upload = kDefaultMaxUpload;
+  int64_t memory_budget = 0;  // 0: ZOOMWELL_MEMORY_BUDGET, else the default
+  int max_sessions = kDefaultMaxSessions;
 };
+
+// A positive number of bytes (or sessions) given to `option`.
+long long PositiveNumber(const std::string& option, const std::string& text, const char* what) {
+  char* end = nullptr;
+  errno = 0;
+  long long n = std::strtoll(text.c_str(), &end, 10);
+  if (text.empty() || *end != 0 || n <= 0 || errno == ERANGE)
+    throw EInfMsg::Fmt("%s takes a positive number of %s, not \"%s\"", option.c_str(), what, text.c_str());
+  return n;
+}
 
 // The switch name of `arg` in lower case, or empty when it is no switch.
 std::string SwitchName(const std::string& arg) {
@@ -55,8 +68,9 @@ std::string ReadFile(const std::string& path, const char* what) {
   return s.str();
 }
 
-// Blocks the stop signals in every thread and lets one thread turn them into Stop.
-void StopOnSignals(tEngineServer& server) {
+// Blocks the stop signals; threads started later (gRPC starts its own as soon
+// as a server is built) inherit the mask, so that no thread dies of them.
+sigset_t BlockStopSignals() {
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, SIGINT);
@@ -64,6 +78,11 @@ void StopOnSignals(tEngineServer& server) {
   sigaddset(&set, SIGHUP);
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
   ::signal(SIGPIPE, SIG_IGN);
+  return set;
+}
+
+// Lets one thread turn the stop signals (blocked by BlockStopSignals) into Stop.
+void StopOnSignals(tEngineServer& server, const sigset_t& set) {
   std::thread([set, &server] {
     int sig = 0;
     sigwait(&set, &sig);
@@ -80,10 +99,12 @@ int ServeLocally(const tRoleArgs& a) {
   ::unlink(socket.c_str());
   tEngineServerOptions options;
   options.max_upload = a.max_upload;
+  options.max_sessions = a.max_sessions;
   options.idle_exit = kIdleExit;
+  const sigset_t stop_signals = BlockStopSignals();
   tEngineServer server(options);
   server.AddListener(UnixAddress(socket), grpc::InsecureServerCredentials());
-  StopOnSignals(server);
+  StopOnSignals(server, stop_signals);
   server.Start();
   struct stat bound {};
   ::stat(socket.c_str(), &bound);
@@ -104,9 +125,11 @@ int ServeLocally(const tRoleArgs& a) {
 }
 
 int ServeRemote(const tRoleArgs& a) {
+  const sigset_t stop_signals = BlockStopSignals();
   tHostPort hp = ParseHostPort(a.listen_address, "127.0.0.1");
   tEngineServerOptions options;
   options.max_upload = a.max_upload;
+  options.max_sessions = a.max_sessions;
   if (!a.token_file.empty()) {
     options.token = ReadTokenFile(a.token_file);
   } else if (!(a.no_token && IsLoopbackHost(hp.host))) {
@@ -130,7 +153,7 @@ int ServeRemote(const tRoleArgs& a) {
   tEngineServer server(options);
   int port = 0;
   server.AddListener(hp.Address(), credentials, &port);
-  StopOnSignals(server);
+  StopOnSignals(server, stop_signals);
   server.Start();
   if (port == 0) throw EInfMsg::Fmt("Cannot listen on %s", hp.Address().c_str());
   hp.port = port;
@@ -228,12 +251,10 @@ std::optional<int> RunZoomwellServerRole(const std::vector<std::string>& args) {
       else if (name == "no-token") a.no_token = true;
       else if (name == "tls-cert") a.tls_cert = value();
       else if (name == "tls-key") a.tls_key = value();
-      else if (name == "max-upload") {
-        std::string v = value();
-        char* end = nullptr;
-        long long n = std::strtoll(v.c_str(), &end, 10);
-        if (*end != 0 || n <= 0) throw EInfMsg::Fmt("--max-upload takes a positive number of bytes, not \"%s\"", v.c_str());
-        a.max_upload = n;
+      else if (name == "max-upload") a.max_upload = PositiveNumber("--max-upload", value(), "bytes");
+      else if (name == "memory-budget") a.memory_budget = PositiveNumber("--memory-budget", value(), "bytes");
+      else if (name == "max-sessions") {
+        a.max_sessions = static_cast<int>(std::min(PositiveNumber("--max-sessions", value(), "sessions"), 1000000LL));
       } else if (name.empty()) {
         throw EInfMsg::Fmt("Unexpected argument \"%s\"", args[i].c_str());
       } else {
@@ -246,6 +267,18 @@ std::optional<int> RunZoomwellServerRole(const std::vector<std::string>& args) {
     return 2;
   }
   if (!any_role) return std::nullopt;
+  if (a.memory_budget == 0) {
+    // A server that a client starts inherits the client's environment.
+    if (const char* env = std::getenv("ZOOMWELL_MEMORY_BUDGET"); env && *env) {
+      try {
+        a.memory_budget = PositiveNumber("ZOOMWELL_MEMORY_BUDGET", env, "bytes");
+      } catch (const EInfMsg& e) {
+        std::fprintf(stderr, "zoomwell: %s\n", e.what());
+        return 2;
+      }
+    }
+  }
+  if (a.memory_budget > 0) SetProcessMemoryBudgetLimit(a.memory_budget);
   try {
     if (a.unregserver) {
       RemoveRegistration();

@@ -14,6 +14,14 @@
 ///                   with --no-token is accepted.
 ///   --max-upload BYTES
 ///                   the largest upload an engine object accepts (1 GiB)
+///   --memory-budget BYTES
+///                   the memory the uploads and scaling jobs of all engine
+///                   objects may hold at once (ZOOMWELL_MEMORY_BUDGET, else
+///                   half of the machine's memory); an upload beyond it is
+///                   refused, a job waits for its share
+///   --max-sessions N
+///                   engine objects served at once (64); a further one is
+///                   refused
 ///
 /// Every start except /UNREGSERVER writes the registration file (failures are
 /// ignored except with /REGSERVER).
