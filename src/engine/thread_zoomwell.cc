@@ -3,6 +3,8 @@
 #include "engine/thread_zoomwell.h"
 
 #include <malloc.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -170,6 +172,11 @@ class tJobMemoryKeeper {
 
  private:
   void ReleaseLoop() {
+    // Signals are for the threads that wait for them (a server's orderly
+    // stop); this one may start before they are blocked elsewhere.
+    sigset_t all;
+    ::sigfillset(&all);
+    ::pthread_sigmask(SIG_BLOCK, &all, nullptr);
     std::unique_lock lock(mu_);
     for (;;) {
       cv_.wait(lock, [this] { return running_ == 0 && released_after_ != gone_; });
