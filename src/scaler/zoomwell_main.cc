@@ -1,5 +1,6 @@
 // zoomwell: the scaling engine's program. For now the command-line roles;
 // every subcommand is one row of the table below.
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -53,15 +54,20 @@ void PrintOverview(FILE* to) {
                "      --no-token          serve without a token (loopback addresses only)\n"
                "      --tls-cert FILE     TLS certificate (PEM), together with --tls-key\n"
                "      --tls-key FILE      TLS private key (PEM)\n"
-               "  --max-upload BYTES\n"
-               "      with either server role: the largest file an engine object accepts\n"
-               "      (default %lld bytes)\n"
+               "  With either server role:\n"
+               "      --max-upload BYTES     the largest file an engine object accepts\n"
+               "                             (default %lld bytes)\n"
+               "      --memory-budget BYTES  memory all uploads and scaling jobs share;\n"
+               "                             jobs wait for their share (default\n"
+               "                             $ZOOMWELL_MEMORY_BUDGET, else half the memory)\n"
+               "      --max-sessions N       engine objects served at once (default %d)\n"
                "  /REGSERVER    write the registration file naming this program, and end\n"
                "  /UNREGSERVER  remove the registration file, and end\n"
                "Every start with a server role except /UNREGSERVER writes the registration\n"
                "file ($XDG_DATA_HOME/zoomwell/engine.registration).\n"
                "\n'zoomwell COMMAND --help' describes a command.\n",
-               paravis::zoomwell::kDefaultEnginePort, static_cast<long long>(paravis::zoomwell::kDefaultMaxUpload));
+               paravis::zoomwell::kDefaultEnginePort, static_cast<long long>(paravis::zoomwell::kDefaultMaxUpload),
+               paravis::zoomwell::kDefaultMaxSessions);
 }
 
 }  // namespace
@@ -69,6 +75,14 @@ void PrintOverview(FILE* to) {
 int main(int argc, char** argv) {
   paravis::SetProgramName("Zoomwell");
   paravis::KeepHeapMemoryForJobs();
+  // A server role asked for help (zoomwell -listen --help) gets the overview,
+  // which describes the roles, instead of starting.
+  const std::vector<std::string> all(argv + 1, argv + argc);
+  if (argc > 2 && (argv[1][0] == '-' || argv[1][0] == '/') &&
+      std::any_of(all.begin() + 1, all.end(), [](const std::string& a) { return a == "--help" || a == "-h"; })) {
+    PrintOverview(stdout);
+    return 0;
+  }
   // The engine server's switches (/REGSERVER, /AUTOMATION, -listen ...).
   if (auto code = paravis::zoomwell::RunZoomwellServerRole({argv + 1, argv + argc})) return *code;
   if (argc < 2) {

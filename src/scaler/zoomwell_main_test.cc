@@ -13,12 +13,16 @@ using testing::RunProgram;
 const std::string kZoomwell = BuiltProgram("src/scaler/zoomwell").string();
 
 TEST(ZoomwellMain, HelpListsTheCommandsAndTheServerRolesWithTheirOptions) {
-  const auto r = RunProgram({kZoomwell, "--help"});
-  EXPECT_EQ(r.exit_code, 0) << r.err;
-  for (const char* word : {"thumb", "scale", "-automation", "-listen [ADDR][:PORT]", "--token-file FILE",
-                           "--no-token", "--tls-cert FILE", "--tls-key FILE", "--max-upload BYTES", "/REGSERVER",
-                           "/UNREGSERVER", "--version"})
-    EXPECT_NE(r.out.find(word), std::string::npos) << word << " missing from:\n" << r.out;
+  // Help asked of a server role shows the same overview and starts nothing.
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {kZoomwell, "--help"}, {kZoomwell, "-listen", "--help"}, {kZoomwell, "/automation", "-h"}}) {
+    const auto r = RunProgram(args);
+    EXPECT_EQ(r.exit_code, 0) << args.back() << ": " << r.err;
+    for (const char* word : {"thumb", "scale", "-automation", "-listen [ADDR][:PORT]", "--token-file FILE",
+                             "--no-token", "--tls-cert FILE", "--tls-key FILE", "--max-upload BYTES",
+                             "--memory-budget BYTES", "--max-sessions N", "/REGSERVER", "/UNREGSERVER", "--version"})
+      EXPECT_NE(r.out.find(word), std::string::npos) << word << " missing from:\n" << r.out;
+  }
 }
 
 TEST(ZoomwellMain, VersionNamesTheProgramAndItsVersion) {
