@@ -52,10 +52,8 @@ const tFixture kFixtures[] = {
     {"psd_rle.psd", 160, 120, kGradient},
     {"rla.rla", 160, 120, kGradient},
     {"eps.eps", 160, 120, kGradient},
-    // The Targa samples store their rows top-down but declare the bottom-left
-    // origin; the header is followed, so the gradient appears mirrored.
-    {"tga.tga", 160, 120, {{80, 60, 255, 255, 255}, {158, 118, 250, 0, 0}, {1, 1, 0, 0, 0}}},
-    {"tga_v2footer.tga", 160, 120, {{80, 60, 255, 255, 255}, {158, 118, 250, 0, 0}}},
+    {"tga.tga", 160, 120, kGradient},
+    {"tga_v2footer.tga", 160, 120, kGradient},
     {"pgm.pgm", 160, 120, {{80, 60, 255, 255, 255}, {1, 118, 0, 0, 0}}},
     {"pbm.pbm", 160, 120, {{80, 60, 255, 255, 255}, {1, 118, 0, 0, 0}}},
     {"cut.cut", 160, 120, {{80, 60, 255, 255, 255}, {0, 0, 0, 0, 0}}},
@@ -95,6 +93,23 @@ TEST_P(FixtureTest, DecodesToTheExpectedPicture) {
   std::unique_ptr<tPicture> again = LoadGenericGraphic(renamed.string(), true);
   ASSERT_TRUE(again);
   EXPECT_EQ(again->bitmap, pic->bitmap);
+}
+
+// Targa rows run from the origin the header declares: the same picture
+// stored bottom-up with the bottom-left origin loads alike.
+TEST(TargaDecoder, RowsFollowTheDeclaredOrigin) {
+  const std::vector<uint8_t> top_down = ReadFixture("tga.tga");
+  ASSERT_EQ(top_down.size(), 18u + 160 * 120 * 3);
+  ASSERT_EQ(top_down[17] & 0x20, 0x20) << "the sample declares the top-left origin";
+  std::vector<uint8_t> bottom_up(top_down.begin(), top_down.begin() + 18);
+  bottom_up[17] &= ~0x20;
+  const size_t row = 160 * 3;
+  for (size_t y = 120; y-- > 0;)
+    bottom_up.insert(bottom_up.end(), top_down.begin() + 18 + y * row, top_down.begin() + 18 + (y + 1) * row);
+  tMemoryView a(top_down.data(), top_down.size()), b(bottom_up.data(), bottom_up.size());
+  const std::unique_ptr<tPicture> from_top = LoadGenericGraphic(a, true), from_bottom = LoadGenericGraphic(b, true);
+  ASSERT_TRUE(from_top && from_bottom);
+  EXPECT_EQ(from_top->bitmap, from_bottom->bitmap);
 }
 
 TEST_P(FixtureTest, PictureAboveThePixelLimitIsRefusedWithAClearError) {
