@@ -165,7 +165,8 @@ class tAdditions {
   /// Clients that have not given up.
   int32_t LiveClientCount() const;
 
-  // What the engine clients (tZWThread) do with the queue and the counters.
+  // For the engine clients (tZWThread): the queue, the waiting list and the
+  // counters of their files.
 
   /// Hands `client` the oldest queued file and takes the client off the
   /// waiting list; with the queue empty the client joins the waiting list

@@ -172,16 +172,7 @@ void tZWThread::StartJob(tStream& stream, const std::string& name, const TGraphi
     SetCrashed(e.what(), true);
     return;
   }
-  if (!returned.empty()) {
-    OutputDebugStr(kDebugLevel, "ZWres is \"" + returned + "\"; aquiring Zoomwell-Callstack");
-    std::string stack;
-    try {
-      stack = engine_->LastExceptionStackFrame();
-    } catch (...) {
-    }
-    OutputDebugStr(kWarningLevel, stack);
-    owner_.EngineFailed(name, "\"" + name + "\" : " + returned, stack.empty() ? "-" : stack);
-  }
+  if (!returned.empty()) ReportJobError(name, returned);
   owner_.UpdateAddProgress();
 }
 
@@ -195,6 +186,17 @@ std::string tZWThread::Upload(tStream& stream) {
   std::string returned = engine_->Interpolate();
   if (returned.empty()) busy.dismiss();  // the job runs: busy until its result arrives
   return returned;
+}
+
+void tZWThread::ReportJobError(const std::string& name, const std::string& text) {
+  OutputDebugStr(kDebugLevel, "ZWres is \"" + text + "\"; aquiring Zoomwell-Callstack");
+  std::string stack;
+  try {
+    stack = engine_->LastExceptionStackFrame();
+  } catch (...) {
+  }
+  OutputDebugStr(kWarningLevel, stack);
+  owner_.EngineFailed(name, "\"" + name + "\" : " + text, stack.empty() ? "-" : stack);
 }
 
 void tZWThread::ThreadFertig(const tZWProcessData& data) {

@@ -70,6 +70,9 @@ class tZWThread {
   /// the job runs; returns the job error the engine answers at once (empty
   /// when the job runs) and throws when an engine call or the read fails.
   std::string Upload(tStream& stream);
+  /// The file ends with the job error that Interpolate answered, with the
+  /// engine's call stack.
+  void ReportJobError(const std::string& name, const std::string& text);
   void ThreadFertig(const tZWProcessData& data);
   void Event_CrashCheck();
   void EngineLost(const std::string& reason);
