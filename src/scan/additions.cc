@@ -415,6 +415,40 @@ void tAdditions::Changed() {
   if (options_.on_change) options_.on_change();
 }
 
+bool tAdditions::TakeFile(tZWThread* client, std::string& file_name, TGraphicInfo& info) {
+  if (queue_.Count() == 0) {
+    AddWaiting(client);
+    return false;
+  }
+  RemoveWaiting(client);
+  queue_.GetFile(file_name, info);
+  return true;
+}
+
+bool tAdditions::Accepts(const TGraphicInfo& info) {
+  const TPVIValidateEvent& validate = db_.ValidateEvent();
+  if (!validate || validate(info)) return true;
+  --queued_;
+  UpdateAddProgress();
+  return false;
+}
+
+void tAdditions::AddResult(const std::string& full_path, const tBitmap24& thumb, const tFileInformation& file_info,
+                           int32_t index, int32_t work_counter) {
+  AddThumb(full_path, thumb, file_info, index);
+  if (index == kNewRecord)
+    ++added_;
+  else
+    ++updated_;
+  work_total_ += work_counter;
+}
+
+void tAdditions::EngineFailed(const std::string& file, const std::string& entry, const std::string& stack) {
+  AddToFehlerListeWithCallStack(entry, stack);
+  ++failed_;
+  LosePicture(file);
+}
+
 void tAdditions::AddWaiting(tZWThread* client) {
   if (std::find(waiting_list_.begin(), waiting_list_.end(), client) == waiting_list_.end())
     waiting_list_.push_back(client);
@@ -446,6 +480,7 @@ bool tAdditions::Requeue(const std::string& file, const TGraphicInfo& info, cons
 }
 
 void tAdditions::MoveFaultyFile(const std::string& file, const std::string& message) {
+  if (!options_.filing.move_failed_files) return;
   std::string dir = options_.filing.failed_files_dir;
   if (dir.empty() || dir.back() != '/') dir.push_back('/');
   std::error_code ec;

@@ -165,17 +165,43 @@ class tAdditions {
   /// Clients that have not given up.
   int32_t LiveClientCount() const;
 
+  // For the engine clients (tZWThread): the queue, the waiting list and the
+  // counters of their files.
+
+  /// Hands `client` the oldest queued file and takes the client off the
+  /// waiting list; with the queue empty the client joins the waiting list
+  /// instead and false is returned.
+  bool TakeFile(tZWThread* client, std::string& file_name, TGraphicInfo& info);
+  /// Takes `client` off the waiting list (it has given up).
+  void RemoveWaiting(tZWThread* client);
+  /// Asks the validation event of the database whether a file is to be
+  /// processed; a refused file no longer counts as queued.
+  bool Accepts(const TGraphicInfo& info);
+  /// Counts one more file as processed; the display is refreshed by the
+  /// caller (UpdateAddProgress).
+  void CountProcessed() { ++processed_; }
+  /// Writes the thumb of a finished job (AddThumb) and counts the file as
+  /// added (kNewRecord) or updated, with the job's work.
+  void AddResult(const std::string& full_path, const tBitmap24& thumb, const tFileInformation& file_info,
+                 int32_t index, int32_t work_counter);
+  /// The work of all results so far.
+  int64_t WorkTotal() const { return work_total_; }
+  /// A file the engine could not turn into a thumb: an error-list entry with
+  /// the engine's call stack; it counts as failed and its record is given up
+  /// (LosePicture).
+  void EngineFailed(const std::string& file, const std::string& entry, const std::string& stack);
+  /// Puts a file back into the queue after its engine was lost; false when
+  /// it has been re-queued too often (an error entry is made instead).
+  bool Requeue(const std::string& file, const TGraphicInfo& info, const std::string& entry);
+  /// Moves an undecodable picture into the folder for faulty pictures when
+  /// the filing options ask for it.
+  void MoveFaultyFile(const std::string& file, const std::string& message);
+
  private:
-  friend class tZWThread;
   void CreateZWThreads();
   void FreeZWThreads(bool cancel);
   void FreePool();
   void AddWaiting(tZWThread* client);
-  void RemoveWaiting(tZWThread* client);
-  /// Puts a file back into the queue after its engine was lost; false when
-  /// it has been re-queued too often (an error entry is made instead).
-  bool Requeue(const std::string& file, const TGraphicInfo& info, const std::string& entry);
-  void MoveFaultyFile(const std::string& file, const std::string& message);
   void Changed();
   /// Runs a write of the database file for `picture`; a failed write
   /// (EStreamError) stops the scan with one error line, then is thrown on.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <cerrno>
 #include <cstring>
 
@@ -26,12 +27,6 @@ std::string Unhandled(const char* where, const std::string& message) {
   return std::string(where) + ": Unhandled Exception \"" + message + "\"; please inform developers (" + kSupport +
          ")!";
 }
-
-/// The job error returned by Interpolate (not a failure of the call itself).
-struct tReturnedText {
-  std::string text;
-  std::string stack;
-};
 
 std::string ShownHost(const tZWServer& server) { return server.host == "*" ? "Local" : server.host; }
 
@@ -90,112 +85,118 @@ void tZWThread::ConfigureEngine() {
 
 void tZWThread::SearchForNewFiles() {
   try {
-    for (;;) {
-      if (stopped_ || busy_) return;
-      if (owner_.queue_.Count() == 0) {
-        owner_.AddWaiting(this);
+    // One file after another until one is at the engine, none is left or
+    // the client has stopped.
+    while (!stopped_ && !busy_) {
+      std::string name;
+      TGraphicInfo info;
+      if (!owner_.TakeFile(this, name, info)) {
         if (had_work_) SetIdle();
         return;
       }
-      owner_.RemoveWaiting(this);
-      std::string name;
-      TGraphicInfo info;
-      owner_.queue_.GetFile(name, info);
-
-      int32_t decision;
-      try {
-        decision = owner_.CheckForUpdate(name, info);
-      } catch (const EFOpenError& e) {
-        owner_.AddFailure("\"" + name + "\" : " + std::strerror(e.error_code()));
-        continue;
-      } catch (const std::exception& e) {
-        // A failed write of the database has its one line already.
-        if (!owner_.WriteFailed()) owner_.AddFailure("\"" + name + "\" : " + e.what());
-        continue;
-      }
-      if (decision == kSkipFile) {
-        ++owner_.processed_;
-        owner_.UpdateAddProgress();
-        continue;
-      }
-
-      // Only regular files; O_NONBLOCK keeps a FIFO put in place meanwhile from blocking.
-      const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-      struct stat st {};
-      if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const std::string why = fd < 0 ? std::strerror(errno) : "not a regular file";
-        if (fd >= 0) ::close(fd);
-        owner_.AddFailure("\"" + name + "\" : " + why);
-        owner_.LosePicture(name);
-        continue;
-      }
-      tHandleStream stream(fd);
-      file_info_ = {};
-      file_info_.info = info;
-      file_info_.file_date = st.st_mtime ? FileDateFromMTime(st.st_mtime) : 0;
-      file_info_.file_size = static_cast<uint32_t>(st.st_size);
-
-      const TPVIValidateEvent& validate = owner_.db_.ValidateEvent();
-      if (validate && !validate(info)) {
-        --owner_.queued_;
-        owner_.UpdateAddProgress();
-        continue;
-      }
-
-      tAddProgressModel& m = owner_.Model();
-      m.SetCell(row_, tAddProgressModel::kType, std::string(GraphicTypeName(info.type)));
-      m.SetCell(row_, tAddProgressModel::kKB, std::to_string(st.st_size / 1024));
-      m.SetCell(row_, tAddProgressModel::kFile, name);
-      current_file_ = name;
-      update_index_ = decision;
-      had_work_ = true;
-      busy_ = true;
-      try {
-        uploading_ = true;
-        BulkTransferStream(stream, true, *engine_);
-        engine_->SetPriorityBoost(false);
-        const std::string returned = engine_->Interpolate();
-        uploading_ = false;
-        if (!returned.empty()) {
-          OutputDebugStr(kDebugLevel, "ZWres is \"" + returned + "\"; aquiring Zoomwell-Callstack");
-          tReturnedText r{returned, {}};
-          try {
-            r.stack = engine_->LastExceptionStackFrame();
-          } catch (...) {
-          }
-          OutputDebugStr(kWarningLevel, r.stack);
-          throw r;
-        }
-      } catch (const tReturnedText& r) {
-        uploading_ = false;
-        busy_ = false;
-        owner_.AddToFehlerListeWithCallStack("\"" + name + "\" : " + r.text, r.stack.empty() ? "-" : r.stack);
-        ++owner_.failed_;
-        owner_.LosePicture(name);
-      } catch (const EZWEngineError& e) {
-        // The engine call itself failed: the file goes back into the queue.
-        uploading_ = false;
-        busy_ = false;
-        const std::string entry = "\"" + name + "\" : " + e.what();
-        owner_.Requeue(name, info, entry + " (re-queued)");
-        if (SetCrashed(e.what(), true)) continue;
-        return;
-      } catch (const std::exception& e) {
-        // Reading the file failed: the engine holds a partial upload, which a
-        // new object drops.
-        uploading_ = false;
-        busy_ = false;
-        owner_.AddFailure("\"" + name + "\" : " + e.what());
-        owner_.LosePicture(name);
-        if (SetCrashed(e.what(), true)) continue;
-        return;
-      }
-      owner_.UpdateAddProgress();
-      if (busy_ || stopped_) return;
+      const std::optional<int32_t> decision = Decide(name, info);
+      if (!decision) continue;
+      int64_t size = 0;
+      const std::unique_ptr<tHandleStream> stream = OpenPicture(name, info, size);
+      if (!stream || !owner_.Accepts(info)) continue;
+      StartJob(*stream, name, info, *decision, size);
     }
   } catch (const std::exception& e) {
     owner_.AddFailure(Unhandled("tZWThread.SearchForNewFiles", e.what()));
   }
+}
+
+std::optional<int32_t> tZWThread::Decide(const std::string& name, const TGraphicInfo& info) {
+  int32_t decision;
+  try {
+    decision = owner_.CheckForUpdate(name, info);
+  } catch (const EFOpenError& e) {
+    owner_.AddFailure("\"" + name + "\" : " + std::strerror(e.error_code()));
+    return std::nullopt;
+  } catch (const std::exception& e) {
+    // A failed write of the database has its one line already.
+    if (!owner_.WriteFailed()) owner_.AddFailure("\"" + name + "\" : " + e.what());
+    return std::nullopt;
+  }
+  if (decision == kSkipFile) {
+    owner_.CountProcessed();
+    owner_.UpdateAddProgress();
+    return std::nullopt;
+  }
+  return decision;
+}
+
+std::unique_ptr<tHandleStream> tZWThread::OpenPicture(const std::string& name, const TGraphicInfo& info,
+                                                      int64_t& size) {
+  // Only regular files; O_NONBLOCK keeps a FIFO put in place meanwhile from blocking.
+  const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const std::string why = fd < 0 ? std::strerror(errno) : "not a regular file";
+    if (fd >= 0) ::close(fd);
+    owner_.AddFailure("\"" + name + "\" : " + why);
+    owner_.LosePicture(name);
+    return nullptr;
+  }
+  auto stream = std::make_unique<tHandleStream>(fd);
+  file_info_ = {};
+  file_info_.info = info;
+  file_info_.file_date = st.st_mtime ? FileDateFromMTime(st.st_mtime) : 0;
+  file_info_.file_size = static_cast<uint32_t>(st.st_size);
+  size = st.st_size;
+  return stream;
+}
+
+void tZWThread::StartJob(tStream& stream, const std::string& name, const TGraphicInfo& info, int32_t decision,
+                         int64_t size) {
+  tAddProgressModel& m = owner_.Model();
+  m.SetCell(row_, tAddProgressModel::kType, std::string(GraphicTypeName(info.type)));
+  m.SetCell(row_, tAddProgressModel::kKB, std::to_string(size / 1024));
+  m.SetCell(row_, tAddProgressModel::kFile, name);
+  current_file_ = name;
+  update_index_ = decision;
+  had_work_ = true;
+  std::string returned;
+  try {
+    returned = Upload(stream);
+  } catch (const EZWEngineError& e) {
+    // The engine call itself failed: the file goes back into the queue.
+    owner_.Requeue(name, info, "\"" + name + "\" : " + e.what() + " (re-queued)");
+    SetCrashed(e.what(), true);
+    return;
+  } catch (const std::exception& e) {
+    // Reading the file failed: the engine holds a partial upload, which a
+    // new object drops.
+    owner_.AddFailure("\"" + name + "\" : " + e.what());
+    owner_.LosePicture(name);
+    SetCrashed(e.what(), true);
+    return;
+  }
+  if (!returned.empty()) ReportJobError(name, returned);
+  owner_.UpdateAddProgress();
+}
+
+std::string tZWThread::Upload(tStream& stream) {
+  busy_ = true;
+  auto busy = qScopeGuard([this] { busy_ = false; });
+  uploading_ = true;
+  const auto uploading = qScopeGuard([this] { uploading_ = false; });
+  BulkTransferStream(stream, true, *engine_);
+  engine_->SetPriorityBoost(false);
+  std::string returned = engine_->Interpolate();
+  if (returned.empty()) busy.dismiss();  // the job runs: busy until its result arrives
+  return returned;
+}
+
+void tZWThread::ReportJobError(const std::string& name, const std::string& text) {
+  OutputDebugStr(kDebugLevel, "ZWres is \"" + text + "\"; aquiring Zoomwell-Callstack");
+  std::string stack;
+  try {
+    stack = engine_->LastExceptionStackFrame();
+  } catch (...) {
+  }
+  OutputDebugStr(kWarningLevel, stack);
+  owner_.EngineFailed(name, "\"" + name + "\" : " + text, stack.empty() ? "-" : stack);
 }
 
 void tZWThread::ThreadFertig(const tZWProcessData& data) {
@@ -212,7 +213,7 @@ void tZWThread::ThreadFertig(const tZWProcessData& data) {
   const std::string head = thread + " : ";
   const std::string tail = " {" + current_file_ + "}";
   try {
-    ++owner_.processed_;
+    owner_.CountProcessed();
     ++files_done_;
     m.SetCell(row_, tAddProgressModel::kCount, std::to_string(files_done_));
     if (data.kind == tZWProcessData::Kind::Result) {
@@ -221,15 +222,10 @@ void tZWThread::ThreadFertig(const tZWProcessData& data) {
         throw std::runtime_error(StrFormat("The engine returned a %ux%u thumb instead of 24x24",
                                            picture.bitmap.width(), picture.bitmap.height()));
       file_info_.crc = data.crc;
-      owner_.AddThumb(current_file_, picture.bitmap, file_info_, update_index_);
-      if (update_index_ == kNewRecord)
-        ++owner_.added_;
-      else
-        ++owner_.updated_;
-      owner_.work_total_ += data.work_counter;
+      owner_.AddResult(current_file_, picture.bitmap, file_info_, update_index_, data.work_counter);
       work_total_ += data.work_counter;
-      const double share =
-          owner_.work_total_ > 0 ? double(work_total_) * 100.0 / double(owner_.work_total_) : 0.0;
+      const int64_t total = owner_.WorkTotal();
+      const double share = total > 0 ? double(work_total_) * 100.0 / double(total) : 0.0;
       m.SetCell(row_, tAddProgressModel::kShare, FormatNumber(share));
     } else {
       const std::string message = data.ErrorText();
@@ -239,10 +235,8 @@ void tZWThread::ThreadFertig(const tZWProcessData& data) {
       } catch (...) {
       }
       if (stack.empty()) stack = "?Zoomwell?";
-      owner_.AddToFehlerListeWithCallStack(head + message + tail, stack);
-      ++owner_.failed_;
-      owner_.LosePicture(current_file_);
-      if (owner_.options_.filing.move_failed_files) owner_.MoveFaultyFile(current_file_, message);
+      owner_.EngineFailed(current_file_, head + message + tail, stack);
+      owner_.MoveFaultyFile(current_file_, message);
     }
     owner_.UpdateAddProgress();
   } catch (const std::exception& e) {

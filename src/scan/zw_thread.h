@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <QTimer>
@@ -18,6 +19,7 @@
 #include "database/pvi_types.h"
 #include "engine/rpc/zw_engine.h"
 #include "scan/settings.h"
+#include "support/streams.h"
 
 namespace paravis {
 
@@ -53,6 +55,24 @@ class tZWThread {
 
  private:
   void ConfigureEngine();
+  /// CheckForUpdate's decision for a taken file; nullopt when the file needs
+  /// no job (unchanged, or ended with an error-list entry).
+  std::optional<int32_t> Decide(const std::string& name, const TGraphicInfo& info);
+  /// Opens a regular file for its upload and notes its date and size in
+  /// file_info_ (`size` untruncated); nullptr after an error-list entry.
+  std::unique_ptr<tHandleStream> OpenPicture(const std::string& name, const TGraphicInfo& info, int64_t& size);
+  /// Shows the file in the row and hands it to the engine. When the job
+  /// does not run, the file has ended (job error, unreadable file) or is
+  /// queued again (failed engine call; the engine is then replaced).
+  void StartJob(tStream& stream, const std::string& name, const TGraphicInfo& info, int32_t decision,
+                int64_t size);
+  /// Uploads the file and starts its job. The client stays busy only while
+  /// the job runs; returns the job error the engine answers at once (empty
+  /// when the job runs) and throws when an engine call or the read fails.
+  std::string Upload(tStream& stream);
+  /// The file ends with the job error that Interpolate answered, with the
+  /// engine's call stack.
+  void ReportJobError(const std::string& name, const std::string& text);
   void ThreadFertig(const tZWProcessData& data);
   void Event_CrashCheck();
   void EngineLost(const std::string& reason);
