@@ -1,14 +1,12 @@
 // paravis-cli apply-esp: removes the records that fail the extended scan
 // properties and reorganises the database.
-#include <sys/stat.h>
-
 #include <cstdio>
 
 #include "cli/commands.h"
+#include "cli/db_session.h"
 #include "cli/scan_command.h"
 #include "cli/terminal.h"
 #include "database/pvi.h"
-#include "support/einfmsg.h"
 
 namespace paravis::cli {
 
@@ -25,14 +23,9 @@ int RunApplyEsp(const std::vector<std::string>& args) {
   std::vector<OptionSpec> specs = kESPOptions;
   specs.push_back({"yes"});
   Args a(args, specs);
-  if (a.WantsHelp()) {
-    std::fputs(kApplyEspUsage, stdout);
-    return 0;
-  }
   if (a.Positional().size() != 1) throw UsageError("give one database");
   const std::string& path = a.Positional()[0];
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) throw EInfMsg::Fmt("\"%s\" does not exist", path.c_str());
+  RequireExisting(path);
   tESP esp = ESPFromArgs(a);
   esp.enabled = true;
   if (!AskYesNo(a.Has("yes"), "The database will be reorganized after this process!\nDo you want to continue?")) {

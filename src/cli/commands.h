@@ -10,7 +10,7 @@ namespace paravis::cli {
 struct Command {
   const char* name;
   const char* summary;
-  const char* usage;  ///< full help text printed by `--help`
+  const char* usage;  ///< full help text: the answer to `--help`, and after wrong usage
   int (*run)(const std::vector<std::string>& args);
 };
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <exception>
 
-#include "cli/args.h"
+#include "args/args.h"
 #include "cli/commands.h"
 #include "imaging/crc32.h"
 #include "support/streams.h"
@@ -45,10 +45,6 @@ FileCrc HashFile(const std::string& path) {
 
 int RunCrc(const std::vector<std::string>& args) {
   Args a(args, {});
-  if (a.WantsHelp()) {
-    std::fputs(kCrcUsage, stdout);
-    return 0;
-  }
   if (a.Positional().empty()) throw UsageError("no file given");
   int exit_code = 0;
   for (const std::string& path : a.Positional()) {

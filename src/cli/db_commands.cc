@@ -13,17 +13,18 @@
 #include <memory>
 #include <string>
 
-#include "cli/args.h"
+#include "args/args.h"
 #include "cli/commands.h"
+#include "cli/db_session.h"
 #include "cli/json.h"
 #include "cli/terminal.h"
-#include "cli/db_file_operations_qt.h"
 #include "database/combination.h"
 #include "database/crc_repository.h"
 #include "database/date_time.h"
 #include "database/pvi.h"
 #include "database/sort_orders.h"
 #include "database/stats.h"
+#include "fileops/db_file_operations_qt.h"
 #include "support/einfmsg.h"
 
 namespace paravis::cli {
@@ -65,60 +66,6 @@ const char kListUsage[] =
 
 namespace {
 
-void ReportErrors(tObjectOwningStringList& errors, bool* failed);
-
-const std::vector<OptionSpec> kOpenOptions = {
-    {"skip-existence-check"}, {"read-only"}, {"yes"}, {"repository", true}};
-
-std::vector<OptionSpec> With(std::vector<OptionSpec> more) {
-  more.insert(more.end(), kOpenOptions.begin(), kOpenOptions.end());
-  return more;
-}
-
-/// Opens an existing database or combination (.mpv: read-only, members
-/// linked). Failures of members are reported on stderr and set `failed`.
-std::unique_ptr<tCombination> OpenExisting(const Args& a, const std::string& path, bool read_only = true,
-                                           bool* failed = nullptr) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) throw EInfMsg::Fmt("\"%s\" does not exist", path.c_str());
-  tCombination::Options options;
-  options.confirm = Confirmation(a.Has("yes"));
-  options.skip_existence_check = a.Has("skip-existence-check");
-  options.progress = ProgressBar();
-  auto combi = std::make_unique<tCombination>(options);
-  combi->Open(path, read_only || a.Has("read-only"));
-  ReportErrors(combi->Errors(), failed);
-  return combi;
-}
-
-/// Writes the lines of an error list to stderr and empties it.
-void ReportErrors(tObjectOwningStringList& errors, bool* failed) {
-  for (size_t i = 0; i < errors.Count(); ++i) std::fprintf(stderr, "%s\n", errors.Strings(i).c_str());
-  if (!errors.Empty() && failed) *failed = true;
-  errors.Clear();
-}
-
-/// The CRC repository: --repository FILE or the user's one. Writable opens
-/// take the lock and fail with the start-up message when it is held.
-std::unique_ptr<tCRCList> OpenRepository(const Args& a, bool writable) {
-  tCRCRepositoryPaths paths = DefaultCRCRepositoryPaths();
-  if (auto file = a.Value("repository")) paths = {*file, ""};
-  try {
-    auto repo = std::make_unique<tCRCList>(paths.path, paths.old_path,
-                                           writable ? tCRCList::Mode::Writable : tCRCList::Mode::ReadOnly);
-    SetCRCRepository(repo.get());
-    return repo;
-  } catch (const std::exception& e) {
-    throw EInfMsg(CRCRepositoryStartupMessage(e.what(), paths.path));
-  }
-}
-
-const std::string& OnlyDatabase(const Args& a) {
-  if (a.Positional().empty()) throw UsageError("no database given");
-  if (a.Positional().size() > 1) throw UsageError("more than one database given");
-  return a.Positional()[0];
-}
-
 SortOrderType ParseOrder(const std::string& name) {
   static const std::pair<const char*, SortOrderType> kOrders[] = {
       {"path", SortOrderType::sotPath},       {"date", SortOrderType::sotDate},
@@ -134,10 +81,6 @@ SortOrderType ParseOrder(const std::string& name) {
 
 int RunCreate(const std::vector<std::string>& args) {
   Args a(args, {});
-  if (a.WantsHelp()) {
-    std::fputs(kCreateUsage, stdout);
-    return 0;
-  }
   const std::string& path = OnlyDatabase(a);
   struct stat st {};
   if (::lstat(path.c_str(), &st) == 0) throw EInfMsg::Fmt("\"%s\" already exists", path.c_str());
@@ -150,10 +93,6 @@ int RunCreate(const std::vector<std::string>& args) {
 
 int RunInfo(const std::vector<std::string>& args) {
   Args a(args, kOpenOptions);
-  if (a.WantsHelp()) {
-    std::fputs(kInfoUsage, stdout);
-    return 0;
-  }
   bool failed = false;
   auto combi = OpenExisting(a, OnlyDatabase(a), true, &failed);
   for (const auto& [caption, value] : GetStats(*combi->Database())) {
@@ -164,18 +103,14 @@ int RunInfo(const std::vector<std::string>& args) {
 }
 
 int RunList(const std::vector<std::string>& args) {
-  Args a(args, With({{"order", true}, {"format", true}}));
-  if (a.WantsHelp()) {
-    std::fputs(kListUsage, stdout);
-    return 0;
-  }
+  Args a(args, WithOpenOptions({{"order", true}, {"format", true}}));
   const std::string format = a.Value("format").value_or("tsv");
   if (format != "tsv" && format != "json") throw UsageError("unknown format '" + format + "'");
   const SortOrderType order = ParseOrder(a.Value("order").value_or("path"));
   bool failed = false;
   auto combi = OpenExisting(a, OnlyDatabase(a), true, &failed);
   tPVI& db = *combi->Database();
-  std::unique_ptr<tCRCList> repository;
+  tOpenRepository repository;
   if (order == SortOrderType::sotCRC) repository = OpenRepository(a, false);
   db.Sortieren(order);
   SetCRCRepository(nullptr);
@@ -260,16 +195,6 @@ const char kBlacklistUsage[] =
 
 namespace {
 
-/// Opens a database for writing; refuses when it can only be read.
-std::unique_ptr<tPVI> OpenWritable(const Args& a, const std::string& path, const char* refusal) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) throw EInfMsg::Fmt("\"%s\" does not exist", path.c_str());
-  auto db = std::make_unique<tPVI>(path, ProgressBar(), TPVIValidateEvent{}, a.Has("read-only"),
-                                   a.Has("skip-existence-check"), Confirmation(a.Has("yes")));
-  if (db->ReadOnly()) throw EInfMsg::Fmt("\"%s\": %s", path.c_str(), refusal);
-  return db;
-}
-
 /// `path` made absolute and normal, links left as they are.
 std::string AbsolutePath(const std::string& path) {
   std::error_code ec;
@@ -293,15 +218,10 @@ uint32_t ParseNumber(const std::string& text, int base, const char* what) {
 
 int RunReorganize(const std::vector<std::string>& args) {
   Args a(args, kOpenOptions);
-  if (a.WantsHelp()) {
-    std::fputs(kReorganizeUsage, stdout);
-    return 0;
-  }
   const std::string& path = OnlyDatabase(a);
   if (IsCombinationFile(path)) {
     bool failed = false;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) throw EInfMsg::Fmt("\"%s\" does not exist", path.c_str());
+    RequireExisting(path);
     tCombination::Options options;
     options.confirm = Confirmation(a.Has("yes"));
     options.progress = ProgressBar();
@@ -321,10 +241,6 @@ int RunReorganize(const std::vector<std::string>& args) {
 
 int RunUseOrphans(const std::vector<std::string>& args) {
   Args a(args, kOpenOptions);
-  if (a.WantsHelp()) {
-    std::fputs(kUseOrphansUsage, stdout);
-    return 0;
-  }
   bool failed = false;
   auto combi = OpenExisting(a, OnlyDatabase(a), true, &failed);
   std::printf("%d orphans have been unlocked.\n", int(combi->Database()->UnMarkLuecken()));
@@ -333,10 +249,6 @@ int RunUseOrphans(const std::vector<std::string>& args) {
 
 int RunRemoveDirs(const std::vector<std::string>& args) {
   Args a(args, kOpenOptions);
-  if (a.WantsHelp()) {
-    std::fputs(kRemoveDirsUsage, stdout);
-    return 0;
-  }
   if (a.Positional().size() < 2) throw UsageError("a database and at least one directory are needed");
   const std::string& path = a.Positional()[0];
   if (IsCombinationFile(path)) throw EInfMsg(kReadOnlyMessage);
@@ -364,11 +276,7 @@ int RunRemoveDirs(const std::vector<std::string>& args) {
 }
 
 int RunDirs(const std::vector<std::string>& args) {
-  Args a(args, With({{"merge"}}));
-  if (a.WantsHelp()) {
-    std::fputs(kDirsUsage, stdout);
-    return 0;
-  }
+  Args a(args, WithOpenOptions({{"merge"}}));
   bool failed = false;
   auto combi = OpenExisting(a, OnlyDatabase(a), true, &failed);
   std::vector<std::string> dirs;
@@ -378,24 +286,14 @@ int RunDirs(const std::vector<std::string>& args) {
 }
 
 int RunDelete(const std::vector<std::string>& args) {
-  Args a(args, With({{"permanent"}, {"move-to", true}, {"copy-to", true}}));
-  if (a.WantsHelp()) {
-    std::fputs(kDeleteUsage, stdout);
-    return 0;
-  }
+  Args a(args, WithOpenOptions({{"permanent"}, {"move-to", true}, {"copy-to", true}}));
   if (a.Positional().size() < 2) throw UsageError("a database and at least one path are needed");
   const int modes = int(a.Has("permanent")) + int(a.Has("move-to")) + int(a.Has("copy-to"));
   if (modes > 1) throw UsageError("--permanent, --move-to and --copy-to exclude each other");
-  std::string destination = a.Value("move-to").value_or(a.Value("copy-to").value_or(""));
-  if (a.Has("move-to") || a.Has("copy-to")) {
-    struct stat st {};
-    if (destination.empty() || ::stat(destination.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-      throw EInfMsg::Fmt("\"%s\" is not a folder", destination.c_str());
-    destination = FullPath(destination);
-  }
+  const std::string destination = DestinationFolder(a);
   bool failed = false;
   // Only deleting feeds the blacklist; it needs the repository's lock.
-  std::unique_ptr<tCRCList> repository;
+  tOpenRepository repository;
   if (destination.empty()) repository = OpenRepository(a, true);
   auto combi = OpenExisting(a, a.Positional()[0], true, &failed);
   tPVI& db = *combi->Database();
@@ -442,10 +340,6 @@ int RunDelete(const std::vector<std::string>& args) {
 
 int RunCombine(const std::vector<std::string>& args) {
   Args a(args, kOpenOptions);
-  if (a.WantsHelp()) {
-    std::fputs(kCombineUsage, stdout);
-    return 0;
-  }
   if (a.Positional().size() < 2) throw UsageError("a combination file and at least one database are needed");
   const std::string& out = a.Positional()[0];
   if (!IsCombinationFile(out)) throw UsageError("the combination file must end with .mpv");
@@ -457,8 +351,7 @@ int RunCombine(const std::vector<std::string>& args) {
   tCombination combi(options);
   for (size_t i = 1; i < a.Positional().size(); ++i) {
     const std::string& db = a.Positional()[i];
-    struct stat st {};
-    if (::stat(db.c_str(), &st) != 0) throw EInfMsg::Fmt("\"%s\" does not exist", db.c_str());
+    RequireExisting(db);
     if (IsCombinationFile(db)) throw EInfMsg::Fmt("\"%s\": a combination cannot be a member of a combination", db.c_str());
     if (i == 1)
       combi.Open(db, true);
@@ -478,10 +371,6 @@ int RunCombine(const std::vector<std::string>& args) {
 
 int RunBlacklist(const std::vector<std::string>& args) {
   Args a(args, {{"repository", true}});
-  if (a.WantsHelp()) {
-    std::fputs(kBlacklistUsage, stdout);
-    return 0;
-  }
   const auto& pos = a.Positional();
   if (pos.empty()) throw UsageError("list or remove?");
   if (pos[0] == "list") {

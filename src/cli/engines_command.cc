@@ -118,10 +118,6 @@ bool TestHost(const tZWServer& s, tTotals& totals, std::string& text) {
 
 int RunEngines(const std::vector<std::string>& args) {
   Args a(args, {{"engine-token", true}, {"engine-ca", true}});
-  if (a.WantsHelp()) {
-    std::fputs(kEnginesUsage, stdout);
-    return 0;
-  }
   const auto& pos = a.Positional();
   if (pos.empty()) throw UsageError("list, set or test?");
   const std::string& what = pos[0];

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/args.h"
+#include "args/args.h"
 #include "cli/commands.h"
 #include "cli/json.h"
 #include "imaging/graphic_detect.h"
@@ -144,10 +144,6 @@ class Identifier {
 
 int RunIdentify(const std::vector<std::string>& args) {
   Args a(args, {{"json"}});
-  if (a.WantsHelp()) {
-    std::fputs(kIdentifyUsage, stdout);
-    return 0;
-  }
   if (a.Positional().empty()) throw UsageError("no PATH given");
   Identifier identifier(a.Has("json"));
   for (const std::string& path : a.Positional()) identifier.Path(path);

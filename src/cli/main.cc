@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/args.h"
+#include "args/args.h"
 #include "cli/commands.h"
 #include "support/einfmsg.h"
 #include "support/source_units.h"
@@ -40,7 +40,10 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 2, argv + argc);
     try {
       return c.run(args);
-    } catch (const UsageError& e) {
+    } catch (const paravis::HelpRequested&) {
+      std::fputs(c.usage, stdout);
+      return 0;
+    } catch (const paravis::UsageError& e) {
       std::fprintf(stderr, "paravis-cli %s: %s\n\n%s", c.name, e.what(), c.usage);
       return 2;
     } catch (const paravis::EInfMsg& e) {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "cli/args.h"
+#include "args/args.h"
 #include "cli/commands.h"
 #include "imaging/bmp_utils.h"
 #include "imaging/graphic_loader.h"
@@ -101,10 +101,6 @@ void WriteBmpFile(const std::string& path, const tBitmap24& bmp) {
 
 int RunRender(const std::vector<std::string>& args) {
   Args a(args, {{"scale", true}});
-  if (a.WantsHelp()) {
-    std::fputs(kRenderUsage, stdout);
-    return 0;
-  }
   if (a.Positional().size() != 2) throw UsageError("expected FILE and OUT.bmp");
   int scale = 0;
   if (auto v = a.Value("scale")) {

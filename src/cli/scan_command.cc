@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "cli/commands.h"
+#include "cli/db_session.h"
 #include "cli/terminal.h"
 #include "database/pvi.h"
 #include "scan/additions.h"
@@ -212,10 +213,6 @@ int RunScan(const std::vector<std::string>& args) {
                                    {"move-faulty", true}};
   specs.insert(specs.end(), kESPOptions.begin(), kESPOptions.end());
   Args a(args, specs);
-  if (a.WantsHelp()) {
-    std::fputs(kScanUsage, stdout);
-    return 0;
-  }
   const auto& pos = a.Positional();
   if (pos.empty()) throw UsageError("the database is missing");
   const bool db_dirs = a.Has("db-dirs");
@@ -236,11 +233,7 @@ int RunScan(const std::vector<std::string>& args) {
     if (v > 0) options.crash_check_ms = v;
   }
   std::vector<std::string> dirs(pos.begin() + 1, pos.end());
-  for (const std::string& d : dirs) {
-    struct stat st {};
-    if (::stat(d.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-      throw EInfMsg::Fmt("\"%s\" is not a folder", d.c_str());
-  }
+  for (const std::string& d : dirs) RequireFolder(d);
 
   EnsureCoreApplication();
   g_stop = 0;
@@ -296,12 +289,10 @@ int RunScan(const std::vector<std::string>& args) {
 
   for (const auto& [caption, value] : ScanStatisticsLines(stats)) std::printf("%-24s %s\n", caption.c_str(), value.c_str());
   std::fflush(stdout);
-  tObjectOwningStringList& errors = db.ErrorList();
-  for (size_t i = 0; i < errors.Count(); ++i) std::fprintf(stderr, "%s\n", errors.Strings(i).c_str());
   // Notes such as a re-queued file are not failures: only files that ended
   // without a record count.
+  ReportErrors(db.ErrorList(), nullptr);
   const bool failed = stats.failed > 0;
-  errors.Clear();
   if (g_stop) {
     std::fprintf(stderr, "paravis-cli scan: stopped\n");
     return 1;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/args.h"
+#include "args/args.h"
 #include "scan/esp.h"
 #include "scan/settings.h"
 

@@ -2,24 +2,20 @@
 // database, its result as blocks, TSV or JSON, the grouped view, overkill
 // and the removal of the marked files.
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <charconv>
 #include <cinttypes>
 #include <cstdio>
-#include <iostream>
-#include <memory>
 #include <string>
+#include <vector>
 
-#include "cli/args.h"
+#include "args/args.h"
 #include "cli/commands.h"
+#include "cli/db_session.h"
 #include "cli/json.h"
 #include "cli/terminal.h"
-#include "cli/db_file_operations_qt.h"
-#include "database/combination.h"
-#include "database/crc_repository.h"
 #include "database/pvi.h"
+#include "fileops/db_file_operations_qt.h"
 #include "search/duplicate_search.h"
 #include "search/grouped_thumb_list.h"
 #include "search/tolerance.h"
@@ -92,6 +88,29 @@ const char kSearchUsage[] =
 
 namespace {
 
+const std::vector<OptionSpec> kSearchOptions = {{"preset", true},
+                                                {"color", true},
+                                                {"disturbance", true},
+                                                {"trash", true},
+                                                {"intensity", true},
+                                                {"inbound", true, true},
+                                                {"inbound-substring", true},
+                                                {"exclusive"},
+                                                {"same-dims"},
+                                                {"crc"},
+                                                {"grouped"},
+                                                {"second-order", true},
+                                                {"format", true},
+                                                {"export", true},
+                                                {"skip-existence-check"},
+                                                {"overkill"},
+                                                {"delete"},
+                                                {"permanent"},
+                                                {"move-to", true},
+                                                {"copy-to", true},
+                                                {"yes"},
+                                                {"repository", true}};
+
 int32_t ParseInt(const Args& a, const char* name, int32_t lo, int32_t hi) {
   const std::string text = *a.Value(name);
   int32_t v = 0;
@@ -109,6 +128,79 @@ SortOrderType ParseSecondOrder(const std::string& name) {
   for (auto& [n, o] : kOrders)
     if (name == n) return o;
   throw UsageError("unknown second order \"" + name + "\"");
+}
+
+/// What the words ask for beyond plain flags, checked before anything is
+/// opened.
+struct tSearchRequest {
+  std::string database;
+  tToleranceControls tolerance;
+  std::string format;  ///< blocks, tsv or json
+  SortOrderType second_order = SortOrderType::sotPicDim;
+  std::string destination;  ///< --move-to or --copy-to folder; empty: delete
+};
+
+tSearchRequest ParseRequest(const Args& a) {
+  if (a.Positional().size() != 1) throw UsageError("one database is needed");
+  const bool inbound = a.Has("inbound") || a.Has("inbound-substring");
+  if (a.Has("same-dims") && inbound) throw UsageError("--same-dims cannot be used with an inbound directory");
+  if (a.Has("exclusive") && !inbound) throw UsageError("--exclusive needs an inbound directory");
+  if (a.Has("second-order") && !a.Has("grouped")) throw UsageError("--second-order needs --grouped");
+  const int modes = int(a.Has("permanent")) + int(a.Has("move-to")) + int(a.Has("copy-to"));
+  if (modes > 1) throw UsageError("--permanent, --move-to and --copy-to exclude each other");
+  if (modes > 0 && !a.Has("delete")) throw UsageError("--permanent, --move-to and --copy-to need --delete");
+  tSearchRequest r;
+  r.format = a.Value("format").value_or("blocks");
+  if (r.format != "blocks" && r.format != "tsv" && r.format != "json")
+    throw UsageError("unknown format \"" + r.format + "\"");
+  r.second_order = ParseSecondOrder(a.Value("second-order").value_or("picdim"));
+
+  if (auto preset = a.Value("preset")) {
+    const tTolerancePreset* p = FindPresetByName(*preset);
+    if (!p) throw UsageError("unknown preset \"" + *preset + "\"");
+    r.tolerance.ApplyPreset(p->tag);
+  }
+  if (a.Has("color")) r.tolerance.SetColor(ParseInt(a, "color", 0, kColorToleranceMax));
+  if (a.Has("disturbance")) r.tolerance.SetDisturbance(ParseInt(a, "disturbance", 0, kDisturbanceToleranceMax));
+  if (a.Has("trash")) r.tolerance.SetTrash(ParseInt(a, "trash", kTrashMin, kTrashMax));
+  if (a.Has("intensity")) r.tolerance.SetIntensity(ParseInt(a, "intensity", kIntensityMin, kIntensityMax));
+
+  r.destination = DestinationFolder(a);
+  r.database = a.Positional()[0];
+  return r;
+}
+
+/// The duplicate search (or with --crc the exact-copy search) into `result`;
+/// returns its message.
+std::string Search(tPVI& db, const Args& a, const tSearchRequest& r, TGroupedThumbList& result,
+                   const TPVIProgressEvent& progress) {
+  std::string message;
+  if (a.Has("crc")) {
+    markCRC(db, result, message, progress);
+    return message;
+  }
+  tSearchParams params;
+  params.color_tolerance = r.tolerance.Color();
+  params.disturbance_tolerance = r.tolerance.Disturbance();
+  params.trash_threshold = r.tolerance.Trash();
+  params.same_dimensions = a.Has("same-dims");
+  params.exclusive = a.Has("exclusive");
+  for (const auto& dir : a.Values("inbound")) {
+    // A folder that is neither on disk nor in the database is a mistyped
+    // name, not an inbound directory without pictures.
+    struct stat dir_st {};
+    const std::string full = FullPath(dir);
+    std::string in_db = full;
+    if (in_db.empty() || in_db.back() != '/') in_db.push_back('/');
+    if ((::stat(dir.c_str(), &dir_st) != 0 || !S_ISDIR(dir_st.st_mode)) && db.DirList().FindPath(in_db) < 0)
+      throw EInfMsg::Fmt("--inbound \"%s\" is not a folder", dir.c_str());
+    params.inbound.push_back(full);
+  }
+  if (auto text = a.Value("inbound-substring")) {
+    for (auto& dir : InboundDirectories(db, *text, true)) params.inbound.push_back(std::move(dir));
+  }
+  DuplikateSuchen(db, result, params, message, progress);
+  return message;
 }
 
 void Print(const TGroupedThumbList& list, const std::string& format) {
@@ -136,166 +228,60 @@ void Print(const TGroupedThumbList& list, const std::string& format) {
   if (json) std::fputs(list.Count() ? "\n]\n" : "]\n", stdout);
 }
 
+/// The result to stdout and to the --export file.
+void Output(const TGroupedThumbList& shown, const Args& a, const std::string& format) {
+  if (auto file = a.Value("export")) ExportResultToFile(shown, *file);
+  if (!a.Has("export") || a.Has("format")) Print(shown, format);
+  std::fflush(stdout);
+}
+
+/// Deletes, moves or copies the marked pictures of `shown`; error lines and
+/// what was done go to stderr.
+void RemoveMarked(tPVI& db, const TGroupedThumbList& shown, const Args& a, const std::string& destination,
+                  tCRCList& repository, bool& failed) {
+  std::vector<tThumb*> entries;
+  for (int32_t i = 0; i < shown.Count(); ++i) entries.push_back(shown.Objects(i));
+  tQtFileOperations ops;
+  int32_t done = 0;
+  const int32_t taken = db.DeleteMarkedFiles(entries, a.Has("copy-to"), destination, ops,
+                                             Confirmation(a.Has("yes")), a.Has("permanent"), &done);
+  ReportErrors(db.ErrorList(), &failed);
+  repository.WriteBack();
+  if (taken > 0)
+    std::fprintf(stderr, "%s\n", FileOperationSummary(done, a.Has("copy-to"), destination, a.Has("permanent")).c_str());
+  else if (!failed)
+    std::fprintf(stderr, "Nothing was done.\n");
+}
+
 }  // namespace
 
 int RunSearch(const std::vector<std::string>& args) {
-  Args a(args, {{"preset", true},
-                {"color", true},
-                {"disturbance", true},
-                {"trash", true},
-                {"intensity", true},
-                {"inbound", true, true},
-                {"inbound-substring", true},
-                {"exclusive"},
-                {"same-dims"},
-                {"crc"},
-                {"grouped"},
-                {"second-order", true},
-                {"format", true},
-                {"export", true},
-                {"skip-existence-check"},
-                {"overkill"},
-                {"delete"},
-                {"permanent"},
-                {"move-to", true},
-                {"copy-to", true},
-                {"yes"},
-                {"repository", true}});
-  if (a.WantsHelp()) {
-    std::fputs(kSearchUsage, stdout);
-    return 0;
-  }
-  if (a.Positional().size() != 1) throw UsageError("one database is needed");
-  const bool inbound = a.Has("inbound") || a.Has("inbound-substring");
-  if (a.Has("same-dims") && inbound) throw UsageError("--same-dims cannot be used with an inbound directory");
-  if (a.Has("exclusive") && !inbound) throw UsageError("--exclusive needs an inbound directory");
-  if (a.Has("second-order") && !a.Has("grouped")) throw UsageError("--second-order needs --grouped");
-  const int modes = int(a.Has("permanent")) + int(a.Has("move-to")) + int(a.Has("copy-to"));
-  if (modes > 1) throw UsageError("--permanent, --move-to and --copy-to exclude each other");
-  if (modes > 0 && !a.Has("delete")) throw UsageError("--permanent, --move-to and --copy-to need --delete");
-  const std::string format = a.Value("format").value_or("blocks");
-  if (format != "blocks" && format != "tsv" && format != "json") throw UsageError("unknown format \"" + format + "\"");
-  const SortOrderType second = ParseSecondOrder(a.Value("second-order").value_or("picdim"));
-
-  tToleranceControls tolerance;
-  if (auto preset = a.Value("preset")) {
-    const tTolerancePreset* p = FindPresetByName(*preset);
-    if (!p) throw UsageError("unknown preset \"" + *preset + "\"");
-    tolerance.ApplyPreset(p->tag);
-  }
-  if (a.Has("color")) tolerance.SetColor(ParseInt(a, "color", 0, kColorToleranceMax));
-  if (a.Has("disturbance")) tolerance.SetDisturbance(ParseInt(a, "disturbance", 0, kDisturbanceToleranceMax));
-  if (a.Has("trash")) tolerance.SetTrash(ParseInt(a, "trash", kTrashMin, kTrashMax));
-  if (a.Has("intensity")) tolerance.SetIntensity(ParseInt(a, "intensity", kIntensityMin, kIntensityMax));
-
-  std::string destination = a.Value("move-to").value_or(a.Value("copy-to").value_or(""));
-  if (!destination.empty() || a.Has("move-to") || a.Has("copy-to")) {
-    struct stat st {};
-    if (destination.empty() || ::stat(destination.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-      throw EInfMsg::Fmt("\"%s\" is not a folder", destination.c_str());
-    destination = FullPath(destination);
-  }
-
-  const std::string& path = a.Positional()[0];
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) throw EInfMsg::Fmt("\"%s\" does not exist", path.c_str());
-
+  Args a(args, kSearchOptions);
+  const tSearchRequest request = ParseRequest(a);
+  const bool remove = a.Has("delete");
+  RequireExisting(request.database);
   // The CRC blacklist: the exact-copy search and the drawing ask it; deleting
   // adds to it and needs its lock.
-  const bool deleting = a.Has("delete") && !a.Has("move-to") && !a.Has("copy-to");
-  tCRCRepositoryPaths repo_paths = DefaultCRCRepositoryPaths();
-  if (auto file = a.Value("repository")) repo_paths = {*file, ""};
-  std::unique_ptr<tCRCList> repository;
-  try {
-    repository = std::make_unique<tCRCList>(repo_paths.path, repo_paths.old_path,
-                                            deleting ? tCRCList::Mode::Writable : tCRCList::Mode::ReadOnly);
-  } catch (const std::exception& e) {
-    throw EInfMsg(CRCRepositoryStartupMessage(e.what(), repo_paths.path));
-  }
-  SetCRCRepository(repository.get());
-  struct Unset {
-    ~Unset() { SetCRCRepository(nullptr); }
-  } unset;
-
+  const tOpenRepository repository = OpenRepository(a, remove && request.destination.empty());
   const TPVIProgressEvent progress = ProgressBar();
-  tCombination::Options options;
-  options.progress = progress;
-  options.confirm = Confirmation(a.Has("yes"));
-  options.skip_existence_check = a.Has("skip-existence-check");
-  tCombination combi(options);
-  combi.Open(path, !a.Has("delete"));
   bool failed = false;
-  for (size_t i = 0; i < combi.Errors().Count(); ++i) {
-    std::fprintf(stderr, "%s\n", combi.Errors().Strings(i).c_str());
-    failed = true;
-  }
-  combi.Errors().Clear();
-  tPVI& db = *combi.Database();
-  if (a.Has("delete")) db.CheckWritable();
+  const auto combi = OpenExisting(a, request.database, !remove, &failed, progress);
+  tPVI& db = *combi->Database();
+  if (remove) db.CheckWritable();
 
-  TGroupedThumbList result;
-  std::string message;
-  if (a.Has("crc")) {
-    markCRC(db, result, message, progress);
-  } else {
-    tSearchParams params;
-    params.color_tolerance = tolerance.Color();
-    params.disturbance_tolerance = tolerance.Disturbance();
-    params.trash_threshold = tolerance.Trash();
-    params.same_dimensions = a.Has("same-dims");
-    params.exclusive = a.Has("exclusive");
-    for (const auto& dir : a.Values("inbound")) {
-      // A folder that is neither on disk nor in the database is a mistyped
-      // name, not an inbound directory without pictures.
-      struct stat dir_st {};
-      const std::string full = FullPath(dir);
-      std::string in_db = full;
-      if (in_db.empty() || in_db.back() != '/') in_db.push_back('/');
-      if ((::stat(dir.c_str(), &dir_st) != 0 || !S_ISDIR(dir_st.st_mode)) && db.DirList().FindPath(in_db) < 0)
-        throw EInfMsg::Fmt("--inbound \"%s\" is not a folder", dir.c_str());
-      params.inbound.push_back(full);
-    }
-    if (auto text = a.Value("inbound-substring")) {
-      for (auto& dir : InboundDirectories(db, *text, true)) params.inbound.push_back(std::move(dir));
-    }
-    DuplikateSuchen(db, result, params, message, progress);
-  }
-
-  TGroupedThumbList grouped;
+  TGroupedThumbList result, grouped;
+  std::string message = Search(db, a, request, result, progress);
   TGroupedThumbList* shown = &result;
   if (a.Has("grouped")) {
-    db.SetIntGroupSecondOrder(second);
-    std::string grouped_message;
-    GetRegroupedList(db, grouped, grouped_message, progress);
-    message = grouped_message;
+    db.SetIntGroupSecondOrder(request.second_order);
+    message.clear();
+    GetRegroupedList(db, grouped, message, progress);
     shown = &grouped;
   }
   if (!message.empty()) std::fprintf(stderr, "%s\n", message.c_str());
   if (a.Has("overkill")) Overkill(*shown);
-
-  if (auto file = a.Value("export")) ExportResultToFile(*shown, *file);
-  if (!a.Has("export") || a.Has("format")) Print(*shown, format);
-  std::fflush(stdout);
-
-  if (a.Has("delete")) {
-    std::vector<tThumb*> entries;
-    for (int32_t i = 0; i < shown->Count(); ++i) entries.push_back(shown->Objects(i));
-    tQtFileOperations ops;
-    int32_t done = 0;
-    const int32_t taken = db.DeleteMarkedFiles(entries, a.Has("copy-to"), destination, ops,
-                                               Confirmation(a.Has("yes")), a.Has("permanent"), &done);
-    for (size_t i = 0; i < db.ErrorList().Count(); ++i) {
-      std::fprintf(stderr, "%s\n", db.ErrorList().Strings(i).c_str());
-      failed = true;
-    }
-    db.ErrorList().Clear();
-    if (repository) repository->WriteBack();
-    if (taken > 0)
-      std::fprintf(stderr, "%s\n",
-                   FileOperationSummary(done, a.Has("copy-to"), destination, a.Has("permanent")).c_str());
-    else if (!failed)
-      std::fprintf(stderr, "Nothing was done.\n");
-  }
+  Output(*shown, a, request.format);
+  if (remove) RemoveMarked(db, *shown, a, request.destination, *repository, failed);
   return failed ? 1 : 0;
 }
 

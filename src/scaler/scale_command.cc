@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cli/args.h"
+#include "args/args.h"
 #include "scaler/feeder.h"
 #include "scaler/zoomwell_commands.h"
 
@@ -51,14 +51,14 @@ namespace {
 volatile std::sig_atomic_t g_stop = 0;
 void OnInterrupt(int) { g_stop = 1; }
 
-int32_t ParseSize(const cli::Args& a, const char* name) {
+int32_t ParseSize(const Args& a, const char* name) {
   const auto v = a.Value(name);
-  if (!v) throw cli::UsageError(std::string("--") + name + " is needed");
+  if (!v) throw UsageError(std::string("--") + name + " is needed");
   char* end = nullptr;
   errno = 0;
   const long n = std::strtol(v->c_str(), &end, 10);
   if (v->empty() || *end != 0 || errno != 0 || n < 1 || n > kUnlimitedSize)
-    throw cli::UsageError(std::string("--") + name + " must be a number from 1 to 999999, not \"" + *v + "\"");
+    throw UsageError(std::string("--") + name + " must be a number from 1 to 999999, not \"" + *v + "\"");
   return static_cast<int32_t>(n);
 }
 
@@ -76,7 +76,7 @@ TGraphicTypes ParseTypes(const std::string& list) {
     const std::string_view word = std::string_view(list).substr(start, comma - start);
     const auto& filters = ScanFilters();
     auto it = std::find_if(filters.begin(), filters.end(), [&](const ScanFilter& f) { return SameLetters(f.cli_name, word); });
-    if (it == filters.end()) throw cli::UsageError("unknown picture type \"" + std::string(word) + "\" in --types");
+    if (it == filters.end()) throw UsageError("unknown picture type \"" + std::string(word) + "\" in --types");
     set |= GraphicTypeBit(it->type);
     start = comma + 1;
   }
@@ -122,23 +122,19 @@ class tProgress {
 }  // namespace
 
 int RunScale(const std::vector<std::string>& args) {
-  cli::Args a(args, {{"out", true},
-                     {"width", true},
-                     {"height", true},
-                     {"mode", true},
-                     {"keep-borders"},
-                     {"jpeg"},
-                     {"bmp"},
-                     {"quality", true},
-                     {"recursive"},
-                     {"types", true}});
-  if (a.WantsHelp()) {
-    std::fputs(kScaleUsage, stdout);
-    return 0;
-  }
+  Args a(args, {{"out", true},
+                {"width", true},
+                {"height", true},
+                {"mode", true},
+                {"keep-borders"},
+                {"jpeg"},
+                {"bmp"},
+                {"quality", true},
+                {"recursive"},
+                {"types", true}});
   const auto out = a.Value("out");
-  if (!out || out->empty()) throw cli::UsageError("--out DIR is needed");
-  if (a.Positional().empty()) throw cli::UsageError("no files or folders given");
+  if (!out || out->empty()) throw UsageError("--out DIR is needed");
+  if (a.Positional().empty()) throw UsageError("no files or folders given");
   const int32_t width = ParseSize(a, "width");
   const int32_t height = ParseSize(a, "height");
   tScaleMode mode = tScaleMode::Proportional;
@@ -147,7 +143,7 @@ int RunScale(const std::vector<std::string>& args) {
     else if (*m == "width") mode = tScaleMode::WidthProportional;
     else if (*m == "height") mode = tScaleMode::HeightProportional;
     else if (*m == "stretch") mode = tScaleMode::Stretch;
-    else throw cli::UsageError("--mode must be proportional, width, height or stretch, not \"" + *m + "\"");
+    else throw UsageError("--mode must be proportional, width, height or stretch, not \"" + *m + "\"");
   }
   tFeederSettings s;
   ApplyScaleMode(mode, width, height, s);
@@ -161,7 +157,7 @@ int RunScale(const std::vector<std::string>& args) {
     char* end = nullptr;
     const long n = std::strtol(q->c_str(), &end, 10);
     if (q->empty() || *end != 0 || n < 5 || n > 100)
-      throw cli::UsageError("--quality must be a number from 5 to 100, not \"" + *q + "\"");
+      throw UsageError("--quality must be a number from 5 to 100, not \"" + *q + "\"");
     s.jpeg_quality = static_cast<uint8_t>(n);
   }
   const TGraphicTypes types = a.Value("types") ? ParseTypes(*a.Value("types")) : DefaultScalerTypes();

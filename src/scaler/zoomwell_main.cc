@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/args.h"
+#include "args/args.h"
 #include "engine/rpc/engine_server.h"
 #include "engine/rpc/server_roles.h"
 #include "engine/thread_zoomwell.h"
@@ -103,7 +103,10 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 2, argv + argc);
     try {
       return c.run(args);
-    } catch (const paravis::cli::UsageError& e) {
+    } catch (const paravis::HelpRequested&) {
+      std::fputs(c.usage, stdout);
+      return 0;
+    } catch (const paravis::UsageError& e) {
       std::fprintf(stderr, "zoomwell %s: %s\n\n%s", c.name, e.what(), c.usage);
       return 2;
     } catch (const std::exception& e) {

@@ -8,13 +8,18 @@
 #include <string>
 #include <vector>
 
-namespace paravis::cli {
+namespace paravis {
 
 /// Wrong usage: the command prints the message and its usage, and exits 2.
 class UsageError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+/// The words asked for the command's help (--help or -h): the program prints
+/// the command's usage to stdout and exits 0. Not a failure, so not a
+/// std::exception.
+struct HelpRequested {};
 
 struct OptionSpec {
   std::string name;      ///< without leading dashes, e.g. "json"
@@ -25,19 +30,19 @@ struct OptionSpec {
 class Args {
  public:
   /// Parses `argv` (the words after the command name). `--name=value` and
-  /// `--name value` both work; `--` ends the options.
+  /// `--name value` both work; `--` ends the options. Throws UsageError for
+  /// words that do not fit `specs`, else HelpRequested when --help or -h is
+  /// among the options.
   Args(const std::vector<std::string>& argv, const std::vector<OptionSpec>& specs);
 
   bool Has(const std::string& name) const { return values_.count(name) != 0; }
   std::optional<std::string> Value(const std::string& name) const;
   std::vector<std::string> Values(const std::string& name) const;
   const std::vector<std::string>& Positional() const { return positional_; }
-  bool WantsHelp() const { return help_; }
 
  private:
   std::map<std::string, std::vector<std::string>> values_;
   std::vector<std::string> positional_;
-  bool help_ = false;
 };
 
-}  // namespace paravis::cli
+}  // namespace paravis

@@ -1,9 +1,10 @@
-#include "cli/args.h"
+#include "args/args.h"
 
-namespace paravis::cli {
+namespace paravis {
 
 Args::Args(const std::vector<std::string>& argv, const std::vector<OptionSpec>& specs) {
   bool options_done = false;
+  bool help = false;
   for (size_t i = 0; i < argv.size(); ++i) {
     const std::string& a = argv[i];
     if (options_done || a.size() < 2 || a[0] != '-') {
@@ -15,7 +16,7 @@ Args::Args(const std::vector<std::string>& argv, const std::vector<OptionSpec>& 
       continue;
     }
     if (a == "--help" || a == "-h") {
-      help_ = true;
+      help = true;
       continue;
     }
     if (a.rfind("--", 0) != 0) throw UsageError("unknown option '" + a + "'");
@@ -42,6 +43,7 @@ Args::Args(const std::vector<std::string>& argv, const std::vector<OptionSpec>& 
       values_[name].push_back({});
     }
   }
+  if (help) throw HelpRequested{};
 }
 
 std::optional<std::string> Args::Value(const std::string& name) const {
@@ -55,4 +57,4 @@ std::vector<std::string> Args::Values(const std::string& name) const {
   return it == values_.end() ? std::vector<std::string>{} : it->second;
 }
 
-}  // namespace paravis::cli
+}  // namespace paravis

@@ -1,4 +1,4 @@
-#include "cli/db_file_operations_qt.h"
+#include "fileops/db_file_operations_qt.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,88 @@
+#include "cli/db_session.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "support/einfmsg.h"
+
+namespace paravis::cli {
+
+const std::vector<OptionSpec> kOpenOptions = {
+    {"skip-existence-check"}, {"read-only"}, {"yes"}, {"repository", true}};
+
+std::vector<OptionSpec> WithOpenOptions(std::vector<OptionSpec> more) {
+  more.insert(more.end(), kOpenOptions.begin(), kOpenOptions.end());
+  return more;
+}
+
+const std::string& OnlyDatabase(const Args& a) {
+  if (a.Positional().empty()) throw UsageError("no database given");
+  if (a.Positional().size() > 1) throw UsageError("more than one database given");
+  return a.Positional()[0];
+}
+
+void RequireExisting(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) throw EInfMsg::Fmt("\"%s\" does not exist", path.c_str());
+}
+
+void RequireFolder(const std::string& path) {
+  struct stat st {};
+  if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    throw EInfMsg::Fmt("\"%s\" is not a folder", path.c_str());
+}
+
+std::string DestinationFolder(const Args& a) {
+  if (!a.Has("move-to") && !a.Has("copy-to")) return {};
+  const std::string folder = a.Value("move-to").value_or(a.Value("copy-to").value_or(""));
+  RequireFolder(folder);
+  return FullPath(folder);
+}
+
+void ReportErrors(tObjectOwningStringList& errors, bool* failed) {
+  for (size_t i = 0; i < errors.Count(); ++i) std::fprintf(stderr, "%s\n", errors.Strings(i).c_str());
+  if (!errors.Empty() && failed) *failed = true;
+  errors.Clear();
+}
+
+std::unique_ptr<tCombination> OpenExisting(const Args& a, const std::string& path, bool read_only, bool* failed,
+                                           TPVIProgressEvent progress) {
+  RequireExisting(path);
+  tCombination::Options options;
+  options.confirm = Confirmation(a.Has("yes"));
+  options.skip_existence_check = a.Has("skip-existence-check");
+  options.progress = std::move(progress);
+  auto combi = std::make_unique<tCombination>(options);
+  combi->Open(path, read_only || a.Has("read-only"));
+  ReportErrors(combi->Errors(), failed);
+  return combi;
+}
+
+std::unique_ptr<tPVI> OpenWritable(const Args& a, const std::string& path, const char* refusal) {
+  RequireExisting(path);
+  auto db = std::make_unique<tPVI>(path, ProgressBar(), TPVIValidateEvent{}, a.Has("read-only"),
+                                   a.Has("skip-existence-check"), Confirmation(a.Has("yes")));
+  if (db->ReadOnly()) throw EInfMsg::Fmt("\"%s\": %s", path.c_str(), refusal);
+  return db;
+}
+
+void tRepositoryRelease::operator()(tCRCList* repository) const {
+  SetCRCRepository(nullptr);
+  delete repository;
+}
+
+tOpenRepository OpenRepository(const Args& a, bool writable) {
+  tCRCRepositoryPaths paths = DefaultCRCRepositoryPaths();
+  if (auto file = a.Value("repository")) paths = {*file, ""};
+  try {
+    tOpenRepository repository(new tCRCList(paths.path, paths.old_path,
+                                            writable ? tCRCList::Mode::Writable : tCRCList::Mode::ReadOnly));
+    SetCRCRepository(repository.get());
+    return repository;
+  } catch (const std::exception& e) {
+    throw EInfMsg(CRCRepositoryStartupMessage(e.what(), paths.path));
+  }
+}
+
+}  // namespace paravis::cli
