@@ -21,15 +21,15 @@ void Report(const TPVIProgressEvent& progress, int64_t position, int64_t maximum
 }  // namespace
 
 // The fast search lives in fast_search.cc.
-void DuplikateSuchenFast(tPVI& db, TGroupedThumbList& result, const tSearchParams& params, std::string& message,
+void DuplicateSearchFast(tPVI& db, TGroupedThumbList& result, const tSearchParams& params, std::string& message,
                          const TPVIProgressEvent& progress);
 
 void DuplikateSuchen(tPVI& db, TGroupedThumbList& result, const tSearchParams& params, std::string& message,
                      const TPVIProgressEvent& progress, tSearchMethod method) {
   if (method == tSearchMethod::Reference)
-    DuplikateSuchenReference(db, result, params, message, progress);
+    DuplicateSearchReference(db, result, params, message, progress);
   else
-    DuplikateSuchenFast(db, result, params, message, progress);
+    DuplicateSearchFast(db, result, params, message, progress);
 }
 
 namespace search_detail {
@@ -89,7 +89,7 @@ void AppendBlock(TGroupedThumbList& result, tBlock& block) {
 
 }  // namespace search_detail
 
-void DuplikateSuchenReference(tPVI& db, TGroupedThumbList& result, const tSearchParams& params,
+void DuplicateSearchReference(tPVI& db, TGroupedThumbList& result, const tSearchParams& params,
                               std::string& message, const TPVIProgressEvent& progress) {
   Report(progress, 0, 0);
   int64_t groups = 0, files = 0;

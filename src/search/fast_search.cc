@@ -1,5 +1,5 @@
 // The fast duplicate search. It gives the result of the plain loop in
-// DuplikateSuchenReference bit for bit:
+// DuplicateSearchReference bit for bit:
 //  - whether a pair matches, and its difference, depend only on the two
 //    patterns and the limits, so the matching pairs of every outer record
 //    are found ahead of time by worker threads (bounds first, then the
@@ -316,7 +316,7 @@ void Report(const TPVIProgressEvent& progress, int64_t position, int64_t maximum
 }  // namespace
 }  // namespace search_detail
 
-void DuplikateSuchenFast(tPVI& db, TGroupedThumbList& result, const tSearchParams& params, std::string& message,
+void DuplicateSearchFast(tPVI& db, TGroupedThumbList& result, const tSearchParams& params, std::string& message,
                          const TPVIProgressEvent& progress) {
   using namespace search_detail;
   Report(progress, 0, 0);
