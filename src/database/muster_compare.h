@@ -18,7 +18,7 @@ bool MusterVergleichen(tMusterMem& a, tMusterMem& b, int32_t color_tolerance, in
                        int32_t trash_threshold, int32_t disturbance_tolerance);
 
 /// The full difference of two patterns (the comparison without limits).
-int32_t MusterDifference(tMusterMem& a, tMusterMem& b);
+int32_t PatternDifference(tMusterMem& a, tMusterMem& b);
 
 struct tRGB {
   uint8_t red = 0, green = 0, blue = 0;

@@ -20,11 +20,11 @@
 
 namespace paravis {
 
-inline constexpr int kMusterRows = 24;
-inline constexpr int kMusterBytesPerRow = 72;  ///< 24 pixels x 3 bytes, blue, green, red
-inline constexpr int kMusterBytes = kMusterRows * kMusterBytesPerRow;  ///< 1728
-inline constexpr int kMusterSlotsPerCollection = 3640;
-inline constexpr size_t kMusterRowBlockBytes = size_t{kMusterSlotsPerCollection} * kMusterBytesPerRow;
+inline constexpr int kPatternRows = 24;
+inline constexpr int kPatternBytesPerRow = 72;  ///< 24 pixels x 3 bytes, blue, green, red
+inline constexpr int kPatternBytes = kPatternRows * kPatternBytesPerRow;  ///< 1728
+inline constexpr int kPatternSlotsPerCollection = 3640;
+inline constexpr size_t kPatternRowBlockBytes = size_t{kPatternSlotsPerCollection} * kPatternBytesPerRow;
 inline constexpr int kRowPreLockDefault = 8;
 
 /// The option "RowPreLock" (0..23): the last row block that new collections
@@ -47,7 +47,7 @@ class tMusterCollection {
   /// last slot goes, the collection removes itself from the global
   /// tMusterPuffer, which frees it: `this` is dangling afterwards.
   void FreeIndex(int slot);
-  bool HasSpace() const { return slots_in_use_ < kMusterSlotsPerCollection; }
+  bool HasSpace() const { return slots_in_use_ < kPatternSlotsPerCollection; }
   int SlotsInUse() const { return slots_in_use_; }
   int NextFreeSlot() const { return next_free_; }
   int PreLockedRows() const { return pre_locked_; }
@@ -70,8 +70,8 @@ class tMusterCollection {
  private:
   uint8_t* memory_ = nullptr;  // the 24 row blocks, one after the other
   size_t mapped_ = 0;
-  uint8_t* rows_[kMusterRows];
-  uint8_t in_use_[kMusterSlotsPerCollection] = {};
+  uint8_t* rows_[kPatternRows];
+  uint8_t in_use_[kPatternSlotsPerCollection] = {};
   int next_free_ = 0;
   int slots_in_use_ = 0;
   int pre_locked_;
@@ -135,12 +135,12 @@ class tMusterMem {
 
 /// Holds one row locked for a scope: the pairing of lock and unlock also
 /// when an exception passes.
-class MusterRowLock {
+class tPatternRowLock {
  public:
-  MusterRowLock(tMusterMem& m, int row) : m_(m), row_(row), p_(m.LockMusterRow(row)) {}
-  ~MusterRowLock() { m_.UnLockMusterRow(row_); }
-  MusterRowLock(const MusterRowLock&) = delete;
-  MusterRowLock& operator=(const MusterRowLock&) = delete;
+  tPatternRowLock(tMusterMem& m, int row) : m_(m), row_(row), p_(m.LockMusterRow(row)) {}
+  ~tPatternRowLock() { m_.UnLockMusterRow(row_); }
+  tPatternRowLock(const tPatternRowLock&) = delete;
+  tPatternRowLock& operator=(const tPatternRowLock&) = delete;
   uint8_t* data() const { return p_; }
 
  private:

@@ -122,7 +122,7 @@ void DuplicateSearchReference(tPVI& db, TGroupedThumbList& result, const tSearch
       if (!s.exists) continue;
       if (params.same_dimensions && (s.info.width != r.info.width || s.info.height != r.info.height)) break;
       int32_t d = 0;
-      if (!MusterVergleichen(r.Muster(), s.Muster(), params.color_tolerance, d, params.trash_threshold,
+      if (!MusterVergleichen(r.Pattern(), s.Pattern(), params.color_tolerance, d, params.trash_threshold,
                              params.disturbance_tolerance))
         continue;
       if (!started) {
@@ -231,7 +231,7 @@ void GetRegroupedList(tPVI& db, TGroupedThumbList& result, std::string& message,
         reference = &item;
         ++groups;
       }
-      const int32_t d = reference == &item ? -1 : MusterDifference(reference->Muster(), item.Muster());
+      const int32_t d = reference == &item ? -1 : PatternDifference(reference->Pattern(), item.Pattern());
       result.Add(item.GetFN(), std::make_unique<tThumb>(&item, side, d));
       ++files;
       if (progress && i % 128 == 0) {

@@ -79,8 +79,8 @@ void Prepare(tPVI& db, const tLimits& limits, tPrepared& p) {
     p.exists[size_t(i)] = item.exists;
     uint8_t* out = p.planes.get() + i * kPlaneBytes;
     uint32_t sums[kFine] = {};  // channel by channel, 16 blocks each
-    for (int row = 0; row < kMusterRows; ++row) {
-      MusterRowLock lock(item.Muster(), row);
+    for (int row = 0; row < kPatternRows; ++row) {
+      tPatternRowLock lock(item.Pattern(), row);
       const uint8_t* px = lock.data();
       for (int bx = 0; bx < 4; ++bx) {
         // Six pixels of one block, summed in registers.
