@@ -3,7 +3,7 @@
 #include <climits>
 
 #include "database/crc_repository.h"
-#include "database/muster_compare.h"
+#include "database/pattern_compare.h"
 #include "database/pvi.h"
 #include "database/testing/pvi_builder.h"
 #include "testsupport/program_runner.h"

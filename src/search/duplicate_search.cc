@@ -6,7 +6,7 @@
 #include <unordered_set>
 
 #include "database/crc_repository.h"
-#include "database/muster_compare.h"
+#include "database/pattern_compare.h"
 #include "support/einfmsg.h"
 
 namespace paravis {

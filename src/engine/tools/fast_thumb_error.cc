@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "database/muster_compare.h"
+#include "database/pattern_compare.h"
 #include "engine/testing/photo_maker.h"
 #include "engine/thread_zoomwell.h"
 #include "imaging/resize.h"

@@ -1,4 +1,4 @@
-#include "database/muster_compare.h"
+#include "database/pattern_compare.h"
 
 #include <climits>
 #include <cmath>
