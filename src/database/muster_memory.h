@@ -33,7 +33,8 @@ inline constexpr int kRowPreLockDefault = 8;
 void SetRowPreLock(int rows);
 int GetRowPreLock();
 
-/// 24 row blocks and their slot bookkeeping. Owned by tMusterPuffer.
+/// tMusterCollection ("pattern collection"): 24 row blocks and their slot
+/// bookkeeping. Owned by tMusterPuffer.
 class tMusterCollection {
  public:
   tMusterCollection();
@@ -56,7 +57,8 @@ class tMusterCollection {
   uint8_t* MemoryBegin() const { return memory_; }
   size_t MemorySize() const { return mapped_; }
 
-  /// Address of row `row` (0..23) of `slot`; valid until UnLockMusterRow(row).
+  /// LockMusterRow ("lock a pattern row"): address of row `row` (0..23) of
+  /// `slot`; valid until UnLockMusterRow(row) ("unlock the pattern row").
   uint8_t* LockMusterRow(int row, int slot);
   void UnLockMusterRow(int row);
   /// Asks the processor to fetch the 24 rows of `slot` ahead of a read
@@ -79,14 +81,16 @@ class tMusterCollection {
   uint64_t locks_taken_ = 0;
 };
 
-/// The process-wide list of collections in creation order; owns them.
+/// tMusterPuffer ("pattern pool"): the process-wide list of collections in
+/// creation order; owns them.
 class tMusterPuffer {
  public:
   /// The single instance, created on first use and freed at process end.
   static tMusterPuffer& Global();
 
-  /// The first collection in list order with a free slot; creates and appends
-  /// a new one when all are full.
+  /// GetMusterCollectionWithSpace ("a pattern collection with space"): the
+  /// first collection in list order with a free slot; creates and appends a
+  /// new one when all are full.
   tMusterCollection& GetMusterCollectionWithSpace();
   /// Removes and frees `c` (called by tMusterCollection::FreeIndex).
   void Remove(tMusterCollection* c);
@@ -106,8 +110,8 @@ class tMusterPuffer {
   friend class tMusterCollection;
 };
 
-/// The handle of one pattern: a slot in a collection. Move-only; destroying
-/// it gives the slot back.
+/// tMusterMem ("pattern memory"): the handle of one pattern, a slot in a
+/// collection. Move-only; destroying it gives the slot back.
 class tMusterMem {
  public:
   /// Takes a slot in the first collection with space. The bytes are whatever
@@ -149,7 +153,8 @@ class tPatternRowLock {
   uint8_t* p_;
 };
 
-/// A new 24 x 24 bitmap whose scan line r is row r of the pattern.
+/// GetBitmapFromMuster ("bitmap from pattern"): a new 24 x 24 bitmap whose
+/// scan line r is row r of the pattern.
 tBitmap24 GetBitmapFromMuster(const tMusterMem& m);
 
 }  // namespace paravis

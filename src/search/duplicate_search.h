@@ -47,10 +47,11 @@ enum class tSearchMethod {
   Fast,       ///< bounds, SIMD comparison and two threads; same result
 };
 
-/// Fills `result` (appending block by block) and `message`
-/// ("%d groups (%d files)"). Clears every record's deletion mark and group
-/// id first and leaves the group ids of the result on the records; sorts
-/// the database by path (inbound directories first) or by dimensions.
+/// DuplikateSuchen ("search duplicates"): fills `result` (appending block by
+/// block) and `message` ("%d groups (%d files)"). Clears every record's
+/// deletion mark and group id first and leaves the group ids of the result on
+/// the records; sorts the database by path (inbound directories first) or by
+/// dimensions.
 void DuplikateSuchen(tPVI& db, TGroupedThumbList& result, const tSearchParams& params, std::string& message,
                      const TPVIProgressEvent& progress = {}, tSearchMethod method = tSearchMethod::Fast);
 
