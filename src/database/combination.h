@@ -45,7 +45,8 @@ class tCombination {
   /// writing and reorganised first. Throws when the (first) database cannot
   /// be opened; failures of further members go to Errors().
   void Open(const std::string& path, bool read_only, bool reorganize = false);
-  /// Links each path to the open database (errors to Errors()).
+  /// DatenbankenHinzuLinken ("link further databases"): links each path to
+  /// the open database (errors to Errors()).
   void DatenbankenHinzuLinken(std::vector<std::string> paths, bool reorganize);
   void Close();
 

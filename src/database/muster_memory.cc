@@ -15,7 +15,7 @@ namespace {
 int g_row_pre_lock = kRowPreLockDefault;
 }  // namespace
 
-void SetRowPreLock(int rows) { g_row_pre_lock = std::clamp(rows, 0, kMusterRows - 1); }
+void SetRowPreLock(int rows) { g_row_pre_lock = std::clamp(rows, 0, kPatternRows - 1); }
 int GetRowPreLock() { return g_row_pre_lock; }
 
 tMusterCollection::tMusterCollection() : pre_locked_(g_row_pre_lock) {
@@ -24,10 +24,10 @@ tMusterCollection::tMusterCollection() : pre_locked_(g_row_pre_lock) {
   // collections, and faulting them in 4 KiB at a time would dominate its
   // loading time.
   const size_t page = size_t(::sysconf(_SC_PAGESIZE));
-  const size_t size = (kMusterRowBlockBytes * kMusterRows + page - 1) / page * page;
+  const size_t size = (kPatternRowBlockBytes * kPatternRows + page - 1) / page * page;
   memory_ = static_cast<uint8_t*>(MapHugePageBlock(size));
   mapped_ = size;
-  for (int i = 0; i < kMusterRows; ++i) rows_[i] = memory_ + size_t(i) * kMusterRowBlockBytes;
+  for (int i = 0; i < kPatternRows; ++i) rows_[i] = memory_ + size_t(i) * kPatternRowBlockBytes;
 }
 
 tMusterCollection::~tMusterCollection() { UnmapHugePageBlock(memory_, mapped_); }
@@ -40,7 +40,7 @@ int tMusterCollection::GetFreeIndex() {
     next_free_ = -1;
     return pos;
   }
-  for (int i = pos + 1; i < kMusterSlotsPerCollection; ++i) {
+  for (int i = pos + 1; i < kPatternSlotsPerCollection; ++i) {
     if (!in_use_[i]) {
       next_free_ = i;
       return pos;
@@ -59,12 +59,12 @@ void tMusterCollection::FreeIndex(int slot) {
   --slots_in_use_;
   in_use_[slot] = 0;
   next_free_ = slot;
-  auto& puffer = tMusterPuffer::Global();
+  auto& pool = tMusterPuffer::Global();
   if (slots_in_use_ == 0) {
-    puffer.Remove(this);
+    pool.Remove(this);
   } else {
     // This collection has space again; it may come before the cached start.
-    puffer.first_candidate_ = 0;
+    pool.first_candidate_ = 0;
   }
 }
 
@@ -74,14 +74,14 @@ uint8_t* tMusterCollection::LockMusterRow(int row, int slot) {
     ++open_locks_;
     ++locks_taken_;
   }
-  return base + size_t(slot) * kMusterBytesPerRow;
+  return base + size_t(slot) * kPatternBytesPerRow;
 }
 
 void tMusterCollection::PrefetchRows(int slot) const {
-  for (int row = 0; row < kMusterRows; ++row) {
-    const uint8_t* p = rows_[row] + size_t(slot) * kMusterBytesPerRow;
+  for (int row = 0; row < kPatternRows; ++row) {
+    const uint8_t* p = rows_[row] + size_t(slot) * kPatternBytesPerRow;
     __builtin_prefetch(p);
-    __builtin_prefetch(p + kMusterBytesPerRow - 1);
+    __builtin_prefetch(p + kPatternBytesPerRow - 1);
   }
 }
 
@@ -90,8 +90,8 @@ void tMusterCollection::UnLockMusterRow(int row) {
 }
 
 tMusterPuffer& tMusterPuffer::Global() {
-  static tMusterPuffer puffer;
-  return puffer;
+  static tMusterPuffer pool;
+  return pool;
 }
 
 tMusterCollection& tMusterPuffer::GetMusterCollectionWithSpace() {
@@ -116,12 +116,12 @@ void tMusterPuffer::Remove(tMusterCollection* c) {
 std::vector<tMusterCollection*> tMusterPuffer::Prepare(size_t slots) {
   size_t free_slots = 0;
   for (size_t i = first_candidate_; i < collections_.size(); ++i)
-    free_slots += size_t(kMusterSlotsPerCollection - collections_[i]->SlotsInUse());
+    free_slots += size_t(kPatternSlotsPerCollection - collections_[i]->SlotsInUse());
   std::vector<tMusterCollection*> added;
   while (free_slots < slots) {
     collections_.push_back(std::make_unique<tMusterCollection>());
     added.push_back(collections_.back().get());
-    free_slots += kMusterSlotsPerCollection;
+    free_slots += kPatternSlotsPerCollection;
   }
   return added;
 }
@@ -142,26 +142,26 @@ tMusterMem::tMusterMem() {
 tMusterMem::~tMusterMem() { collection_->FreeIndex(slot_); }
 
 void tMusterMem::AssignFromThumbData(const uint8_t* source) {
-  for (int r = 0; r < kMusterRows; ++r) {
-    MusterRowLock row(*this, r);
-    std::memcpy(row.data(), source + r * kMusterBytesPerRow, kMusterBytesPerRow);
+  for (int r = 0; r < kPatternRows; ++r) {
+    tPatternRowLock row(*this, r);
+    std::memcpy(row.data(), source + r * kPatternBytesPerRow, kPatternBytesPerRow);
   }
 }
 
 void tMusterMem::ExportToThumbData(uint8_t* target) const {
   auto& self = const_cast<tMusterMem&>(*this);
-  for (int r = 0; r < kMusterRows; ++r) {
-    MusterRowLock row(self, r);
-    std::memcpy(target + r * kMusterBytesPerRow, row.data(), kMusterBytesPerRow);
+  for (int r = 0; r < kPatternRows; ++r) {
+    tPatternRowLock row(self, r);
+    std::memcpy(target + r * kPatternBytesPerRow, row.data(), kPatternBytesPerRow);
   }
 }
 
 tBitmap24 GetBitmapFromMuster(const tMusterMem& m) {
-  tBitmap24 bmp(kMusterRows, kMusterRows);
+  tBitmap24 bmp(kPatternRows, kPatternRows);
   auto& self = const_cast<tMusterMem&>(m);
-  for (int r = 0; r < kMusterRows; ++r) {
-    MusterRowLock row(self, r);
-    std::memcpy(bmp.Row(r), row.data(), kMusterBytesPerRow);
+  for (int r = 0; r < kPatternRows; ++r) {
+    tPatternRowLock row(self, r);
+    std::memcpy(bmp.Row(r), row.data(), kPatternBytesPerRow);
   }
   return bmp;
 }

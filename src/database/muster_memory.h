@@ -20,11 +20,11 @@
 
 namespace paravis {
 
-inline constexpr int kMusterRows = 24;
-inline constexpr int kMusterBytesPerRow = 72;  ///< 24 pixels x 3 bytes, blue, green, red
-inline constexpr int kMusterBytes = kMusterRows * kMusterBytesPerRow;  ///< 1728
-inline constexpr int kMusterSlotsPerCollection = 3640;
-inline constexpr size_t kMusterRowBlockBytes = size_t{kMusterSlotsPerCollection} * kMusterBytesPerRow;
+inline constexpr int kPatternRows = 24;
+inline constexpr int kPatternBytesPerRow = 72;  ///< 24 pixels x 3 bytes, blue, green, red
+inline constexpr int kPatternBytes = kPatternRows * kPatternBytesPerRow;  ///< 1728
+inline constexpr int kPatternSlotsPerCollection = 3640;
+inline constexpr size_t kPatternRowBlockBytes = size_t{kPatternSlotsPerCollection} * kPatternBytesPerRow;
 inline constexpr int kRowPreLockDefault = 8;
 
 /// The option "RowPreLock" (0..23): the last row block that new collections
@@ -33,7 +33,8 @@ inline constexpr int kRowPreLockDefault = 8;
 void SetRowPreLock(int rows);
 int GetRowPreLock();
 
-/// 24 row blocks and their slot bookkeeping. Owned by tMusterPuffer.
+/// tMusterCollection ("pattern collection"): 24 row blocks and their slot
+/// bookkeeping. Owned by tMusterPuffer.
 class tMusterCollection {
  public:
   tMusterCollection();
@@ -47,7 +48,7 @@ class tMusterCollection {
   /// last slot goes, the collection removes itself from the global
   /// tMusterPuffer, which frees it: `this` is dangling afterwards.
   void FreeIndex(int slot);
-  bool HasSpace() const { return slots_in_use_ < kMusterSlotsPerCollection; }
+  bool HasSpace() const { return slots_in_use_ < kPatternSlotsPerCollection; }
   int SlotsInUse() const { return slots_in_use_; }
   int NextFreeSlot() const { return next_free_; }
   int PreLockedRows() const { return pre_locked_; }
@@ -56,7 +57,8 @@ class tMusterCollection {
   uint8_t* MemoryBegin() const { return memory_; }
   size_t MemorySize() const { return mapped_; }
 
-  /// Address of row `row` (0..23) of `slot`; valid until UnLockMusterRow(row).
+  /// LockMusterRow ("lock a pattern row"): address of row `row` (0..23) of
+  /// `slot`; valid until UnLockMusterRow(row) ("unlock the pattern row").
   uint8_t* LockMusterRow(int row, int slot);
   void UnLockMusterRow(int row);
   /// Asks the processor to fetch the 24 rows of `slot` ahead of a read
@@ -70,8 +72,8 @@ class tMusterCollection {
  private:
   uint8_t* memory_ = nullptr;  // the 24 row blocks, one after the other
   size_t mapped_ = 0;
-  uint8_t* rows_[kMusterRows];
-  uint8_t in_use_[kMusterSlotsPerCollection] = {};
+  uint8_t* rows_[kPatternRows];
+  uint8_t in_use_[kPatternSlotsPerCollection] = {};
   int next_free_ = 0;
   int slots_in_use_ = 0;
   int pre_locked_;
@@ -79,14 +81,16 @@ class tMusterCollection {
   uint64_t locks_taken_ = 0;
 };
 
-/// The process-wide list of collections in creation order; owns them.
+/// tMusterPuffer ("pattern pool"): the process-wide list of collections in
+/// creation order; owns them.
 class tMusterPuffer {
  public:
   /// The single instance, created on first use and freed at process end.
   static tMusterPuffer& Global();
 
-  /// The first collection in list order with a free slot; creates and appends
-  /// a new one when all are full.
+  /// GetMusterCollectionWithSpace ("a pattern collection with space"): the
+  /// first collection in list order with a free slot; creates and appends a
+  /// new one when all are full.
   tMusterCollection& GetMusterCollectionWithSpace();
   /// Removes and frees `c` (called by tMusterCollection::FreeIndex).
   void Remove(tMusterCollection* c);
@@ -106,8 +110,8 @@ class tMusterPuffer {
   friend class tMusterCollection;
 };
 
-/// The handle of one pattern: a slot in a collection. Move-only; destroying
-/// it gives the slot back.
+/// tMusterMem ("pattern memory"): the handle of one pattern, a slot in a
+/// collection. Move-only; destroying it gives the slot back.
 class tMusterMem {
  public:
   /// Takes a slot in the first collection with space. The bytes are whatever
@@ -135,12 +139,12 @@ class tMusterMem {
 
 /// Holds one row locked for a scope: the pairing of lock and unlock also
 /// when an exception passes.
-class MusterRowLock {
+class tPatternRowLock {
  public:
-  MusterRowLock(tMusterMem& m, int row) : m_(m), row_(row), p_(m.LockMusterRow(row)) {}
-  ~MusterRowLock() { m_.UnLockMusterRow(row_); }
-  MusterRowLock(const MusterRowLock&) = delete;
-  MusterRowLock& operator=(const MusterRowLock&) = delete;
+  tPatternRowLock(tMusterMem& m, int row) : m_(m), row_(row), p_(m.LockMusterRow(row)) {}
+  ~tPatternRowLock() { m_.UnLockMusterRow(row_); }
+  tPatternRowLock(const tPatternRowLock&) = delete;
+  tPatternRowLock& operator=(const tPatternRowLock&) = delete;
   uint8_t* data() const { return p_; }
 
  private:
@@ -149,7 +153,8 @@ class MusterRowLock {
   uint8_t* p_;
 };
 
-/// A new 24 x 24 bitmap whose scan line r is row r of the pattern.
+/// GetBitmapFromMuster ("bitmap from pattern"): a new 24 x 24 bitmap whose
+/// scan line r is row r of the pattern.
 tBitmap24 GetBitmapFromMuster(const tMusterMem& m);
 
 }  // namespace paravis

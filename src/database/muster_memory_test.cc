@@ -27,42 +27,42 @@ class MusterMemoryTest : public ::testing::Test {
 };
 
 TEST_F(MusterMemoryTest, FillsOneCollectionThenStartsTheNext) {
-  auto& puffer = tMusterPuffer::Global();
-  Patterns p = Make(kMusterSlotsPerCollection);
-  ASSERT_EQ(puffer.Count(), 1u);
-  EXPECT_FALSE(puffer.At(0)->HasSpace());
-  EXPECT_EQ(puffer.At(0)->NextFreeSlot(), -1);
-  for (int i = 0; i < kMusterSlotsPerCollection; ++i) EXPECT_EQ(p[i]->Slot(), i);
+  auto& pool = tMusterPuffer::Global();
+  Patterns p = Make(kPatternSlotsPerCollection);
+  ASSERT_EQ(pool.Count(), 1u);
+  EXPECT_FALSE(pool.At(0)->HasSpace());
+  EXPECT_EQ(pool.At(0)->NextFreeSlot(), -1);
+  for (int i = 0; i < kPatternSlotsPerCollection; ++i) EXPECT_EQ(p[i]->Slot(), i);
 
   p.push_back(std::make_unique<tMusterMem>());
-  ASSERT_EQ(puffer.Count(), 2u);
-  EXPECT_EQ(&p.back()->Collection(), puffer.At(1));
+  ASSERT_EQ(pool.Count(), 2u);
+  EXPECT_EQ(&p.back()->Collection(), pool.At(1));
   EXPECT_EQ(p.back()->Slot(), 0);
 
   // A gap in the full first collection is filled before the second grows,
   // and exactly the freed slot is taken.
   p[1234].reset();
-  EXPECT_EQ(puffer.At(0)->NextFreeSlot(), 1234);
+  EXPECT_EQ(pool.At(0)->NextFreeSlot(), 1234);
   auto reuse = std::make_unique<tMusterMem>();
-  EXPECT_EQ(&reuse->Collection(), puffer.At(0));
+  EXPECT_EQ(&reuse->Collection(), pool.At(0));
   EXPECT_EQ(reuse->Slot(), 1234);
-  EXPECT_EQ(puffer.At(0)->NextFreeSlot(), -1);
-  EXPECT_EQ(puffer.At(1)->SlotsInUse(), 1);
+  EXPECT_EQ(pool.At(0)->NextFreeSlot(), -1);
+  EXPECT_EQ(pool.At(1)->SlotsInUse(), 1);
 }
 
 TEST_F(MusterMemoryTest, EmptiedCollectionIsFreedAndLaterPatternsCreateANewOne) {
-  auto& puffer = tMusterPuffer::Global();
-  Patterns first = Make(kMusterSlotsPerCollection);
+  auto& pool = tMusterPuffer::Global();
+  Patterns first = Make(kPatternSlotsPerCollection);
   Patterns second = Make(3);
-  ASSERT_EQ(puffer.Count(), 2u);
-  tMusterCollection* survivor = puffer.At(1);
+  ASSERT_EQ(pool.Count(), 2u);
+  tMusterCollection* survivor = pool.At(1);
   first.clear();
-  ASSERT_EQ(puffer.Count(), 1u);
-  EXPECT_EQ(puffer.At(0), survivor);
+  ASSERT_EQ(pool.Count(), 1u);
+  EXPECT_EQ(pool.At(0), survivor);
   second.clear();
-  EXPECT_EQ(puffer.Count(), 0u);
+  EXPECT_EQ(pool.Count(), 0u);
   auto again = std::make_unique<tMusterMem>();
-  EXPECT_EQ(puffer.Count(), 1u);
+  EXPECT_EQ(pool.Count(), 1u);
   EXPECT_EQ(again->Slot(), 0);
 }
 
@@ -77,14 +77,14 @@ TEST_F(MusterMemoryTest, NextFreeSlotWrapsAroundBelowTheTakenSlot) {
   auto a = std::make_unique<tMusterMem>();
   EXPECT_EQ(a->Slot(), 3);
   EXPECT_EQ(c.NextFreeSlot(), 5);
-  Patterns rest = Make(kMusterSlotsPerCollection - 4);  // slots 5..3639 and then 1
+  Patterns rest = Make(kPatternSlotsPerCollection - 4);  // slots 5..3639 and then 1
   EXPECT_EQ(rest.back()->Slot(), 1);
   EXPECT_FALSE(c.HasSpace());
 }
 
 TEST_F(MusterMemoryTest, ThumbDataRoundTripsAndRowsAreInterleavedByRowBlock) {
   Patterns p = Make(2);
-  std::vector<uint8_t> a(kMusterBytes), b(kMusterBytes), out(kMusterBytes);
+  std::vector<uint8_t> a(kPatternBytes), b(kPatternBytes), out(kPatternBytes);
   std::iota(a.begin(), a.end(), uint8_t{0});
   std::iota(b.begin(), b.end(), uint8_t{100});
   p[0]->AssignFromThumbData(a.data());
@@ -93,8 +93,8 @@ TEST_F(MusterMemoryTest, ThumbDataRoundTripsAndRowsAreInterleavedByRowBlock) {
   EXPECT_EQ(out, a);
   // Row r of neighbouring slots are neighbours in memory.
   for (int r : {0, 8, 9, 23}) {
-    MusterRowLock r0(*p[0], r), r1(*p[1], r);
-    EXPECT_EQ(r1.data() - r0.data(), kMusterBytesPerRow) << "row " << r;
+    tPatternRowLock r0(*p[0], r), r1(*p[1], r);
+    EXPECT_EQ(r1.data() - r0.data(), kPatternBytesPerRow) << "row " << r;
   }
   tBitmap24 bmp = GetBitmapFromMuster(*p[1]);
   ASSERT_EQ(bmp.width(), 24u);
@@ -112,7 +112,7 @@ TEST_F(MusterMemoryTest, RowPreLockSplitsFixedAndLockedRowsPerCollection) {
     auto m = std::make_unique<tMusterMem>();
     tMusterCollection& coll = m->Collection();
     EXPECT_EQ(coll.PreLockedRows(), c.pre_lock);
-    std::vector<uint8_t> data(kMusterBytes, 7);
+    std::vector<uint8_t> data(kPatternBytes, 7);
     m->AssignFromThumbData(data.data());
     EXPECT_EQ(coll.LocksTaken(), c.locks_per_copy) << "RowPreLock " << c.pre_lock;
     EXPECT_EQ(coll.OpenLocks(), 0);
@@ -121,7 +121,7 @@ TEST_F(MusterMemoryTest, RowPreLockSplitsFixedAndLockedRowsPerCollection) {
 
 TEST_F(MusterMemoryTest, ChangingRowPreLockKeepsExistingCollectionsSplit) {
   SetRowPreLock(3);
-  Patterns first = Make(kMusterSlotsPerCollection);
+  Patterns first = Make(kPatternSlotsPerCollection);
   SetRowPreLock(20);
   Patterns second = Make(1);
   EXPECT_EQ(first[0]->Collection().PreLockedRows(), 3);

@@ -140,9 +140,9 @@ class ThumbCopier {
   ThumbCopier(const ThumbCopier&) = delete;
   ThumbCopier& operator=(const ThumbCopier&) = delete;
 
-  /// `thumb` is in the mapping; `muster` must stay until Finish().
-  void Add(const uint8_t* thumb, tMusterMem* muster) {
-    batch_.push_back({thumb, muster});
+  /// `thumb` is in the mapping; `pattern` must stay until Finish().
+  void Add(const uint8_t* thumb, tMusterMem* pattern) {
+    batch_.push_back({thumb, pattern});
     if (batch_.size() == kBatch) Flush();
   }
   /// Waits until every thumb handed over is in place. False when the file
@@ -163,7 +163,7 @@ class ThumbCopier {
  private:
   struct Job {
     const uint8_t* thumb;
-    tMusterMem* muster;
+    tMusterMem* pattern;
   };
   static constexpr size_t kBatch = 1024;
 
@@ -207,22 +207,22 @@ class ThumbCopier {
   /// which the freshly cleared pattern memory would otherwise first read.
   static void CopyRuns(const std::vector<Job>& jobs) {
     constexpr size_t kRun = 64;
-    alignas(64) uint8_t stage[kRun * kMusterBytesPerRow + 64];
+    alignas(64) uint8_t stage[kRun * kPatternBytesPerRow + 64];
     for (size_t i = 0; i < jobs.size();) {
-      tMusterCollection& c = jobs[i].muster->Collection();
-      const int first = jobs[i].muster->Slot();
+      tMusterCollection& c = jobs[i].pattern->Collection();
+      const int first = jobs[i].pattern->Slot();
       size_t n = 1;
-      while (i + n < jobs.size() && n < kRun && &jobs[i + n].muster->Collection() == &c &&
-             jobs[i + n].muster->Slot() == first + int(n))
+      while (i + n < jobs.size() && n < kRun && &jobs[i + n].pattern->Collection() == &c &&
+             jobs[i + n].pattern->Slot() == first + int(n))
         ++n;
-      for (int r = 0; r < kMusterRows; ++r) {
+      for (int r = 0; r < kPatternRows; ++r) {
         // A locked row block holds that row of every slot.
         uint8_t* target = c.LockMusterRow(r, first);
         const size_t skew = reinterpret_cast<uintptr_t>(target) & 63;
         for (size_t k = 0; k < n; ++k)
-          std::memcpy(stage + skew + k * kMusterBytesPerRow,
-                      jobs[i + k].thumb + size_t(r) * kMusterBytesPerRow, kMusterBytesPerRow);
-        StreamOut(target, stage + skew, n * kMusterBytesPerRow);
+          std::memcpy(stage + skew + k * kPatternBytesPerRow,
+                      jobs[i + k].thumb + size_t(r) * kPatternBytesPerRow, kPatternBytesPerRow);
+        StreamOut(target, stage + skew, n * kPatternBytesPerRow);
         c.UnLockMusterRow(r);
       }
       i += n;
@@ -394,7 +394,7 @@ void tPVI::LoadRecords(bool skip_existence_check) {
   {
     LoadMapping mapping(file_.fd, file_size, file_name_);
     // Only worth a thread for databases of some size.
-    ThumbCopier copier(file_size > int64_t(8) * kMusterSlotsPerCollection * int64_t(fmt::kRecordFixedSize));
+    ThumbCopier copier(file_size > int64_t(8) * kPatternSlotsPerCollection * int64_t(fmt::kRecordFixedSize));
     // A record's fields and name, copied out of the mapping; the thumb goes
     // straight from the mapping into the pattern.
     std::vector<uint8_t> record(fmt::kRecordFixedSize + fmt::kMaxNameLength);
@@ -416,13 +416,13 @@ void tPVI::LoadRecords(bool skip_existence_check) {
     };
     try {
       for (;;) {
-        if (copier.Threaded() && items_.size() % kMusterSlotsPerCollection == 0) {
+        if (copier.Threaded() && items_.size() % kPatternSlotsPerCollection == 0) {
           // Clearing fresh pattern memory is the largest single cost of a load.
           // This thread clears some of the new collections ahead, the copier
           // the others as it writes into them. The shares keep both threads
           // about equally busy: without the existence check this thread takes
           // five in six; with it, a stat() per record leaves room for one in six.
-          for (tMusterCollection* c : tMusterPuffer::Global().Prepare(2 * size_t(kMusterSlotsPerCollection)))
+          for (tMusterCollection* c : tMusterPuffer::Global().Prepare(2 * size_t(kPatternSlotsPerCollection)))
             if (prepared++ % 6 < cleared_here) ::madvise(c->MemoryBegin(), c->MemorySize(), MADV_POPULATE_WRITE);
         }
         const int64_t left = mapping.Size() - pos;
@@ -475,7 +475,7 @@ void tPVI::LoadRecords(bool skip_existence_check) {
         }
         item->index = static_cast<int32_t>(items_.size());
         items_.push_back(std::move(item));
-        copier.Add(source + fmt::kThumbOffset, &items_.back()->Muster());
+        copier.Add(source + fmt::kThumbOffset, &items_.back()->Pattern());
         pos += int64_t(fmt::kRecordFixedSize + name_length);
         file_end_ = pos;
 
@@ -637,8 +637,8 @@ int32_t tPVI::WriteRecord(const tBitmap24& thumb, const tFileInformation& file_i
 
   std::vector<uint8_t> record(fmt::kRecordFixedSize + full_path.size());
   for (int r = 0; r < GetThumbDim(); ++r)
-    std::memcpy(record.data() + fmt::kThumbOffset + size_t(r) * kMusterBytesPerRow, thumb.Row(r),
-                kMusterBytesPerRow);
+    std::memcpy(record.data() + fmt::kThumbOffset + size_t(r) * kPatternBytesPerRow, thumb.Row(r),
+                kPatternBytesPerRow);
   le::Store<uint32_t>(record.data() + fmt::kFileSizeOffset, file_info.file_size);
   le::Store<uint32_t>(record.data() + fmt::kCrcOffset, file_info.crc);
   le::Store<double>(record.data() + fmt::kFileDateOffset, file_info.file_date);

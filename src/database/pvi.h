@@ -137,12 +137,12 @@ class tPVI final : public IThumbListAccessor {
   void SetNeedsSort(bool v) { needs_sort_ = v; }
   SortOrderType SortOrder() const { return sort_order_; }
 
-  /// Sorts the records by `order` unless they are in that order already and
-  /// unchanged; `priority` (directory ids) puts those directories first for
-  /// sotPathInbound. Resets the CRC-repository cache of every record and
-  /// renumbers their index fields. Two records with the same path throw
-  /// "Catastrophic failure: Duplicate file entry in database! [%s]" and
-  /// leave the order as it was.
+  /// Sortieren ("sort"): sorts the records by `order` unless they are in that
+  /// order already and unchanged; `priority` (directory ids) puts those
+  /// directories first for sotPathInbound. Resets the CRC-repository cache of
+  /// every record and renumbers their index fields. Two records with the same
+  /// path throw "Catastrophic failure: Duplicate file entry in database! [%s]"
+  /// and leave the order as it was.
   void Sortieren(SortOrderType order, const std::vector<int32_t>& priority = {});
   /// The second order of sotIntGroup (process-wide); the next sort runs.
   void SetIntGroupSecondOrder(SortOrderType order);
@@ -172,7 +172,8 @@ class tPVI final : public IThumbListAccessor {
   int32_t DeleteMarkedFiles(const std::vector<tThumb*>& entries, bool copy, const std::string& destination,
                             tFileOperations& ops, const TPVIConfirmEvent& confirm, bool permanent = false,
                             int32_t* done = nullptr);
-  /// Makes every orphan usable again; returns how many there were.
+  /// UnMarkLuecken ("unmark the gaps"): makes every orphan usable again;
+  /// returns how many there were.
   int32_t UnMarkLuecken();
   /// Removes the records directly in the given directories and reorganises.
   void RemoveDirectories(const std::vector<std::string>& directories);

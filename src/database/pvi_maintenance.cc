@@ -132,7 +132,7 @@ void tPVI::Compress(const std::function<bool(const tPVItem&)>& drop) {
     const tPVItem& item = *items_[i];
     // The records' patterns lie in load order, not in path order: the rows
     // of one a few places ahead are asked for while this one is written.
-    if (i + 4 < n) items_[size_t(i) + 4]->Muster().Prefetch();
+    if (i + 4 < n) items_[size_t(i) + 4]->Pattern().Prefetch();
     if (drop && drop(item)) continue;
     if (item.DirId() != dir_id) {
       if (dir_fd >= 0) ::close(dir_fd);

@@ -280,7 +280,7 @@ tPVItem::~tPVItem() {
 void tPVItem::operator delete(void* p) { RecordPool::Free(p); }
 
 void tPVItem::AssignFromFilePVI(const uint8_t* record) {
-  muster_.AssignFromThumbData(record + fmt::kThumbOffset);
+  pattern_.AssignFromThumbData(record + fmt::kThumbOffset);
   AssignFieldsFromFilePVI(record);
 }
 
@@ -296,7 +296,7 @@ void tPVItem::CopyToFilePVI(uint8_t* record) const {
   if (name_length > fmt::kMaxNameLength)
     throw EInfMsg::Fmt("The path \"%s\" is too long for the database (more than %zu bytes)", GetFN().c_str(),
                        fmt::kMaxNameLength);
-  muster_.ExportToThumbData(record + fmt::kThumbOffset);
+  pattern_.ExportToThumbData(record + fmt::kThumbOffset);
   le::Store<uint32_t>(record + fmt::kFileSizeOffset, file_size);
   le::Store<uint32_t>(record + fmt::kCrcOffset, crc);
   le::Store<double>(record + fmt::kFileDateOffset, file_date);

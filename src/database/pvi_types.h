@@ -160,8 +160,8 @@ class tPVItem {
   static constexpr size_t MemConsumption();
   tThumb* DefaultThumb() const { return default_thumb_.get(); }
   void SetDefaultThumb(std::unique_ptr<tThumb> thumb);
-  tMusterMem& Muster() { return muster_; }
-  const tMusterMem& Muster() const { return muster_; }
+  tMusterMem& Pattern() { return pattern_; }
+  const tMusterMem& Pattern() const { return pattern_; }
   /// False for the record of a file that stopped being a readable picture
   /// (its stored type is unknown): such a record is an orphan whether or not
   /// its file exists, and never comes back as a valid record of that file.
@@ -185,14 +185,14 @@ class tPVItem {
 
  private:
   tPVItem(const uint8_t* record, int64_t position, tDirList* dirs, uint16_t name_length, bool with_thumb);
-  tMusterMem muster_;
+  tMusterMem pattern_;
   tDirList* dir_list_;
   int32_t dir_id_ = -1;
   uint16_t name_length_;
   std::unique_ptr<tThumb> default_thumb_;
 };
 
-constexpr size_t tPVItem::MemConsumption() { return sizeof(tPVItem) + kMusterBytes; }
+constexpr size_t tPVItem::MemConsumption() { return sizeof(tPVItem) + kPatternBytes; }
 
 /// The path order of records: directories by rank, records in the same
 /// directory by file name. When the priority set is not empty, records in a

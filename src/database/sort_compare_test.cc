@@ -3,7 +3,7 @@
 #include <climits>
 
 #include "database/crc_repository.h"
-#include "database/muster_compare.h"
+#include "database/pattern_compare.h"
 #include "database/pvi.h"
 #include "database/testing/pvi_builder.h"
 #include "testsupport/program_runner.h"
@@ -19,7 +19,7 @@ using testing::TestRecord;
 struct Pattern {
   tMusterMem m;
   explicit Pattern(uint8_t fill) {
-    std::vector<uint8_t> bytes(kMusterBytes, fill);
+    std::vector<uint8_t> bytes(kPatternBytes, fill);
     m.AssignFromThumbData(bytes.data());
   }
   void SetPixel(int pixel, uint8_t b, uint8_t g, uint8_t r) {
@@ -63,7 +63,7 @@ TEST(MusterVergleichenTest, LimitsAreStrictAndDisturbanceIsTestedFirst) {
   EXPECT_EQ(diff, 0);
   EXPECT_EQ(a.m.Collection().OpenLocks(), 0) << "every row lock is released, also on an early stop";
   Pattern black(0), white(255);
-  EXPECT_EQ(MusterDifference(black.m, white.m), 440640);
+  EXPECT_EQ(PatternDifference(black.m, white.m), 440640);
 }
 
 TEST(DiffToColorTest, BandsAndEdges) {

@@ -33,7 +33,7 @@ std::string tThumb::GetFileDate() const {
 
 TGraphicType tThumb::GetGraphicType() const { return item_->info.type; }
 double tThumb::GetCompressionPercent() const { return item_->GetCompressionPercent(); }
-tBitmap24 tThumb::GetBMP() const { return GetBitmapFromMuster(item_->Muster()); }
+tBitmap24 tThumb::GetBMP() const { return GetBitmapFromMuster(item_->Pattern()); }
 bool tThumb::GetDeletionMark() const { return item_->deletion_mark; }
 
 void tThumb::SetDeletionMark(bool flag) {
@@ -47,7 +47,7 @@ bool tThumb::IsInCrcList() const {
 }
 
 int32_t tThumb::GetDifference(const tThumb& a, const tThumb& b) {
-  return MusterDifference(a.item_->Muster(), b.item_->Muster());
+  return PatternDifference(a.item_->Pattern(), b.item_->Pattern());
 }
 
 }  // namespace paravis

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "imaging/bitmap.h"
-#include "database/muster_compare.h"
+#include "database/pattern_compare.h"
 #include "imaging/graphic_types.h"
 
 namespace paravis {

@@ -75,9 +75,10 @@ struct tSize {
 };
 tSize GetBestFit(uint32_t width, uint32_t height, int32_t max_x, int32_t max_y, bool stretch);
 
-/// InterpolationsWerte: where target index `i` of `d` samples lies in a source
-/// of `s` samples: lower and upper source index and their weights (the upper
-/// weight is the fraction of the position, the lower one 1 minus it).
+/// InterpolationsWerte ("interpolation values"): where target index `i` of `d`
+/// samples lies in a source of `s` samples: lower and upper source index and
+/// their weights (the upper weight is the fraction of the position, the lower
+/// one 1 minus it).
 struct tInterpolation {
   int32_t lower = 0, upper = 0;
   double lower_weight = 1.0, upper_weight = 0.0;

@@ -307,7 +307,7 @@ int32_t tAdditions::CheckForUpdate(const std::string& full_path, const TGraphicI
     fi.file_date = d;
     fi.file_size = r->file_size;
     fi.crc = r->crc;
-    AddThumb(full_path, GetBitmapFromMuster(r->Muster()), fi, r->index);
+    AddThumb(full_path, GetBitmapFromMuster(r->Pattern()), fi, r->index);
   }
   return kSkipFile;
 }

@@ -130,7 +130,8 @@ class tAdditions {
   tScanStatistics EndAdditions(int32_t files_found, bool cancel);
 
   bool InAdditionMode() const { return addition_mode_; }
-  /// Adds an error-list entry with the call-stack lines of `stack` (split at
+  /// AddToFehlerListeWithCallStack ("add to the error list with call stack"):
+  /// adds an error-list entry with the call-stack lines of `stack` (split at
   /// line ends); empty `stack`: the call stack of the error being handled.
   void AddToFehlerListeWithCallStack(const std::string& message, const std::string& stack);
   /// Refreshes the counters of the display.

@@ -30,9 +30,10 @@ struct tWalkState {
 /// The default scan filters: all fourteen but xMF and Icon.
 TGraphicTypes DefaultScanTypes();
 
-/// Walks `directory` (and its subdirectories with `recurse`) into `add`,
-/// which must be in addition mode. A directory or file that cannot be read
-/// gets an error-list entry naming it; the walk goes on.
+/// PfadEinlesen ("read a folder"): walks `directory` (and its subdirectories
+/// with `recurse`) into `add`, which must be in addition mode. A directory or
+/// file that cannot be read gets an error-list entry naming it; the walk goes
+/// on.
 void PfadEinlesen(tAdditions& add, const std::string& directory, bool recurse, tWalkState& state);
 
 }  // namespace paravis

@@ -158,7 +158,7 @@ TEST_F(ScanTest, RescanSkipsUnchangedFilesAndTellsTouchedFromReplacedOnes) {
   std::unique_ptr<tPVI> db = Reopen();
   ASSERT_EQ(db->GetCount(), 4);
   const uint32_t crc0 = db->DirList().FileNameIndex().Find(files[0].string())->crc;
-  const tBitmap24 thumb1 = GetBitmapFromMuster(db->DirList().FileNameIndex().Find(files[1].string())->Muster());
+  const tBitmap24 thumb1 = GetBitmapFromMuster(db->DirList().FileNameIndex().Find(files[1].string())->Pattern());
   db.reset();
 
   // files[0]: other bytes behind the same date: not read, so still the old CRC.
@@ -179,7 +179,7 @@ TEST_F(ScanTest, RescanSkipsUnchangedFilesAndTellsTouchedFromReplacedOnes) {
   EXPECT_EQ(db->DirList().FileNameIndex().Find(files[0].string())->crc, crc0) << "an unchanged file was read";
   const tPVItem* touched = db->DirList().FileNameIndex().Find(files[1].string());
   EXPECT_DOUBLE_EQ(touched->file_date, FileDateFromMTime(1700000000));
-  EXPECT_EQ(GetBitmapFromMuster(touched->Muster()), thumb1);
+  EXPECT_EQ(GetBitmapFromMuster(touched->Pattern()), thumb1);
   EXPECT_EQ(db->DirList().FileNameIndex().Find(files[2].string())->crc, CalcCRC(other.data(), other.size()));
 }
 

@@ -6,7 +6,7 @@
 #include <unordered_set>
 
 #include "database/crc_repository.h"
-#include "database/muster_compare.h"
+#include "database/pattern_compare.h"
 #include "support/einfmsg.h"
 
 namespace paravis {
@@ -21,15 +21,15 @@ void Report(const TPVIProgressEvent& progress, int64_t position, int64_t maximum
 }  // namespace
 
 // The fast search lives in fast_search.cc.
-void DuplikateSuchenFast(tPVI& db, TGroupedThumbList& result, const tSearchParams& params, std::string& message,
+void DuplicateSearchFast(tPVI& db, TGroupedThumbList& result, const tSearchParams& params, std::string& message,
                          const TPVIProgressEvent& progress);
 
 void DuplikateSuchen(tPVI& db, TGroupedThumbList& result, const tSearchParams& params, std::string& message,
                      const TPVIProgressEvent& progress, tSearchMethod method) {
   if (method == tSearchMethod::Reference)
-    DuplikateSuchenReference(db, result, params, message, progress);
+    DuplicateSearchReference(db, result, params, message, progress);
   else
-    DuplikateSuchenFast(db, result, params, message, progress);
+    DuplicateSearchFast(db, result, params, message, progress);
 }
 
 namespace search_detail {
@@ -89,7 +89,7 @@ void AppendBlock(TGroupedThumbList& result, tBlock& block) {
 
 }  // namespace search_detail
 
-void DuplikateSuchenReference(tPVI& db, TGroupedThumbList& result, const tSearchParams& params,
+void DuplicateSearchReference(tPVI& db, TGroupedThumbList& result, const tSearchParams& params,
                               std::string& message, const TPVIProgressEvent& progress) {
   Report(progress, 0, 0);
   int64_t groups = 0, files = 0;
@@ -122,7 +122,7 @@ void DuplikateSuchenReference(tPVI& db, TGroupedThumbList& result, const tSearch
       if (!s.exists) continue;
       if (params.same_dimensions && (s.info.width != r.info.width || s.info.height != r.info.height)) break;
       int32_t d = 0;
-      if (!MusterVergleichen(r.Muster(), s.Muster(), params.color_tolerance, d, params.trash_threshold,
+      if (!MusterVergleichen(r.Pattern(), s.Pattern(), params.color_tolerance, d, params.trash_threshold,
                              params.disturbance_tolerance))
         continue;
       if (!started) {
@@ -231,7 +231,7 @@ void GetRegroupedList(tPVI& db, TGroupedThumbList& result, std::string& message,
         reference = &item;
         ++groups;
       }
-      const int32_t d = reference == &item ? -1 : MusterDifference(reference->Muster(), item.Muster());
+      const int32_t d = reference == &item ? -1 : PatternDifference(reference->Pattern(), item.Pattern());
       result.Add(item.GetFN(), std::make_unique<tThumb>(&item, side, d));
       ++files;
       if (progress && i % 128 == 0) {

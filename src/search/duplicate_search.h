@@ -4,7 +4,7 @@
 /// (markCRC), and the grouped view of their result (GetRegroupedList).
 ///
 /// The result of DuplikateSuchen is defined by the plain loop in
-/// DuplikateSuchenReference: every outer record in the database order is
+/// DuplicateSearchReference: every outer record in the database order is
 /// compared with the records after it; the matches of one outer record form
 /// a block [reference (difference -1), matches (difference)], blocks
 /// alternate their side, and every match joins the two records' groups. The
@@ -47,15 +47,16 @@ enum class tSearchMethod {
   Fast,       ///< bounds, SIMD comparison and two threads; same result
 };
 
-/// Fills `result` (appending block by block) and `message`
-/// ("%d groups (%d files)"). Clears every record's deletion mark and group
-/// id first and leaves the group ids of the result on the records; sorts
-/// the database by path (inbound directories first) or by dimensions.
+/// DuplikateSuchen ("search duplicates"): fills `result` (appending block by
+/// block) and `message` ("%d groups (%d files)"). Clears every record's
+/// deletion mark and group id first and leaves the group ids of the result on
+/// the records; sorts the database by path (inbound directories first) or by
+/// dimensions.
 void DuplikateSuchen(tPVI& db, TGroupedThumbList& result, const tSearchParams& params, std::string& message,
                      const TPVIProgressEvent& progress = {}, tSearchMethod method = tSearchMethod::Fast);
 
 /// The plain loop, kept as the definition of the result.
-void DuplikateSuchenReference(tPVI& db, TGroupedThumbList& result, const tSearchParams& params,
+void DuplicateSearchReference(tPVI& db, TGroupedThumbList& result, const tSearchParams& params,
                               std::string& message, const TPVIProgressEvent& progress = {});
 
 /// The inbound directories for the text of the inbound box: none for an

@@ -1,5 +1,5 @@
 // The fast duplicate search. It gives the result of the plain loop in
-// DuplikateSuchenReference bit for bit:
+// DuplicateSearchReference bit for bit:
 //  - whether a pair matches, and its difference, depend only on the two
 //    patterns and the limits, so the matching pairs of every outer record
 //    are found ahead of time by worker threads (bounds first, then the
@@ -79,8 +79,8 @@ void Prepare(tPVI& db, const tLimits& limits, tPrepared& p) {
     p.exists[size_t(i)] = item.exists;
     uint8_t* out = p.planes.get() + i * kPlaneBytes;
     uint32_t sums[kFine] = {};  // channel by channel, 16 blocks each
-    for (int row = 0; row < kMusterRows; ++row) {
-      MusterRowLock lock(item.Muster(), row);
+    for (int row = 0; row < kPatternRows; ++row) {
+      tPatternRowLock lock(item.Pattern(), row);
       const uint8_t* px = lock.data();
       for (int bx = 0; bx < 4; ++bx) {
         // Six pixels of one block, summed in registers.
@@ -316,7 +316,7 @@ void Report(const TPVIProgressEvent& progress, int64_t position, int64_t maximum
 }  // namespace
 }  // namespace search_detail
 
-void DuplikateSuchenFast(tPVI& db, TGroupedThumbList& result, const tSearchParams& params, std::string& message,
+void DuplicateSearchFast(tPVI& db, TGroupedThumbList& result, const tSearchParams& params, std::string& message,
                          const TPVIProgressEvent& progress) {
   using namespace search_detail;
   Report(progress, 0, 0);

@@ -4,14 +4,14 @@
 /// their track-bar positions, the intensity control that scales colour and
 /// disturbance tolerance together, the percentage labels, and the trash
 /// threshold. The comparison itself is MusterVergleichen
-/// (database/muster_compare.h); the colour of a difference is DiffToColor.
+/// (database/pattern_compare.h); the colour of a difference is DiffToColor.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "database/muster_compare.h"
+#include "database/pattern_compare.h"
 
 namespace paravis {
 

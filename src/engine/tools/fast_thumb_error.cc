@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "database/muster_compare.h"
+#include "database/pattern_compare.h"
 #include "engine/testing/photo_maker.h"
 #include "engine/thread_zoomwell.h"
 #include "imaging/resize.h"
@@ -117,17 +117,17 @@ struct tPatterns {
 
 void ToPattern(const tZoomwellResult& r, tMusterMem& m) {
   // The result is a BMP file: rows bottom-up after the 54-byte header.
-  uint8_t rows[kMusterBytes];
-  for (int y = 0; y < kMusterRows; ++y)
-    std::memcpy(rows + y * kMusterBytesPerRow, r.bmp_file.data() + 54 + (kMusterRows - 1 - y) * kMusterBytesPerRow,
-                kMusterBytesPerRow);
+  uint8_t rows[kPatternBytes];
+  for (int y = 0; y < kPatternRows; ++y)
+    std::memcpy(rows + y * kPatternBytesPerRow, r.bmp_file.data() + 54 + (kPatternRows - 1 - y) * kPatternBytesPerRow,
+                kPatternBytesPerRow);
   m.AssignFromThumbData(rows);
 }
 
 std::unique_ptr<tPatterns> Patterns(const std::vector<uint8_t>& jpeg) {
   tThumbPair pair = MakePair("", jpeg);
-  if (pair.exact.failed() || pair.fast.failed() || pair.exact.bmp_file.size() != 54 + kMusterBytes ||
-      pair.fast.bmp_file.size() != 54 + kMusterBytes)
+  if (pair.exact.failed() || pair.fast.failed() || pair.exact.bmp_file.size() != 54 + kPatternBytes ||
+      pair.fast.bmp_file.size() != 54 + kPatternBytes)
     return nullptr;
   auto p = std::make_unique<tPatterns>();
   ToPattern(pair.exact, p->exact);

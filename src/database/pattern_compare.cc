@@ -1,4 +1,4 @@
-#include "database/muster_compare.h"
+#include "database/pattern_compare.h"
 
 #include <climits>
 #include <cmath>
@@ -10,11 +10,11 @@ bool MusterVergleichen(tMusterMem& a, tMusterMem& b, int32_t color_tolerance, in
                        int32_t trash_threshold, int32_t disturbance_tolerance) {
   difference = 0;
   int32_t disturbed = 0;
-  for (int row = 0; row < kMusterRows; ++row) {
-    MusterRowLock ra(a, row), rb(b, row);
+  for (int row = 0; row < kPatternRows; ++row) {
+    tPatternRowLock ra(a, row), rb(b, row);
     const uint8_t* pa = ra.data();
     const uint8_t* pb = rb.data();
-    for (int x = 0; x < kMusterBytesPerRow; x += 3) {
+    for (int x = 0; x < kPatternBytesPerRow; x += 3) {
       const int32_t d = std::abs(int32_t(pa[x + 2]) - pb[x + 2]) + std::abs(int32_t(pa[x + 1]) - pb[x + 1]) +
                         std::abs(int32_t(pa[x]) - pb[x]);
       difference += d;
@@ -25,7 +25,7 @@ bool MusterVergleichen(tMusterMem& a, tMusterMem& b, int32_t color_tolerance, in
   return true;
 }
 
-int32_t MusterDifference(tMusterMem& a, tMusterMem& b) {
+int32_t PatternDifference(tMusterMem& a, tMusterMem& b) {
   int32_t difference = 0;
   MusterVergleichen(a, b, INT32_MAX, difference, INT32_MAX, INT32_MAX);
   return difference;
