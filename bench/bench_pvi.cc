@@ -64,7 +64,7 @@ struct BenchDb {
     const int n = RecordCount();
     auto records = paravis::testing::SyntheticRecords(n, std::max(1, n / 1000));
     {
-      tPVI db(file, {}, {}, false, true);
+      tPVI db(file, {.skip_existence_check = true});
       paravis::testing::AddRecords(db, records);
       db.Sync();
     }
@@ -115,7 +115,7 @@ void Open(benchmark::State& state, bool skip) {
   long mark = HostReclaimedKib();
   long reclaimed = 0;
   for (auto _ : state) {
-    auto pvi = std::make_unique<tPVI>(db.file, nullptr, nullptr, true, skip);
+    auto pvi = std::make_unique<tPVI>(db.file, paravis::tPVIOptions{.read_only = true, .skip_existence_check = skip});
     benchmark::DoNotOptimize(pvi->GetCount());
     // Closing is not part of opening.
     state.PauseTiming();
@@ -143,7 +143,7 @@ void BM_OpenMemory(benchmark::State& state) {
     pid_t pid = ::fork();
     if (pid == 0) {
       const long before = RssAnonKb();
-      tPVI pvi(db.file, {}, {}, true, true);
+      tPVI pvi(db.file, {.read_only = true, .skip_existence_check = true});
       double per_record = double(RssAnonKb() - before) * 1024.0 / double(pvi.GetCount());
       ssize_t w = ::write(fds[1], &per_record, sizeof per_record);
       ::_exit(w == sizeof per_record ? 0 : 1);
@@ -186,7 +186,7 @@ void BM_StatPaths(benchmark::State& state) {
 
 void BM_SortByPath(benchmark::State& state) {
   BenchDb& db = Db();
-  tPVI pvi(db.file, {}, {}, true, true);
+  tPVI pvi(db.file, {.read_only = true, .skip_existence_check = true});
   std::vector<const paravis::tPVItem*> items;
   for (const auto& p : pvi.Items()) items.push_back(p.get());
   std::mt19937 rng(1);
@@ -202,7 +202,7 @@ void BM_SortByPath(benchmark::State& state) {
 
 void BM_Sortieren(benchmark::State& state) {
   BenchDb& db = Db();
-  tPVI pvi(db.file, {}, {}, true, true);
+  tPVI pvi(db.file, {.read_only = true, .skip_existence_check = true});
   for (auto _ : state) {
     state.PauseTiming();
     pvi.SetNeedsSort(true);
@@ -215,7 +215,7 @@ void BM_Sortieren(benchmark::State& state) {
 
 void BM_SortierenNotNeeded(benchmark::State& state) {
   BenchDb& db = Db();
-  tPVI pvi(db.file, {}, {}, true, true);
+  tPVI pvi(db.file, {.read_only = true, .skip_existence_check = true});
   pvi.Sortieren(paravis::SortOrderType::sotPath);
   for (auto _ : state) pvi.Sortieren(paravis::SortOrderType::sotPath);
 }
@@ -237,7 +237,7 @@ struct ReorgDb {
       std::ofstream(r.path).put('x');
     }
     std::shuffle(records.begin(), records.end(), std::mt19937(7));
-    tPVI db(file, {}, {}, false, true);
+    tPVI db(file, {.skip_existence_check = true});
     paravis::testing::AddRecords(db, records);
     db.Sync();
   }
@@ -270,7 +270,7 @@ void BM_CopyAndSync(benchmark::State& state) {
 }
 
 void BM_Reorganize(benchmark::State& state) {
-  tPVI pvi(Reorg().file, {}, {}, false, true);
+  tPVI pvi(Reorg().file, {.skip_existence_check = true});
   for (auto _ : state) {
     state.PauseTiming();
     pvi.Sortieren(paravis::SortOrderType::sotDate);  // the path sort is part of the work

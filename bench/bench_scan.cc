@@ -112,7 +112,7 @@ void BM_ScanPhotos(benchmark::State& state) {
     state.PauseTiming();
     fs::remove(db_file);
     state.ResumeTiming();
-    tPVI db(db_file, {}, {}, false, true);
+    tPVI db(db_file, {.skip_existence_check = true});
     tAdditionOptions options;
     options.servers = {{"*", int32_t(state.range(0)), {}, {}}};
     tAdditions add(db, options);
@@ -141,7 +141,7 @@ const std::string& UnchangedTree() {
     std::vector<uint8_t> bmp(54 + 8 * 8 * 3, 0);
     const uint8_t header[] = {'B', 'M', 246, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 8, 0, 0, 0, 8, 0, 0, 0, 1, 0, 24, 0};
     std::copy(std::begin(header), std::end(header), bmp.begin());
-    tPVI db(file, {}, {}, false, true);
+    tPVI db(file, {.skip_existence_check = true});
     tBitmap24 thumb(24, 24);
     const int n = TreeFiles();
     for (int i = 0; i < n; ++i) {
@@ -169,7 +169,7 @@ void BM_RescanUnchanged(benchmark::State& state) {
   const std::string& db_file = UnchangedTree();
   int32_t found = 0;
   for (auto _ : state) {
-    tPVI db(db_file, {}, {}, false, true);
+    tPVI db(db_file, {.skip_existence_check = true});
     tAdditionOptions options;
     options.servers = {{"*", 2, {}, {}}};
     tAdditions add(db, options);

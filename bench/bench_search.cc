@@ -42,7 +42,7 @@ tPVI& Database(int n) {
     const auto thumbs = n <= 100000 ? BaseThumbs() : testing::ExpandSearchThumbs(BaseThumbs(), n);
     slot.first = StrFormat("/tmp/paravis-bench-search-%d-%d.pvi", n, int(::getpid()));
     std::remove(slot.first.c_str());
-    auto db = std::make_unique<tPVI>(slot.first, TPVIProgressEvent{}, TPVIValidateEvent{}, false, true);
+    auto db = std::make_unique<tPVI>(slot.first, tPVIOptions{.skip_existence_check = true});
     for (int i = 0; i < n; ++i) {
       tFileInformation fi;
       fi.info = TGraphicInfo{TGraphicType::JPEG, 640, 480, 24};

@@ -32,7 +32,7 @@ int RunApplyEsp(const std::vector<std::string>& args) {
     std::fprintf(stderr, "paravis-cli apply-esp: nothing changed\n");
     return 1;
   }
-  tPVI db(path, {}, [esp](const TGraphicInfo& info) { return ValidateESP(esp, info); }, false, false);
+  tPVI db(path, {.validate = [esp](const TGraphicInfo& info) { return ValidateESP(esp, info); }});
   const int32_t before = db.GetCount();
   ApplyESP(db);
   std::printf("removed %d of %d records\n", before - db.GetCount(), before);

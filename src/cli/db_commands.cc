@@ -84,7 +84,7 @@ int RunCreate(const std::vector<std::string>& args) {
   const std::string& path = OnlyDatabase(a);
   struct stat st {};
   if (::lstat(path.c_str(), &st) == 0) throw EInfMsg::Fmt("\"%s\" already exists", path.c_str());
-  tPVI db(path, {}, {}, false, true);
+  tPVI db(path, {.skip_existence_check = true});
   if (db.ReadOnly() || db.GetCount() != 0)  // someone else created it meanwhile
     throw EInfMsg::Fmt("\"%s\" already exists", path.c_str());
   db.Sync();

@@ -116,7 +116,7 @@ TEST(DbCommands, ReadingCommandsRefuseMissingOrInvalidDatabasesAndOpenReadOnly) 
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out.substr(0, 9), "/p/a.jpg\t");
   EXPECT_EQ(fs::file_size(db), size) << "a reading command changed the file";
-  tPVI writer(db, {}, {}, false, true);
+  tPVI writer(db, {.skip_existence_check = true});
   ASSERT_FALSE(writer.ReadOnly());
   r = RunProgram({kCli, "info", db});
   EXPECT_EQ(r.exit_code, 0) << "a reader must not need the write lock: " << r.err;

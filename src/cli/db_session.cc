@@ -61,8 +61,7 @@ std::unique_ptr<tCombination> OpenExisting(const Args& a, const std::string& pat
 
 std::unique_ptr<tPVI> OpenWritable(const Args& a, const std::string& path, const char* refusal) {
   RequireExisting(path);
-  auto db = std::make_unique<tPVI>(path, ProgressBar(), TPVIValidateEvent{}, a.Has("read-only"),
-                                   a.Has("skip-existence-check"), Confirmation(a.Has("yes")));
+  auto db = std::make_unique<tPVI>(path, tPVIOptions{.read_only = a.Has("read-only"), .skip_existence_check = a.Has("skip-existence-check"), .progress = ProgressBar(), .confirm = Confirmation(a.Has("yes"))});
   if (db->ReadOnly()) throw EInfMsg::Fmt("\"%s\": %s", path.c_str(), refusal);
   return db;
 }

@@ -243,7 +243,7 @@ int RunScan(const std::vector<std::string>& args) {
   ::sigaction(SIGINT, &sa, nullptr);
   ::sigaction(SIGTERM, &sa, nullptr);
 
-  tPVI db(pos[0], {}, [esp](const TGraphicInfo& info) { return ValidateESP(esp, info); }, false, true);
+  tPVI db(pos[0], {.skip_existence_check = true, .validate = [esp](const TGraphicInfo& info) { return ValidateESP(esp, info); }});
   if (db_dirs) db.ExtractPathsFromPicDb(dirs, false);
 
   tAdditions* current = nullptr;

@@ -132,8 +132,7 @@ void tCombination::Open(const std::string& path, bool read_only, bool reorganize
   }
   first = FullPath(first);
   MustExist(first);
-  db_ = std::make_unique<tPVI>(first, options_.progress, TPVIValidateEvent{}, read_only && !reorganize,
-                               options_.skip_existence_check || reorganize, options_.confirm);
+  db_ = std::make_unique<tPVI>(first, tPVIOptions{.read_only = read_only && !reorganize, .skip_existence_check = options_.skip_existence_check || reorganize, .progress = options_.progress, .confirm = options_.confirm});
   if (reorganize) db_->CompressDB();
   AddToList(first);
   DatenbankenHinzuLinken(std::move(members), reorganize);
@@ -153,8 +152,7 @@ void tCombination::DatenbankenHinzuLinken(std::vector<std::string> paths, bool r
       if (std::find(list_.begin(), list_.end(), path) != list_.end())
         throw EInfMsg("This database is already included in the combination!");
       MustExist(path);
-      auto other = std::make_unique<tPVI>(path, options_.progress, TPVIValidateEvent{}, !reorganize,
-                                          options_.skip_existence_check || reorganize, options_.confirm);
+      auto other = std::make_unique<tPVI>(path, tPVIOptions{.read_only = !reorganize, .skip_existence_check = options_.skip_existence_check || reorganize, .progress = options_.progress, .confirm = options_.confirm});
       if (reorganize) {
         try {
           other->CompressDB();

@@ -68,7 +68,7 @@ class MaintenanceTest : public ::testing::Test {
   }
   std::string Missing(const std::string& name) const { return (tmp_.path() / name).string(); }
   std::unique_ptr<tPVI> OpenWritable(const std::string& file) {
-    return std::make_unique<tPVI>(file, TPVIProgressEvent{}, TPVIValidateEvent{}, false, true);
+    return std::make_unique<tPVI>(file, tPVIOptions{.skip_existence_check = true});
   }
   testing::TempDir tmp_;
 };
@@ -374,7 +374,7 @@ TEST_F(MaintenanceTest, ConvertsOldVersionsFillingSizesAndCrcsFromThePictures) {
     std::ofstream(file, std::ios::binary) << OldHeader(c.version) + OldRecord(c.version, gone, 5, 5, dos, 40000.25) +
                                                  OldRecord(c.version, pic, 777, 0xDEAD, dos, 40000.25);
     // A reader converts too: an old file is opened for writing for it.
-    tPVI db(file, {}, {}, /*read_only=*/true, false, [](const std::string&) { return true; });
+    tPVI db(file, {.read_only = true, .confirm = [](const std::string&) { return true; }});
     EXPECT_TRUE(db.ReadOnly());
     ASSERT_EQ(db.GetCount(), 1) << c.version;
     const tPVItem& item = db.Item(0);
@@ -389,7 +389,7 @@ TEST_F(MaintenanceTest, ConvertsOldVersionsFillingSizesAndCrcsFromThePictures) {
     EXPECT_EQ(bytes.size(), 19u + 1762 + pic.size());
   }
   std::ofstream(Db("empty.pvi"), std::ios::binary) << OldHeader(4);
-  tPVI empty(Db("empty.pvi"), {}, {}, false, true, [](const std::string&) { return true; });
+  tPVI empty(Db("empty.pvi"), {.skip_existence_check = true, .confirm = [](const std::string&) { return true; }});
   EXPECT_EQ(fs::file_size(Db("empty.pvi")), 19u);
 }
 
@@ -400,8 +400,7 @@ TEST_F(MaintenanceTest, AbortedOrFailedConversionLeavesTheOldFileAsItWas) {
   std::ofstream(Db(), std::ios::binary) << old;
   int calls = 0;
   const std::string msg = MessageOf([&] {
-    tPVI db(Db(), [&](uint8_t, bool& abort, int64_t, int64_t) { abort = ++calls == 3; }, {}, false, true,
-            [](const std::string&) { return true; });
+    tPVI db(Db(), {.skip_existence_check = true, .progress = [&](uint8_t, bool& abort, int64_t, int64_t) { abort = ++calls == 3; }, .confirm = [](const std::string&) { return true; }});
   });
   EXPECT_EQ(msg, "Error while converting! (User abort!)");
   EXPECT_EQ(ReadAll(Db()), old);
@@ -410,7 +409,7 @@ TEST_F(MaintenanceTest, AbortedOrFailedConversionLeavesTheOldFileAsItWas) {
             true)
       << "no temporary file stays behind";
   std::ofstream(Db(), std::ios::binary) << OldHeader(0);
-  EXPECT_EQ(MessageOf([&] { tPVI db(Db(), {}, {}, false, true, [](const std::string&) { return true; }); }),
+  EXPECT_EQ(MessageOf([&] { tPVI db(Db(), {.skip_existence_check = true, .confirm = [](const std::string&) { return true; }}); }),
             "Error while converting! (Unknown database version [#0]!)");
 }
 
@@ -430,7 +429,7 @@ TEST_F(MaintenanceTest, KilledReorganisationAndRepositoryWriteBackLeaveAWholeFil
     if (pid == 0) {
       close(fds[0]);
       try {
-        tPVI db(Db(), {}, {}, false, true);
+        tPVI db(Db(), {.skip_existence_check = true});
         tCRCList repo(repo_file, "");
         for (uint32_t i = 1;; ++i) {
           db.CompressDB();

@@ -262,16 +262,15 @@ tPVI::Fd::~Fd() {
   if (fd >= 0) ::close(fd);
 }
 
-tPVI::tPVI(std::string file_name, TPVIProgressEvent progress, TPVIValidateEvent validate, bool read_only,
-           bool skip_existence_check, TPVIConfirmEvent confirm)
+tPVI::tPVI(std::string file_name, tPVIOptions options)
     : file_name_(std::move(file_name)),
-      progress_(std::move(progress)),
-      validate_(std::move(validate)),
+      progress_(std::move(options.progress)),
+      validate_(std::move(options.validate)),
       dirs_(std::make_unique<tDirList>()) {
   EndOfProgress end_of_progress(progress_);
-  OpenFile(read_only);
-  CheckHeader(confirm);
-  LoadRecords(skip_existence_check);
+  OpenFile(options.read_only);
+  CheckHeader(options.confirm);
+  LoadRecords(options.skip_existence_check);
 }
 
 tPVI::~tPVI() {

@@ -69,6 +69,19 @@ class IThumbListAccessor {
 /// The user-visible message of every refused change.
 inline constexpr char kReadOnlyMessage[] = "The database is in read-only mode and cannot be modified!";
 
+/// How a database is opened.
+struct tPVIOptions {
+  /// Open an existing file read-only (a new file is always writable).
+  bool read_only = false;
+  /// Do not check that the picture files exist (every record counts as there).
+  bool skip_existence_check = false;
+  TPVIProgressEvent progress = {};
+  /// The filter of the extended scan properties for new records.
+  TPVIValidateEvent validate = {};
+  /// Answers whether an old file should be converted (none: No).
+  TPVIConfirmEvent confirm = {};
+};
+
 class tPVI final : public IThumbListAccessor {
  public:
   /// Opens `file_name`, creating it (always writable) when it does not exist.
@@ -76,8 +89,7 @@ class tPVI final : public IThumbListAccessor {
   /// it cannot be opened for writing or another process holds it for
   /// writing. `confirm` answers the question whether an old file should be
   /// converted (no callback: No). Throws on failure; nothing stays open then.
-  tPVI(std::string file_name, TPVIProgressEvent progress, TPVIValidateEvent validate, bool read_only,
-       bool skip_existence_check, TPVIConfirmEvent confirm = {});
+  tPVI(std::string file_name, tPVIOptions options = {});
   ~tPVI();
   tPVI(const tPVI&) = delete;
   tPVI& operator=(const tPVI&) = delete;

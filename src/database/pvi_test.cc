@@ -82,7 +82,7 @@ class PVITest : public ::testing::Test {
 
 TEST_F(PVITest, NewFileIsTheBareHeaderAndWritableEvenWhenReadOnlyWasAsked) {
   {
-    tPVI db(Db(), {}, {}, /*read_only=*/true, false);
+    tPVI db(Db(), {.read_only = true});
     EXPECT_FALSE(db.ReadOnly());
     EXPECT_TRUE(db.GetIsEmpty());
   }
@@ -98,7 +98,7 @@ TEST_F(PVITest, CreatingOnAFullDiskLeavesNoFileBehind) {
   rlimit limited = saved;
   limited.rlim_cur = 10;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-  const std::string message = MessageOf([&] { tPVI db(Db(), {}, {}, false, false); });
+  const std::string message = MessageOf([&] { tPVI db(Db()); });
   setrlimit(RLIMIT_FSIZE, &saved);
   signal(SIGXFSZ, old_handler);
   EXPECT_NE(message.find("File too large"), std::string::npos) << message;
@@ -107,7 +107,7 @@ TEST_F(PVITest, CreatingOnAFullDiskLeavesNoFileBehind) {
 
 TEST_F(PVITest, WrittenRecordHasTheByteLayout) {
   {
-    tPVI db(Db(), {}, {}, false, true);
+    tPVI db(Db(), {.skip_existence_check = true});
     tFileInformation fi{{TGraphicType::PNG, 640, 480, 24}, 44197.75, 123456, 0xDEADBEEF};
     db.WriteRecord(testing::TestThumb(9), fi, "/pics/a b.png");
   }
@@ -175,7 +175,7 @@ TEST_F(PVITest, BadHeadersAreRefusedWithTheirMessages) {
   for (const Case& c : cases) {
     for (bool ro : {false, true}) {
       WriteAll(Db(), c.bytes);
-      std::string got = MessageOf([&] { tPVI db(file, {}, {}, ro, true); });
+      std::string got = MessageOf([&] { tPVI db(file, {.read_only = ro, .skip_existence_check = true}); });
       EXPECT_EQ(got, c.message) << c.name << (ro ? " (read-only)" : "");
       EXPECT_EQ(ReadAll(Db()), c.bytes) << c.name << ": a refused file must stay untouched";
     }
@@ -187,10 +187,10 @@ TEST_F(PVITest, OldVersionAsksBeforeConvertingAndDecliningLeavesTheFile) {
   WriteAll(Db(), bytes);
   std::string asked;
   EXPECT_EQ(MessageOf([&] {
-              tPVI db(Db(), {}, {}, false, true, [&](const std::string& q) {
+              tPVI db(Db(), {.skip_existence_check = true, .confirm = [&](const std::string& q) {
                 asked = q;
                 return false;
-              });
+              }});
             }),
             "outdated file format");
   EXPECT_EQ(asked, "\"" + Db().string() +
@@ -200,7 +200,7 @@ TEST_F(PVITest, OldVersionAsksBeforeConvertingAndDecliningLeavesTheFile) {
   // Version 6 is refused without a question.
   WriteAll(Db(), Header(6));
   bool called = false;
-  EXPECT_THROW(tPVI(Db(), {}, {}, false, true, [&](const std::string&) { return called = true; }), EInfMsg);
+  EXPECT_THROW(tPVI(Db(), {.skip_existence_check = true, .confirm = [&](const std::string&) { return called = true; }}), EInfMsg);
   EXPECT_FALSE(called);
 }
 
@@ -231,7 +231,7 @@ TEST_F(PVITest, TornLastRecordIsCutOffOnTheNextWritableOpen) {
   const std::string torn = RecordBytes("/pics/b.jpg", 1, 2, 3, 1, 1, 1, 24, 0).substr(0, 1770);
   WriteAll(Db(), good + torn);
   {
-    tPVI db(Db(), {}, {}, false, true);
+    tPVI db(Db(), {.skip_existence_check = true});
     EXPECT_EQ(db.GetCount(), 1);
     EXPECT_EQ(db.TornBytesCut(), int64_t(torn.size()));
     EXPECT_EQ(ReadAll(Db()), good);
@@ -249,7 +249,7 @@ TEST_F(PVITest, OverwriteInPlaceKeepsSizeAndOtherRecords) {
                         {.path = "/p/c.jpg", .seed = 3}});
   const std::string before = ReadAll(Db());
   {
-    tPVI db(Db(), {}, {}, false, true);
+    tPVI db(Db(), {.skip_existence_check = true});
     tFileInformation fi{{TGraphicType::TIFF, 7, 8, 1}, 123.0, 55, 0xABCDEF01};
     EXPECT_EQ(db.WriteRecord(testing::TestThumb(99), fi, "/p/b.jpg", 1), 1);
     EXPECT_EQ(db.Item(1).crc, 0xABCDEF01u);
@@ -271,7 +271,7 @@ TEST_F(PVITest, OverwriteInPlaceKeepsSizeAndOtherRecords) {
 TEST_F(PVITest, AppendingAPathTwiceIsRefusedBeforeTheFileChanges) {
   CreateDatabase(Db(), {{.path = "/p/a.jpg"}});
   const std::string before = ReadAll(Db());
-  tPVI db(Db(), {}, {}, false, true);
+  tPVI db(Db(), {.skip_existence_check = true});
   EXPECT_THROW(testing::AddRecords(db, {{.path = "/p/a.jpg"}}), EStringListError);
   EXPECT_EQ(ReadAll(Db()), before);
   testing::AddRecords(db, {{.path = "/p/A.jpg"}});  // another file
@@ -297,7 +297,7 @@ TEST_F(PVITest, ReadOnlyRefusesChangesAndCannotBeLeft) {
   EXPECT_EQ(MessageOf([&] { ro->SetRO(false); }), "Read-Only-Mode can not be resetted!");
   ro.reset();
 
-  tPVI db(Db(), {}, {}, false, true);
+  tPVI db(Db(), {.skip_existence_check = true});
   EXPECT_FALSE(db.ReadOnly());
   db.SetRO(false);  // accepted, nothing changes
   EXPECT_FALSE(db.ReadOnly());
@@ -306,7 +306,7 @@ TEST_F(PVITest, ReadOnlyRefusesChangesAndCannotBeLeft) {
   EXPECT_THROW(db.SetRO(false), std::runtime_error);
   EXPECT_EQ(ReadAll(Db()), before);
   // SetRO(true) let the write lock go: another writer gets in.
-  tPVI other(Db(), {}, {}, false, true);
+  tPVI other(Db(), {.skip_existence_check = true});
   EXPECT_FALSE(other.ReadOnly());
 }
 
@@ -320,7 +320,7 @@ TEST_F(PVITest, SecondWriterFallsBackToReadOnlyUntilTheFirstCloses) {
   if (pid == 0) {
     int code = 0;
     try {
-      tPVI db(Db(), {}, {}, false, true);
+      tPVI db(Db(), {.skip_existence_check = true});
       code = db.ReadOnly() ? 3 : 0;
       char c = 'o';
       if (write(to_parent[1], &c, 1) != 1) code = 4;
@@ -333,7 +333,7 @@ TEST_F(PVITest, SecondWriterFallsBackToReadOnlyUntilTheFirstCloses) {
   char c;
   ASSERT_EQ(read(to_parent[0], &c, 1), 1);
   {
-    tPVI second(Db(), {}, {}, false, true);
+    tPVI second(Db(), {.skip_existence_check = true});
     EXPECT_TRUE(second.ReadOnly());
     EXPECT_EQ(second.GetCount(), 1);
     EXPECT_EQ(MessageOf([&] { testing::AddRecords(second, {{.path = "/p/b.jpg"}}); }),
@@ -343,7 +343,7 @@ TEST_F(PVITest, SecondWriterFallsBackToReadOnlyUntilTheFirstCloses) {
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  tPVI after(Db(), {}, {}, false, true);
+  tPVI after(Db(), {.skip_existence_check = true});
   EXPECT_FALSE(after.ReadOnly());
   for (int fd : {to_child[0], to_child[1], to_parent[0], to_parent[1]}) close(fd);
 }
@@ -352,7 +352,7 @@ TEST_F(PVITest, UnwritableFileOpensReadOnlySilently) {
   if (geteuid() == 0) GTEST_SKIP() << "root can write any file";
   CreateDatabase(Db(), {{.path = "/p/a.jpg"}});
   fs::permissions(Db(), fs::perms::owner_read);
-  tPVI db(Db(), {}, {}, false, true);
+  tPVI db(Db(), {.skip_existence_check = true});
   EXPECT_TRUE(db.ReadOnly());
   EXPECT_EQ(db.GetCount(), 1);
 }
@@ -362,7 +362,7 @@ TEST_F(PVITest, ExistenceCheckMarksMissingPicturesUnlessSkipped) {
   const auto missing = (tmp_.path() / "gone.jpg").string();
   CreateDatabase(Db(), {{.path = present}, {.path = missing}});
   for (bool skip : {false, true}) {
-    tPVI db(Db(), {}, {}, true, skip);
+    tPVI db(Db(), {.read_only = true, .skip_existence_check = skip});
     EXPECT_TRUE(db.Item(0).exists);
     EXPECT_EQ(db.Item(1).exists, skip);
   }
@@ -380,7 +380,7 @@ TEST_F(PVITest, LoadingReportsProgressAndCanBeAborted) {
   };
   std::vector<Report> reports;
   {
-    tPVI db(Db(), [&](uint8_t k, bool&, int64_t p, int64_t m) { reports.push_back({k, p, m}); }, {}, true, true);
+    tPVI db(Db(), {.read_only = true, .skip_existence_check = true, .progress = [&](uint8_t k, bool&, int64_t p, int64_t m) { reports.push_back({k, p, m}); }});
     EXPECT_EQ(db.GetCount(), 1000);
   }
   ASSERT_GE(reports.size(), 3u);
@@ -394,17 +394,15 @@ TEST_F(PVITest, LoadingReportsProgressAndCanBeAborted) {
   int calls = 0;
   bool ended = false;
   EXPECT_EQ(MessageOf([&] {
-              tPVI db(Db(),
-                      [&](uint8_t, bool& abort, int64_t, int64_t m) {
+              tPVI db(Db(), {.skip_existence_check = true, .progress = [&](uint8_t, bool& abort, int64_t, int64_t m) {
                         if (m == 0) ended = true;
                         abort = ++calls == 2;
-                      },
-                      {}, false, true);
+                      }});
             }),
             "User abort!");
   EXPECT_TRUE(ended);
   EXPECT_EQ(fs::file_size(Db()), uint64_t(size));
-  tPVI again(Db(), {}, {}, false, true);  // nothing stayed open or locked
+  tPVI again(Db(), {.skip_existence_check = true});  // nothing stayed open or locked
   EXPECT_FALSE(again.ReadOnly());
 }
 
@@ -419,13 +417,11 @@ TEST_F(PVITest, FileShortenedWhileLoadingIsAnError) {
     CreateDatabase(Db(), records);
     bool cut = false;
     const std::string message = MessageOf([&] {
-      tPVI db(Db(),
-              [&](uint8_t, bool&, int64_t pos, int64_t max) {
+      tPVI db(Db(), {.read_only = true, .skip_existence_check = true, .progress = [&](uint8_t, bool&, int64_t pos, int64_t max) {
                 if (cut || max == 0) return;
                 cut = true;
                 fs::resize_file(Db(), uint64_t(pos + cut_behind));
-              },
-              {}, true, true);
+              }});
     });
     EXPECT_TRUE(cut);
     EXPECT_EQ(message, "Cannot read \"" + Db().string() + "\": the file was shortened while it was read")
@@ -445,7 +441,7 @@ TEST_F(PVITest, KilledWriterLosesNoRecordWhoseWriteWasReported) {
     if (pid == 0) {
       close(fds[0]);
       try {
-        tPVI db(Db(), {}, {}, false, true);
+        tPVI db(Db(), {.skip_existence_check = true});
         if (db.ReadOnly()) _exit(3);
         for (int i = db.GetCount(); i < 1000000; ++i) {
           tFileInformation fi{{TGraphicType::JPEG, 1, 1, 24}, 1.0, uint32_t(i), uint32_t(i)};
@@ -474,7 +470,7 @@ TEST_F(PVITest, KilledWriterLosesNoRecordWhoseWriteWasReported) {
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended by itself, status " << status;
 
-    tPVI db(Db(), {}, {}, false, true);  // cuts a torn tail, if any
+    tPVI db(Db(), {.skip_existence_check = true});  // cuts a torn tail, if any
     ASSERT_FALSE(db.ReadOnly());
     ASSERT_GE(db.GetCount(), last_reported + 1) << "round " << round;
     for (int i = 1; i < db.GetCount(); ++i) {
@@ -530,9 +526,9 @@ TEST_F(PVITest, ListAccessor) {
 
 TEST_F(PVITest, OpenFailuresNameTheFile) {
   const std::string dir = tmp_.path().string();
-  EXPECT_NE(MessageOf([&] { tPVI db(dir, {}, {}, true, true); }).find(dir), std::string::npos);
+  EXPECT_NE(MessageOf([&] { tPVI db(dir, {.read_only = true, .skip_existence_check = true}); }).find(dir), std::string::npos);
   const std::string nowhere = (tmp_.path() / "no" / "such" / "db.pvi").string();
-  EXPECT_NE(MessageOf([&] { tPVI db(nowhere, {}, {}, false, true); }).find(nowhere), std::string::npos);
+  EXPECT_NE(MessageOf([&] { tPVI db(nowhere, {.skip_existence_check = true}); }).find(nowhere), std::string::npos);
 }
 
 }  // namespace

@@ -85,9 +85,9 @@ class SortTest : public ::testing::Test {
   std::unique_ptr<tPVI> Open(const std::vector<TestRecord>& records) {
     const std::string file = (tmp_.path() / ("db" + std::to_string(++n_) + ".pvi")).string();
     CreateDatabase(file, records);
-    return std::make_unique<tPVI>(file, [this](uint8_t kind, bool&, int64_t, int64_t max) {
+    return std::make_unique<tPVI>(file, tPVIOptions{.read_only = true, .skip_existence_check = true, .progress = [this](uint8_t kind, bool&, int64_t, int64_t max) {
       if (kind == 1 && max > 0) ++sorts_;
-    }, TPVIValidateEvent{}, true, true);
+    }});
   }
   static std::vector<std::string> Paths(tPVI& db) {
     std::vector<std::string> out;

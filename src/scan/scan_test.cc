@@ -113,7 +113,7 @@ class ScanTest : public ::testing::Test {
   // One scan of pics_ (or `folder`, recursive) into the database.
   tRun Scan(tAdditionOptions options, const std::function<void(tAdditions&)>& on_change = {},
             std::function<bool()> stop = {}, const std::string& folder = {}) {
-    tPVI db(db_file_, {}, {}, false, true);
+    tPVI db(db_file_, {.skip_existence_check = true});
     if (options.servers.empty()) options.servers = {{"*", 2, {}, {}}};
     options.crash_check_ms = 500;
     tAdditions* self = nullptr;
@@ -228,7 +228,7 @@ TEST_F(ScanTest, RescanGivesUpTheRecordOfAPictureThatBroke) {
   EXPECT_THAT(second.errors, ::testing::Contains(HasSubstr("{" + files[1].string() + "}")));
 
   auto check = [&](const char* when) {
-    tPVI db(db_file_, {}, {}, true, false);  // with the existence check
+    tPVI db(db_file_, {.read_only = true});  // with the existence check
     ASSERT_EQ(db.GetCount(), 3) << when;
     for (int i : {0, 1}) {
       const tPVItem* r = db.DirList().FileNameIndex().Find(files[size_t(i)].string());
@@ -240,7 +240,7 @@ TEST_F(ScanTest, RescanGivesUpTheRecordOfAPictureThatBroke) {
     EXPECT_EQ(db.UnMarkLuecken(), 0) << when << ": a record without a picture is not unlocked";
   };
   check("reopened");
-  tPVI(db_file_, {}, {}, false, false).CompressDB();
+  tPVI(db_file_).CompressDB();
   check("reorganised");
 
   // Nothing changed since: the emptied file gets no new line (the cut one
@@ -266,7 +266,7 @@ TEST_F(ScanTest, UnreadablePictureFailsWithItsReason) {
   EXPECT_EQ(run.stats.failed, 1);
   EXPECT_THAT(run.errors, ::testing::ElementsAre("\"" + files[1].string() + "\" : Permission denied"));
 
-  tPVI db(db_file_, {}, {}, false, true);
+  tPVI db(db_file_, {.skip_existence_check = true});
   tAdditionOptions options;
   options.servers = {{"*", 1, {}, {}}};
   tAdditions add(db, options);
@@ -282,7 +282,7 @@ TEST_F(ScanTest, UnreadablePictureFailsWithItsReason) {
 // the database and the cause; the record written before it stays.
 TEST_F(ScanTest, AFullDiskStopsTheScanAtTheFirstFailedWrite) {
   auto files = MakePictures(8, 160, 120);
-  { tPVI create(db_file_, {}, {}, false, true); }
+  { tPVI create(db_file_, {.skip_existence_check = true}); }
   tRun run;
   {
     // Room for the header and one record (1762 bytes and its path), not two.
@@ -331,7 +331,7 @@ TEST_F(ScanTest, StopKeepsExactlyTheResultsThatArrived) {
 }
 
 TEST_F(ScanTest, NoEngineAtAllIsReportedAfterTheLocateQuestion) {
-  tPVI db(db_file_, {}, {}, false, true);
+  tPVI db(db_file_, {.skip_existence_check = true});
   tAdditionOptions options;
   options.servers = {{"127.0.0.1:1", 2, dir_.WriteFile("t", "x").string(), {}}};
   int asked = 0;

@@ -115,11 +115,11 @@ TEST(ESPTest, ApplyRemovesFailingRecordsAndRefusesReadOnly) {
   tESP esp;
   esp.enabled = true;
   {
-    tPVI ro(db_file, {}, [esp](const TGraphicInfo& i) { return ValidateESP(esp, i); }, true, false);
+    tPVI ro(db_file, {.read_only = true, .validate = [esp](const TGraphicInfo& i) { return ValidateESP(esp, i); }});
     EXPECT_THROW(ApplyESP(ro), EInfMsg);
     EXPECT_EQ(ro.GetCount(), 4);
   }
-  tPVI db(db_file, {}, [esp](const TGraphicInfo& i) { return ValidateESP(esp, i); }, false, false);
+  tPVI db(db_file, {.validate = [esp](const TGraphicInfo& i) { return ValidateESP(esp, i); }});
   EXPECT_EQ(ApplyESP(db), 2);
   auto reopened = testing::OpenForReading(db_file);
   ASSERT_EQ(reopened->GetCount(), 2);

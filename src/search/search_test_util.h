@@ -33,8 +33,7 @@ struct tRec {
 class tTestDb {
  public:
   explicit tTestDb(const std::vector<tRec>& records) {
-    db_ = std::make_unique<tPVI>((dir_.path() / "t.pvi").string(), TPVIProgressEvent{}, TPVIValidateEvent{},
-                                 false, true);
+    db_ = std::make_unique<tPVI>((dir_.path() / "t.pvi").string(), tPVIOptions{.skip_existence_check = true});
     for (const auto& r : records) {
       tFileInformation fi;
       fi.info = TGraphicInfo{TGraphicType::JPEG, r.width, r.height, 24};

@@ -23,7 +23,7 @@ void AddRecords(tPVI& db, const std::vector<TestRecord>& records) {
 }
 
 void CreateDatabase(const std::string& file, const std::vector<TestRecord>& records) {
-  tPVI db(file, {}, {}, false, true);
+  tPVI db(file, {.skip_existence_check = true});
   AddRecords(db, records);
   db.Sync();
 }
@@ -45,7 +45,7 @@ std::vector<TestRecord> SyntheticRecords(int count, int dirs) {
 }
 
 std::unique_ptr<tPVI> OpenForReading(const std::string& file) {
-  return std::make_unique<tPVI>(file, TPVIProgressEvent{}, TPVIValidateEvent{}, true, true);
+  return std::make_unique<tPVI>(file, tPVIOptions{.read_only = true, .skip_existence_check = true});
 }
 
 }  // namespace paravis::testing
