@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "engine/testing/photo_maker.h"
+#include "imaging/codecs/bmp_encoder.h"
 #include "imaging/codecs/decoders.h"
 #include "imaging/crc32.h"
 #include "imaging/graphic_detect.h"
