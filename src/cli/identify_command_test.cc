@@ -18,9 +18,7 @@ using testing::TempDir;
 const std::string kCli = BuiltProgram("src/cli/paravis-cli").string();
 const fs::path kFormats = fs::path(PARAVIS_TESTDATA) / "formats";
 
-std::string Fixture(const char* name) {
-  return testing::ReadFileBytes(kFormats / name);
-}
+std::string Fixture(const char* name) { return testing::ReadFileBytes(kFormats / name); }
 
 TEST(IdentifyCommand, WalksFoldersInByteOrderListingRegularFilesOnly) {
   TempDir outside;
