@@ -14,6 +14,7 @@ namespace {
 
 using testing::BuiltProgram;
 using testing::ProgramOptions;
+using testing::ReadFileBytes;
 using testing::RunProgram;
 using testing::TempDir;
 namespace fs = std::filesystem;
@@ -91,10 +92,9 @@ TEST_F(DbMaintenanceCommands, MoveCopyAndTrashKeepEveryFile) {
   r = Run({"delete", db, a, "--move-to", Path("t"), "--yes"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.err, "1 file moved to \"" + Path("t") + "\"\n");
-  std::ifstream copy(Path("t/a (2).jpg")), moved(Path("t/a (3).jpg")), kept(Path("t/a.jpg"));
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copy), {}), "A");
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(moved), {}), "A");
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "taken");
+  EXPECT_EQ(ReadFileBytes(Path("t/a (2).jpg")), "A");
+  EXPECT_EQ(ReadFileBytes(Path("t/a (3).jpg")), "A");
+  EXPECT_EQ(ReadFileBytes(Path("t/a.jpg")), "taken");
   EXPECT_FALSE(fs::exists(a));
   // To the trash of the isolated home ($XDG_DATA_HOME/Trash).
   r = Run({"delete", db, b, "--yes", "--repository", Path("crc.dat")});
@@ -102,9 +102,8 @@ TEST_F(DbMaintenanceCommands, MoveCopyAndTrashKeepEveryFile) {
   EXPECT_FALSE(fs::exists(b));
   EXPECT_EQ(r.err, "1 file moved to the trash\n");
   const fs::path trash = dir_.path() / "home" / "data" / "Trash";
-  std::ifstream trashed(trash / "files" / "b.jpg"), info(trash / "info" / "b.jpg.trashinfo");
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(trashed), {}), "B");
-  EXPECT_NE(std::string(std::istreambuf_iterator<char>(info), {}).find("\nPath=" + b + "\n"), std::string::npos);
+  EXPECT_EQ(ReadFileBytes(trash / "files" / "b.jpg"), "B");
+  EXPECT_NE(ReadFileBytes(trash / "info" / "b.jpg.trashinfo").find("\nPath=" + b + "\n"), std::string::npos);
 }
 
 TEST_F(DbMaintenanceCommands, ReorganizeRemoveDirsDirsAndOrphans) {
@@ -143,8 +142,7 @@ TEST_F(DbMaintenanceCommands, CombinationsOpenWhereverADatabaseIsTaken) {
   testing::CreateDatabase(two, {{.path = "/x/2.jpg"}, {.path = "/x/1.jpg"}});
   auto r = Run({"combine", mpv, two, one});
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  std::ifstream in(mpv, std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), one + "\r\n" + two + "\r\n");
+  EXPECT_EQ(ReadFileBytes(mpv), one + "\r\n" + two + "\r\n");
   r = Run({"list", mpv, "--skip-existence-check"});
   EXPECT_EQ(r.exit_code, 1) << "a record found twice is reported";
   EXPECT_NE(r.err.find("1 files already exist in database."), std::string::npos) << r.err;

@@ -18,10 +18,7 @@ using testing::TempDir;
 const std::string kCli = BuiltProgram("src/cli/paravis-cli").string();
 const fs::path kFormats = fs::path(PARAVIS_TESTDATA) / "formats";
 
-std::string Fixture(const char* name) {
-  std::ifstream f(kFormats / name, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
+std::string Fixture(const char* name) { return testing::ReadFileBytes(kFormats / name); }
 
 TEST(IdentifyCommand, WalksFoldersInByteOrderListingRegularFilesOnly) {
   TempDir outside;

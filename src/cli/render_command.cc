@@ -1,17 +1,17 @@
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "args/args.h"
 #include "cli/commands.h"
 #include "imaging/bmp_utils.h"
+#include "imaging/codecs/bmp_encoder.h"
 #include "imaging/graphic_loader.h"
 #include "support/einfmsg.h"
+#include "support/file_util.h"
 
 namespace paravis::cli {
 
@@ -29,71 +29,30 @@ const char kRenderUsage[] =
 
 namespace {
 
-void Put16(std::string& s, uint16_t v) { s.append({char(v & 0xFF), char(v >> 8)}); }
-void Put32(std::string& s, uint32_t v) {
-  s.append({char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char(v >> 24)});
-}
-
 /// Writes `bmp` as a 24-bit bottom-up BMP file: first to a temporary file in
 /// the same folder, synced, then renamed over `path`.
 void WriteBmpFile(const std::string& path, const tBitmap24& bmp) {
   const uint32_t row = (bmp.width() * 3 + 3) & ~3u;
   const uint64_t image_size = uint64_t{row} * bmp.height();
   if (image_size + 54 > UINT32_MAX) throw EInfMsg::Fmt("%s: the picture is too large for a BMP file", path.c_str());
-  std::string head;
-  head += "BM";
-  Put32(head, static_cast<uint32_t>(54 + image_size));
-  Put32(head, 0);
-  Put32(head, 54);
-  Put32(head, 40);
-  Put32(head, bmp.width());
-  Put32(head, bmp.height());
-  Put16(head, 1);
-  Put16(head, 24);
-  Put32(head, 0);
-  Put32(head, static_cast<uint32_t>(image_size));
-  Put32(head, 2835);  // 72 dpi
-  Put32(head, 2835);
-  Put32(head, 0);
-  Put32(head, 0);
-
-  std::string tmp = path + ".XXXXXX";
-  int fd = ::mkstemp(tmp.data());
-  if (fd < 0) throw EInfMsg::Fmt("cannot create a temporary file beside \"%s\": %s", path.c_str(), std::strerror(errno));
-  auto fail = [&](const char* what) {
-    int err = errno;
-    ::close(fd);
-    ::unlink(tmp.c_str());
-    throw EInfMsg::Fmt("cannot write \"%s\": %s: %s", path.c_str(), what, std::strerror(err));
-  };
-  auto write_all = [&](const void* p, size_t n) {
-    auto* b = static_cast<const char*>(p);
-    while (n) {
-      ssize_t k = ::write(fd, b, n);
-      if (k < 0 && errno == EINTR) continue;
-      if (k <= 0) fail("write");
-      b += k, n -= static_cast<size_t>(k);
-    }
-  };
-  write_all(head.data(), head.size());
-  std::string line(row, '\0');
-  for (uint32_t y = bmp.height(); y-- > 0;) {
-    std::memcpy(line.data(), bmp.Row(y), bmp.stride());
-    write_all(line.data(), line.size());
+  std::optional<tReplacementFile> out;
+  try {
+    out.emplace(path, NewFileMode());
+  } catch (const EFileError& e) {
+    throw EInfMsg::Fmt("cannot create a temporary file beside \"%s\": %s", path.c_str(), std::strerror(e.err()));
   }
-  // The temporary file gets the usual mode of a new file.
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
-  if (::fsync(fd) != 0) fail("sync");
-  if (::close(fd) != 0) {
-    ::unlink(tmp.c_str());
-    throw EInfMsg::Fmt("cannot write \"%s\": %s", path.c_str(), std::strerror(errno));
+  try {
+    WriteBMPFile(bmp, 2835 /* 72 dpi */, [&](const void* data, size_t n) { out->Write(data, n); });
+    out->Flush();
+  } catch (const EFileError& e) {
+    throw EInfMsg::Fmt("cannot write \"%s\": write: %s", path.c_str(), std::strerror(e.err()));
   }
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    int err = errno;
-    ::unlink(tmp.c_str());
-    throw EInfMsg::Fmt("cannot write \"%s\": %s", path.c_str(), std::strerror(err));
+  try {
+    ::close(out->Commit(false));
+  } catch (const EFileError& e) {
+    if (e.what_failed() == "Cannot replace")
+      throw EInfMsg::Fmt("cannot write \"%s\": %s", path.c_str(), std::strerror(e.err()));
+    throw EInfMsg::Fmt("cannot write \"%s\": sync: %s", path.c_str(), std::strerror(e.err()));
   }
 }
 

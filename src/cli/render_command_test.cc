@@ -11,6 +11,7 @@ namespace paravis {
 namespace {
 
 using testing::BuiltProgram;
+using testing::ReadFileBytes;
 using testing::RunProgram;
 using testing::TempDir;
 namespace fs = std::filesystem;
@@ -18,10 +19,6 @@ namespace fs = std::filesystem;
 const std::string kCli = BuiltProgram("src/cli/paravis-cli").string();
 const std::string kFormats = std::string(PARAVIS_TESTDATA) + "/formats/";
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
 uint32_t Le32(const std::string& s, size_t at) {
   return uint32_t(uint8_t(s[at])) | uint32_t(uint8_t(s[at + 1])) << 8 | uint32_t(uint8_t(s[at + 2])) << 16 |
          uint32_t(uint8_t(s[at + 3])) << 24;
@@ -32,7 +29,7 @@ TEST(Render, WritesThePictureAsA24BitBmp) {
   const std::string out = (dir.path() / "out.bmp").string();
   auto r = RunProgram({kCli, "render", kFormats + "png.png", out});
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  const std::string bmp = ReadAll(out);
+  const std::string bmp = ReadFileBytes(out);
   ASSERT_GE(bmp.size(), 54u);
   EXPECT_EQ(bmp.substr(0, 2), "BM");
   EXPECT_EQ(Le32(bmp, 18), 160u);
@@ -53,7 +50,7 @@ TEST(Render, ScaleReducesJpegWhileDecoding) {
   const std::string out = (dir.path() / "small.bmp").string();
   auto r = RunProgram({kCli, "render", kFormats + "jpeg.jpg", out, "--scale", "8"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  const std::string bmp = ReadAll(out);
+  const std::string bmp = ReadFileBytes(out);
   EXPECT_EQ(Le32(bmp, 18), 20u);
   EXPECT_EQ(Le32(bmp, 22), 15u);
   EXPECT_EQ(RunProgram({kCli, "render", kFormats + "jpeg.jpg", out, "--scale", "3"}).exit_code, 2);
@@ -69,7 +66,7 @@ TEST(Render, UnloadableInputFailsNamingTheFileAndKeepsTheOldOutput) {
     const char* reason;
   } cases[] = {
       {dir.WriteFile("notes.jpg", "plain text, not a picture").string(), "unknown picture format!"},
-      {dir.WriteFile("cut.png", ReadAll(kFormats + "png.png").substr(0, 60)).string(), "PNG:"},
+      {dir.WriteFile("cut.png", ReadFileBytes(kFormats + "png.png").substr(0, 60)).string(), "PNG:"},
       {(dir.path() / "missing.gif").string(), "missing.gif"},
   };
   for (const auto& c : cases) {
@@ -77,7 +74,7 @@ TEST(Render, UnloadableInputFailsNamingTheFileAndKeepsTheOldOutput) {
     EXPECT_EQ(r.exit_code, 1) << c.input;
     EXPECT_NE(r.err.find(c.input), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
-    EXPECT_EQ(ReadAll(out), "old");
+    EXPECT_EQ(ReadFileBytes(out), "old");
   }
 }
 

@@ -172,8 +172,7 @@ TEST_F(ScanCommandTest, CtrlCStopsWithOnlyWholeRecords) {
   ::waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
-  std::ifstream in(out);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string text = testing::ReadFileBytes(out);
   auto db = testing::OpenForReading(db_);
   EXPECT_EQ(db->TornBytesIgnored(), 0);
   EXPECT_LT(db->GetCount(), 16);

@@ -12,6 +12,7 @@ namespace paravis {
 namespace {
 
 using testing::BuiltProgram;
+using testing::ReadFileBytes;
 using testing::RunProgram;
 using testing::TempDir;
 namespace fs = std::filesystem;
@@ -20,8 +21,7 @@ const std::string kCli = BuiltProgram("src/cli/paravis-cli").string();
 
 /// The record of `path` as a scan makes it: the file's size and CRC-32.
 testing::TestRecord Scanned(const std::string& path, uint8_t seed) {
-  std::ifstream in(path, std::ios::binary);
-  const std::string bytes(std::istreambuf_iterator<char>(in), {});
+  const std::string bytes = ReadFileBytes(path);
   return {.path = path, .file_size = uint32_t(bytes.size()), .crc = CalcCRC(bytes.data(), bytes.size()),
           .seed = seed};
 }
@@ -80,10 +80,7 @@ TEST(SearchCommand, ExactCopiesExportedWithCrLf) {
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "1 groups (3 files)\n");
-  std::ifstream in(out, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_EQ(text.str(), f.a + "\r\n" + f.b + "\r\n" + f.d + "\r\n");
+  EXPECT_EQ(ReadFileBytes(out), f.a + "\r\n" + f.b + "\r\n" + f.d + "\r\n");
 }
 
 TEST(SearchCommand, OverkillDeleteKeepsTheBestCopyOfEachGroup) {

@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "database/file_util.h"
 #include "database/text_compare.h"
 #include "support/einfmsg.h"
+#include "support/file_util.h"
 
 namespace paravis {
 

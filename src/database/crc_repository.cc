@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "database/byte_order.h"
-#include "database/file_util.h"
 #include "support/einfmsg.h"
+#include "support/file_util.h"
 #include "support/needful_things.h"
 #include "support/streams.h"
 

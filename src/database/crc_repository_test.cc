@@ -16,17 +16,13 @@ namespace paravis {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ReadFileBytes;
 
 std::string Entry(uint32_t crc, uint32_t size) {
   std::string e(8, '\0');
   std::memcpy(e.data(), &crc, 4);
   std::memcpy(e.data() + 4, &size, 4);
   return e;
-}
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 class CRCRepositoryTest : public ::testing::Test {
@@ -50,8 +46,8 @@ TEST_F(CRCRepositoryTest, FirstStartCreatesTheFileAndCopiesAnOldOneOnce) {
     EXPECT_TRUE(repo.CheckCRCExists(0xABCD, 1024));
     repo.AddCRC(1, 2);
   }
-  EXPECT_EQ(ReadAll(Old()), Entry(0xABCD, 1024)) << "the old file stays as it was";
-  EXPECT_EQ(ReadAll(Repo()), Entry(0xABCD, 1024) + Entry(1, 2));
+  EXPECT_EQ(ReadFileBytes(Old()), Entry(0xABCD, 1024)) << "the old file stays as it was";
+  EXPECT_EQ(ReadFileBytes(Repo()), Entry(0xABCD, 1024) + Entry(1, 2));
   tmp_.WriteFile("paravis.CRC", Entry(7, 7));
   tCRCList repo(Repo(), Old());
   EXPECT_FALSE(repo.CheckCRCExists(7, 7)) << "later starts ignore the old file";
@@ -84,7 +80,7 @@ TEST_F(CRCRepositoryTest, DuplicateEntriesLoadOnceAndAreWrittenBackOnce) {
     tCRCList repo(Repo(), "");
     EXPECT_EQ(repo.Count(), 1u);
   }
-  EXPECT_EQ(ReadAll(Repo()), Entry(5, 50));
+  EXPECT_EQ(ReadFileBytes(Repo()), Entry(5, 50));
 }
 
 TEST_F(CRCRepositoryTest, CorruptLengthIsRefusedWithTheStartUpMessage) {

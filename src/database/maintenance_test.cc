@@ -19,13 +19,9 @@ namespace paravis {
 namespace {
 
 using testing::CreateDatabase;
+using testing::ReadFileBytes;
 using testing::TestRecord;
 namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::string MessageOf(const std::function<void()>& f) {
   try {
@@ -93,7 +89,7 @@ TEST_F(MaintenanceTest, ReorganisingKeepsExistingPicturesInPathOrderAndIsRepeata
     EXPECT_EQ(db->DirList().FindPath(fs::path(Missing("p/gone.jpg")).parent_path().string() + "/") >= 0, true);
     testing::AddRecords(*db, {{.path = Picture("r/d.jpg")}});  // appends behind the new end
   }
-  const std::string once = ReadAll(Db());
+  const std::string once = ReadFileBytes(Db());
   EXPECT_EQ(once.substr(6, 8), "reserved");
   {
     auto db = testing::OpenForReading(Db());
@@ -102,9 +98,9 @@ TEST_F(MaintenanceTest, ReorganisingKeepsExistingPicturesInPathOrderAndIsRepeata
     EXPECT_EQ(db->GetDefaultThumb(2)->GetBMP(), testing::TestThumb(3));
   }
   OpenWritable(Db())->CompressDB();
-  const std::string twice = ReadAll(Db());
+  const std::string twice = ReadFileBytes(Db());
   OpenWritable(Db())->CompressDB();
-  EXPECT_EQ(ReadAll(Db()), twice);
+  EXPECT_EQ(ReadFileBytes(Db()), twice);
 
   fs::remove_all(tmp_.path() / "p");
   fs::remove_all(tmp_.path() / "q");
@@ -278,7 +274,7 @@ TEST_F(MaintenanceTest, LinkingMergesRecordsAndReportsWhatWasThere) {
   CreateDatabase(Db("b.pvi"), {{.path = "/p/2.jpg"}, {.path = "/q/3.jpg", .crc = 33}});
   CreateDatabase(Db("c.pvi"), {{.path = "/p/1.jpg"}});
   WriteMPV(Db("combi.mpv"), {Db("b.pvi"), Db("missing.pvi"), Db("a.pvi"), Db("c.pvi")});
-  EXPECT_EQ(ReadAll(Db("combi.mpv")),
+  EXPECT_EQ(ReadFileBytes(Db("combi.mpv")),
             Db("a.pvi") + "\r\n" + Db("b.pvi") + "\r\n" + Db("c.pvi") + "\r\n" + Db("missing.pvi") + "\r\n");
 
   tCombination::Options options;
@@ -384,7 +380,7 @@ TEST_F(MaintenanceTest, ConvertsOldVersionsFillingSizesAndCrcsFromThePictures) {
     EXPECT_NEAR(item.file_date, c.want_date, 1e-9) << c.version;
     EXPECT_EQ(item.info, (TGraphicInfo{TGraphicType::PNG, 64, 48, 24}));
     EXPECT_EQ(db.GetDefaultThumb(0)->GetBMP().pixels()[5], uint8_t(15));
-    const std::string bytes = ReadAll(file);
+    const std::string bytes = ReadFileBytes(file);
     EXPECT_EQ(bytes.substr(0, 19), OldHeader(5)) << "version 5, reserved bytes kept";
     EXPECT_EQ(bytes.size(), 19u + 1762 + pic.size());
   }
@@ -403,7 +399,7 @@ TEST_F(MaintenanceTest, AbortedOrFailedConversionLeavesTheOldFileAsItWas) {
     tPVI db(Db(), {.skip_existence_check = true, .progress = [&](uint8_t, bool& abort, int64_t, int64_t) { abort = ++calls == 3; }, .confirm = [](const std::string&) { return true; }});
   });
   EXPECT_EQ(msg, "Error while converting! (User abort!)");
-  EXPECT_EQ(ReadAll(Db()), old);
+  EXPECT_EQ(ReadFileBytes(Db()), old);
   EXPECT_EQ(fs::directory_iterator(tmp_.path())->path().filename() == "db.pvi" ||
                 std::distance(fs::directory_iterator(tmp_.path()), fs::directory_iterator()) == 2,
             true)

@@ -20,10 +20,10 @@
 #include <thread>
 
 #include "database/byte_order.h"
-#include "database/file_util.h"
 #include "database/format.h"
 #include "imaging/file_mapping.h"
 #include "support/einfmsg.h"
+#include "support/file_util.h"
 #include "support/streams.h"
 
 namespace paravis {
@@ -600,16 +600,7 @@ void tPVI::CheckWritable() const {
 //     rename it over the old one while the lock is held.
 
 void tPVI::WriteAt(int64_t offset, const uint8_t* data, size_t n) {
-  while (n > 0) {
-    ssize_t w = ::pwrite(file_.fd, data, n, offset);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      ThrowIo(file_name_, "Cannot write", errno);
-    }
-    data += w;
-    n -= size_t(w);
-    offset += w;
-  }
+  WriteFullyAt(file_.fd, data, n, offset, file_name_);
 }
 
 int32_t tPVI::WriteRecord(const tBitmap24& thumb, const tFileInformation& file_info, std::string_view full_path,

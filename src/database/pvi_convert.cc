@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "database/byte_order.h"
-#include "database/file_util.h"
 #include "database/format.h"
 #include "database/pvi.h"
 #include "imaging/crc32.h"
 #include "support/einfmsg.h"
+#include "support/file_util.h"
 #include "support/streams.h"
 
 namespace paravis {

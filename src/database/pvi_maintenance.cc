@@ -11,13 +11,13 @@
 
 #include "database/byte_order.h"
 #include "database/crc_repository.h"
-#include "database/file_util.h"
 #include "database/format.h"
 #include "database/pvi.h"
 #include "database/stats.h"
 #include "database/text_compare.h"
 #include "imaging/crc32.h"
 #include "support/einfmsg.h"
+#include "support/file_util.h"
 
 namespace paravis {
 

@@ -20,6 +20,7 @@ namespace {
 
 using testing::CreateDatabase;
 using testing::OpenForReading;
+using testing::ReadFileBytes;
 using testing::TestRecord;
 namespace fs = std::filesystem;
 
@@ -55,11 +56,6 @@ std::string RecordBytes(const std::string& path, uint32_t size, uint32_t crc, do
   return r + path;
 }
 
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 void WriteAll(const fs::path& p, const std::string& bytes) {
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
   out << bytes;
@@ -86,7 +82,7 @@ TEST_F(PVITest, NewFileIsTheBareHeaderAndWritableEvenWhenReadOnlyWasAsked) {
     EXPECT_FALSE(db.ReadOnly());
     EXPECT_TRUE(db.GetIsEmpty());
   }
-  EXPECT_EQ(ReadAll(Db()), Header(5));
+  EXPECT_EQ(ReadFileBytes(Db()), Header(5));
   EXPECT_EQ(fs::file_size(Db()), 19u);
 }
 
@@ -111,7 +107,7 @@ TEST_F(PVITest, WrittenRecordHasTheByteLayout) {
     tFileInformation fi{{TGraphicType::PNG, 640, 480, 24}, 44197.75, 123456, 0xDEADBEEF};
     db.WriteRecord(testing::TestThumb(9), fi, "/pics/a b.png");
   }
-  std::string bytes = ReadAll(Db());
+  std::string bytes = ReadFileBytes(Db());
   ASSERT_EQ(bytes.size(), 19u + 1762 + 13);
   std::string expected_thumb(reinterpret_cast<const char*>(testing::TestThumb(9).pixels().data()), 1728);
   std::string record = bytes.substr(19);
@@ -177,7 +173,7 @@ TEST_F(PVITest, BadHeadersAreRefusedWithTheirMessages) {
       WriteAll(Db(), c.bytes);
       std::string got = MessageOf([&] { tPVI db(file, {.read_only = ro, .skip_existence_check = true}); });
       EXPECT_EQ(got, c.message) << c.name << (ro ? " (read-only)" : "");
-      EXPECT_EQ(ReadAll(Db()), c.bytes) << c.name << ": a refused file must stay untouched";
+      EXPECT_EQ(ReadFileBytes(Db()), c.bytes) << c.name << ": a refused file must stay untouched";
     }
   }
 }
@@ -196,7 +192,7 @@ TEST_F(PVITest, OldVersionAsksBeforeConvertingAndDecliningLeavesTheFile) {
   EXPECT_EQ(asked, "\"" + Db().string() +
                        "\" was created by a previous Paravis version!\rShould the database be converted (the "
                        "database will be automatically reorganized in this case)?");
-  EXPECT_EQ(ReadAll(Db()), bytes);
+  EXPECT_EQ(ReadFileBytes(Db()), bytes);
   // Version 6 is refused without a question.
   WriteAll(Db(), Header(6));
   bool called = false;
@@ -206,7 +202,7 @@ TEST_F(PVITest, OldVersionAsksBeforeConvertingAndDecliningLeavesTheFile) {
 
 TEST_F(PVITest, FileCutAtAnyLengthReloadsWithoutCrashingOrGainingRecords) {
   CreateDatabase(Db(), {{.path = "/pics/first.jpg", .seed = 1}, {.path = "/pics/second.jpg", .seed = 2}});
-  const std::string full = ReadAll(Db());
+  const std::string full = ReadFileBytes(Db());
   const size_t first_end = 19 + 1762 + 15;
   ASSERT_EQ(full.size(), first_end + 1762 + 16);
   const fs::path cut = Db("cut.pvi");
@@ -226,7 +222,7 @@ TEST_F(PVITest, FileCutAtAnyLengthReloadsWithoutCrashingOrGainingRecords) {
 
 TEST_F(PVITest, TornLastRecordIsCutOffOnTheNextWritableOpen) {
   CreateDatabase(Db(), {{.path = "/pics/a.jpg"}});
-  const std::string good = ReadAll(Db());
+  const std::string good = ReadFileBytes(Db());
   // A power loss in the middle of an append: fixed block written, path not.
   const std::string torn = RecordBytes("/pics/b.jpg", 1, 2, 3, 1, 1, 1, 24, 0).substr(0, 1770);
   WriteAll(Db(), good + torn);
@@ -234,7 +230,7 @@ TEST_F(PVITest, TornLastRecordIsCutOffOnTheNextWritableOpen) {
     tPVI db(Db(), {.skip_existence_check = true});
     EXPECT_EQ(db.GetCount(), 1);
     EXPECT_EQ(db.TornBytesCut(), int64_t(torn.size()));
-    EXPECT_EQ(ReadAll(Db()), good);
+    EXPECT_EQ(ReadFileBytes(Db()), good);
     testing::AddRecords(db, {{.path = "/pics/c.jpg", .crc = 77}});
   }
   auto db = OpenForReading(Db());
@@ -247,7 +243,7 @@ TEST_F(PVITest, TornLastRecordIsCutOffOnTheNextWritableOpen) {
 TEST_F(PVITest, OverwriteInPlaceKeepsSizeAndOtherRecords) {
   CreateDatabase(Db(), {{.path = "/p/a.jpg", .seed = 1}, {.path = "/p/b.jpg", .seed = 2},
                         {.path = "/p/c.jpg", .seed = 3}});
-  const std::string before = ReadAll(Db());
+  const std::string before = ReadFileBytes(Db());
   {
     tPVI db(Db(), {.skip_existence_check = true});
     tFileInformation fi{{TGraphicType::TIFF, 7, 8, 1}, 123.0, 55, 0xABCDEF01};
@@ -257,7 +253,7 @@ TEST_F(PVITest, OverwriteInPlaceKeepsSizeAndOtherRecords) {
     // The path of the record at that index must be the one given.
     EXPECT_THROW(db.WriteRecord(testing::TestThumb(1), fi, "/p/longer-name.jpg", 1), std::invalid_argument);
   }
-  const std::string after = ReadAll(Db());
+  const std::string after = ReadFileBytes(Db());
   ASSERT_EQ(after.size(), before.size());
   const size_t rec = 1762 + 8, b_at = 19 + rec;
   EXPECT_EQ(after.substr(0, b_at), before.substr(0, b_at));
@@ -270,10 +266,10 @@ TEST_F(PVITest, OverwriteInPlaceKeepsSizeAndOtherRecords) {
 
 TEST_F(PVITest, AppendingAPathTwiceIsRefusedBeforeTheFileChanges) {
   CreateDatabase(Db(), {{.path = "/p/a.jpg"}});
-  const std::string before = ReadAll(Db());
+  const std::string before = ReadFileBytes(Db());
   tPVI db(Db(), {.skip_existence_check = true});
   EXPECT_THROW(testing::AddRecords(db, {{.path = "/p/a.jpg"}}), EStringListError);
-  EXPECT_EQ(ReadAll(Db()), before);
+  EXPECT_EQ(ReadFileBytes(Db()), before);
   testing::AddRecords(db, {{.path = "/p/A.jpg"}});  // another file
   EXPECT_EQ(db.GetCount(), 2);
 }
@@ -290,7 +286,7 @@ TEST_F(PVITest, DuplicatePathInTheFileFailsTheLoad) {
 
 TEST_F(PVITest, ReadOnlyRefusesChangesAndCannotBeLeft) {
   CreateDatabase(Db(), {{.path = "/p/a.jpg"}});
-  const std::string before = ReadAll(Db());
+  const std::string before = ReadFileBytes(Db());
   auto ro = OpenForReading(Db());
   EXPECT_TRUE(ro->ReadOnly());
   EXPECT_EQ(MessageOf([&] { testing::AddRecords(*ro, {{.path = "/p/b.jpg"}}); }), kReadOnlyMessage);
@@ -304,7 +300,7 @@ TEST_F(PVITest, ReadOnlyRefusesChangesAndCannotBeLeft) {
   db.SetRO(true);
   EXPECT_EQ(MessageOf([&] { testing::AddRecords(db, {{.path = "/p/b.jpg"}}); }), kReadOnlyMessage);
   EXPECT_THROW(db.SetRO(false), std::runtime_error);
-  EXPECT_EQ(ReadAll(Db()), before);
+  EXPECT_EQ(ReadFileBytes(Db()), before);
   // SetRO(true) let the write lock go: another writer gets in.
   tPVI other(Db(), {.skip_existence_check = true});
   EXPECT_FALSE(other.ReadOnly());

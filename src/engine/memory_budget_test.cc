@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "engine/thread_zoomwell.h"
+#include "testsupport/program_runner.h"
 
 namespace paravis {
 namespace {
@@ -124,8 +125,7 @@ TEST(MemoryBudgetTest, BuffersGrowWhileThereIsRoomAndWaitOnlyForJobs) {
 // The scaling job's part: it waits for its share before decoding and gives it
 // back when it has run.
 TEST(MemoryBudgetTest, AScalingJobWaitsForItsShareBeforeDecoding) {
-  std::ifstream in(std::string(PARAVIS_TESTDATA) + "/formats/png.png", std::ios::binary);
-  const std::vector<uint8_t> png{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const auto png = testing::ReadFileBytes<std::vector<uint8_t>>(PARAVIS_TESTDATA "/formats/png.png");
   ASSERT_FALSE(png.empty());
   tMemoryBudget budget(1);
   tZoomwellSettings settings;

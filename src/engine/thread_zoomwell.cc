@@ -19,6 +19,7 @@
 
 #include "engine/halving.h"
 #include "imaging/bmp_utils.h"
+#include "imaging/codecs/bmp_encoder.h"
 #include "imaging/crc32.h"
 #include "imaging/graphic_detect.h"
 #include "imaging/graphic_loader.h"
@@ -103,38 +104,6 @@ tInterpolation InterpolationsWerte(uint32_t s, uint32_t d, uint32_t i) {
   r.lower = static_cast<int32_t>(std::clamp(std::nearbyint(e - 0.49999), 0.0, last));
   r.upper = static_cast<int32_t>(std::clamp(std::nearbyint(e + 0.49999), 0.0, last));
   return r;
-}
-
-std::vector<uint8_t> BitmapToBMPFile(const tBitmap24& bitmap) {
-  const uint32_t w = bitmap.width();
-  const uint32_t h = bitmap.height();
-  const uint64_t row = (uint64_t{w} * 3 + 3) & ~uint64_t{3};
-  const uint64_t image = row * h;
-  if (image + 54 > UINT32_MAX) throw EInfMsg::Fmt("A picture of %u x %u pixels is too large for a BMP file!", w, h);
-  std::vector<uint8_t> out(54 + image, 0);
-  auto put16 = [&](size_t at, uint16_t v) {
-    out[at] = static_cast<uint8_t>(v);
-    out[at + 1] = static_cast<uint8_t>(v >> 8);
-  };
-  auto put32 = [&](size_t at, uint32_t v) {
-    for (int k = 0; k < 4; ++k) out[at + k] = static_cast<uint8_t>(v >> (8 * k));
-  };
-  out[0] = 'B';
-  out[1] = 'M';
-  put32(2, static_cast<uint32_t>(54 + image));  // file size; 6..9 reserved
-  put32(10, 54);                                // offset of the pixels
-  put32(14, 40);                                // information header size
-  put32(18, w);
-  put32(22, h);  // positive: rows bottom-up
-  put16(26, 1);  // planes
-  put16(28, 24);
-  put32(30, 0);  // no compression
-  put32(34, static_cast<uint32_t>(image));
-  // resolution, colours used and important stay 0
-  for (uint32_t y = 0; y < h; ++y) {
-    if (w) std::memcpy(out.data() + 54 + (h - 1 - y) * row, bitmap.Row(y), size_t{w} * 3);
-  }
-  return out;
 }
 
 // ---- Memory kept between jobs ---------------------------------------------

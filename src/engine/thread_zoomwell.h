@@ -85,9 +85,6 @@ struct tInterpolation {
 };
 tInterpolation InterpolationsWerte(uint32_t s, uint32_t d, uint32_t i);
 
-/// BMP file bytes of `bitmap` (see tZoomwellResult::bmp_file).
-std::vector<uint8_t> BitmapToBMPFile(const tBitmap24& bitmap);
-
 /// Everything a client chooses for one job.
 struct tZoomwellSettings {
   int32_t max_x = 20, max_y = 20;

@@ -13,18 +13,17 @@
 #include <thread>
 
 #include "engine/testing/photo_maker.h"
+#include "imaging/codecs/bmp_encoder.h"
 #include "imaging/codecs/decoders.h"
 #include "imaging/crc32.h"
 #include "imaging/graphic_detect.h"
+#include "testsupport/program_runner.h"
 
 namespace paravis {
 namespace {
 
-std::vector<uint8_t> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  EXPECT_TRUE(in) << path;
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing::ReadFileBytes;
+using Bytes = std::vector<uint8_t>;
 
 tBitmap24 Filled(uint32_t w, uint32_t h, uint8_t b, uint8_t g, uint8_t r) {
   tBitmap24 bmp(w, h);
@@ -185,7 +184,7 @@ TEST(ScalingJob, GreyFlag) {
 }
 
 TEST(ScalingJob, ResultHoldsBmpFingerprintCrcAndWork) {
-  const std::vector<uint8_t> file = ReadFile(PARAVIS_TESTDATA "/formats/png.png");
+  const std::vector<uint8_t> file = ReadFileBytes<Bytes>(PARAVIS_TESTDATA "/formats/png.png");
   tZoomwellSettings scan;
   scan.max_x = scan.max_y = 24;
   scan.priority_boost = true;
@@ -211,7 +210,7 @@ TEST(ScalingJob, ResultHoldsBmpFingerprintCrcAndWork) {
 }
 
 TEST(ScalingJob, FailuresBecomeErrorTexts) {
-  const std::vector<uint8_t> jpeg = ReadFile(PARAVIS_TESTDATA "/formats/jpeg.jpg");
+  const std::vector<uint8_t> jpeg = ReadFileBytes<Bytes>(PARAVIS_TESTDATA "/formats/jpeg.jpg");
   const std::vector<uint8_t> cut(jpeg.begin(), jpeg.begin() + 150);
   std::vector<uint8_t> huge_bmp = BitmapToBMPFile(Filled(2, 2, 1, 2, 3));
   huge_bmp[18] = 0xFF, huge_bmp[19] = 0xFF, huge_bmp[20] = 0x0F;  // width 1048575
@@ -274,9 +273,9 @@ TEST(ScalingJob, GoldenThumbs) {
     s.max_x = s.max_y = c.size;
     s.stretch = c.stretch;
     s.priority_boost = true;
-    const tZoomwellResult r = RunZoomwellJob(ReadFile(std::string(PARAVIS_TESTDATA "/formats/") + c.input), s);
+    const tZoomwellResult r = RunZoomwellJob(ReadFileBytes<Bytes>(std::string(PARAVIS_TESTDATA "/formats/") + c.input), s);
     ASSERT_FALSE(r.failed()) << c.input << ": " << r.error;
-    EXPECT_EQ(r.bmp_file, ReadFile(std::string(PARAVIS_TESTDATA "/thumbs/") + c.expected)) << c.input;
+    EXPECT_EQ(r.bmp_file, ReadFileBytes<Bytes>(std::string(PARAVIS_TESTDATA "/thumbs/") + c.expected)) << c.input;
   }
 }
 
@@ -318,9 +317,9 @@ TEST(ScalingJob, FastDecodeKeepsTwiceTheTargetAndStaysClose) {
     bool photo;
   } cases[] = {
       {testing::MakePhotoLikeJPEG(800, 600, 11), 3, true},             // 100 x 75 >= 48 x 48
-      {ReadFile(PARAVIS_TESTDATA "/formats/jpeg.jpg"), 1, false},      // 160 x 120: only half leaves 48
+      {ReadFileBytes<Bytes>(PARAVIS_TESTDATA "/formats/jpeg.jpg"), 1, false},      // 160 x 120: only half leaves 48
       {testing::MakePhotoLikeJPEG(90, 90, 12), 0, false},              // no reduction leaves 48
-      {ReadFile(PARAVIS_TESTDATA "/formats/png.png"), 0, false},       // not a JPEG
+      {ReadFileBytes<Bytes>(PARAVIS_TESTDATA "/formats/png.png"), 0, false},       // not a JPEG
   };
   for (const Case& c : cases) {
     const tRecordedJob exact = RunRecorded(c.file, scan);

@@ -16,11 +16,7 @@ namespace paravis {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing::ReadFileBytes;
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -55,7 +51,7 @@ std::map<std::string, std::string> TrashedOriginals(std::vector<std::string>& ma
   if (!fs::is_directory(trash / "info")) return found;
   for (const auto& e : fs::directory_iterator(trash / "info")) {
     const std::string info = e.path().filename().string();
-    const std::string text = ReadAll(e.path());
+    const std::string text = ReadFileBytes(e.path());
     std::istringstream lines(text);
     std::string line, path;
     int path_lines = 0;
@@ -92,7 +88,7 @@ TEST(TrashFileOperations, AnyByteNameGoesToTheTrashAndComesBackWithItsPath) {
     ASSERT_NE(it, trashed.end()) << "no entry whose Path= decodes to the original path";
     // Restore as a file manager does: the entry's file back to the decoded path.
     fs::rename(trash_files / it->second, it->first);
-    EXPECT_EQ(ReadAll(files[i]), "content of " + names[i]);
+    EXPECT_EQ(ReadFileBytes(files[i]), "content of " + names[i]);
   }
 }
 

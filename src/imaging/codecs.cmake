@@ -9,6 +9,7 @@ target_sources(paravis_imaging PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/codecs/codec_common.cc
   ${CMAKE_CURRENT_LIST_DIR}/codecs/jpeg_decoder.cc
   ${CMAKE_CURRENT_LIST_DIR}/codecs/jpeg_encoder.cc
+  ${CMAKE_CURRENT_LIST_DIR}/codecs/bmp_encoder.cc
   ${CMAKE_CURRENT_LIST_DIR}/codecs/png_decoder.cc
   ${CMAKE_CURRENT_LIST_DIR}/codecs/gif_decoder.cc
   ${CMAKE_CURRENT_LIST_DIR}/codecs/tiff_decoder.cc

@@ -17,13 +17,9 @@ namespace {
 namespace fs = std::filesystem;
 using T = TGraphicType;
 using Bytes = std::vector<uint8_t>;
+using testing::ReadFileBytes;
 
 const fs::path kFormats = fs::path(PARAVIS_TESTDATA) / "formats";
-
-Bytes ReadFile(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return Bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
 
 TGraphicInfo Analyse(const Bytes& b) {
   tMemoryView view(b.data(), b.size());
@@ -141,7 +137,7 @@ TEST(GraphicDetect, EveryFixtureByContentAlsoWhenRenamed) {
       fs::copy_file(original, renamed, fs::copy_options::overwrite_existing);
       EXPECT_EQ(Describe(GetGraphicType(renamed.string())), Describe(c.info)) << c.file << " as " << ext;
     }
-    const Bytes bytes = ReadFile(original);
+    const Bytes bytes = ReadFileBytes<Bytes>(original);
     EXPECT_EQ(Detect(bytes), c.info.type) << c.file;
   }
   for (const auto& e : fs::directory_iterator(kFormats))
@@ -164,12 +160,12 @@ struct EdgeCase {
 
 std::vector<EdgeCase> EdgeCases() {
   std::vector<EdgeCase> cases;
-  const Bytes bmp = ReadFile(kFormats / "bmp_v3header.bmp");
-  const Bytes emf = ReadFile(kFormats / "emf.emf");
-  const Bytes wmf = ReadFile(kFormats / "wmf.wmf");
-  const Bytes png = ReadFile(kFormats / "png.png");
-  const Bytes tga = ReadFile(kFormats / "tga.tga");
-  const Bytes ico = ReadFile(kFormats / "ico.ico");
+  const Bytes bmp = ReadFileBytes<Bytes>(kFormats / "bmp_v3header.bmp");
+  const Bytes emf = ReadFileBytes<Bytes>(kFormats / "emf.emf");
+  const Bytes wmf = ReadFileBytes<Bytes>(kFormats / "wmf.wmf");
+  const Bytes png = ReadFileBytes<Bytes>(kFormats / "png.png");
+  const Bytes tga = ReadFileBytes<Bytes>(kFormats / "tga.tga");
+  const Bytes ico = ReadFileBytes<Bytes>(kFormats / "ico.ico");
 
   cases.push_back({"8 bytes starting BM", Of("BM\x3e\0\0\0\0\0"), {}});
   cases.push_back({"BM followed by text", Of("BMW is a car maker, not a picture format.\n"), {}});
@@ -215,7 +211,7 @@ TEST(GraphicDetect, EdgeCases) {
 }
 
 TEST(GraphicDetect, PixelLimitFlagsButReportsTheHeader) {
-  Bytes png = ReadFile(kFormats / "png.png");
+  Bytes png = ReadFileBytes<Bytes>(kFormats / "png.png");
   png[17] = 0x01, png[18] = png[19] = 0x00;  // width 65536 (big-endian)
   png[21] = 0x01, png[22] = png[23] = 0x00;  // height 65536
   TGraphicInfo info = Analyse(png);
@@ -252,7 +248,7 @@ TEST(GraphicDetect, NonPicturesAreUnknown) {
   };
   // Copies of small system files, made at test time where they exist.
   for (const char* p : {"/bin/true", "/usr/bin/env", "/etc/passwd", "/usr/lib/os-release"}) {
-    if (fs::is_regular_file(p)) samples.emplace_back(p, ReadFile(p));
+    if (fs::is_regular_file(p)) samples.emplace_back(p, ReadFileBytes<Bytes>(p));
   }
   for (const auto& [name, bytes] : samples) {
     EXPECT_EQ(Detect(bytes), T::Unknown) << name;
@@ -264,7 +260,7 @@ TEST(GraphicDetect, NonPicturesAreUnknown) {
 // other type (the formats without a magic number test that the data fits).
 TEST(GraphicDetect, TruncatedFixturesNeverTurnIntoAnotherType) {
   for (const auto& c : kFixtures) {
-    const Bytes full = ReadFile(kFormats / c.file);
+    const Bytes full = ReadFileBytes<Bytes>(kFormats / c.file);
     for (size_t n = 0; n < full.size(); n += (n < 1024 ? 1 : 997)) {
       const Bytes cut(full.begin(), full.begin() + n);
       const TGraphicType t = Analyse(cut).type;
@@ -284,7 +280,7 @@ class FailingStream : public tMemoryStream {
 };
 
 TEST(GraphicDetect, StreamIsLeftAtZeroAndReadErrorsReachTheCaller) {
-  tMemoryStream s(ReadFile(kFormats / "gif.gif"));
+  tMemoryStream s(ReadFileBytes<Bytes>(kFormats / "gif.gif"));
   s.SetPosition(77);
   EXPECT_EQ(GetGraphicType(s), T::GIF);
   EXPECT_EQ(s.Position(), 0);
@@ -293,7 +289,7 @@ TEST(GraphicDetect, StreamIsLeftAtZeroAndReadErrorsReachTheCaller) {
   GetGraphicType(s, info);
   EXPECT_EQ(s.Position(), 0);
 
-  FailingStream failing(ReadFile(kFormats / "png.png"));
+  FailingStream failing(ReadFileBytes<Bytes>(kFormats / "png.png"));
   failing.SetPosition(3);
   EXPECT_THROW(GetGraphicType(failing, info), EStreamError);
   EXPECT_EQ(failing.Position(), 0);
@@ -303,7 +299,7 @@ TEST(GraphicDetect, StreamIsLeftAtZeroAndReadErrorsReachTheCaller) {
 }
 
 TEST(GraphicDetect, TestEmfAndAldusChecksum) {
-  Bytes emf = ReadFile(kFormats / "emf.emf");
+  Bytes emf = ReadFileBytes<Bytes>(kFormats / "emf.emf");
   Bytes prefixed = Of("0123");
   prefixed.insert(prefixed.end(), emf.begin(), emf.end());
   tMemoryView view(prefixed.data(), prefixed.size());
@@ -312,7 +308,7 @@ TEST(GraphicDetect, TestEmfAndAldusChecksum) {
   EXPECT_TRUE(TestEMF(view));
   EXPECT_EQ(view.Position(), 4);
 
-  const Bytes wmf = ReadFile(kFormats / "wmf.wmf");
+  const Bytes wmf = ReadFileBytes<Bytes>(kFormats / "wmf.wmf");
   EXPECT_EQ(ComputeAldusChecksum(wmf.data()), wmf[20] | wmf[21] << 8);
   uint8_t words[20] = {};
   words[0] = 0x34, words[1] = 0x12, words[18] = 0x0F, words[19] = 0xF0;

@@ -20,83 +20,32 @@
 
 #include "imaging/graphic_detect.h"
 #include "support/einfmsg.h"
+#include "support/file_util.h"
 #include "support/needful_things.h"
 #include "support/pseudo_file_systems.h"
 #include "support/streams.h"
 
 namespace paravis {
 
-namespace {
-
-mode_t NewFileMode() {
-  static const mode_t mode = [] {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return static_cast<mode_t>(0666 & ~mask);
-  }();
-  return mode;
-}
-
-/// A synced temporary file in the folder of `path` holding `bytes`; throws
-/// naming `path` when writing fails (and removes what it wrote).
-std::string WriteTemporary(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::string tmp = path + ".XXXXXX";
-  const int fd = ::mkstemp(tmp.data());
-  if (fd < 0) throw EInfMsg(std::strerror(errno));
-  auto fail = [&](int err) {
-    ::close(fd);
-    ::unlink(tmp.c_str());
-    throw EInfMsg(std::strerror(err));
-  };
-  if (::fchmod(fd, NewFileMode()) != 0) fail(errno);
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t k = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (k < 0 && errno == EINTR) continue;
-    if (k < 0) fail(errno);
-    if (k == 0) fail(ENOSPC);
-    done += static_cast<size_t>(k);
-  }
-  if (::fsync(fd) != 0) fail(errno);
-  if (::close(fd) != 0) {
-    const int err = errno;
-    ::unlink(tmp.c_str());
-    throw EInfMsg(std::strerror(err));
-  }
-  return tmp;
-}
-
-}  // namespace
-
 bool WriteNewFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  const std::string tmp = WriteTemporary(path, bytes);
-  // Moved to its name only if that is still free: a file that appeared in the
-  // meantime is never replaced.
-  if (::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) return true;
-  int err = errno;
-  if (err == EINVAL || err == ENOSYS) {  // file systems without the flag
-    if (::link(tmp.c_str(), path.c_str()) == 0) {
-      ::unlink(tmp.c_str());
-      return true;
-    }
-    err = errno;
+  try {
+    tReplacementFile out(path, NewFileMode());
+    out.Write(bytes.data(), bytes.size());
+    // Moved to its name only if that is still free: a file that appeared in
+    // the meantime is never replaced.
+    return out.CommitNew();
+  } catch (const EFileError& e) {
+    throw EInfMsg(std::strerror(e.err()));
   }
-  ::unlink(tmp.c_str());
-  if (err == EEXIST) return false;
-  throw EInfMsg(std::strerror(err));
 }
 
 void WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::string tmp;
   try {
-    tmp = WriteTemporary(path, bytes);
-  } catch (const EInfMsg& e) {
-    throw EInfMsg::Fmt("cannot write \"%s\": %s", path.c_str(), e.what());
-  }
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(tmp.c_str());
-    throw EInfMsg::Fmt("cannot write \"%s\": %s", path.c_str(), std::strerror(err));
+    tReplacementFile out(path, NewFileMode());
+    out.Write(bytes.data(), bytes.size());
+    ::close(out.Commit(false));
+  } catch (const EFileError& e) {
+    throw EInfMsg::Fmt("cannot write \"%s\": %s", path.c_str(), std::strerror(e.err()));
   }
 }
 

@@ -25,6 +25,7 @@
 
 #include "engine/thread_zoomwell.h"
 #include "imaging/bitmap.h"
+#include "imaging/codecs/bmp_encoder.h"
 #include "imaging/codecs/jpeg_encoder.h"
 #include "imaging/graphic_types.h"
 

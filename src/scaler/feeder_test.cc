@@ -18,13 +18,9 @@
 namespace paravis {
 namespace {
 
+using testing::ReadFileBytes;
 using testing::TempDir;
 namespace fs = std::filesystem;
-
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::string AsString(const std::vector<uint8_t>& v) { return {v.begin(), v.end()}; }
 
@@ -109,9 +105,9 @@ TEST(ScalerOutput, NamesAreNumberedAndTakenNamesAreNeverWritten) {
   EXPECT_EQ(OutputName(d, "/elsewhere/photo.png", ".JPG"), d + "photo (3).JPG");
 
   EXPECT_FALSE(WriteNewFile(d + "photo.JPG", {'n', 'e', 'w'}));
-  EXPECT_EQ(Slurp(d + "photo.JPG"), "first");
+  EXPECT_EQ(ReadFileBytes(d + "photo.JPG"), "first");
   EXPECT_TRUE(WriteNewFile(d + "photo (3).JPG", {'n', 'e', 'w'}));
-  EXPECT_EQ(Slurp(d + "photo (3).JPG"), "new");
+  EXPECT_EQ(ReadFileBytes(d + "photo (3).JPG"), "new");
   // No temporary file is left behind.
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 3);
   EXPECT_THROW(WriteNewFile(d + "missing/x.JPG", {1}), EInfMsg);
@@ -164,11 +160,11 @@ TEST_F(FeederRun, EveryFailureIsOneLineAndTheRunGoesOn) {
   const std::string out = (dir_.path() / "out").string() + "/";
   EXPECT_EQ(std::vector<std::string>(status.begin(), status.begin() + 3),
             (std::vector<std::string>{Src("a.bmp"), "saving " + out + "a.BMP ...", "saving " + out + "a.JPG ..."}));
-  const std::string bmp = Slurp(out + "a.BMP");
+  const std::string bmp = ReadFileBytes(out + "a.BMP");
   ASSERT_GE(bmp.size(), 54u);
   EXPECT_EQ(bmp[18], 30);
   EXPECT_EQ(bmp[22], 20);
-  const tJpegHeader jpeg = ReadJpegHeader(Slurp(out + "a.JPG"));
+  const tJpegHeader jpeg = ReadJpegHeader(ReadFileBytes(out + "a.JPG"));
   EXPECT_EQ(jpeg.components, 3);
   EXPECT_EQ(jpeg.width, 30u);
   EXPECT_EQ(jpeg.height, 20u);

@@ -17,16 +17,12 @@ namespace paravis {
 namespace {
 
 using testing::BuiltProgram;
+using testing::ReadFileBytes;
 using testing::RunProgram;
 using testing::TempDir;
 namespace fs = std::filesystem;
 
 const std::string kFormats = PARAVIS_TESTDATA "/formats/";
-
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -101,19 +97,19 @@ TEST_F(ScaleFolder, ScalesAFolderInListOrderIntoJpegAndBmpFiles) {
                                                     Out("image.JPG"), Out("photo (2).BMP"), Out("photo (2).JPG"),
                                                     Out("wide.BMP"), Out("wide.JPG")}));
   // Fitted into 100 x 100: 400 x 200 gives 100 x 50, 200 x 400 gives 50 x 100.
-  const std::string wide = Slurp(Out("wide.BMP")), tall = Slurp(Out("photo (2).BMP"));
+  const std::string wide = ReadFileBytes(Out("wide.BMP")), tall = ReadFileBytes(Out("photo (2).BMP"));
   ASSERT_GE(wide.size(), 54u);
   ASSERT_GE(tall.size(), 54u);
   EXPECT_EQ(std::make_pair(int(wide[18]), int(wide[22])), std::make_pair(100, 50));
   EXPECT_EQ(std::make_pair(int(tall[18]), int(tall[22])), std::make_pair(50, 100));
-  EXPECT_EQ(JpegComponents(Slurp(Out("wide.JPG"))), 3);
+  EXPECT_EQ(JpegComponents(ReadFileBytes(Out("wide.JPG"))), 3);
 
   // A second run never overwrites: every name gets the next number.
   const auto again = Scale({"--out", Out(), "--width", "100", "--height", "100", src_.string()});
   ASSERT_EQ(again.exit_code, 0) << again.err;
   EXPECT_EQ(Lines(again.out), (std::vector<std::string>{Out("photo (3).JPG"), Out("image (2).JPG"),
                                                         Out("wide (2).JPG")}));
-  EXPECT_EQ(Slurp(Out("wide.BMP")), wide);
+  EXPECT_EQ(ReadFileBytes(Out("wide.BMP")), wide);
 }
 
 TEST_F(ScaleFolder, ModesTypesAndGreyPictures) {
@@ -140,7 +136,7 @@ TEST_F(ScaleFolder, ModesTypesAndGreyPictures) {
     std::vector<std::string> expected;
     for (const auto& o : c.outputs) expected.push_back(Out(o));
     EXPECT_EQ(Lines(r.out), expected) << c.args[1];
-    const std::string bmp = Slurp(expected.at(0));
+    const std::string bmp = ReadFileBytes(expected.at(0));
     ASSERT_GE(bmp.size(), 54u);
     EXPECT_EQ(uint8_t(bmp[18]) + 256 * uint8_t(bmp[19]), c.width) << c.args[1];
     EXPECT_EQ(uint8_t(bmp[22]) + 256 * uint8_t(bmp[23]), c.height) << c.args[1];
@@ -148,15 +144,15 @@ TEST_F(ScaleFolder, ModesTypesAndGreyPictures) {
   const auto grey =
       Scale({"--out", Out(), "--width", "32", "--height", "32", (dir_.path() / "grey").string()});
   ASSERT_EQ(grey.exit_code, 0) << grey.err;
-  EXPECT_EQ(JpegComponents(Slurp(Out("grey.JPG"))), 1);
+  EXPECT_EQ(JpegComponents(ReadFileBytes(Out("grey.JPG"))), 1);
 }
 
 TEST_F(ScaleFolder, FailuresAreListedAtTheEndAndExitWithOne) {
   // The sources themselves are the target: "photo.bmp" must survive as it is.
-  const std::string before = Slurp(src_ / "photo.bmp");
+  const std::string before = ReadFileBytes(src_ / "photo.bmp");
   const auto same = Scale({"--out", src_.string(), "--width", "20", "--height", "20", "--bmp", src_.string()});
   ASSERT_EQ(same.exit_code, 0) << same.err;
-  EXPECT_EQ(Slurp(src_ / "photo.bmp"), before);
+  EXPECT_EQ(ReadFileBytes(src_ / "photo.bmp"), before);
   EXPECT_EQ(Lines(same.out), (std::vector<std::string>{src_.string() + "/photo.BMP", src_.string() + "/image.BMP",
                                                        src_.string() + "/wide.BMP"}));
 

@@ -13,13 +13,9 @@ namespace paravis {
 namespace {
 
 using testing::BuiltProgram;
+using testing::ReadFileBytes;
 using testing::RunProgram;
 using testing::TempDir;
-
-std::string Slurp(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 const std::string kFormats = PARAVIS_TESTDATA "/formats/";
 const std::string kThumbs = PARAVIS_TESTDATA "/thumbs/";
@@ -39,8 +35,8 @@ TEST(ZoomwellThumb, WritesTheThumbAndPrintsCrcGreyAndWork) {
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     const auto r = RunProgram(argv);
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(Slurp(out), Slurp(kThumbs + c.expected)) << c.input;
-    const std::string file = Slurp(kFormats + c.input);
+    EXPECT_EQ(ReadFileBytes(out), ReadFileBytes(kThumbs + c.expected)) << c.input;
+    const std::string file = ReadFileBytes(kFormats + c.input);
     char crc[16];
     std::snprintf(crc, sizeof crc, "%08" PRIX32 "\t", CalcCRC(file.data(), file.size()));
     EXPECT_EQ(r.out.rfind(crc, 0), 0u) << r.out;
@@ -63,10 +59,10 @@ TEST(ZoomwellThumb, OptionsReachTheJob) {
     argv.insert(argv.end(), extra.begin(), extra.end());
     const auto r = RunProgram(argv);
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    return Slurp(out);
+    return ReadFileBytes(out);
   };
   const std::string exact = run({});
-  EXPECT_EQ(exact, Slurp(kThumbs + "framed_photo_24x24.bmp"));
+  EXPECT_EQ(exact, ReadFileBytes(kThumbs + "framed_photo_24x24.bmp"));
   for (const char* option : {"--no-borders", "--no-autolevel"}) EXPECT_NE(run({option}), exact) << option;
   EXPECT_EQ(run({"--size", "8x6"}).size(), 54u + 8 * 6 * 3);
 }

@@ -12,6 +12,7 @@
 #include "database/pvi_types.h"
 #include "database/text_compare.h"
 #include "support/einfmsg.h"
+#include "support/file_util.h"
 
 namespace paravis {
 
@@ -103,26 +104,14 @@ std::string ExportText(const TGroupedThumbList& list, std::string_view eol) {
 
 void ExportResultToFile(const TGroupedThumbList& list, const std::string& file) {
   const std::string text = ExportText(list, "\r\n");
-  const std::string temp = file + ".tmp-export";
-  auto fail = [&](const char* what, int err) {
-    ::unlink(temp.c_str());
-    throw EInfMsg::Fmt("%s \"%s\": %s", what, file.c_str(), std::strerror(err));
-  };
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) throw EInfMsg::Fmt("Cannot write \"%s\": %s", file.c_str(), std::strerror(errno));
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t w = ::write(fd, text.data() + done, text.size() - done);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      fail("Cannot write", err);
-    }
-    done += size_t(w);
+  try {
+    tReplacementFile out(file, NewFileMode());
+    out.Write(text.data(), text.size());
+    ::close(out.Commit(false));
+  } catch (const EFileError& e) {
+    const char* what = e.what_failed() == "Cannot replace" ? "Cannot replace" : "Cannot write";
+    throw EInfMsg::Fmt("%s \"%s\": %s", what, file.c_str(), std::strerror(e.err()));
   }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) fail("Cannot write", errno);
-  if (::rename(temp.c_str(), file.c_str()) != 0) fail("Cannot replace", errno);
 }
 
 int32_t Overkill(TGroupedThumbList& list) {

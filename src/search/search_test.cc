@@ -10,6 +10,7 @@
 #include "database/crc_repository.h"
 #include "search/search_test_util.h"
 #include "support/einfmsg.h"
+#include "testsupport/program_runner.h"
 
 namespace paravis {
 namespace {
@@ -309,10 +310,7 @@ TEST(ResultList, ExportOverkillAndTheListBox) {
     EXPECT_EQ(ExportText(list, "\n"), a + "\n" + b + "\n" + c + "\n\n" + b + "\n" + c + "\n");
     const std::string file = t.Path("out.txt");
     ExportResultToFile(list, file);
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(text.str(), a + "\r\n" + b + "\r\n" + c + "\r\n\r\n" + b + "\r\n" + c + "\r\n");
+    EXPECT_EQ(testing::ReadFileBytes(file), a + "\r\n" + b + "\r\n" + c + "\r\n\r\n" + b + "\r\n" + c + "\r\n");
     // Overkill keeps the first of each block; c does not exist and stays unmarked.
     EXPECT_EQ(Overkill(list), 1);
     EXPECT_FALSE(t.db().Item(0).deletion_mark);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/needful_things.h"
+#include "testsupport/program_runner.h"
 
 namespace paravis {
 namespace {
@@ -43,10 +44,7 @@ TEST(ExceptionStacks, ALoggedExceptionCarriesTheStackOfItsThrow) {
   } catch (const std::exception& e) {
     path = ErrorLogFile(&e, "Thread_Zoomwell", "Execute");
   }
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream log;
-  log << in.rdbuf();
-  const std::string text = log.str();
+  const std::string text = testing::ReadFileBytes(path);
   EXPECT_EQ(
       text.rfind("std::runtime_error-Exception \"deep failure 3\" in Thread_Zoomwell.Execute\r\n",
                  0),

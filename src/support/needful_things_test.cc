@@ -19,13 +19,7 @@ namespace paravis {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing::ReadFileBytes;
 
 fs::path ErrLogFolder(const std::string& program = "Paravis") {
   return fs::path(std::getenv("XDG_STATE_HOME")) / program;
@@ -173,7 +167,7 @@ TEST(NeedfulThings, FilesAreDeletedAtProgramEnd) {
   for (const auto& entry : fs::directory_iterator(home.path() / "state" / "Paravis"))
     logs.push_back(entry.path());
   ASSERT_EQ(logs.size(), 1u);
-  std::string log = ReadAll(logs[0]);
+  std::string log = ReadFileBytes(logs[0]);
   EXPECT_EQ(log.rfind("std::filesystem::__cxx11::filesystem_error-Exception", 0), 0u) << log;
   EXPECT_NE(log.find(undeletable.string()), std::string::npos) << log;
   EXPECT_NE(log.find("in NeedfulThings.ClearFileDeleteList\r\n"), std::string::npos) << log;
@@ -305,7 +299,7 @@ TEST_F(RingBufferFixture, ErrorLogsInTheSameMillisecondDifferInTheLetter) {
   EXPECT_EQ(first, (ErrLogFolder() / "2007_03_14 10,15,30;045;A.ErrLog").string());
   EXPECT_EQ(second, (ErrLogFolder() / "sub" / "2007_03_14 10,15,30;045;B.ErrLog").string());
 
-  std::string log = ReadAll(first);
+  std::string log = ReadFileBytes(first);
   EXPECT_EQ(log.rfind("fake-Exception \"fake\" in Class_PVI.Reorganize\r\n"
                       "----- logged by NeedfulThings.ErrorLogFile -----\r\n"
                       "file: /pictures/a.jpg\r\nsize: 17\r\n---\r\n",
@@ -335,7 +329,7 @@ TEST_F(ClockFixture, ErrorLogNamesTheExceptionAndTheProgramFolder) {
   }
   SetProgramName("Paravis");
   EXPECT_EQ(fs::path(path).parent_path(), ErrLogFolder("Zoomwell"));
-  std::string log = ReadAll(path);
+  std::string log = ReadFileBytes(path);
   EXPECT_EQ(log.rfind("std::out_of_range-Exception \"index 7 beyond 3\" in ", 0), 0u) << log;
   EXPECT_NE(log.find("tPVI.GetItem\r\n"), std::string::npos);
 }
@@ -351,7 +345,7 @@ TEST(ErrorLog, DefaultProviderSaysTheStackUnitIsMissing) {
             "!! no ExceptionStackFrameProc assigned in NeedfulThings (Unit "
             "ExceptionStackFrameLogging is not part "
             "of the project! !!");
-  EXPECT_NE(ReadAll(path).find(lines[0]), std::string::npos);
+  EXPECT_NE(ReadFileBytes(path).find(lines[0]), std::string::npos);
 }
 
 TEST(ErrorLog, UnwritableFolderRaises) {

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "support/einfmsg.h"
+#include "support/file_util.h"
 
 namespace paravis {
 
@@ -77,16 +78,8 @@ size_t tHandleStream::Read(void* buffer, size_t n) {
 }
 
 void tHandleStream::Write(const void* buffer, size_t n) {
-  auto* p = static_cast<const uint8_t*>(buffer);
-  while (n > 0) {
-    ssize_t w = ::write(fd_, p, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      throw EStreamError(StrFormat("Stream write error: %s", std::strerror(errno)));
-    }
-    p += w;
-    n -= static_cast<size_t>(w);
-  }
+  if (const int err = TryWriteFully(fd_, buffer, n))
+    throw EStreamError(StrFormat("Stream write error: %s", std::strerror(err)));
 }
 
 int64_t tHandleStream::Seek(int64_t offset, SeekOrigin origin) {

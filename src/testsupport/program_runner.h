@@ -5,6 +5,8 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +27,14 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+/// The bytes of `file` (none when it cannot be read), as a std::string or,
+/// e.g., a std::vector<uint8_t>.
+template <class Bytes = std::string>
+Bytes ReadFileBytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 struct ProgramResult {
   int exit_code = -1;  ///< exit status, or 128 + signal number

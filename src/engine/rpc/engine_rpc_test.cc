@@ -33,7 +33,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing::BuiltProgram;
+using testing::ReadFileBytes;
 using ::testing::HasSubstr;
+using Bytes = std::vector<uint8_t>;
 
 testing::ProgramOptions InRoot(const fs::path& root) {
   testing::ProgramOptions o;
@@ -42,11 +44,6 @@ testing::ProgramOptions InRoot(const fs::path& root) {
 }
 
 std::string Zoomwell() { return BuiltProgram("src/scaler/zoomwell").string(); }
-
-std::vector<uint8_t> ReadBytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // Processes the owner's events until `done` or the time is up.
 bool SpinUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
@@ -153,7 +150,7 @@ TEST_F(EngineTest, ResultEqualsTheInProcessJobAtChunkEdgesAndDefaultSize) {
   tRecordingEngine e;
   EXPECT_EQ(e.engine.Max_X(), 20);
   EXPECT_EQ(e.engine.Max_Y(), 20);
-  const std::vector<uint8_t> png = ReadBytes(fs::path(PARAVIS_TESTDATA) / "formats/png.png");
+  const std::vector<uint8_t> png = ReadFileBytes<Bytes>(fs::path(PARAVIS_TESTDATA) / "formats/png.png");
   for (size_t size : {size_t{130048}, size_t{130049}}) {
     std::vector<uint8_t> file = png;
     file.resize(size, 0);  // trailing bytes after the picture
@@ -221,7 +218,7 @@ TEST_F(EngineTest, BusyAndCancelDuringAJob) {
 TEST_F(EngineTest, CancelWhileIdleSuppressesLaterResults) {
   tRecordingEngine e;
   e.engine.Cancel();
-  e.Upload(ReadBytes(fs::path(PARAVIS_TESTDATA) / "formats/png.png"));
+  e.Upload(ReadFileBytes<Bytes>(fs::path(PARAVIS_TESTDATA) / "formats/png.png"));
   ASSERT_EQ(e.engine.Interpolate(), "");
   // The job runs and ends (the object becomes idle again) but delivers nothing.
   uint8_t byte = 0;
@@ -247,7 +244,7 @@ TEST_F(EngineTest, JobErrorsArriveAsText) {
   EXPECT_EQ(e.results.back().kind, tZWProcessData::Kind::Text);
   EXPECT_EQ(e.results.back().text, "unknown picture format");
   // An upload that never completed makes no thumb of half a file.
-  const std::vector<uint8_t> png = ReadBytes(fs::path(PARAVIS_TESTDATA) / "formats/png.png");
+  const std::vector<uint8_t> png = ReadFileBytes<Bytes>(fs::path(PARAVIS_TESTDATA) / "formats/png.png");
   e.engine.BulkTransfer({png.data(), 100}, 100, static_cast<int32_t>(png.size() - 100));
   ASSERT_EQ(e.engine.Interpolate(), "");
   ASSERT_TRUE(SpinUntil([&] { return e.results.size() == 2; }, 30s));
@@ -525,7 +522,7 @@ TEST_F(EngineTest, RemoteHostNeedsTheToken) {
   good.engine.RemoteMachineName = host;
   good.engine.TokenFile = token.string();
   EXPECT_TRUE(good.engine.Ping());
-  EXPECT_EQ(good.RunJob(ReadBytes(fs::path(PARAVIS_TESTDATA) / "formats/png.png")).kind,
+  EXPECT_EQ(good.RunJob(ReadFileBytes<Bytes>(fs::path(PARAVIS_TESTDATA) / "formats/png.png")).kind,
             tZWProcessData::Kind::Result);
 
   for (const std::string& token_file : {wrong.string(), std::string()}) {

@@ -18,8 +18,7 @@ namespace paravis {
 namespace {
 
 std::vector<uint8_t> ReadFixture(const std::string& name) {
-  std::ifstream f(std::string(PARAVIS_TESTDATA) + "/formats/" + name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+  return testing::ReadFileBytes<std::vector<uint8_t>>(std::string(PARAVIS_TESTDATA) + "/formats/" + name);
 }
 
 struct tColorCheck {

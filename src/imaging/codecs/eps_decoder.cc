@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "imaging/codecs/decoders.h"
+#include "support/file_util.h"
 
 extern char** environ;
 
@@ -87,13 +88,9 @@ tPicture DecodeEPS(tBytes data, const tDecodeOptions& opt) {
   // page, which is never read.
   std::string prolog = std::to_string(-box.x0) + " " + std::to_string(-box.y0) + " translate\n";
   const std::string epilog = "\nshowpage\n";
-  bool ok = ::write(fd, prolog.data(), prolog.size()) == static_cast<ssize_t>(prolog.size());
-  for (size_t done = 0; ok && done < ps.size();) {
-    ssize_t n = ::write(fd, ps.data() + done, ps.size() - done);
-    if (n <= 0) ok = false;
-    else done += static_cast<size_t>(n);
-  }
-  ok = ok && ::write(fd, epilog.data(), epilog.size()) == static_cast<ssize_t>(epilog.size());
+  const bool ok = TryWriteFully(fd, prolog.data(), prolog.size()) == 0 &&
+                  TryWriteFully(fd, ps.data(), ps.size()) == 0 &&
+                  TryWriteFully(fd, epilog.data(), epilog.size()) == 0;
   ::close(fd);
   if (!ok) codec::Fail("EPS", "cannot write a temporary file");
 

@@ -8,6 +8,7 @@
 
 #include "engine/testing/photo_maker.h"
 #include "engine/thread_zoomwell.h"
+#include "imaging/codecs/bmp_encoder.h"
 #include "support/streams.h"
 
 namespace paravis::testing {

@@ -1,4 +1,4 @@
-#include "database/file_util.h"
+#include "support/file_util.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 
@@ -27,22 +28,39 @@ std::string FolderOf(const std::string& path) {
 }
 }  // namespace
 
-void ThrowFileError(const std::string& file, const char* what, int err) {
-  throw EStreamError(StrFormat("%s \"%s\": %s", what, file.c_str(), std::strerror(err)));
+EFileError::EFileError(const std::string& file, const char* what, int err)
+    : EStreamError(StrFormat("%s \"%s\": %s", what, file.c_str(), std::strerror(err))), what_(what), err_(err) {}
+
+void ThrowFileError(const std::string& file, const char* what, int err) { throw EFileError(file, what, err); }
+
+int TryWriteFully(int fd, const void* data, size_t n, int64_t offset) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  while (n > 0) {
+    const ssize_t w = offset < 0 ? ::write(fd, p, n) : ::pwrite(fd, p, n, offset);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (w == 0) return ENOSPC;
+    p += w;
+    n -= size_t(w);
+    if (offset >= 0) offset += w;
+  }
+  return 0;
 }
 
 void WriteFullyAt(int fd, const void* data, size_t n, int64_t offset, const std::string& file) {
-  const auto* p = static_cast<const uint8_t*>(data);
-  while (n > 0) {
-    ssize_t w = ::pwrite(fd, p, n, offset);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      ThrowFileError(file, "Cannot write", errno);
-    }
-    p += w;
-    n -= size_t(w);
-    offset += w;
-  }
+  if (const int err = TryWriteFully(fd, data, n, offset)) ThrowFileError(file, "Cannot write", err);
+}
+
+unsigned NewFileMode() {
+  // The umask can only be read by setting it: once, and then kept.
+  static const unsigned mode = [] {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return unsigned(0666 & ~mask);
+  }();
+  return mode;
 }
 
 void RemoveStaleReplacementFiles(const std::string& target) {
@@ -78,7 +96,6 @@ tReplacementFile::tReplacementFile(std::string target, unsigned mode) : target_(
   if (::fchmod(fd_, mode) != 0) {
     // Keep the owner-only mode; the content is still correct.
   }
-  buffer_.resize(kBufferSize);
 }
 
 tReplacementFile::~tReplacementFile() {
@@ -89,24 +106,24 @@ tReplacementFile::~tReplacementFile() {
 }
 
 void tReplacementFile::Flush() {
-  if (used_ == 0) return;
-  WriteFullyAt(fd_, buffer_.data(), used_, written_, temp_);
-  written_ += int64_t(used_);
-  used_ = 0;
+  if (buffer_.empty()) return;
+  WriteFullyAt(fd_, buffer_.data(), buffer_.size(), written_, temp_);
+  written_ += int64_t(buffer_.size());
+  buffer_.clear();
 }
 
 void tReplacementFile::Write(const void* data, size_t n) {
   const auto* p = static_cast<const char*>(data);
-  if (used_ + n > buffer_.size()) {
+  // The buffer grows with what is written: a small file costs no more.
+  if (buffer_.size() + n > kBufferSize) {
     Flush();
-    if (n >= buffer_.size()) {
+    if (n >= kBufferSize) {
       WriteFullyAt(fd_, p, n, written_, temp_);
       written_ += int64_t(n);
       return;
     }
   }
-  std::memcpy(buffer_.data() + used_, p, n);
-  used_ += n;
+  buffer_.append(p, n);
 }
 
 void tReplacementFile::WriteAt(int64_t offset, const void* data, size_t n) {
@@ -114,9 +131,13 @@ void tReplacementFile::WriteAt(int64_t offset, const void* data, size_t n) {
   WriteFullyAt(fd_, data, n, offset, temp_);
 }
 
-int tReplacementFile::Commit(bool lock) {
+void tReplacementFile::Sync() {
   Flush();
   if (::fsync(fd_) != 0) ThrowFileError(temp_, "Cannot write", errno);
+}
+
+int tReplacementFile::Commit(bool lock) {
+  Sync();
   if (lock && ::flock(fd_, LOCK_EX | LOCK_NB) != 0) ThrowFileError(temp_, "Cannot lock", errno);
   if (::rename(temp_.c_str(), target_.c_str()) != 0) ThrowFileError(target_, "Cannot replace", errno);
   const int fd = fd_;
@@ -128,6 +149,26 @@ int tReplacementFile::Commit(bool lock) {
     ::close(dir);
   }
   return fd;
+}
+
+bool tReplacementFile::CommitNew() {
+  Sync();
+  int err = 0;
+  if (::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) != 0) {
+    err = errno;
+    if (err == EINVAL || err == ENOSYS) {  // file systems without the flag
+      err = ::link(temp_.c_str(), target_.c_str()) == 0 ? 0 : errno;
+      if (err == 0) ::unlink(temp_.c_str());
+    }
+  }
+  if (err != 0) {
+    // The destructor removes the temporary file.
+    if (err == EEXIST) return false;
+    ThrowFileError(target_, "Cannot replace", err);
+  }
+  ::close(fd_);
+  fd_ = -1;
+  return true;
 }
 
 }  // namespace paravis
