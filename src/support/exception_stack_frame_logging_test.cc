@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "support/needful_things.h"
+#include "support/error_log.h"
 
 namespace paravis {
 namespace {
