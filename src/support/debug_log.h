@@ -56,8 +56,7 @@ namespace debug_log_internal {
 /// while it holds the lock.
 std::recursive_mutex& OutputLock();
 /// Writes a debug line followed by `location` (none when empty).
-void EmitDebugLine(int level, const std::string& text, bool to_buffer,
-                   const std::string& location);
+void EmitDebugLine(int level, const std::string& text, bool to_buffer, const std::string& location);
 /// `return_address` lies in the caller of a public entry; depth 1 names that
 /// caller, 2 its caller and so on. Empty below 1 or without a location provider.
 std::string Location(const void* return_address, int depth);
