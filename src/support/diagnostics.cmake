@@ -10,7 +10,12 @@ if(NOT PARAVIS_STACKTRACE_LIB)
 endif()
 
 target_sources(paravis_support PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/needful_things.cc
+  ${CMAKE_CURRENT_LIST_DIR}/debug_log.cc
+  ${CMAKE_CURRENT_LIST_DIR}/error_log.cc
+  ${CMAKE_CURRENT_LIST_DIR}/program_info.cc
+  ${CMAKE_CURRENT_LIST_DIR}/string_lists.cc
+  ${CMAKE_CURRENT_LIST_DIR}/temporary_files.cc
+  ${CMAKE_CURRENT_LIST_DIR}/text_builder.cc
   ${CMAKE_CURRENT_LIST_DIR}/source_units.cc
   ${CMAKE_CURRENT_LIST_DIR}/exception_stack_frame_logging.cc
   ${CMAKE_CURRENT_LIST_DIR}/throw_capture.cc)
@@ -37,7 +42,13 @@ if(PARAVIS_TESTS)
 endif()
 paravis_test(diagnostics_test
   SOURCES
-    ${CMAKE_CURRENT_LIST_DIR}/needful_things_test.cc
+    ${CMAKE_CURRENT_LIST_DIR}/debug_log_test.cc
+    ${CMAKE_CURRENT_LIST_DIR}/error_log_test.cc
+    ${CMAKE_CURRENT_LIST_DIR}/program_info_test.cc
+    ${CMAKE_CURRENT_LIST_DIR}/source_units_test.cc
+    ${CMAKE_CURRENT_LIST_DIR}/string_lists_test.cc
+    ${CMAKE_CURRENT_LIST_DIR}/temporary_files_test.cc
+    ${CMAKE_CURRENT_LIST_DIR}/text_builder_test.cc
     ${CMAKE_CURRENT_LIST_DIR}/exception_stack_frame_logging_test.cc
   LIBS paravis_support)
 if(TARGET diagnostics_test)

@@ -8,8 +8,9 @@
 #include <cstring>
 #include <typeinfo>
 
+#include "support/debug_log.h"
 #include "support/einfmsg.h"
-#include "support/needful_things.h"
+#include "support/error_log.h"
 #include "support/source_units.h"
 
 PARAVIS_SOURCE_UNIT()

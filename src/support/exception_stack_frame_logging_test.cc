@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "support/needful_things.h"
+#include "support/error_log.h"
 #include "testsupport/program_runner.h"
 
 namespace paravis {

@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "support/build_info.h"
+#include "support/debug_log.h"
 #include "support/einfmsg.h"
-#include "support/needful_things.h"
 
 namespace paravis {
 
