@@ -56,10 +56,6 @@ class EndOfProgress {
   const TPVIProgressEvent& e_;
 };
 
-[[noreturn]] void ThrowIo(const std::string& file, const char* what, int err) {
-  throw EStreamError(StrFormat("%s \"%s\": %s", what, file.c_str(), std::strerror(err)));
-}
-
 constexpr size_t kFieldsSize = fmt::kRecordFixedSize - fmt::kFileSizeOffset;
 
 /// The database file mapped read-only while it loads. The pages of a file
@@ -79,7 +75,7 @@ class LoadMapping {
     }
     // A file system that cannot map files: read the file into memory.
     p = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) ThrowIo(file, "Cannot read", errno);
+    if (p == MAP_FAILED) ThrowFileError(file, "Cannot read", errno);
     data_ = static_cast<const uint8_t*>(p);
     for (size_t got = 0; got < size_;) {
       const ssize_t r = ::pread(fd, static_cast<uint8_t*>(p) + got, size_ - got, off_t(got));
@@ -87,7 +83,7 @@ class LoadMapping {
       if (r < 0) {
         const int err = errno;
         ::munmap(p, size_);
-        ThrowIo(file, "Cannot read", err);
+        ThrowFileError(file, "Cannot read", err);
       }
       if (r == 0) {
         // Shorter than it was a moment ago: load what there is.
@@ -290,7 +286,7 @@ void tPVI::OpenFile(bool read_only_asked) {
     // write a header; the loser opens the winner's file as an existing one.
     file_.fd = ::open(file_name_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (file_.fd >= 0) {
-      if (::flock(file_.fd, LOCK_EX | LOCK_NB) != 0) ThrowIo(file_name_, "Cannot lock", errno);
+      if (::flock(file_.fd, LOCK_EX | LOCK_NB) != 0) ThrowFileError(file_name_, "Cannot lock", errno);
       locked_ = true;
       uint8_t header[fmt::kHeaderSize] = {};
       std::memcpy(header + fmt::kHeaderMagic1Offset, fmt::kHeaderMagic1, 4);
@@ -298,7 +294,7 @@ void tPVI::OpenFile(bool read_only_asked) {
       std::memcpy(header + fmt::kHeaderMagic2Offset, fmt::kHeaderMagic2, 5);
       try {
         WriteAt(0, header, sizeof header);
-        if (::fdatasync(file_.fd) != 0) ThrowIo(file_name_, "Cannot write", errno);
+        if (::fdatasync(file_.fd) != 0) ThrowFileError(file_name_, "Cannot write", errno);
       } catch (...) {
         // A full disk: no empty file stays behind that later opens would
         // refuse as an invalid database. The file is ours (O_EXCL) and locked.
@@ -331,7 +327,7 @@ void tPVI::OpenFile(bool read_only_asked) {
   }
   file_.fd = ::open(file_name_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (file_.fd < 0) throw EFOpenError(file_name_, errno);
-  if (::fstat(file_.fd, &st) != 0) ThrowIo(file_name_, "Cannot read", errno);
+  if (::fstat(file_.fd, &st) != 0) ThrowFileError(file_name_, "Cannot read", errno);
   if (!S_ISREG(st.st_mode)) throw EInfMsg::Fmt("\"%s\" is not a valid Paravis database !", file_name_.c_str());
   ::fcntl(file_.fd, F_SETFL, ::fcntl(file_.fd, F_GETFL) & ~O_NONBLOCK);
   read_only_ = true;
@@ -346,7 +342,7 @@ void tPVI::CheckHeader(const TPVIConfirmEvent& confirm) {
       if (errno == EINTR) continue;
       // A directory or other unreadable object is no database either.
       if (errno == EISDIR) break;
-      ThrowIo(file_name_, "Cannot read", errno);
+      ThrowFileError(file_name_, "Cannot read", errno);
     }
     if (r == 0) break;
     got += size_t(r);
@@ -377,7 +373,7 @@ void tPVI::CheckHeader(const TPVIConfirmEvent& confirm) {
 
 void tPVI::LoadRecords(bool skip_existence_check) {
   struct stat st {};
-  if (::fstat(file_.fd, &st) != 0) ThrowIo(file_name_, "Cannot read", errno);
+  if (::fstat(file_.fd, &st) != 0) ThrowFileError(file_name_, "Cannot read", errno);
   const int64_t file_size = st.st_size;
   // The smallest record is 1762 bytes; the capacity hint is capped so that a
   // huge sparse file cannot ask for absurd memory up front.
@@ -505,7 +501,7 @@ void tPVI::LoadRecords(bool skip_existence_check) {
       torn_bytes_ignored_ = file_size - file_end_;
     } else {
       if (::ftruncate(file_.fd, file_end_) != 0 || ::fdatasync(file_.fd) != 0)
-        ThrowIo(file_name_, "Cannot cut off the incomplete last record of", errno);
+        ThrowFileError(file_name_, "Cannot cut off the incomplete last record of", errno);
       torn_bytes_cut_ = file_size - file_end_;
     }
   }
@@ -513,13 +509,13 @@ void tPVI::LoadRecords(bool skip_existence_check) {
 
 void tPVI::ReopenForConversion() {
   const int fd = ::open(file_name_.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) ThrowIo(file_name_, "Cannot open for writing", errno);
+  if (fd < 0) ThrowFileError(file_name_, "Cannot open for writing", errno);
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int err = errno;
     ::close(fd);
     if (err == EWOULDBLOCK)
       throw EStreamError(StrFormat("\"%s\" is in use by another process", file_name_.c_str()));
-    ThrowIo(file_name_, "Cannot lock", err);
+    ThrowFileError(file_name_, "Cannot lock", err);
   }
   ::close(file_.fd);
   file_.fd = fd;
@@ -674,7 +670,7 @@ void tPVI::MarkNoPicture(int32_t index, uint32_t file_size, double file_date) {
 
 void tPVI::Sync() {
   if (file_.fd < 0 || read_only_) return;
-  if (::fdatasync(file_.fd) != 0) ThrowIo(file_name_, "Cannot write", errno);
+  if (::fdatasync(file_.fd) != 0) ThrowFileError(file_name_, "Cannot write", errno);
   unsynced_ = false;
 }
 

@@ -13,15 +13,12 @@
 
 #include "support/einfmsg.h"
 #include "support/needful_things.h"
+#include "support/file_util.h"
 #include "support/streams.h"
 
 namespace paravis {
 
 namespace {
-
-[[noreturn]] void Fail(const std::string& file, const char* what, int err) {
-  throw EStreamError(StrFormat("%s \"%s\": %s", what, file.c_str(), std::strerror(err)));
-}
 
 /// `folder`/name, or `folder`/stem (n).ext for the n-th attempt (n >= 2).
 std::string Candidate(const std::string& from, const std::string& folder, int n) {
@@ -41,17 +38,10 @@ void CopyData(int in, int out, const std::string& from, const std::string& to) {
     ssize_t got = ::read(in, buf.data(), buf.size());
     if (got < 0) {
       if (errno == EINTR) continue;
-      Fail(from, "Cannot read", errno);
+      ThrowFileError(from, "Cannot read", errno);
     }
     if (got == 0) break;
-    for (ssize_t done = 0; done < got;) {
-      ssize_t w = ::write(out, buf.data() + done, size_t(got - done));
-      if (w < 0) {
-        if (errno == EINTR) continue;
-        Fail(to, "Cannot write", errno);
-      }
-      done += w;
-    }
+    if (const int err = TryWriteFully(out, buf.data(), size_t(got))) ThrowFileError(to, "Cannot write", err);
   }
 }
 
@@ -73,7 +63,7 @@ void MoveToTrash(const std::string& file) {
 
 std::string tQtFileOperations::CopyInto(const std::string& from, const std::string& folder) {
   const int in = ::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (in < 0) Fail(from, "Cannot open", errno);
+  if (in < 0) ThrowFileError(from, "Cannot open", errno);
   struct stat st {};
   if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(in);
@@ -87,18 +77,18 @@ std::string tQtFileOperations::CopyInto(const std::string& from, const std::stri
     if (out < 0 && errno != EEXIST) {
       const int err = errno;
       ::close(in);
-      Fail(to, "Cannot create", err);
+      ThrowFileError(to, "Cannot create", err);
     }
   }
   if (out < 0) {
     ::close(in);
-    Fail(to, "Cannot create", EEXIST);
+    ThrowFileError(to, "Cannot create", EEXIST);
   }
   try {
     CopyData(in, out, from, to);
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     ::futimens(out, times);  // the copy keeps the file date
-    if (::fsync(out) != 0) Fail(to, "Cannot write", errno);
+    if (::fsync(out) != 0) ThrowFileError(to, "Cannot write", errno);
   } catch (...) {
     ::close(in);
     ::close(out);
@@ -108,7 +98,7 @@ std::string tQtFileOperations::CopyInto(const std::string& from, const std::stri
   ::close(in);
   if (::close(out) != 0) {
     ::unlink(to.c_str());
-    Fail(to, "Cannot write", errno);
+    ThrowFileError(to, "Cannot write", errno);
   }
   return to;
 }
@@ -125,14 +115,14 @@ std::string tQtFileOperations::MoveInto(const std::string& from, const std::stri
       if (::rename(from.c_str(), to.c_str()) == 0) return to;
       if (errno == EXDEV) break;
     }
-    Fail(from, "Cannot move", errno);
+    ThrowFileError(from, "Cannot move", errno);
   }
   // Another file system: copy, then remove the original.
   const std::string to = CopyInto(from, folder);
   if (::unlink(from.c_str()) != 0) {
     const int err = errno;
     ::unlink(to.c_str());
-    Fail(from, "Cannot move", err);
+    ThrowFileError(from, "Cannot move", err);
   }
   return to;
 }
@@ -146,7 +136,7 @@ bool tQtFileOperations::Run(tFileOperationMode mode, const std::vector<std::stri
       switch (mode) {
         case tFileOperationMode::Delete:
           if (permanent) {
-            if (::unlink(file.c_str()) != 0) Fail(file, "Cannot delete", errno);
+            if (::unlink(file.c_str()) != 0) ThrowFileError(file, "Cannot delete", errno);
           } else {
             MoveToTrash(file);
           }
