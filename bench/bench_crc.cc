@@ -34,8 +34,7 @@ template <typename F>
 void Run(benchmark::State& state, F crc) {
   const auto& data = Buffer();
   for (auto _ : state) benchmark::DoNotOptimize(crc(data.data(), data.size()));
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                          static_cast<int64_t>(data.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(data.size()));
 }
 
 void BM_Zlib(benchmark::State& state) {
@@ -81,12 +80,11 @@ int main(int argc, char** argv) {
   const uint32_t ours = paravis::CalcCRC(Buffer().data(), Buffer().size());
   const uint32_t theirs = static_cast<uint32_t>(crc32_z(0, Buffer().data(), Buffer().size()));
   const double zlib = BytesPerSecond([](const uint8_t* p, size_t n) { return crc32_z(0, p, n); });
-  const double fast =
-      BytesPerSecond([](const uint8_t* p, size_t n) { return paravis::CalcCRC(p, n); });
+  const double fast = BytesPerSecond([](const uint8_t* p, size_t n) { return paravis::CalcCRC(p, n); });
   std::printf(
       "\nCRC-32 over 64 MiB: UpdateCRC32 %.0f bytes/s (%s), zlib crc32 %.0f bytes/s, ratio "
       "%.2f%s\n",
-      fast, paravis::crc32_impl::HaveClmul() ? "carry-less multiplication" : "slicing-by-8", zlib,
-      fast / zlib, ours == theirs ? "" : "  VALUES DIFFER");
+      fast, paravis::crc32_impl::HaveClmul() ? "carry-less multiplication" : "slicing-by-8", zlib, fast / zlib,
+      ours == theirs ? "" : "  VALUES DIFFER");
   return ours == theirs ? 0 : 1;
 }

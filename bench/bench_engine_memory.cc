@@ -110,9 +110,7 @@ double StatusMiB(const std::string& status_file, const char* key) {
 }
 
 // Forgets the peak resident size so far (VmHWM starts again from VmRSS).
-void ResetPeak(const std::string& pid_dir) {
-  std::ofstream(pid_dir + "/clear_refs") << "5";
-}
+void ResetPeak(const std::string& pid_dir) { std::ofstream(pid_dir + "/clear_refs") << "5"; }
 
 class tMemoryCounters {
  public:

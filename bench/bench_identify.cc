@@ -7,7 +7,11 @@
 // header, like camera pictures) are made once in a temporary folder; 1,000
 // identifications go round the distinct files.
 #include <benchmark/benchmark.h>
+// jpeglib.h needs size_t and FILE declared first.
+// clang-format off
+#include <cstdio>
 #include <jpeglib.h>
+// clang-format on
 #include <sys/stat.h>
 #include <unistd.h>
 

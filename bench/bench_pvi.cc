@@ -158,8 +158,8 @@ void BM_OpenMemory(benchmark::State& state) {
 }
 
 void BM_FreshMemory(benchmark::State& state) {
-  const size_t collections = (Db().paths.size() + paravis::kPatternSlotsPerCollection - 1) /
-                             size_t(paravis::kPatternSlotsPerCollection);
+  const size_t collections =
+      (Db().paths.size() + paravis::kPatternSlotsPerCollection - 1) / size_t(paravis::kPatternSlotsPerCollection);
   const size_t size = collections * paravis::kPatternRows * paravis::kPatternRowBlockBytes;
   for (auto _ : state) {
     void* block = paravis::MapHugePageBlock(size);

@@ -44,7 +44,10 @@ fs::path Root() {
     static char* argv[] = {name, nullptr};
     new QCoreApplication(argc, argv);
     static const fs::path* const keep = new fs::path(r);  // outlives the static below
-    std::atexit([] { std::error_code ec; fs::remove_all(*keep, ec); });
+    std::atexit([] {
+      std::error_code ec;
+      fs::remove_all(*keep, ec);
+    });
     return r;
   }();
   return root;
@@ -100,7 +103,8 @@ void BM_EnginesAlone(benchmark::State& state) {
       QThread::usleep(200);
     }
   }
-  state.counters["thumbs/s"] = benchmark::Counter(double(kPhotos) * double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["thumbs/s"] =
+      benchmark::Counter(double(kPhotos) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_EnginesAlone)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -123,7 +127,8 @@ void BM_ScanPhotos(benchmark::State& state) {
     const tScanStatistics s = add.EndAdditions(walk.files_found, false);
     if (s.added != kPhotos) state.SkipWithError("not every photo was added");
   }
-  state.counters["thumbs/s"] = benchmark::Counter(double(kPhotos) * double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["thumbs/s"] =
+      benchmark::Counter(double(kPhotos) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ScanPhotos)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -139,7 +144,8 @@ const std::string& UnchangedTree() {
     const fs::path tree = Root() / "tree";
     const std::string file = (Root() / "tree.pvi").string();
     std::vector<uint8_t> bmp(54 + 8 * 8 * 3, 0);
-    const uint8_t header[] = {'B', 'M', 246, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 8, 0, 0, 0, 8, 0, 0, 0, 1, 0, 24, 0};
+    const uint8_t header[] = {'B', 'M', 246, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  40,
+                              0,   0,   0,   8, 0, 0, 0, 8, 0, 0, 0,  1, 0, 24, 0};
     std::copy(std::begin(header), std::end(header), bmp.begin());
     tPVI db(file, {.skip_existence_check = true});
     tBitmap24 thumb(24, 24);
@@ -150,7 +156,8 @@ const std::string& UnchangedTree() {
       const std::string path = (d / (std::to_string(i) + ".bmp")).string();
       bmp[54] = uint8_t(i);
       bmp[55] = uint8_t(i >> 8);
-      std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bmp.data()), std::streamsize(bmp.size()));
+      std::ofstream(path, std::ios::binary)
+          .write(reinterpret_cast<const char*>(bmp.data()), std::streamsize(bmp.size()));
       struct stat st {};
       ::stat(path.c_str(), &st);
       tFileInformation fi;
@@ -181,7 +188,8 @@ void BM_RescanUnchanged(benchmark::State& state) {
     if (s.added + s.updated != 0) state.SkipWithError("an unchanged file was processed");
     found = walk.files_found;
   }
-  state.counters["files/s"] = benchmark::Counter(double(found) * double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["files/s"] =
+      benchmark::Counter(double(found) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RescanUnchanged)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

@@ -7,12 +7,12 @@
 //
 //   bench_search --benchmark_filter='Fast/small/100000|Reference/small/20000'
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 #include "database/pvi.h"
 #include "search/duplicate_search.h"
@@ -101,7 +101,12 @@ BENCHMARK(BM_Reference_normal)->Arg(20000)->Unit(benchmark::kSecond)->Iterations
 BENCHMARK(BM_Fast_small)->Arg(20000)->Arg(100000)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime();
 BENCHMARK(BM_Fast_normal)->Arg(20000)->Arg(100000)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime();
 BENCHMARK(BM_Fast_general)->Arg(100000)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime();
-BENCHMARK(BM_Fast_small)->Arg(1000000)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime()->Name("BM_Fast_small_1M");
+BENCHMARK(BM_Fast_small)
+    ->Arg(1000000)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->MeasureProcessCPUTime()
+    ->Name("BM_Fast_small_1M");
 
 void BM_ExactCopies(benchmark::State& state) {
   tPVI& db = Database(int(state.range(0)));

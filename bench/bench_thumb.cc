@@ -51,7 +51,8 @@ double ProcessCpuMs() {
 /// "cpu_ms" (per item of all threads); the other threads add nothing.
 class tCpuCounter {
  public:
-  explicit tCpuCounter(benchmark::State& state) : state_(state), start_(state.thread_index() == 0 ? ProcessCpuMs() : 0) {}
+  explicit tCpuCounter(benchmark::State& state)
+      : state_(state), start_(state.thread_index() == 0 ? ProcessCpuMs() : 0) {}
   ~tCpuCounter() {
     if (state_.thread_index() != 0 || state_.iterations() == 0) return;
     state_.counters["cpu_ms"] =
@@ -116,9 +117,21 @@ void BM_Thumb(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
-BENCHMARK(BM_BareDecode)->Arg(1)->ArgName("denom")->Threads(1)->Threads(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareDecode)
+    ->Arg(1)
+    ->ArgName("denom")
+    ->Threads(1)
+    ->Threads(2)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Thumb)->Arg(0)->ArgName("fast")->Threads(1)->Threads(2)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareDecode)->Arg(8)->ArgName("denom")->Threads(1)->Threads(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareDecode)
+    ->Arg(8)
+    ->ArgName("denom")
+    ->Threads(1)
+    ->Threads(2)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Thumb)->Arg(1)->ArgName("fast")->Threads(1)->Threads(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 /// Console output plus the items per second of every run, for the ratios.
@@ -145,10 +158,10 @@ class tRatioReporter : public benchmark::ConsoleReporter {
         auto a = cpu_.find(thumb + "/real_time/" + threads), b = cpu_.find(bare + "/real_time/" + threads);
         return a != cpu_.end() && b != cpu_.end() && a->second > 0 ? b->second / a->second : 0.0;
       };
-      std::printf("  %s  exact / bare full size %.2f (cpu %.2f)   fast / bare 1/8 %.2f (cpu %.2f)\n", threads,
-                  ratio("BM_Thumb/fast:0", "BM_BareDecode/denom:1"),
-                  cpu_ratio("BM_Thumb/fast:0", "BM_BareDecode/denom:1"), ratio("BM_Thumb/fast:1", "BM_BareDecode/denom:8"),
-                  cpu_ratio("BM_Thumb/fast:1", "BM_BareDecode/denom:8"));
+      std::printf(
+          "  %s  exact / bare full size %.2f (cpu %.2f)   fast / bare 1/8 %.2f (cpu %.2f)\n", threads,
+          ratio("BM_Thumb/fast:0", "BM_BareDecode/denom:1"), cpu_ratio("BM_Thumb/fast:0", "BM_BareDecode/denom:1"),
+          ratio("BM_Thumb/fast:1", "BM_BareDecode/denom:8"), cpu_ratio("BM_Thumb/fast:1", "BM_BareDecode/denom:8"));
     }
   }
 
@@ -162,7 +175,7 @@ class tRatioReporter : public benchmark::ConsoleReporter {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  Photos();  // made before any timing
+  Photos();                 // made before any timing
   KeepHeapMemoryForJobs();  // as the engine server and the scaler do
   tRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -42,8 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (size % 8 != 0) __builtin_trap();
       if (repo.Count() > size / 8) __builtin_trap();
       if (size >= 8) {
-        const uint32_t crc = uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 | uint32_t(data[3]) << 24;
-        const uint32_t sz = uint32_t(data[4]) | uint32_t(data[5]) << 8 | uint32_t(data[6]) << 16 | uint32_t(data[7]) << 24;
+        const uint32_t crc =
+            uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 | uint32_t(data[3]) << 24;
+        const uint32_t sz =
+            uint32_t(data[4]) | uint32_t(data[5]) << 8 | uint32_t(data[6]) << 16 | uint32_t(data[7]) << 24;
         if (!repo.CheckCRCExists(crc, sz)) __builtin_trap();
         repo.DeleteCRC(crc, sz);
       }

@@ -22,7 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string path = "/proc/self/fd/" + std::to_string(fd);
   for (bool read_only : {true, false}) {
     try {
-      paravis::tPVI db(path, {.read_only = read_only, .skip_existence_check = true, .confirm = [](const std::string&) { return true; }});
+      paravis::tPVI db(path, {.read_only = read_only, .skip_existence_check = true, .confirm = [](const std::string&) {
+                                return true;
+                              }});
       for (int32_t i = 0; i < db.GetCount(); ++i) {
         if (db.ItemIndexOfFileName(db.GetItemFileName(i)) != i) __builtin_trap();
       }

@@ -30,8 +30,7 @@ Args::Args(const std::vector<std::string>& argv, const std::vector<OptionSpec>& 
     for (const auto& s : specs)
       if (s.name == name) option = &s;
     if (!option) throw UsageError("unknown option '--" + name + "'");
-    if (!option->repeatable && values_.count(name))
-      throw UsageError("option '--" + name + "' given twice");
+    if (!option->repeatable && values_.count(name)) throw UsageError("option '--" + name + "' given twice");
     if (option->takes_value) {
       if (!inline_value) {
         if (i + 1 >= argv.size()) throw UsageError("option '--" + name + "' needs a value");

@@ -22,7 +22,7 @@ class UsageError : public std::runtime_error {
 struct HelpRequested {};
 
 struct OptionSpec {
-  std::string name;      ///< without leading dashes, e.g. "json"
+  std::string name;  ///< without leading dashes, e.g. "json"
   bool takes_value = false;
   bool repeatable = false;
 };

@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
-#include <filesystem>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -68,8 +68,8 @@ namespace {
 
 SortOrderType ParseOrder(const std::string& name) {
   static const std::pair<const char*, SortOrderType> kOrders[] = {
-      {"path", SortOrderType::sotPath},       {"date", SortOrderType::sotDate},
-      {"size", SortOrderType::sotFileSize},   {"picdim", SortOrderType::sotPicDim},
+      {"path", SortOrderType::sotPath},          {"date", SortOrderType::sotDate},
+      {"size", SortOrderType::sotFileSize},      {"picdim", SortOrderType::sotPicDim},
       {"extents", SortOrderType::sotPicExtends}, {"crc", SortOrderType::sotCRC},
   };
   for (const auto& [n, o] : kOrders)
@@ -234,8 +234,8 @@ int RunReorganize(const std::vector<std::string>& args) {
   auto db = OpenWritable(a, path, "The database cannot be reorganized because its opened in read-only mode.");
   const int32_t before = db->GetCount();
   db->CompressDB();
-  std::fprintf(stderr, "Reorganized \"%s\": %d records kept, %d records of missing pictures removed.\n",
-               path.c_str(), int(db->GetCount()), int(before - db->GetCount()));
+  std::fprintf(stderr, "Reorganized \"%s\": %d records kept, %d records of missing pictures removed.\n", path.c_str(),
+               int(db->GetCount()), int(before - db->GetCount()));
   return 0;
 }
 
@@ -352,7 +352,8 @@ int RunCombine(const std::vector<std::string>& args) {
   for (size_t i = 1; i < a.Positional().size(); ++i) {
     const std::string& db = a.Positional()[i];
     RequireExisting(db);
-    if (IsCombinationFile(db)) throw EInfMsg::Fmt("\"%s\": a combination cannot be a member of a combination", db.c_str());
+    if (IsCombinationFile(db))
+      throw EInfMsg::Fmt("\"%s\": a combination cannot be a member of a combination", db.c_str());
     if (i == 1)
       combi.Open(db, true);
     else

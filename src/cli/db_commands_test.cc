@@ -35,20 +35,23 @@ TEST(DbCommands, ListPrintsRecordsInTheChosenOrder) {
   const std::string present = dir.WriteFile("b.png", "x").string();
   const std::string db = (dir.path() / "db.pvi").string();
   const double date = 45000.5;  // 2023-03-15 12:00:00
-  testing::CreateDatabase(db, {
-      {.path = present, .file_size = 10, .crc = 0xAB, .file_date = date,
-       .info = {TGraphicType::PNG, 64, 32, 24}},
-      {.path = "/gone/a \"q\".jpg", .file_size = 300, .crc = 0x1234ABCD, .file_date = date - 1,
-       .info = {TGraphicType::JPEG, 1, 2, 8}},
-  });
+  testing::CreateDatabase(
+      db,
+      {
+          {.path = present, .file_size = 10, .crc = 0xAB, .file_date = date, .info = {TGraphicType::PNG, 64, 32, 24}},
+          {.path = "/gone/a \"q\".jpg",
+           .file_size = 300,
+           .crc = 0x1234ABCD,
+           .file_date = date - 1,
+           .info = {TGraphicType::JPEG, 1, 2, 8}},
+      });
   auto r = RunProgram({kCli, "list", db});
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(r.out,
-            "/gone/a \"q\".jpg\t300\t1234ABCD\t2023-03-14T12:00:00\tJPEG\t1\t2\t8\t0\n" +
-                present + "\t10\t000000AB\t2023-03-15T12:00:00\tPNG\t64\t32\t24\t1\n");
+  EXPECT_EQ(r.out, "/gone/a \"q\".jpg\t300\t1234ABCD\t2023-03-14T12:00:00\tJPEG\t1\t2\t8\t0\n" + present +
+                       "\t10\t000000AB\t2023-03-15T12:00:00\tPNG\t64\t32\t24\t1\n");
   r = RunProgram({kCli, "list", db, "--order", "size", "--skip-existence-check"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(r.out.substr(0, 6), "/gone/");  // larger file first
+  EXPECT_EQ(r.out.substr(0, 6), "/gone/");               // larger file first
   EXPECT_NE(r.out.find("\t8\t1\n"), std::string::npos);  // not checked: counted as present
   r = RunProgram({kCli, "list", db, "--order", "crc"});
   EXPECT_EQ(r.out.substr(0, present.size()), present);
@@ -58,7 +61,8 @@ TEST(DbCommands, ListPrintsRecordsInTheChosenOrder) {
   EXPECT_EQ(r.out,
             "[\n  {\"path\": \"/gone/a \\\"q\\\".jpg\", \"size\": 300, \"crc\": \"1234ABCD\", \"date\": "
             "\"2023-03-14T12:00:00\", \"type\": \"JPEG\", \"width\": 1, \"height\": 2, \"bpp\": 8, \"exists\": "
-            "false},\n  {\"path\": \"" + present +
+            "false},\n  {\"path\": \"" +
+                present +
                 "\", \"size\": 10, \"crc\": \"000000AB\", \"date\": \"2023-03-15T12:00:00\", \"type\": \"PNG\", "
                 "\"width\": 64, \"height\": 32, \"bpp\": 24, \"exists\": true}\n]\n");
   // A name with a tab, a line break or a backslash stays on its line.
@@ -75,8 +79,8 @@ TEST(DbCommands, ListPrintsRecordsInTheChosenOrder) {
 TEST(DbCommands, InfoPrintsTheStatisticsRows) {
   TempDir dir;
   const std::string db = (dir.path() / "db.pvi").string();
-  testing::CreateDatabase(db, {{.path = "/gone/1.jpg", .file_size = 2048 * 1024},
-                               {.path = "/gone/2.jpg", .file_size = 1023}});
+  testing::CreateDatabase(
+      db, {{.path = "/gone/1.jpg", .file_size = 2048 * 1024}, {.path = "/gone/2.jpg", .file_size = 1023}});
   auto r = RunProgram({kCli, "info", db});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   std::vector<std::string> lines;

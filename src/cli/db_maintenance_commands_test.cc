@@ -40,7 +40,8 @@ class DbMaintenanceCommands : public ::testing::Test {
 TEST_F(DbMaintenanceCommands, DeleteFeedsTheBlacklistWhichCanBeListedAndEdited) {
   const std::string a = Picture("p/a.jpg", "aaa"), b = Picture("p/b.jpg", "bbb"), c = Picture("p/c.jpg", "aaa");
   const std::string db = Path("db.pvi"), repo = Path("crc.dat");
-  testing::CreateDatabase(db, {{.path = a, .file_size = 3, .crc = 0xA}, {.path = b, .file_size = 3, .crc = 0xB},
+  testing::CreateDatabase(db, {{.path = a, .file_size = 3, .crc = 0xA},
+                               {.path = b, .file_size = 3, .crc = 0xB},
                                {.path = c, .file_size = 3, .crc = 0xA}});
   // Without --yes and without a terminal the answer is No.
   auto r = Run({"delete", db, a, "--permanent", "--repository", repo});

@@ -8,8 +8,7 @@
 
 namespace paravis::cli {
 
-const std::vector<OptionSpec> kOpenOptions = {
-    {"skip-existence-check"}, {"read-only"}, {"yes"}, {"repository", true}};
+const std::vector<OptionSpec> kOpenOptions = {{"skip-existence-check"}, {"read-only"}, {"yes"}, {"repository", true}};
 
 std::vector<OptionSpec> WithOpenOptions(std::vector<OptionSpec> more) {
   more.insert(more.end(), kOpenOptions.begin(), kOpenOptions.end());
@@ -61,7 +60,10 @@ std::unique_ptr<tCombination> OpenExisting(const Args& a, const std::string& pat
 
 std::unique_ptr<tPVI> OpenWritable(const Args& a, const std::string& path, const char* refusal) {
   RequireExisting(path);
-  auto db = std::make_unique<tPVI>(path, tPVIOptions{.read_only = a.Has("read-only"), .skip_existence_check = a.Has("skip-existence-check"), .progress = ProgressBar(), .confirm = Confirmation(a.Has("yes"))});
+  auto db = std::make_unique<tPVI>(path, tPVIOptions{.read_only = a.Has("read-only"),
+                                                     .skip_existence_check = a.Has("skip-existence-check"),
+                                                     .progress = ProgressBar(),
+                                                     .confirm = Confirmation(a.Has("yes"))});
   if (db->ReadOnly()) throw EInfMsg::Fmt("\"%s\": %s", path.c_str(), refusal);
   return db;
 }
@@ -75,8 +77,8 @@ tOpenRepository OpenRepository(const Args& a, bool writable) {
   tCRCRepositoryPaths paths = DefaultCRCRepositoryPaths();
   if (auto file = a.Value("repository")) paths = {*file, ""};
   try {
-    tOpenRepository repository(new tCRCList(paths.path, paths.old_path,
-                                            writable ? tCRCList::Mode::Writable : tCRCList::Mode::ReadOnly));
+    tOpenRepository repository(
+        new tCRCList(paths.path, paths.old_path, writable ? tCRCList::Mode::Writable : tCRCList::Mode::ReadOnly));
     SetCRCRepository(repository.get());
     return repository;
   } catch (const std::exception& e) {

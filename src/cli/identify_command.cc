@@ -94,8 +94,8 @@ class Identifier {
   void Print(const TGraphicInfo& info, const std::string& path) {
     const std::string name(GraphicTypeName(info.type));
     if (!json_) {
-      std::printf("%u\t%s\t%u\t%u\t%u\t%s\n", static_cast<unsigned>(info.type), name.c_str(), info.width,
-                  info.height, static_cast<unsigned>(info.bits_per_pixel), path.c_str());
+      std::printf("%u\t%s\t%u\t%u\t%u\t%s\n", static_cast<unsigned>(info.type), name.c_str(), info.width, info.height,
+                  static_cast<unsigned>(info.bits_per_pixel), path.c_str());
       return;
     }
     std::fputs(first_ ? "[\n  {\"type\": " : ",\n  {\"type\": ", stdout);

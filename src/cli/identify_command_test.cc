@@ -32,16 +32,16 @@ TEST(IdentifyCommand, WalksFoldersInByteOrderListingRegularFilesOnly) {
   fs::create_directories(root / "sub/deep");
   dir.WriteFile("sub/deep/renamed.dat", Fixture("tga.tga"));
   fs::create_directory_symlink(root / "a", root / "link-to-folder");  // never followed
-  fs::create_symlink(jpeg, root / "link.jpg");                         // a file: listed
-  ASSERT_EQ(::mkfifo((root / "fifo").c_str(), 0600), 0);               // skipped, never opened
+  fs::create_symlink(jpeg, root / "link.jpg");                        // a file: listed
+  ASSERT_EQ(::mkfifo((root / "fifo").c_str(), 0600), 0);              // skipped, never opened
 
   const std::string r_ = root.string() + "/";
   auto r = RunProgram({kCli, "identify", root.string()});
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(r.out, "3\tGIF\t160\t120\t7\t" + r_ + "B.gif\n" +            //
-                       "0\t?\t0\t0\t0\t" + r_ + "a.txt\n" +              //
-                       "6\tPNG\t160\t120\t24\t" + r_ + "a/z.png\n" +     //
-                       "1\tJPEG\t160\t120\t24\t" + r_ + "link.jpg\n" +   //
+  EXPECT_EQ(r.out, "3\tGIF\t160\t120\t7\t" + r_ + "B.gif\n" +           //
+                       "0\t?\t0\t0\t0\t" + r_ + "a.txt\n" +             //
+                       "6\tPNG\t160\t120\t24\t" + r_ + "a/z.png\n" +    //
+                       "1\tJPEG\t160\t120\t24\t" + r_ + "link.jpg\n" +  //
                        "11\tTarga\t160\t120\t24\t" + r_ + "sub/deep/renamed.dat\n");
   EXPECT_EQ(r.err, "");
 }
@@ -53,7 +53,7 @@ TEST(IdentifyCommand, UnopenableFileGivesTheZeroLineAndExitCode1) {
   const auto gif = dir.WriteFile("g.gif", Fixture("gif.gif")).string();
   auto r = RunProgram({kCli, "identify", png, missing, gif});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.out, "6\tPNG\t160\t120\t24\t" + png + "\n" +  //
+  EXPECT_EQ(r.out, "6\tPNG\t160\t120\t24\t" + png + "\n" +   //
                        "0\t?\t0\t0\t0\t" + missing + "\n" +  //
                        "3\tGIF\t160\t120\t7\t" + gif + "\n");
   EXPECT_NE(r.err.find(missing + "\". No such file or directory"), std::string::npos) << r.err;
@@ -68,9 +68,11 @@ TEST(IdentifyCommand, JsonKeepsUtf8AndEscapesOtherBytes) {
   const std::string p = dir.path().string() + "/";
   EXPECT_EQ(r.out,
             "[\n"
-            "  {\"type\": 6, \"name\": \"PNG\", \"width\": 160, \"height\": 120, \"bpp\": 24, \"path\": \"" + p +
+            "  {\"type\": 6, \"name\": \"PNG\", \"width\": 160, \"height\": 120, \"bpp\": 24, \"path\": \"" +
+                p +
                 "gr\xc3\xbcn \\\"q\\\".png\"},\n"
-                "  {\"type\": 4, \"name\": \"xMF\", \"width\": 0, \"height\": 0, \"bpp\": 0, \"path\": \"" + p +
+                "  {\"type\": 4, \"name\": \"xMF\", \"width\": 0, \"height\": 0, \"bpp\": 0, \"path\": \"" +
+                p +
                 "raw\\udcff.wmf\"}\n"
                 "]\n");
   TempDir empty;

@@ -13,7 +13,8 @@
 namespace {
 
 void PrintOverview(FILE* to) {
-  std::fprintf(to, "Usage: paravis-cli COMMAND [OPTIONS] [ARGS...]\n       paravis-cli --help | --version\n\nCommands:\n");
+  std::fprintf(to,
+               "Usage: paravis-cli COMMAND [OPTIONS] [ARGS...]\n       paravis-cli --help | --version\n\nCommands:\n");
   for (const auto& c : paravis::cli::Commands()) std::fprintf(to, "  %-12s %s\n", c.name, c.summary);
   std::fprintf(to, "\n'paravis-cli COMMAND --help' describes a command.\n");
 }

@@ -63,11 +63,16 @@ int RunRender(const std::vector<std::string>& args) {
   if (a.Positional().size() != 2) throw UsageError("expected FILE and OUT.bmp");
   int scale = 0;
   if (auto v = a.Value("scale")) {
-    if (*v == "1") scale = 0;
-    else if (*v == "2") scale = 1;
-    else if (*v == "4") scale = 2;
-    else if (*v == "8") scale = 3;
-    else throw UsageError("--scale must be 1, 2, 4 or 8");
+    if (*v == "1")
+      scale = 0;
+    else if (*v == "2")
+      scale = 1;
+    else if (*v == "4")
+      scale = 2;
+    else if (*v == "8")
+      scale = 3;
+    else
+      throw UsageError("--scale must be 1, 2, 4 or 8");
   }
   const std::string& in = a.Positional()[0];
   const std::string& out = a.Positional()[1];

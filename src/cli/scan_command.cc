@@ -61,8 +61,7 @@ const char kScanUsage[] =
     "  --move-faulty DIR    move pictures the engine cannot read into DIR\n"
     "                       and log them in DIR/!Faulty Pictures.TXT\n";
 
-const std::vector<OptionSpec> kESPOptions = {
-    {"esp"}, {"min-width", true}, {"min-height", true}, {"esp-mode", true}};
+const std::vector<OptionSpec> kESPOptions = {{"esp"}, {"min-width", true}, {"min-height", true}, {"esp-mode", true}};
 
 namespace {
 
@@ -208,9 +207,9 @@ std::vector<tZWServer> EnginesFromSpecs(const std::vector<std::string>& specs, c
 }
 
 int RunScan(const std::vector<std::string>& args) {
-  std::vector<OptionSpec> specs = {{"db-dirs"},           {"recursive"},         {"types", true},
-                                   {"engine", true, true}, {"engine-token", true}, {"engine-ca", true},
-                                   {"move-faulty", true}};
+  std::vector<OptionSpec> specs = {
+      {"db-dirs"},         {"recursive"},        {"types", true}, {"engine", true, true}, {"engine-token", true},
+      {"engine-ca", true}, {"move-faulty", true}};
   specs.insert(specs.end(), kESPOptions.begin(), kESPOptions.end());
   Args a(args, specs);
   const auto& pos = a.Positional();
@@ -243,7 +242,8 @@ int RunScan(const std::vector<std::string>& args) {
   ::sigaction(SIGINT, &sa, nullptr);
   ::sigaction(SIGTERM, &sa, nullptr);
 
-  tPVI db(pos[0], {.skip_existence_check = true, .validate = [esp](const TGraphicInfo& info) { return ValidateESP(esp, info); }});
+  tPVI db(pos[0], {.skip_existence_check = true,
+                   .validate = [esp](const TGraphicInfo& info) { return ValidateESP(esp, info); }});
   if (db_dirs) db.ExtractPathsFromPicDb(dirs, false);
 
   tAdditions* current = nullptr;
@@ -287,7 +287,8 @@ int RunScan(const std::vector<std::string>& args) {
   display.Refresh(true);
   current = nullptr;
 
-  for (const auto& [caption, value] : ScanStatisticsLines(stats)) std::printf("%-24s %s\n", caption.c_str(), value.c_str());
+  for (const auto& [caption, value] : ScanStatisticsLines(stats))
+    std::printf("%-24s %s\n", caption.c_str(), value.c_str());
   std::fflush(stdout);
   // Notes such as a re-queued file are not failures: only files that ended
   // without a record count.

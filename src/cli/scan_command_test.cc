@@ -1,4 +1,5 @@
 // paravis-cli scan, engines and apply-esp with real engine processes.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -6,8 +7,6 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <fcntl.h>
 
 #include <chrono>
 #include <filesystem>
@@ -89,8 +88,8 @@ TEST_F(ScanCommandTest, BrokenPicturesGetOneErrorLineEachAndAreMoved) {
   WriteBytes(pics_ / "cut.jpg", std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + 300));
   WriteBytes(pics_ / "empty.jpg", {});
   // A PNG header declaring 100000 x 100000 pixels, then nothing.
-  std::vector<uint8_t> huge = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-                               0, 1, 0x86, 0xa0, 0, 1, 0x86, 0xa0, 8, 2, 0, 0, 0, 0, 0, 0, 0};
+  std::vector<uint8_t> huge = {0x89, 'P',  'N',  'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0,
+                               1,    0x86, 0xa0, 0,   1,    0x86, 0xa0, 8,    2, 0, 0, 0,  0,   0,   0,   0};
   WriteBytes(pics_ / "huge.png", huge);
   ASSERT_EQ(::mkfifo((pics_ / "fifo.jpg").c_str(), 0600), 0);
   fs::create_symlink(dir_.path() / "missing.jpg", pics_ / "dangling.jpg");
@@ -139,7 +138,8 @@ TEST_F(ScanCommandTest, UnreadablePictureFailsTheScan) {
 }
 
 TEST_F(ScanCommandTest, CtrlCStopsWithOnlyWholeRecords) {
-  for (int i = 0; i < 16; ++i) WriteBytes(pics_ / (std::to_string(i) + ".jpg"), testing::MakePhotoLikeJPEG(1600, 1200, uint64_t(i)));
+  for (int i = 0; i < 16; ++i)
+    WriteBytes(pics_ / (std::to_string(i) + ".jpg"), testing::MakePhotoLikeJPEG(1600, 1200, uint64_t(i)));
   std::vector<std::pair<std::string, std::string>> env = options_.env;
   testing::AddIsolatedEnvironment(options_.home_root, env);
   std::vector<std::string> envs;

@@ -122,8 +122,8 @@ int32_t ParseInt(const Args& a, const char* name, int32_t lo, int32_t hi) {
 
 SortOrderType ParseSecondOrder(const std::string& name) {
   static const std::pair<const char*, SortOrderType> kOrders[] = {
-      {"path", SortOrderType::sotPath},       {"date", SortOrderType::sotDate},
-      {"size", SortOrderType::sotFileSize},   {"picdim", SortOrderType::sotPicDim},
+      {"path", SortOrderType::sotPath},          {"date", SortOrderType::sotDate},
+      {"size", SortOrderType::sotFileSize},      {"picdim", SortOrderType::sotPicDim},
       {"extents", SortOrderType::sotPicExtends}, {"crc", SortOrderType::sotCRC}};
   for (auto& [n, o] : kOrders)
     if (name == n) return o;
@@ -219,8 +219,8 @@ void Print(const TGroupedThumbList& list, const std::string& format) {
     if (json)
       std::printf("%s\n{\"block\":%d,\"side\":%d,\"difference\":%" PRId32 ",\"group\":%" PRId32
                   ",\"path\":%s,\"marked\":%s}",
-                  i ? "," : "", block, int(e->Side()), e->Difference(), e->Item()->group_id,
-                  JsonString(path).c_str(), marked ? "true" : "false");
+                  i ? "," : "", block, int(e->Side()), e->Difference(), e->Item()->group_id, JsonString(path).c_str(),
+                  marked ? "true" : "false");
     else
       std::printf("%d\t%d\t%" PRId32 "\t%" PRId32 "\t%s\t%d\n", block, int(e->Side()), e->Difference(),
                   e->Item()->group_id, TsvField(path).c_str(), marked ? 1 : 0);
@@ -243,8 +243,8 @@ void RemoveMarked(tPVI& db, const TGroupedThumbList& shown, const Args& a, const
   for (int32_t i = 0; i < shown.Count(); ++i) entries.push_back(shown.Objects(i));
   tQtFileOperations ops;
   int32_t done = 0;
-  const int32_t taken = db.DeleteMarkedFiles(entries, a.Has("copy-to"), destination, ops,
-                                             Confirmation(a.Has("yes")), a.Has("permanent"), &done);
+  const int32_t taken = db.DeleteMarkedFiles(entries, a.Has("copy-to"), destination, ops, Confirmation(a.Has("yes")),
+                                             a.Has("permanent"), &done);
   ReportErrors(db.ErrorList(), &failed);
   repository.WriteBack();
   if (taken > 0)

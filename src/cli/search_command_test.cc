@@ -22,8 +22,7 @@ const std::string kCli = BuiltProgram("src/cli/paravis-cli").string();
 /// The record of `path` as a scan makes it: the file's size and CRC-32.
 testing::TestRecord Scanned(const std::string& path, uint8_t seed) {
   const std::string bytes = ReadFileBytes(path);
-  return {.path = path, .file_size = uint32_t(bytes.size()), .crc = CalcCRC(bytes.data(), bytes.size()),
-          .seed = seed};
+  return {.path = path, .file_size = uint32_t(bytes.size()), .crc = CalcCRC(bytes.data(), bytes.size()), .seed = seed};
 }
 
 /// a, b, c with the same thumb (c the largest file), d unlike them; a, b
@@ -54,9 +53,9 @@ TEST(SearchCommand, BlocksTsvAndJson) {
   r = RunProgram({kCli, "search", f.db, "--format", "json", "--grouped", "--second-order", "path"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out, "[\n{\"block\":1,\"side\":1,\"difference\":-1,\"group\":1,\"path\":\"" + f.a +
-                       "\",\"marked\":false},\n{\"block\":1,\"side\":1,\"difference\":0,\"group\":1,\"path\":\"" +
-                       f.b + "\",\"marked\":false},\n{\"block\":1,\"side\":1,\"difference\":0,\"group\":1,\"path\":\"" +
-                       f.c + "\",\"marked\":false}\n]\n");
+                       "\",\"marked\":false},\n{\"block\":1,\"side\":1,\"difference\":0,\"group\":1,\"path\":\"" + f.b +
+                       "\",\"marked\":false},\n{\"block\":1,\"side\":1,\"difference\":0,\"group\":1,\"path\":\"" + f.c +
+                       "\",\"marked\":false}\n]\n");
   EXPECT_EQ(r.err, "1 groups (3 files)\n");
 
   // A content in the CRC blacklist is marked by the search itself, also as
@@ -113,8 +112,8 @@ TEST(SearchCommand, AStaleRecordNeverCostsTheIntactCopy) {
                     y = dir.WriteFile("tr/y.jpg", "photo two").string();
   testing::CreateDatabase(db, {Scanned(a, 1), Scanned(d, 2), Scanned(x, 3), Scanned(y, 4)});
   dir.WriteFile("tr/a.jpg", "");
-  auto r = RunProgram({kCli, "search", db, "--crc", "--overkill", "--format", "tsv", "--delete", "--copy-to", out,
-                       "--yes"});
+  auto r =
+      RunProgram({kCli, "search", db, "--crc", "--overkill", "--format", "tsv", "--delete", "--copy-to", out, "--yes"});
   EXPECT_EQ(r.exit_code, 1) << "a group left alone is an error: " << r.err;
   EXPECT_EQ(r.err, "2 groups (4 files)\n\"" + d +
                        "\" of group 2 not copied: no unmarked file of the group is intact (\"" + a +
@@ -149,8 +148,7 @@ TEST(SearchCommand, WrongUsage) {
   }
   auto r = RunProgram({kCli, "search", f.db, "--inbound-substring", "nowhere"});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_NE(r.err.find("there are no pathnames in the database which contain \"nowhere\""), std::string::npos)
-      << r.err;
+  EXPECT_NE(r.err.find("there are no pathnames in the database which contain \"nowhere\""), std::string::npos) << r.err;
   r = RunProgram({kCli, "search", (f.dir.path() / "missing.pvi").string()});
   EXPECT_EQ(r.exit_code, 1);
   const std::string nowhere = (f.dir.path() / "nowhere").string();

@@ -78,7 +78,8 @@ std::vector<std::string> ReadMPV(const std::string& file) {
 }
 
 void WriteMPV(const std::string& file, std::vector<std::string> paths) {
-  std::sort(paths.begin(), paths.end(), [](const std::string& a, const std::string& b) { return CompareTextCI(a, b) < 0; });
+  std::sort(paths.begin(), paths.end(),
+            [](const std::string& a, const std::string& b) { return CompareTextCI(a, b) < 0; });
   unsigned mode = 0644;
   struct stat st {};
   if (::stat(file.c_str(), &st) == 0) mode = unsigned(st.st_mode & 07777);
@@ -124,15 +125,17 @@ void tCombination::Open(const std::string& path, bool read_only, bool reorganize
   std::string first = path;
   if (IsCombinationFile(path)) {
     members = ReadMPV(path);
-    if (members.empty())
-      throw EInfMsg::Fmt("The database combination \"%s\" lists no database", path.c_str());
+    if (members.empty()) throw EInfMsg::Fmt("The database combination \"%s\" lists no database", path.c_str());
     first = members.front();
     members.erase(members.begin());
     read_only = read_only || !reorganize;
   }
   first = FullPath(first);
   MustExist(first);
-  db_ = std::make_unique<tPVI>(first, tPVIOptions{.read_only = read_only && !reorganize, .skip_existence_check = options_.skip_existence_check || reorganize, .progress = options_.progress, .confirm = options_.confirm});
+  db_ = std::make_unique<tPVI>(first, tPVIOptions{.read_only = read_only && !reorganize,
+                                                  .skip_existence_check = options_.skip_existence_check || reorganize,
+                                                  .progress = options_.progress,
+                                                  .confirm = options_.confirm});
   if (reorganize) db_->CompressDB();
   AddToList(first);
   DatenbankenHinzuLinken(std::move(members), reorganize);
@@ -152,7 +155,11 @@ void tCombination::DatenbankenHinzuLinken(std::vector<std::string> paths, bool r
       if (std::find(list_.begin(), list_.end(), path) != list_.end())
         throw EInfMsg("This database is already included in the combination!");
       MustExist(path);
-      auto other = std::make_unique<tPVI>(path, tPVIOptions{.read_only = !reorganize, .skip_existence_check = options_.skip_existence_check || reorganize, .progress = options_.progress, .confirm = options_.confirm});
+      auto other =
+          std::make_unique<tPVI>(path, tPVIOptions{.read_only = !reorganize,
+                                                   .skip_existence_check = options_.skip_existence_check || reorganize,
+                                                   .progress = options_.progress,
+                                                   .confirm = options_.confirm});
       if (reorganize) {
         try {
           other->CompressDB();

@@ -109,7 +109,8 @@ void tCRCList::OpenWritable(const std::string& old_file_name) {
         throw EStreamError(StrFormat("The file \"%s\" is in use by another process", file_name_.c_str()));
       ThrowFileError(file_name_, "Cannot lock", err);
     }
-    struct stat by_fd {}, by_name {};
+    struct stat by_fd {
+    }, by_name{};
     if (::fstat(fd_, &by_fd) == 0 && ::stat(file_name_.c_str(), &by_name) == 0 && by_fd.st_dev == by_name.st_dev &&
         by_fd.st_ino == by_name.st_ino)
       break;
@@ -243,9 +244,10 @@ tCRCRepositoryPaths DefaultCRCRepositoryPaths() {
 
 std::string CRCRepositoryStartupMessage(const std::string& error, const std::string& path) {
   return error + " (" +
-         StrFormat("Paravis needs Write-Access to \"%s\"! (Maybe another Paravis process is already running and "
-                   "using this file!)",
-                   path.c_str()) +
+         StrFormat(
+             "Paravis needs Write-Access to \"%s\"! (Maybe another Paravis process is already running and "
+             "using this file!)",
+             path.c_str()) +
          ")";
 }
 

@@ -59,7 +59,7 @@ TEST_F(CRCRepositoryTest, AppendsAddsAndRewritesOnlyWhenAChangeNeedsIt) {
   std::ofstream(Repo(), std::ios::binary) << Entry(1, 10) + Entry(2, 20) + Entry(3, 30);
   {
     tCRCList repo(Repo(), "");
-    repo.AddCRC(2, 20);  // present: nothing written
+    repo.AddCRC(2, 20);    // present: nothing written
     repo.DeleteCRC(9, 9);  // absent: no rewrite
     EXPECT_FALSE(repo.Modified());
     EXPECT_FALSE(repo.CheckCRCExists(2, 30)) << "the pair, not the CRC alone, is the key";

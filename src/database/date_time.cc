@@ -38,15 +38,14 @@ tDateTimeParts DecodeDateTime(double date) {
     days += date < 0 ? -1 : 1;
   }
   const year_month_day ymd{sys_days{std::chrono::days{days - kUnixEpochDays}}};
-  return {int(ymd.year()), int(unsigned(ymd.month())), int(unsigned(ymd.day())), int(secs / 3600),
-          int(secs / 60 % 60), int(secs % 60)};
+  return {int(ymd.year()),  int(unsigned(ymd.month())), int(unsigned(ymd.day())),
+          int(secs / 3600), int(secs / 60 % 60),        int(secs % 60)};
 }
 
 std::string DateTimeToIso(double date) {
   tDateTimeParts p = DecodeDateTime(date);
   char buf[40];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", p.year, p.month, p.day, p.hour, p.minute,
-                p.second);
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", p.year, p.month, p.day, p.hour, p.minute, p.second);
   return buf;
 }
 

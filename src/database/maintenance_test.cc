@@ -71,7 +71,9 @@ class MaintenanceTest : public ::testing::Test {
 
 TEST_F(MaintenanceTest, ReorganisingKeepsExistingPicturesInPathOrderAndIsRepeatable) {
   const std::string b = Picture("p/b.jpg"), a = Picture("p/a.jpg"), c = Picture("q/c.jpg");
-  CreateDatabase(Db(), {{.path = b, .seed = 2}, {.path = Missing("p/gone.jpg")}, {.path = c, .seed = 3},
+  CreateDatabase(Db(), {{.path = b, .seed = 2},
+                        {.path = Missing("p/gone.jpg")},
+                        {.path = c, .seed = 3},
                         {.path = a, .crc = 0xA, .seed = 1}});
   // The reserved header bytes stay as they were.
   {
@@ -128,8 +130,10 @@ TEST_F(MaintenanceTest, RemovingADirectoryKeepsItsSubdirectories) {
 TEST_F(MaintenanceTest, DeletingFeedsTheRepositoryOnlyWithTheLastCopy) {
   const std::string a = Picture("a.jpg"), b = Picture("b.jpg"), c = Picture("c.jpg"), d = Picture("d.jpg");
   // a and b share a content; c and d too.
-  CreateDatabase(Db(), {{.path = a, .file_size = 10, .crc = 1}, {.path = b, .file_size = 10, .crc = 1},
-                        {.path = c, .file_size = 2048, .crc = 2}, {.path = d, .file_size = 2048, .crc = 2}});
+  CreateDatabase(Db(), {{.path = a, .file_size = 10, .crc = 1},
+                        {.path = b, .file_size = 10, .crc = 1},
+                        {.path = c, .file_size = 2048, .crc = 2},
+                        {.path = d, .file_size = 2048, .crc = 2}});
   tCRCList repo(Db("crc.dat"), "");
   SetCRCRepository(&repo);
   auto db = testing::OpenForReading(Db());
@@ -141,13 +145,17 @@ TEST_F(MaintenanceTest, DeletingFeedsTheRepositoryOnlyWithTheLastCopy) {
 
   FakeFileOperations ops;
   std::string asked;
-  const int32_t taken = db->DeleteMarkedFiles(list, false, "", ops, [&](const std::string& q) {
-    asked = q;
-    return true;
-  }, /*permanent=*/true);
+  const int32_t taken = db->DeleteMarkedFiles(
+      list, false, "", ops,
+      [&](const std::string& q) {
+        asked = q;
+        return true;
+      },
+      /*permanent=*/true);
   SetCRCRepository(nullptr);
   EXPECT_EQ(taken, 3);
-  EXPECT_EQ(asked, "You have selected 3 files (0.00 MB) to be deleted.\nDo you really want to proceed with this operation?");
+  EXPECT_EQ(asked,
+            "You have selected 3 files (0.00 MB) to be deleted.\nDo you really want to proceed with this operation?");
   EXPECT_EQ(ops.handled, (std::vector<std::string>{a, c, d}));
   EXPECT_EQ(ops.batches, 1);
   EXPECT_TRUE(ops.last_permanent);
@@ -175,21 +183,22 @@ TEST_F(MaintenanceTest, AGroupsMarkedCopiesStayWithoutAnIntactUnmarkedMember) {
     const char* now;
   };
   const std::vector<Case> cases = {
-      {"g1keep.jpg", 1, false, "photo one", ""},            // emptied since its scan
-      {"g1copy.jpg", 1, true, "photo one", "photo one"},    // stays: no good keeper
-      {"g2bad.jpg", 2, false, "photo two", "photo 2wo"},    // same size, other CRC
-      {"g2good.jpg", 2, false, "photo two", "photo two"},   // intact: enough
-      {"g2copy.jpg", 2, true, "photo two", "photo two"},    // goes
-      {"g3a.jpg", 3, true, "photo three", "photo three"},   // all marked: goes
-      {"g3b.jpg", 3, true, "photo three", "photo three"},   // goes
-      {"g4keep.jpg", 4, false, "photo four", nullptr},      // missing
-      {"g4copy1.jpg", 4, true, "photo four", "photo four"}, // stays
-      {"g4copy2.jpg", 4, true, "photo four", "photo four"}, // stays
-      {"single.jpg", 0, true, "single", "changed"},         // no group: goes
+      {"g1keep.jpg", 1, false, "photo one", ""},             // emptied since its scan
+      {"g1copy.jpg", 1, true, "photo one", "photo one"},     // stays: no good keeper
+      {"g2bad.jpg", 2, false, "photo two", "photo 2wo"},     // same size, other CRC
+      {"g2good.jpg", 2, false, "photo two", "photo two"},    // intact: enough
+      {"g2copy.jpg", 2, true, "photo two", "photo two"},     // goes
+      {"g3a.jpg", 3, true, "photo three", "photo three"},    // all marked: goes
+      {"g3b.jpg", 3, true, "photo three", "photo three"},    // goes
+      {"g4keep.jpg", 4, false, "photo four", nullptr},       // missing
+      {"g4copy1.jpg", 4, true, "photo four", "photo four"},  // stays
+      {"g4copy2.jpg", 4, true, "photo four", "photo four"},  // stays
+      {"single.jpg", 0, true, "single", "changed"},          // no group: goes
   };
   std::vector<testing::TestRecord> records;
   for (const Case& c : cases)
-    records.push_back({.path = Missing(c.name), .file_size = uint32_t(c.recorded.size()),
+    records.push_back({.path = Missing(c.name),
+                       .file_size = uint32_t(c.recorded.size()),
                        .crc = CalcCRC(c.recorded.data(), c.recorded.size())});
   CreateDatabase(Db(), records);
   for (const Case& c : cases)
@@ -207,20 +216,26 @@ TEST_F(MaintenanceTest, AGroupsMarkedCopiesStayWithoutAnIntactUnmarkedMember) {
   FakeFileOperations ops;
   std::string asked;
   int32_t done = -1;
-  EXPECT_EQ(db->DeleteMarkedFiles(list, false, "", ops, [&](const std::string& q) { asked = q; return true; },
-                                  true, &done),
+  EXPECT_EQ(db->DeleteMarkedFiles(
+                list, false, "", ops,
+                [&](const std::string& q) {
+                  asked = q;
+                  return true;
+                },
+                true, &done),
             4);
   EXPECT_EQ(done, 4);
   EXPECT_EQ(asked.substr(0, asked.find(" (")), "You have selected 4 files");
   EXPECT_EQ(ops.handled, (std::vector<std::string>{Missing("g2copy.jpg"), Missing("g3a.jpg"), Missing("g3b.jpg"),
                                                    Missing("single.jpg")}));
   ASSERT_EQ(db->ErrorList().Count(), 2u);
-  EXPECT_EQ(db->ErrorList().Strings(0),
-            "\"" + Missing("g1copy.jpg") + "\" of group 1 not deleted: no unmarked file of the group is intact (\"" +
-                Missing("g1keep.jpg") + "\" has 0 bytes, its record 9)");
-  EXPECT_EQ(db->ErrorList().Strings(1),
-            "\"" + Missing("g4copy1.jpg") + "\" and 1 more marked files of group 4 not deleted: no unmarked file of "
-            "the group is intact (\"" + Missing("g4keep.jpg") + "\" is missing)");
+  EXPECT_EQ(db->ErrorList().Strings(0), "\"" + Missing("g1copy.jpg") +
+                                            "\" of group 1 not deleted: no unmarked file of the group is intact (\"" +
+                                            Missing("g1keep.jpg") + "\" has 0 bytes, its record 9)");
+  EXPECT_EQ(db->ErrorList().Strings(1), "\"" + Missing("g4copy1.jpg") +
+                                            "\" and 1 more marked files of group 4 not deleted: no unmarked file of "
+                                            "the group is intact (\"" +
+                                            Missing("g4keep.jpg") + "\" is missing)");
   EXPECT_TRUE(fs::exists(Missing("g1copy.jpg")));
   EXPECT_TRUE(db->Item(1).deletion_mark) << "a file that stayed keeps its mark";
 }
@@ -238,8 +253,13 @@ TEST_F(MaintenanceTest, MovingMakesOrphansCopyingChangesNothingAndNoStopsAll) {
   auto yes = [](const std::string&) { return true; };
   std::string asked;
   int32_t done = 0;
-  EXPECT_EQ(db->DeleteMarkedFiles({&ta}, true, target.string(), ops, [&](const std::string& q) { asked = q; return true; },
-                                  false, &done),
+  EXPECT_EQ(db->DeleteMarkedFiles(
+                {&ta}, true, target.string(), ops,
+                [&](const std::string& q) {
+                  asked = q;
+                  return true;
+                },
+                false, &done),
             1);
   EXPECT_EQ(done, 1) << "the copy was made";
   EXPECT_EQ(asked.substr(0, asked.find('\n')),
@@ -257,7 +277,8 @@ TEST_F(MaintenanceTest, MovingMakesOrphansCopyingChangesNothingAndNoStopsAll) {
 }
 
 TEST_F(MaintenanceTest, DirectoryListsAndSubPaths) {
-  CreateDatabase(Db(), {{.path = Missing("x/a/1.jpg")}, {.path = Missing("x/ab/2.jpg")}, {.path = Missing("x/B/3.jpg")}});
+  CreateDatabase(Db(),
+                 {{.path = Missing("x/a/1.jpg")}, {.path = Missing("x/ab/2.jpg")}, {.path = Missing("x/B/3.jpg")}});
   auto db = testing::OpenForReading(Db());
   const std::string x = (tmp_.path() / "x").string();
   std::vector<std::string> dirs;
@@ -301,10 +322,12 @@ TEST_F(MaintenanceTest, LinkingMergesRecordsAndReportsWhatWasThere) {
   EXPECT_EQ(db.Item(2).GetFN(), "/q/3.jpg");
 
   combi.DatenbankenHinzuLinken({Db("a.pvi")}, false);
-  EXPECT_EQ(combi.Errors().Strings(3), "\"" + Db("a.pvi") + "\" :  This database is already included in the combination!");
+  EXPECT_EQ(combi.Errors().Strings(3),
+            "\"" + Db("a.pvi") + "\" :  This database is already included in the combination!");
   combi.Close();
   combi.DatenbankenHinzuLinken({Db("a.pvi"), "/x y/b.pvi"}, false);
-  EXPECT_EQ(combi.Errors().Strings(0), "Cannot link \"" + Db("a.pvi") + ",\"/x y/b.pvi\"\" since no Paravis database is loaded!");
+  EXPECT_EQ(combi.Errors().Strings(0),
+            "Cannot link \"" + Db("a.pvi") + ",\"/x y/b.pvi\"\" since no Paravis database is loaded!");
 }
 
 TEST_F(MaintenanceTest, CombinationReaderTakesCrLfAndLfAndRefusesBinary) {
@@ -396,7 +419,9 @@ TEST_F(MaintenanceTest, AbortedOrFailedConversionLeavesTheOldFileAsItWas) {
   std::ofstream(Db(), std::ios::binary) << old;
   int calls = 0;
   const std::string msg = MessageOf([&] {
-    tPVI db(Db(), {.skip_existence_check = true, .progress = [&](uint8_t, bool& abort, int64_t, int64_t) { abort = ++calls == 3; }, .confirm = [](const std::string&) { return true; }});
+    tPVI db(Db(), {.skip_existence_check = true,
+                   .progress = [&](uint8_t, bool& abort, int64_t, int64_t) { abort = ++calls == 3; },
+                   .confirm = [](const std::string&) { return true; }});
   });
   EXPECT_EQ(msg, "Error while converting! (User abort!)");
   EXPECT_EQ(ReadFileBytes(Db()), old);
@@ -405,7 +430,9 @@ TEST_F(MaintenanceTest, AbortedOrFailedConversionLeavesTheOldFileAsItWas) {
             true)
       << "no temporary file stays behind";
   std::ofstream(Db(), std::ios::binary) << OldHeader(0);
-  EXPECT_EQ(MessageOf([&] { tPVI db(Db(), {.skip_existence_check = true, .confirm = [](const std::string&) { return true; }}); }),
+  EXPECT_EQ(MessageOf([&] {
+              tPVI db(Db(), {.skip_existence_check = true, .confirm = [](const std::string&) { return true; }});
+            }),
             "Error while converting! (Unknown database version [#0]!)");
 }
 
@@ -413,7 +440,8 @@ TEST_F(MaintenanceTest, AbortedOrFailedConversionLeavesTheOldFileAsItWas) {
 
 TEST_F(MaintenanceTest, KilledReorganisationAndRepositoryWriteBackLeaveAWholeFile) {
   std::vector<TestRecord> records;
-  for (int i = 0; i < 200; ++i) records.push_back({.path = Picture("p/" + std::to_string(i) + ".jpg"), .crc = uint32_t(i)});
+  for (int i = 0; i < 200; ++i)
+    records.push_back({.path = Picture("p/" + std::to_string(i) + ".jpg"), .crc = uint32_t(i)});
   CreateDatabase(Db(), records);
   const std::string repo_file = Db("crc.dat");
   std::srand(4321);
@@ -444,7 +472,8 @@ TEST_F(MaintenanceTest, KilledReorganisationAndRepositoryWriteBackLeaveAWholeFil
     close(fds[1]);
     uint32_t value = 0;
     const int wait_for = 1 + std::rand() % 4;
-    for (int got = 0; got < wait_for && read(fds[0], &value, sizeof value) == sizeof value; ++got) last_reported = value;
+    for (int got = 0; got < wait_for && read(fds[0], &value, sizeof value) == sizeof value; ++got)
+      last_reported = value;
     usleep(useconds_t(std::rand() % 20000));
     kill(pid, SIGKILL);
     while (read(fds[0], &value, sizeof value) == sizeof value) last_reported = value;

@@ -1,11 +1,11 @@
 #include "database/muster_memory.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
-
-#include <unistd.h>
 
 #include "support/huge_pages.h"
 
@@ -107,8 +107,7 @@ tMusterCollection& tMusterPuffer::GetMusterCollectionWithSpace() {
 }
 
 void tMusterPuffer::Remove(tMusterCollection* c) {
-  auto it = std::find_if(collections_.begin(), collections_.end(),
-                         [c](const auto& p) { return p.get() == c; });
+  auto it = std::find_if(collections_.begin(), collections_.end(), [c](const auto& p) { return p.get() == c; });
   if (it != collections_.end()) collections_.erase(it);
   first_candidate_ = 0;
 }
@@ -127,9 +126,9 @@ std::vector<tMusterCollection*> tMusterPuffer::Prepare(size_t slots) {
 }
 
 void tMusterPuffer::ReleaseEmpty() {
-  collections_.erase(std::remove_if(collections_.begin(), collections_.end(),
-                                    [](const auto& c) { return c->SlotsInUse() == 0; }),
-                     collections_.end());
+  collections_.erase(
+      std::remove_if(collections_.begin(), collections_.end(), [](const auto& c) { return c->SlotsInUse() == 0; }),
+      collections_.end());
   first_candidate_ = 0;
 }
 

@@ -21,7 +21,7 @@
 namespace paravis {
 
 inline constexpr int kPatternRows = 24;
-inline constexpr int kPatternBytesPerRow = 72;  ///< 24 pixels x 3 bytes, blue, green, red
+inline constexpr int kPatternBytesPerRow = 72;                            ///< 24 pixels x 3 bytes, blue, green, red
 inline constexpr int kPatternBytes = kPatternRows * kPatternBytesPerRow;  ///< 1728
 inline constexpr int kPatternSlotsPerCollection = 3640;
 inline constexpr size_t kPatternRowBlockBytes = size_t{kPatternSlotsPerCollection} * kPatternBytesPerRow;

@@ -1,14 +1,12 @@
 #include "database/pvi.h"
 
+#include <emmintrin.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <sys/mman.h>
-
-#include <emmintrin.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -31,9 +29,8 @@ namespace paravis {
 namespace fmt = pvi_format;
 
 const char* ProgressKindText(uint8_t kind) {
-  static const char* const kTexts[] = {"Loading...",  "Sorting...",     "Searching...", "Deleting...",
-                                       "Saving...",   "Combining...",   "Scanning...",  "CRC check...",
-                                       "Moving...",   "Copying..."};
+  static const char* const kTexts[] = {"Loading...",   "Sorting...",  "Searching...", "Deleting...", "Saving...",
+                                       "Combining...", "Scanning...", "CRC check...", "Moving...",   "Copying..."};
   return kind < std::size(kTexts) ? kTexts[kind] : "";
 }
 
@@ -216,8 +213,8 @@ class ThumbCopier {
         uint8_t* target = c.LockMusterRow(r, first);
         const size_t skew = reinterpret_cast<uintptr_t>(target) & 63;
         for (size_t k = 0; k < n; ++k)
-          std::memcpy(stage + skew + k * kPatternBytesPerRow,
-                      jobs[i + k].thumb + size_t(r) * kPatternBytesPerRow, kPatternBytesPerRow);
+          std::memcpy(stage + skew + k * kPatternBytesPerRow, jobs[i + k].thumb + size_t(r) * kPatternBytesPerRow,
+                      kPatternBytesPerRow);
         StreamOut(target, stage + skew, n * kPatternBytesPerRow);
         c.UnLockMusterRow(r);
       }
@@ -382,8 +379,7 @@ void tPVI::LoadRecords(bool skip_existence_check) {
   dirs_->FileNameIndex().Reserve(items_.capacity());
 
   auto shortened = [this] {
-    throw EStreamError(StrFormat("Cannot read \"%s\": the file was shortened while it was read",
-                                 file_name_.c_str()));
+    throw EStreamError(StrFormat("Cannot read \"%s\": the file was shortened while it was read", file_name_.c_str()));
   };
   bool aborted = false;
   {
@@ -456,8 +452,7 @@ void tPVI::LoadRecords(bool skip_existence_check) {
           __builtin_prefetch(source + ahead + fmt::kFileSizeOffset + 64);
           __builtin_prefetch(source + ahead + fmt::kFileSizeOffset + 128);
         }
-        std::string_view full_name(reinterpret_cast<const char*>(record.data() + fmt::kRecordFixedSize),
-                                   name_length);
+        std::string_view full_name(reinterpret_cast<const char*>(record.data() + fmt::kRecordFixedSize), name_length);
         auto item = tPVItem::Create(record.data(), pos, full_name, dirs_.get(), false);
         if (!item->HoldsPicture()) {
           item->exists = false;  // its file stopped being a picture
@@ -513,8 +508,7 @@ void tPVI::ReopenForConversion() {
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int err = errno;
     ::close(fd);
-    if (err == EWOULDBLOCK)
-      throw EStreamError(StrFormat("\"%s\" is in use by another process", file_name_.c_str()));
+    if (err == EWOULDBLOCK) throw EStreamError(StrFormat("\"%s\" is in use by another process", file_name_.c_str()));
     ThrowFileError(file_name_, "Cannot lock", err);
   }
   ::close(file_.fd);
@@ -603,8 +597,8 @@ int32_t tPVI::WriteRecord(const tBitmap24& thumb, const tFileInformation& file_i
                           int32_t existing_index) {
   CheckWritable();
   if (thumb.width() != uint32_t(GetThumbDim()) || thumb.height() != uint32_t(GetThumbDim()))
-    throw std::invalid_argument(StrFormat("tPVI.WriteRecord: the thumb must be 24 x 24, not %u x %u",
-                                          thumb.width(), thumb.height()));
+    throw std::invalid_argument(
+        StrFormat("tPVI.WriteRecord: the thumb must be 24 x 24, not %u x %u", thumb.width(), thumb.height()));
   if (full_path.size() > fmt::kMaxNameLength)
     throw EInfMsg::Fmt("The path \"%.*s\" is too long for the database \"%s\" (more than %zu bytes)",
                        int(std::min<size_t>(full_path.size(), 200)), full_path.data(), file_name_.c_str(),
@@ -623,8 +617,7 @@ int32_t tPVI::WriteRecord(const tBitmap24& thumb, const tFileInformation& file_i
 
   std::vector<uint8_t> record(fmt::kRecordFixedSize + full_path.size());
   for (int r = 0; r < GetThumbDim(); ++r)
-    std::memcpy(record.data() + fmt::kThumbOffset + size_t(r) * kPatternBytesPerRow, thumb.Row(r),
-                kPatternBytesPerRow);
+    std::memcpy(record.data() + fmt::kThumbOffset + size_t(r) * kPatternBytesPerRow, thumb.Row(r), kPatternBytesPerRow);
   le::Store<uint32_t>(record.data() + fmt::kFileSizeOffset, file_info.file_size);
   le::Store<uint32_t>(record.data() + fmt::kCrcOffset, file_info.crc);
   le::Store<double>(record.data() + fmt::kFileDateOffset, file_info.file_date);

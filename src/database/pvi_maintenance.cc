@@ -80,8 +80,8 @@ void tPVI::Sortieren(SortOrderType order, const std::vector<int32_t>& priority) 
     std::sort(sorted.begin(), sorted.end(), [proc, check](const tPVItem* a, const tPVItem* b) {
       const int r = proc(*a, *b);
       if (r == 0 && check && a != b)
-        throw std::runtime_error(
-            StrFormat("Catastrophic failure: Duplicate file entry in database! [%s]", std::string(a->FileName()).c_str()));
+        throw std::runtime_error(StrFormat("Catastrophic failure: Duplicate file entry in database! [%s]",
+                                           std::string(a->FileName()).c_str()));
       return r < 0;
     });
   } catch (...) {
@@ -214,8 +214,7 @@ int32_t tPVI::CountInDirectory(std::string_view directory) const {
 // ---- deleting, moving and copying marked files ----
 
 int32_t tPVI::DeleteMarkedFiles(const std::vector<tThumb*>& entries, bool copy, const std::string& destination,
-                                tFileOperations& ops, const TPVIConfirmEvent& confirm, bool permanent,
-                                int32_t* done) {
+                                tFileOperations& ops, const TPVIConfirmEvent& confirm, bool permanent, int32_t* done) {
   if (done) *done = 0;
   const tFileOperationMode mode = destination.empty() ? tFileOperationMode::Delete
                                   : copy              ? tFileOperationMode::Copy
@@ -283,9 +282,9 @@ int32_t tPVI::DeleteMarkedFiles(const std::vector<tThumb*>& entries, bool copy, 
       for (const tPVItem* item : marked) held.insert(item);
       const std::string more =
           marked.size() > 1 ? StrFormat(" and %d more marked files", int(marked.size() - 1)) : std::string();
-      const std::string others =
-          unmarked.size() > 1 ? StrFormat("; %d more unmarked files, none intact", int(unmarked.size() - 1))
-                              : std::string();
+      const std::string others = unmarked.size() > 1
+                                     ? StrFormat("; %d more unmarked files, none intact", int(unmarked.size() - 1))
+                                     : std::string();
       errors_.Add(StrFormat("\"%s\"%s of group %d not %s: no unmarked file of the group is intact (%s%s)",
                             marked.front()->GetFN().c_str(), more.c_str(), int(group), verb, first_reason.c_str(),
                             others.c_str()));
@@ -303,14 +302,13 @@ int32_t tPVI::DeleteMarkedFiles(const std::vector<tThumb*>& entries, bool copy, 
 
   const std::string mb = FormatNumber(total_kb / 1024.0);
   const int files = int(taken.size());
-  std::string question =
-      mode == tFileOperationMode::Delete
-          ? StrFormat("You have selected %d files (%s MB) to be deleted.", files, mb.c_str())
-      : mode == tFileOperationMode::Move
-          ? StrFormat("You have selected %d files (%s MB) to be moved to \"%s\".", files, mb.c_str(),
-                      destination.c_str())
-          : StrFormat("You have selected %d files (%s MB) to be copied to \"%s\".", files, mb.c_str(),
-                      destination.c_str());
+  std::string question = mode == tFileOperationMode::Delete
+                             ? StrFormat("You have selected %d files (%s MB) to be deleted.", files, mb.c_str())
+                         : mode == tFileOperationMode::Move
+                             ? StrFormat("You have selected %d files (%s MB) to be moved to \"%s\".", files, mb.c_str(),
+                                         destination.c_str())
+                             : StrFormat("You have selected %d files (%s MB) to be copied to \"%s\".", files,
+                                         mb.c_str(), destination.c_str());
   question += "\nDo you really want to proceed with this operation?";
   if (!confirm || !confirm(question)) return 0;
 
@@ -415,7 +413,8 @@ void tPVI::ExtractPathsFromPicDb(std::vector<std::string>& list, bool merge) {
   std::vector<int32_t> ids;
   for (int32_t id = 0; id < dirs_->Count(); ++id)
     if (!dirs_->GetPath(id).empty()) ids.push_back(id);
-  std::sort(ids.begin(), ids.end(), [this](int32_t a, int32_t b) { return dirs_->GetSortIndex(a) < dirs_->GetSortIndex(b); });
+  std::sort(ids.begin(), ids.end(),
+            [this](int32_t a, int32_t b) { return dirs_->GetSortIndex(a) < dirs_->GetSortIndex(b); });
   if (!merge) {
     for (int32_t id : ids) list.push_back(dirs_->GetPath(id));
     return;

@@ -41,8 +41,8 @@ void Put(std::string& s, size_t at, T v) {
   std::memcpy(s.data() + at, &v, sizeof v);
 }
 
-std::string RecordBytes(const std::string& path, uint32_t size, uint32_t crc, double date, uint8_t type,
-                        uint32_t w, uint32_t h, uint8_t bpp, uint8_t thumb_fill) {
+std::string RecordBytes(const std::string& path, uint32_t size, uint32_t crc, double date, uint8_t type, uint32_t w,
+                        uint32_t h, uint8_t bpp, uint8_t thumb_fill) {
   std::string r(1762, '\0');
   for (size_t i = 0; i < 1728; ++i) r[i] = char(thumb_fill + i);
   Put(r, 1728, size);
@@ -184,9 +184,9 @@ TEST_F(PVITest, OldVersionAsksBeforeConvertingAndDecliningLeavesTheFile) {
   std::string asked;
   EXPECT_EQ(MessageOf([&] {
               tPVI db(Db(), {.skip_existence_check = true, .confirm = [&](const std::string& q) {
-                asked = q;
-                return false;
-              }});
+                               asked = q;
+                               return false;
+                             }});
             }),
             "outdated file format");
   EXPECT_EQ(asked, "\"" + Db().string() +
@@ -196,7 +196,8 @@ TEST_F(PVITest, OldVersionAsksBeforeConvertingAndDecliningLeavesTheFile) {
   // Version 6 is refused without a question.
   WriteAll(Db(), Header(6));
   bool called = false;
-  EXPECT_THROW(tPVI(Db(), {.skip_existence_check = true, .confirm = [&](const std::string&) { return called = true; }}), EInfMsg);
+  EXPECT_THROW(tPVI(Db(), {.skip_existence_check = true, .confirm = [&](const std::string&) { return called = true; }}),
+               EInfMsg);
   EXPECT_FALSE(called);
 }
 
@@ -241,8 +242,8 @@ TEST_F(PVITest, TornLastRecordIsCutOffOnTheNextWritableOpen) {
 }
 
 TEST_F(PVITest, OverwriteInPlaceKeepsSizeAndOtherRecords) {
-  CreateDatabase(Db(), {{.path = "/p/a.jpg", .seed = 1}, {.path = "/p/b.jpg", .seed = 2},
-                        {.path = "/p/c.jpg", .seed = 3}});
+  CreateDatabase(Db(),
+                 {{.path = "/p/a.jpg", .seed = 1}, {.path = "/p/b.jpg", .seed = 2}, {.path = "/p/c.jpg", .seed = 3}});
   const std::string before = ReadFileBytes(Db());
   {
     tPVI db(Db(), {.skip_existence_check = true});
@@ -280,8 +281,7 @@ TEST_F(PVITest, DuplicatePathInTheFileFailsTheLoad) {
   EXPECT_EQ(OpenForReading(Db())->GetCount(), 2);  // differing case: two files
   WriteAll(Db(), Header() + RecordBytes("/p/x.jpg", 1, 1, 1, 1, 1, 1, 24, 0) +
                      RecordBytes("/p/x.jpg", 1, 1, 1, 1, 1, 1, 24, 0));
-  EXPECT_NE(MessageOf([&] { OpenForReading(Db()); }).find("String list does not allow duplicates"),
-            std::string::npos);
+  EXPECT_NE(MessageOf([&] { OpenForReading(Db()); }).find("String list does not allow duplicates"), std::string::npos);
 }
 
 TEST_F(PVITest, ReadOnlyRefusesChangesAndCannotBeLeft) {
@@ -376,7 +376,10 @@ TEST_F(PVITest, LoadingReportsProgressAndCanBeAborted) {
   };
   std::vector<Report> reports;
   {
-    tPVI db(Db(), {.read_only = true, .skip_existence_check = true, .progress = [&](uint8_t k, bool&, int64_t p, int64_t m) { reports.push_back({k, p, m}); }});
+    tPVI db(Db(),
+            {.read_only = true, .skip_existence_check = true, .progress = [&](uint8_t k, bool&, int64_t p, int64_t m) {
+               reports.push_back({k, p, m});
+             }});
     EXPECT_EQ(db.GetCount(), 1000);
   }
   ASSERT_GE(reports.size(), 3u);
@@ -391,9 +394,9 @@ TEST_F(PVITest, LoadingReportsProgressAndCanBeAborted) {
   bool ended = false;
   EXPECT_EQ(MessageOf([&] {
               tPVI db(Db(), {.skip_existence_check = true, .progress = [&](uint8_t, bool& abort, int64_t, int64_t m) {
-                        if (m == 0) ended = true;
-                        abort = ++calls == 2;
-                      }});
+                               if (m == 0) ended = true;
+                               abort = ++calls == 2;
+                             }});
             }),
             "User abort!");
   EXPECT_TRUE(ended);
@@ -413,11 +416,13 @@ TEST_F(PVITest, FileShortenedWhileLoadingIsAnError) {
     CreateDatabase(Db(), records);
     bool cut = false;
     const std::string message = MessageOf([&] {
-      tPVI db(Db(), {.read_only = true, .skip_existence_check = true, .progress = [&](uint8_t, bool&, int64_t pos, int64_t max) {
-                if (cut || max == 0) return;
-                cut = true;
-                fs::resize_file(Db(), uint64_t(pos + cut_behind));
-              }});
+      tPVI db(
+          Db(),
+          {.read_only = true, .skip_existence_check = true, .progress = [&](uint8_t, bool&, int64_t pos, int64_t max) {
+             if (cut || max == 0) return;
+             cut = true;
+             fs::resize_file(Db(), uint64_t(pos + cut_behind));
+           }});
     });
     EXPECT_TRUE(cut);
     EXPECT_EQ(message, "Cannot read \"" + Db().string() + "\": the file was shortened while it was read")
@@ -522,7 +527,8 @@ TEST_F(PVITest, ListAccessor) {
 
 TEST_F(PVITest, OpenFailuresNameTheFile) {
   const std::string dir = tmp_.path().string();
-  EXPECT_NE(MessageOf([&] { tPVI db(dir, {.read_only = true, .skip_existence_check = true}); }).find(dir), std::string::npos);
+  EXPECT_NE(MessageOf([&] { tPVI db(dir, {.read_only = true, .skip_existence_check = true}); }).find(dir),
+            std::string::npos);
   const std::string nowhere = (tmp_.path() / "no" / "such" / "db.pvi").string();
   EXPECT_NE(MessageOf([&] { tPVI db(nowhere, {.skip_existence_check = true}); }).find(nowhere), std::string::npos);
 }

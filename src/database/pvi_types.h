@@ -167,7 +167,7 @@ class tPVItem {
   /// its file exists, and never comes back as a valid record of that file.
   bool HoldsPicture() const { return info.type != TGraphicType::Unknown; }
 
-  int32_t index = 0;  ///< position in the owning list, rewritten after every reorder
+  int32_t index = 0;            ///< position in the owning list, rewritten after every reorder
   int64_t record_position = 0;  ///< offset of the record's first byte in the file
   uint32_t file_size = 0;
   uint32_t crc = 0;

@@ -15,8 +15,7 @@ namespace {
 
 namespace fmt = pvi_format;
 
-std::unique_ptr<tPVItem> MakeItem(tDirList& dirs, const std::string& path, TGraphicInfo info = {},
-                                  uint32_t size = 0) {
+std::unique_ptr<tPVItem> MakeItem(tDirList& dirs, const std::string& path, TGraphicInfo info = {}, uint32_t size = 0) {
   std::vector<uint8_t> block(fmt::kRecordFixedSize, 0);
   StoreGraphicInfo(info, block.data() + fmt::kGraphicInfoOffset);
   std::memcpy(block.data() + fmt::kFileSizeOffset, &size, 4);
@@ -30,14 +29,14 @@ TEST(TextCompareTest, FoldsCaseAndBreaksTiesByteWise) {
     int sign;
   };
   const Case cases[] = {
-      {"abc", "ABD", -1},           // case ignored first
-      {"ABC", "abc", -1},           // tie broken byte-wise: 'A' < 'a'
-      {"abc", "abc", 0},            // only identical strings are equal
-      {"ab", "abc", -1},            // prefix first
-      {"Zebra", "apple", 1},        // not byte order
+      {"abc", "ABD", -1},                    // case ignored first
+      {"ABC", "abc", -1},                    // tie broken byte-wise: 'A' < 'a'
+      {"abc", "abc", 0},                     // only identical strings are equal
+      {"ab", "abc", -1},                     // prefix first
+      {"Zebra", "apple", 1},                 // not byte order
       {"\xC3\x84pfel", "\xC3\xA4pfel", -1},  // Ä vs ä: equal folded, tie-break
-      {"\xC3\xA4x", "\xC3\x84y", -1},       // ä...x before Ä...y
-      {"a\xFF", "a\xC3\xA4", 1},            // invalid byte after every character
+      {"\xC3\xA4x", "\xC3\x84y", -1},        // ä...x before Ä...y
+      {"a\xFF", "a\xC3\xA4", 1},             // invalid byte after every character
       {"_", "a", -1},
   };
   for (const Case& c : cases) {
@@ -157,7 +156,7 @@ TEST(SortByPathTest, DirectoryRankThenNameWithPriorityDirectoriesFirst) {
   auto lower = MakeItem(dirs, "/b/b.jpg");
   SetPriorityDirectories({});
   EXPECT_LT(SortByPath(*a, *b2), 0);
-  EXPECT_LT(SortByPath(*b2, *c), 0);   // "/b/" before "/C/": case ignored
+  EXPECT_LT(SortByPath(*b2, *c), 0);    // "/b/" before "/C/": case ignored
   EXPECT_LT(SortByPath(*b10, *b2), 0);  // names compare as text
   EXPECT_LT(SortByPath(*upper, *lower), 0);
   EXPECT_GT(SortByPath(*lower, *upper), 0);

@@ -68,9 +68,9 @@ TEST(MusterVergleichenTest, LimitsAreStrictAndDisturbanceIsTestedFirst) {
 
 TEST(DiffToColorTest, BandsAndEdges) {
   const std::pair<int32_t, tRGB> cases[] = {
-      {-1, {255, 255, 255}},     {0, {255, 255, 255}},   {18000, {128, 255, 0}}, {36000, {255, 255, 0}},
-      {36001, {255, 255, 0}},    {54000, {255, 127, 0}}, {72000, {255, 0, 0}},   {108000, {0, 0, 255}},
-      {108001, {255, 0, 255}},   {440640, {255, 0, 255}}, {1, {0, 255, 0}},
+      {-1, {255, 255, 255}},   {0, {255, 255, 255}},    {18000, {128, 255, 0}}, {36000, {255, 255, 0}},
+      {36001, {255, 255, 0}},  {54000, {255, 127, 0}},  {72000, {255, 0, 0}},   {108000, {0, 0, 255}},
+      {108001, {255, 0, 255}}, {440640, {255, 0, 255}}, {1, {0, 255, 0}},
   };
   for (const auto& [diff, rgb] : cases) {
     tRGB got = DiffToColor(diff);
@@ -85,9 +85,11 @@ class SortTest : public ::testing::Test {
   std::unique_ptr<tPVI> Open(const std::vector<TestRecord>& records) {
     const std::string file = (tmp_.path() / ("db" + std::to_string(++n_) + ".pvi")).string();
     CreateDatabase(file, records);
-    return std::make_unique<tPVI>(file, tPVIOptions{.read_only = true, .skip_existence_check = true, .progress = [this](uint8_t kind, bool&, int64_t, int64_t max) {
-      if (kind == 1 && max > 0) ++sorts_;
-    }});
+    return std::make_unique<tPVI>(file, tPVIOptions{.read_only = true,
+                                                    .skip_existence_check = true,
+                                                    .progress = [this](uint8_t kind, bool&, int64_t, int64_t max) {
+                                                      if (kind == 1 && max > 0) ++sorts_;
+                                                    }});
   }
   static std::vector<std::string> Paths(tPVI& db) {
     std::vector<std::string> out;

@@ -14,7 +14,7 @@ class tPVI;
 struct tPVIStats {
   int64_t records = 0;
   int64_t orphans = 0;
-  double memory_kb = 0;  ///< records x MemConsumption / 1024
+  double memory_kb = 0;   ///< records x MemConsumption / 1024
   double indexed_kb = 0;  ///< sum over records of (file size div 1024)
   double orphans_kb = 0;  ///< MemConsumption / 1024 x orphans
   /// The database file's times as local date-time doubles, at the

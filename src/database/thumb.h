@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "imaging/bitmap.h"
 #include "database/pattern_compare.h"
+#include "imaging/bitmap.h"
 #include "imaging/graphic_types.h"
 
 namespace paravis {

@@ -11,14 +11,14 @@ void halving_impl::Plain(const uint8_t* r0, const uint8_t* r1, uint8_t* out, uin
   for (uint32_t x = from; x < width; ++x) {
     const size_t i = size_t{x} * 6;
     for (int c = 0; c < 3; ++c)
-      out[x * 3 + c] = QuarterSum(unsigned{map[c][r0[i + c]]} + map[c][r0[i + 3 + c]] + map[c][r1[i + c]] +
-                                  map[c][r1[i + 3 + c]]);
+      out[x * 3 + c] =
+          QuarterSum(unsigned{map[c][r0[i + c]]} + map[c][r0[i + 3 + c]] + map[c][r1[i + c]] + map[c][r1[i + 3 + c]]);
   }
 }
 
 bool halving_impl::HaveVector() {
-  static const bool have = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                           __builtin_cpu_supports("avx512vbmi");
+  static const bool have =
+      __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
   return have;
 }
 
@@ -63,7 +63,8 @@ PARAVIS_VBMI inline __m512i Sum(__m512i a, __m512i b, __m512i c, __m512i d) {
 PARAVIS_VBMI inline __m256i Quarter(__m512i sum) {
   const __m512i one = _mm512_set1_epi16(1);
   const __m512i odd = _mm512_and_si512(_mm512_srli_epi16(sum, 2), one);
-  return _mm512_maskz_cvtepi16_epi8(~__mmask32{0}, _mm512_srli_epi16(_mm512_add_epi16(_mm512_add_epi16(sum, one), odd), 2));
+  return _mm512_maskz_cvtepi16_epi8(~__mmask32{0},
+                                    _mm512_srli_epi16(_mm512_add_epi16(_mm512_add_epi16(sum, one), odd), 2));
 }
 
 }  // namespace
@@ -97,8 +98,7 @@ PARAVIS_VBMI uint32_t halving_impl::Vector(const uint8_t* r0, const uint8_t* r1,
     const __m512i p01 = LookupChannels(tables, second, third, _mm512_permutex2var_epi8(a_lo, index_b, a_hi));
     const __m512i p10 = LookupChannels(tables, second, third, _mm512_permutex2var_epi8(b_lo, index_a, b_hi));
     const __m512i p11 = LookupChannels(tables, second, third, _mm512_permutex2var_epi8(b_lo, index_b, b_hi));
-    const __m512i low =
-        _mm512_maskz_inserti64x4(0xFF, _mm512_setzero_si512(), Quarter(Sum<0>(p00, p01, p10, p11)), 0);
+    const __m512i low = _mm512_maskz_inserti64x4(0xFF, _mm512_setzero_si512(), Quarter(Sum<0>(p00, p01, p10, p11)), 0);
     const __m512i result = _mm512_maskz_inserti64x4(0xFF, low, Quarter(Sum<1>(p00, p01, p10, p11)), 1);
     _mm512_mask_storeu_epi8(out + size_t{x} * 3, store, result);
   }

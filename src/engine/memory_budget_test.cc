@@ -139,8 +139,10 @@ TEST(MemoryBudgetTest, AScalingJobWaitsForItsShareBeforeDecoding) {
     job.Start();
     // Waiting, not decoding.
     ASSERT_TRUE(Eventually([&] { return budget.waiting() == 1; }));
-    if (cancelled) cancel = true;
-    else other.Release();
+    if (cancelled)
+      cancel = true;
+    else
+      other.Release();
     job.WaitFor();
     const tZoomwellResult result = job.GetFinalResult();
     if (cancelled) {

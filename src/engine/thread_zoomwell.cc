@@ -196,8 +196,7 @@ void tThread_Zoomwell::Start() {
   thread_ = std::thread([this] {
     const int nice_value = s_.priority_boost ? 0 : 19;
     if (::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), nice_value) != 0)
-      OutputDebugStrF(kDebugLevel, true, 0, "tThread_Zoomwell: nice %d refused: %s", nice_value,
-                      std::strerror(errno));
+      OutputDebugStrF(kDebugLevel, true, 0, "tThread_Zoomwell: nice %d refused: %s", nice_value, std::strerror(errno));
     Execute();
     if (end_handler_) {
       try {

@@ -227,7 +227,6 @@ void KeepHeapMemoryForJobs();
 /// waited for. `cancel` and `status` as in tThread_Zoomwell (status reports
 /// carry no bitmap).
 tZoomwellResult RunZoomwellJob(std::span<const uint8_t> file_bytes, const tZoomwellSettings& settings,
-                               const std::atomic<bool>* cancel = nullptr,
-                               const tThread_Zoomwell::tStatus& status = {});
+                               const std::atomic<bool>* cancel = nullptr, const tThread_Zoomwell::tStatus& status = {});
 
 }  // namespace paravis

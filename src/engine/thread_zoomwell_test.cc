@@ -80,11 +80,11 @@ TEST(GetBestFit, StretchAspectAndTiesToEven) {
       {4000, 3000, 24, 24, true, {24, 24}},
       {400, 200, 100, 100, false, {100, 50}},
       {200, 400, 100, 100, false, {50, 100}},
-      {48, 3, 24, 24, false, {24, 2}},       // 1.5 -> 2
-      {48, 5, 24, 24, false, {24, 2}},       // 2.5 -> 2
-      {16, 5, 24, 24, false, {24, 8}},       // 7.5 -> 8
-      {5, 48, 24, 24, false, {2, 24}},       // 2.5 -> 2 on the width side
-      {1000, 2, 24, 24, false, {24, 0}},     // too narrow: no height
+      {48, 3, 24, 24, false, {24, 2}},    // 1.5 -> 2
+      {48, 5, 24, 24, false, {24, 2}},    // 2.5 -> 2
+      {16, 5, 24, 24, false, {24, 8}},    // 7.5 -> 8
+      {5, 48, 24, 24, false, {2, 24}},    // 2.5 -> 2 on the width side
+      {1000, 2, 24, 24, false, {24, 0}},  // too narrow: no height
       {640, 480, 200, 999999, false, {200, 150}},
   };
   for (const Case& c : cases) {
@@ -99,12 +99,12 @@ TEST(InterpolationsWerte, ReducingEnlargingAndIntegral) {
     int32_t lower, upper;
     double upper_weight;
   } cases[] = {
-      {2000, 1000, 0, 0, 1, 0.5},    // centre of target pixel 0 between 0 and 1
+      {2000, 1000, 0, 0, 1, 0.5},  // centre of target pixel 0 between 0 and 1
       {2000, 1000, 999, 1998, 1999, 0.5},
-      {10, 4, 1, 3, 4, 0.25},        // f = 2.5: e = 2.5 + 0.75 = 3.25
-      {3, 5, 1, 0, 1, 0.5},          // enlarging: e = 2/4 * 1
-      {3, 5, 4, 2, 2, 0.0},          // last target pixel on the last source pixel
-      {24, 24, 7, 7, 7, 0.0},        // equal size: integral positions
+      {10, 4, 1, 3, 4, 0.25},  // f = 2.5: e = 2.5 + 0.75 = 3.25
+      {3, 5, 1, 0, 1, 0.5},    // enlarging: e = 2/4 * 1
+      {3, 5, 4, 2, 2, 0.0},    // last target pixel on the last source pixel
+      {24, 24, 7, 7, 7, 0.0},  // equal size: integral positions
   };
   for (const Case& c : cases) {
     const tInterpolation t = InterpolationsWerte(c.s, c.d, c.i);
@@ -273,7 +273,8 @@ TEST(ScalingJob, GoldenThumbs) {
     s.max_x = s.max_y = c.size;
     s.stretch = c.stretch;
     s.priority_boost = true;
-    const tZoomwellResult r = RunZoomwellJob(ReadFileBytes<Bytes>(std::string(PARAVIS_TESTDATA "/formats/") + c.input), s);
+    const tZoomwellResult r =
+        RunZoomwellJob(ReadFileBytes<Bytes>(std::string(PARAVIS_TESTDATA "/formats/") + c.input), s);
     ASSERT_FALSE(r.failed()) << c.input << ": " << r.error;
     EXPECT_EQ(r.bmp_file, ReadFileBytes<Bytes>(std::string(PARAVIS_TESTDATA "/thumbs/") + c.expected)) << c.input;
   }
@@ -316,10 +317,10 @@ TEST(ScalingJob, FastDecodeKeepsTwiceTheTargetAndStaysClose) {
     int want_scale;
     bool photo;
   } cases[] = {
-      {testing::MakePhotoLikeJPEG(800, 600, 11), 3, true},             // 100 x 75 >= 48 x 48
-      {ReadFileBytes<Bytes>(PARAVIS_TESTDATA "/formats/jpeg.jpg"), 1, false},      // 160 x 120: only half leaves 48
-      {testing::MakePhotoLikeJPEG(90, 90, 12), 0, false},              // no reduction leaves 48
-      {ReadFileBytes<Bytes>(PARAVIS_TESTDATA "/formats/png.png"), 0, false},       // not a JPEG
+      {testing::MakePhotoLikeJPEG(800, 600, 11), 3, true},                     // 100 x 75 >= 48 x 48
+      {ReadFileBytes<Bytes>(PARAVIS_TESTDATA "/formats/jpeg.jpg"), 1, false},  // 160 x 120: only half leaves 48
+      {testing::MakePhotoLikeJPEG(90, 90, 12), 0, false},                      // no reduction leaves 48
+      {ReadFileBytes<Bytes>(PARAVIS_TESTDATA "/formats/png.png"), 0, false},   // not a JPEG
   };
   for (const Case& c : cases) {
     const tRecordedJob exact = RunRecorded(c.file, scan);

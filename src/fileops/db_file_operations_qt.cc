@@ -1,19 +1,18 @@
 #include "fileops/db_file_operations_qt.h"
 
 #include <fcntl.h>
+#include <gio/gio.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gio/gio.h>
 
 #include <cerrno>
 #include <cstring>
 #include <vector>
 
 #include "support/einfmsg.h"
-#include "support/needful_things.h"
 #include "support/file_util.h"
+#include "support/needful_things.h"
 #include "support/streams.h"
 
 namespace paravis {

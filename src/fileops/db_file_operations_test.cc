@@ -1,5 +1,3 @@
-#include "fileops/db_file_operations_qt.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,6 +7,7 @@
 #include <map>
 #include <sstream>
 
+#include "fileops/db_file_operations_qt.h"
 #include "support/needful_things.h"
 #include "testsupport/program_runner.h"
 
@@ -69,8 +68,7 @@ std::map<std::string, std::string> TrashedOriginals(std::vector<std::string>& ma
 
 TEST(TrashFileOperations, AnyByteNameGoesToTheTrashAndComesBackWithItsPath) {
   testing::TempDir dir;
-  const std::vector<std::string> names = {"a b.jpg", "50%25 off.jpg", "two\nlines.jpg", "\xff\xfe.jpg",
-                                          "Path=x%.jpg"};
+  const std::vector<std::string> names = {"a b.jpg", "50%25 off.jpg", "two\nlines.jpg", "\xff\xfe.jpg", "Path=x%.jpg"};
   std::vector<std::string> files;
   for (const std::string& n : names) files.push_back(dir.WriteFile(n, "content of " + n).string());
   tObjectOwningStringList errors;

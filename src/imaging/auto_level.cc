@@ -104,8 +104,7 @@ tHisID tAutoLevel::GetHisID() const {
     // b[255] as those change.
     std::array<int, 258> b;
     for (int k = 0; k < 256; ++k)
-      b[k + 1] = static_cast<int>(
-          std::nearbyint(static_cast<double>(h[k]) / static_cast<double>(m) * 100.0));
+      b[k + 1] = static_cast<int>(std::nearbyint(static_cast<double>(h[k]) / static_cast<double>(m) * 100.0));
     auto close_gap = [&b](int k) {  // k in 0..255
       b[0] = b[1];
       b[257] = b[256];
@@ -119,8 +118,8 @@ tHisID tAutoLevel::GetHisID() const {
 
     const int m2 = *std::max_element(b.begin() + 1, b.begin() + 257);
     for (int k = 0; k < 256; ++k)
-      target[c * 256 + k] = static_cast<uint8_t>(
-          std::nearbyint(static_cast<double>(b[k + 1]) / static_cast<double>(m2) * 100.0));
+      target[c * 256 + k] =
+          static_cast<uint8_t>(std::nearbyint(static_cast<double>(b[k + 1]) / static_cast<double>(m2) * 100.0));
   }
   return target;
 }

@@ -1,11 +1,10 @@
 #include "imaging/bitmap.h"
 
-
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <new>
 #include <vector>
-#include <cstdint>
 
 #include "imaging/graphic_detect.h"
 #include "support/einfmsg.h"

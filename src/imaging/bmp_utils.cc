@@ -23,8 +23,7 @@ void LevelRows(tBitmap24& bitmap, const tBitmapProgress& progress) {
   levels.Calculate(1);
   for (uint32_t y = 0; y < height; ++y) {
     if (progress && y % 32 == 0)
-      progress(tProgressStage::Running, 50 + static_cast<int>(uint64_t{y} * 50 / height),
-               "AutoLevel 2/2");
+      progress(tProgressStage::Running, 50 + static_cast<int>(uint64_t{y} * 50 / height), "AutoLevel 2/2");
     levels.ModifyData(bitmap.Row(y), width);
   }
 }
@@ -47,14 +46,12 @@ void DoAutoLeveling(tBitmap24& bitmap, const tBitmapProgress& progress) {
   progress(tProgressStage::Ending, 100, {});
 }
 
-void BuildDifferenceBitmap(const tBitmap24& first, const tBitmap24& second, tBitmap24& target,
-                           bool auto_level) {
+void BuildDifferenceBitmap(const tBitmap24& first, const tBitmap24& second, tBitmap24& target, bool auto_level) {
   const bool target_fits = (target.width() == first.width() && target.height() == first.height()) ||
                            (target.width() == 0 && target.height() == 0);
   if (first.width() != second.width() || first.height() != second.height() || !target_fits)
-    throw EInfMsg::Fmt("Bitmap-Sizes do not match! (B1:%ux%u B2:%ux%u Dif: %ux%u)", first.width(),
-                       first.height(), second.width(), second.height(), target.width(),
-                       target.height());
+    throw EInfMsg::Fmt("Bitmap-Sizes do not match! (B1:%ux%u B2:%ux%u Dif: %ux%u)", first.width(), first.height(),
+                       second.width(), second.height(), target.width(), target.height());
   if (target.width() != first.width() || target.height() != first.height())
     target = tBitmap24(first.width(), first.height());
 
@@ -71,8 +68,7 @@ void BuildDifferenceBitmap(const tBitmap24& first, const tBitmap24& second, tBit
 }
 
 tBitmap24 MergeBMPs(const tBitmap24& first, const tBitmap24& second) {
-  tBitmap24 result(std::max(first.width(), second.width()),
-                   std::max(first.height(), second.height()));
+  tBitmap24 result(std::max(first.width(), second.width()), std::max(first.height(), second.height()));
   // Each input adds its half-weighted bytes inside its own area; outside it
   // counts as 0. The sum a + b fits in 9 bits, so halve after adding.
   for (uint32_t y = 0; y < result.height(); ++y) {
@@ -95,8 +91,8 @@ bool EnsurePicIsBMP(tPicture& picture, RGBColor background) {
   tBitmap24& bmp = picture.bitmap;
   const size_t pixels = size_t{bmp.width()} * bmp.height();
   if (picture.alpha.size() != pixels)
-    throw std::invalid_argument(StrFormat("EnsurePicIsBMP: %zu alpha values for %ux%u pixels",
-                                          picture.alpha.size(), bmp.width(), bmp.height()));
+    throw std::invalid_argument(StrFormat("EnsurePicIsBMP: %zu alpha values for %ux%u pixels", picture.alpha.size(),
+                                          bmp.width(), bmp.height()));
   const unsigned bg[3] = {background.b, background.g, background.r};
   uint8_t* p = bmp.pixels().data();
   for (size_t i = 0; i < pixels; ++i, p += 3) {
@@ -133,8 +129,7 @@ uint8_t RGB2Bright(uint32_t value) {
 }
 
 void RGB2Bright(uint8_t* bgr_pixel) {
-  const uint8_t v = RGB2Bright(uint32_t{bgr_pixel[0]} | uint32_t{bgr_pixel[1]} << 8 |
-                               uint32_t{bgr_pixel[2]} << 16);
+  const uint8_t v = RGB2Bright(uint32_t{bgr_pixel[0]} | uint32_t{bgr_pixel[1]} << 8 | uint32_t{bgr_pixel[2]} << 16);
   bgr_pixel[0] = bgr_pixel[1] = bgr_pixel[2] = v;
 }
 

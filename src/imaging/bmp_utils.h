@@ -29,8 +29,7 @@ void DoAutoLeveling(tBitmap24& bitmap, const tBitmapProgress& progress = {});
 /// same size; an empty (0 x 0) target is first sized to the others. On a size
 /// mismatch it throws EInfMsg "Bitmap-Sizes do not match! ..." and changes
 /// nothing.
-void BuildDifferenceBitmap(const tBitmap24& first, const tBitmap24& second, tBitmap24& target,
-                           bool auto_level);
+void BuildDifferenceBitmap(const tBitmap24& first, const tBitmap24& second, tBitmap24& target, bool auto_level);
 
 /// The overlay: as wide as the wider and as high as the higher input; every
 /// byte (a + b) >> 1, a byte outside an input counting as 0.

@@ -126,9 +126,9 @@ TEST(MergeBMPs, CoversBothAndHalvesWhereOnlyOneIs) {
     for (uint32_t x = 0; x < 20; ++x) {
       const bool in_a = x < 10, in_b = y < 5;
       std::vector<uint8_t> want = in_a && in_b ? std::vector<uint8_t>{80, 5, 255}
-                                  : in_a      ? std::vector<uint8_t>{50, 3, 127}
-                                  : in_b      ? std::vector<uint8_t>{30, 1, 127}
-                                              : std::vector<uint8_t>{0, 0, 0};
+                                  : in_a       ? std::vector<uint8_t>{50, 3, 127}
+                                  : in_b       ? std::vector<uint8_t>{30, 1, 127}
+                                               : std::vector<uint8_t>{0, 0, 0};
       ASSERT_EQ(PixelAt(m, x, y), want) << x << "," << y;
     }
 }
@@ -140,8 +140,7 @@ TEST(EnsurePicIsBMP, TransparentPixelsTakeTheBackground) {
   EXPECT_TRUE(EnsurePicIsBMP(pic, RGBColor{255, 255, 255, false}));
   EXPECT_TRUE(pic.alpha.empty());
   // Half-covered: round((v * 128 + 255 * 127) / 255).
-  EXPECT_EQ(pic.bitmap.pixels(),
-            (tPixelVector{255, 255, 255, 10, 20, 30, 127, 177, 227, 255, 255, 255}));
+  EXPECT_EQ(pic.bitmap.pixels(), (tPixelVector{255, 255, 255, 10, 20, 30, 127, 177, 227, 255, 255, 255}));
 
   tPicture opaque{FromBytes(1, 1, {1, 2, 3}), {}};
   EnsurePicIsBMP(opaque, RGBColor{0, 0, 0, false});
@@ -158,8 +157,8 @@ TEST(ColorBlend, RoundsHalvesToEven) {
     RGBColor want;
   };
   const Case cases[] = {
-      {{0, 255, 0, false}, {255, 255, 0, false}, 0.5, {128, 255, 0, false}},  // 127.5 -> 128
-      {{0, 0, 0, false}, {1, 3, 5, false}, 0.5, {0, 2, 2, false}},            // .5 -> even
+      {{0, 255, 0, false}, {255, 255, 0, false}, 0.5, {128, 255, 0, false}},    // 127.5 -> 128
+      {{0, 0, 0, false}, {1, 3, 5, false}, 0.5, {0, 2, 2, false}},              // .5 -> even
       {{255, 255, 255, false}, {0, 2, 0, false}, 0.5, {127, 129, 127, false}},  // -127.5, -126.5
       {{10, 20, 30, false}, {200, 100, 0, false}, 0.0, {10, 20, 30, false}},
       {{10, 20, 30, false}, {200, 100, 0, false}, 1.0, {200, 100, 0, false}},
@@ -176,7 +175,7 @@ TEST(RGB2Bright, WeightsAndByteOrder) {
   EXPECT_EQ(RGB2Bright(0x00FF00u), 149);
   EXPECT_EQ(RGB2Bright(0x0000FFu), 28);
   EXPECT_EQ(RGB2Bright(0xFF000000u), 0);  // the top byte is not a colour
-  uint8_t pixel[3] = {0, 0, 255};          // blue, green, red in memory
+  uint8_t pixel[3] = {0, 0, 255};         // blue, green, red in memory
   RGB2Bright(pixel);
   EXPECT_EQ(std::make_tuple(pixel[0], pixel[1], pixel[2]), std::make_tuple(76, 76, 76));
 }

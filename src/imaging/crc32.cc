@@ -98,13 +98,10 @@ __attribute__((target("pclmul,sse4.1"))) inline __m128i Fold(__m128i acc, __m128
   return _mm_xor_si128(_mm_xor_si128(hi, lo), data);
 }
 
-inline __m128i Load(const uint8_t* p) {
-  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-}
+inline __m128i Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 
 // Needs n >= 64 and n a multiple of 16.
-__attribute__((target("pclmul,sse4.1"))) uint32_t ClmulBlocks(uint32_t crc, const uint8_t* p,
-                                                              size_t n) {
+__attribute__((target("pclmul,sse4.1"))) uint32_t ClmulBlocks(uint32_t crc, const uint8_t* p, size_t n) {
   __m128i x1 = _mm_xor_si128(Load(p), _mm_cvtsi32_si128(static_cast<int>(crc)));
   __m128i x2 = Load(p + 16);
   __m128i x3 = Load(p + 32);
@@ -178,9 +175,7 @@ uint32_t UpdateCRC32(uint32_t crc, const void* buffer, size_t length) {
   return crc32_impl::Slicing8(crc, p, length);
 }
 
-uint32_t CalcCRC(const void* buffer, size_t length) {
-  return ~UpdateCRC32(0xFFFFFFFFu, buffer, length);
-}
+uint32_t CalcCRC(const void* buffer, size_t length) { return ~UpdateCRC32(0xFFFFFFFFu, buffer, length); }
 
 namespace {
 
@@ -197,10 +192,12 @@ bool crc32_impl::CalcMappedCRC(const uint8_t* p, size_t n, uint32_t* crc) {
     size_t n;
     uint32_t crc;
   } job{p, n, 0};
-  if (!RunMappedAccess([](void* j) {
-        auto* job = static_cast<Job*>(j);
-        job->crc = CalcCRC(job->p, job->n);
-      }, &job))
+  if (!RunMappedAccess(
+          [](void* j) {
+            auto* job = static_cast<Job*>(j);
+            job->crc = CalcCRC(job->p, job->n);
+          },
+          &job))
     return false;
   *crc = job.crc;
   return true;
@@ -212,8 +209,8 @@ uint32_t CalcCRC(tHandleStream& stream) {
   if (mapping.Size() == 0) return 0;
   uint32_t crc = 0;
   if (!crc32_impl::CalcMappedCRC(mapping.Data(), mapping.Size(), &crc))
-    throw EStreamError(StrFormat("Stream read error: \"%s\" was shortened while it was read",
-                                 StreamName(stream).c_str()));
+    throw EStreamError(
+        StrFormat("Stream read error: \"%s\" was shortened while it was read", StreamName(stream).c_str()));
   mapping.Close();
   return crc;
 }

@@ -34,9 +34,7 @@ TEST(CRC32, CheckValuesInEveryForm) {
   for (const auto& [text, crc] : kCheckValues) {
     SCOPED_TRACE(text);
     EXPECT_EQ(CalcCRC(text.data(), text.size()), crc);
-    EXPECT_EQ(
-        ~crc32_impl::Table(0xFFFFFFFFu, reinterpret_cast<const uint8_t*>(text.data()), text.size()),
-        crc);
+    EXPECT_EQ(~crc32_impl::Table(0xFFFFFFFFu, reinterpret_cast<const uint8_t*>(text.data()), text.size()), crc);
     tMemoryStream memory(text);
     EXPECT_EQ(CalcCRC(memory), crc);
     auto path = dir.WriteFile("f.bin", text);
@@ -53,17 +51,14 @@ TEST(CRC32, ImplementationsAgreeWithTableStep) {
   std::mt19937 rng(12345);
   std::vector<uint8_t> data(70000 + 16);
   for (auto& b : data) b = static_cast<uint8_t>(rng());
-  const size_t lengths[] = {0,   1,   7,    8,    9,    15,   16,    17,         31,   32,
-                            48,  63,  64,   65,   79,   80,   127,   128,        129,  255,
-                            256, 257, 1000, 4095, 4096, 4097, 65536, 65536 + 63, 70000};
+  const size_t lengths[] = {0,  1,   7,   8,   9,   15,  16,  17,   31,   32,   48,   63,    64,         65,   79,
+                            80, 127, 128, 129, 255, 256, 257, 1000, 4095, 4096, 4097, 65536, 65536 + 63, 70000};
   const bool clmul = crc32_impl::HaveClmul();
-  if (!clmul)
-    std::printf("note: no carry-less multiplication on this processor; that path is not run\n");
+  if (!clmul) std::printf("note: no carry-less multiplication on this processor; that path is not run\n");
   for (size_t offset : {0, 1, 3, 8, 15}) {
     for (size_t n : lengths) {
       for (uint32_t start : {0xFFFFFFFFu, 0x00000000u, 0x12345678u}) {
-        SCOPED_TRACE(::testing::Message()
-                     << "offset " << offset << " length " << n << " start " << start);
+        SCOPED_TRACE(::testing::Message() << "offset " << offset << " length " << n << " start " << start);
         const uint8_t* p = data.data() + offset;
         uint32_t expected = crc32_impl::Table(start, p, n);
         EXPECT_EQ(crc32_impl::Slicing8(start, p, n), expected);

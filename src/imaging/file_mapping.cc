@@ -75,10 +75,12 @@ bool CopyFromMapping(void* target, const void* source, size_t n) {
     const void* source;
     size_t n;
   } copy{target, source, n};
-  return RunMappedAccess([](void* c) {
-    auto* copy = static_cast<Copy*>(c);
-    std::memcpy(copy->target, copy->source, copy->n);
-  }, &copy);
+  return RunMappedAccess(
+      [](void* c) {
+        auto* copy = static_cast<Copy*>(c);
+        std::memcpy(copy->target, copy->source, copy->n);
+      },
+      &copy);
 }
 
 EFileMappingError::EFileMappingError(std::string code, const std::string& detail)
@@ -92,8 +94,7 @@ TFileMapping::TFileMapping(tHandleStream& stream) {
     throw EFileMappingError("SCreateHandleError", Describe(stream) + ": " + std::strerror(errno));
   if (st.st_size <= 0) return;
   if (static_cast<uint64_t>(st.st_size) > std::numeric_limits<size_t>::max())
-    throw EFileMappingError("SCreateHandleError",
-                            Describe(stream) + ": the file is too large to be mapped");
+    throw EFileMappingError("SCreateHandleError", Describe(stream) + ": the file is too large to be mapped");
   size_ = static_cast<size_t>(st.st_size);
   void* view = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
   if (view == MAP_FAILED) {

@@ -15,8 +15,8 @@
 namespace paravis {
 namespace {
 
-using formats::tHeadReader;
 using formats::tHeaderDims;
+using formats::tHeadReader;
 using T = TGraphicType;
 
 constexpr uint32_t kPlaceableMetafileKey = 0x9AC6CDD7;
@@ -31,15 +31,17 @@ struct ContentRule {
 // Rule 6: the rarer formats, strongest marks first, the formats without a
 // magic number last.
 constexpr ContentRule kRareFormatRules[] = {
-    {T::PSD, formats::IsPsd},     {T::PSP, formats::IsPsp},         {T::SGI, formats::IsSgi},
-    {T::AutoDesk, formats::IsAutodeskCel}, {T::EPS, formats::IsEps}, {T::PhotoCD, formats::IsPhotoCd},
-    {T::PPM, formats::IsPnm},     {T::RLA, formats::IsRla},         {T::Targa, formats::IsTarga},
-    {T::PCX, formats::IsPcx},     {T::DrHalo, formats::IsHaloCut},
+    {T::PSD, formats::IsPsd},        {T::PSP, formats::IsPsp},
+    {T::SGI, formats::IsSgi},        {T::AutoDesk, formats::IsAutodeskCel},
+    {T::EPS, formats::IsEps},        {T::PhotoCD, formats::IsPhotoCd},
+    {T::PPM, formats::IsPnm},        {T::RLA, formats::IsRla},
+    {T::Targa, formats::IsTarga},    {T::PCX, formats::IsPcx},
+    {T::DrHalo, formats::IsHaloCut},
 };
 
 // Rule 7: sniffing of the common formats.
 constexpr ContentRule kSniffingRules[] = {
-    {T::TIFF, formats::IsTiff}, {T::GIF, formats::IsGif},  {T::JPEG, formats::IsJpegSoi},
+    {T::TIFF, formats::IsTiff},       {T::GIF, formats::IsGif}, {T::JPEG, formats::IsJpegSoi},
     {T::ICON, formats::IsIconStrict}, {T::PNG, formats::IsPng}, {T::JP2K, formats::IsJp2},
 };
 
@@ -56,39 +58,57 @@ bool IsPlaceableMetafile(tHeadReader& r) {
 }
 
 TGraphicType Detect(tHeadReader& r) {
-  if (r.size() <= 8) return T::Unknown;                  // 1
-  if (formats::IsBmp(r)) return T::BMP;                  // 2
-  if (formats::IsJpegMagic(r)) return T::JPEG;           // 3
-  if (IsEmfHead(r, 0)) return T::xMF;                    // 4
-  if (IsPlaceableMetafile(r)) return T::xMF;             // 5
-  for (const auto& rule : kRareFormatRules)              // 6
+  if (r.size() <= 8) return T::Unknown;         // 1
+  if (formats::IsBmp(r)) return T::BMP;         // 2
+  if (formats::IsJpegMagic(r)) return T::JPEG;  // 3
+  if (IsEmfHead(r, 0)) return T::xMF;           // 4
+  if (IsPlaceableMetafile(r)) return T::xMF;    // 5
+  for (const auto& rule : kRareFormatRules)     // 6
     if (rule.test(r)) return rule.type;
-  for (const auto& rule : kSniffingRules)                // 7
+  for (const auto& rule : kSniffingRules)  // 7
     if (rule.test(r)) return rule.type;
-  if (formats::IsIconHeader(r)) return T::ICON;          // 8
-  return T::Unknown;                                     // 9
+  if (formats::IsIconHeader(r)) return T::ICON;  // 8
+  return T::Unknown;                             // 9
 }
 
 bool ReadHeader(TGraphicType type, tHeadReader& r, tHeaderDims& d) {
   switch (type) {
-    case T::JPEG: return formats::ReadJpegHeader(r, d);
-    case T::BMP: return formats::ReadBmpHeader(r, d);
-    case T::GIF: return formats::ReadGifHeader(r, d);
-    case T::ICON: return formats::ReadIconHeader(r, d);
-    case T::PNG: return formats::ReadPngHeader(r, d);
-    case T::SGI: return formats::ReadSgiHeader(r, d);
-    case T::TIFF: return formats::ReadTiffHeader(r, d);
-    case T::AutoDesk: return formats::ReadAutodeskCelHeader(r, d);
-    case T::EPS: return formats::ReadEpsHeader(r, d);
-    case T::Targa: return formats::ReadTargaHeader(r, d);
-    case T::PCX: return formats::ReadPcxHeader(r, d);
-    case T::PhotoCD: return formats::ReadPhotoCdHeader(r, d);
-    case T::PPM: return formats::ReadPnmHeader(r, d);
-    case T::DrHalo: return formats::ReadHaloCutHeader(r, d);
-    case T::RLA: return formats::ReadRlaHeader(r, d);
-    case T::PSD: return formats::ReadPsdHeader(r, d);
-    case T::PSP: return formats::ReadPspHeader(r, d);
-    case T::JP2K: return formats::ReadJp2Header(r, d);
+    case T::JPEG:
+      return formats::ReadJpegHeader(r, d);
+    case T::BMP:
+      return formats::ReadBmpHeader(r, d);
+    case T::GIF:
+      return formats::ReadGifHeader(r, d);
+    case T::ICON:
+      return formats::ReadIconHeader(r, d);
+    case T::PNG:
+      return formats::ReadPngHeader(r, d);
+    case T::SGI:
+      return formats::ReadSgiHeader(r, d);
+    case T::TIFF:
+      return formats::ReadTiffHeader(r, d);
+    case T::AutoDesk:
+      return formats::ReadAutodeskCelHeader(r, d);
+    case T::EPS:
+      return formats::ReadEpsHeader(r, d);
+    case T::Targa:
+      return formats::ReadTargaHeader(r, d);
+    case T::PCX:
+      return formats::ReadPcxHeader(r, d);
+    case T::PhotoCD:
+      return formats::ReadPhotoCdHeader(r, d);
+    case T::PPM:
+      return formats::ReadPnmHeader(r, d);
+    case T::DrHalo:
+      return formats::ReadHaloCutHeader(r, d);
+    case T::RLA:
+      return formats::ReadRlaHeader(r, d);
+    case T::PSD:
+      return formats::ReadPsdHeader(r, d);
+    case T::PSP:
+      return formats::ReadPspHeader(r, d);
+    case T::JP2K:
+      return formats::ReadJp2Header(r, d);
     case T::Unknown:
     case T::xMF:
       break;
@@ -132,8 +152,8 @@ void GetGraphicType(tStream& stream, TGraphicInfo& info) {
   info.bits_per_pixel = d.bits_per_pixel;
   // A top-down bitmap stores its height negated; the info keeps the stored
   // value, but its size is what counts against the limit.
-  const uint64_t rows = type == T::BMP ? static_cast<uint64_t>(std::llabs(int64_t{static_cast<int32_t>(d.height)}))
-                                       : d.height;
+  const uint64_t rows =
+      type == T::BMP ? static_cast<uint64_t>(std::llabs(int64_t{static_cast<int32_t>(d.height)})) : d.height;
   info.exceeds_pixel_limit = uint64_t{d.width} * rows > PixelLimit();
 }
 

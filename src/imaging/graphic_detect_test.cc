@@ -46,8 +46,8 @@ void Append(Bytes& b, std::string_view s) { b.insert(b.end(), s.begin(), s.end()
 Bytes Of(std::string_view s) { return Bytes(s.begin(), s.end()); }
 
 std::string Describe(const TGraphicInfo& i) {
-  return std::to_string(static_cast<int>(i.type)) + " " + std::to_string(i.width) + "x" +
-         std::to_string(i.height) + "x" + std::to_string(i.bits_per_pixel);
+  return std::to_string(static_cast<int>(i.type)) + " " + std::to_string(i.width) + "x" + std::to_string(i.height) +
+         "x" + std::to_string(i.bits_per_pixel);
 }
 
 // A Paint Shop Pro file up to its general image attributes block (which is
@@ -240,7 +240,9 @@ TEST(GraphicDetect, NonPicturesAreUnknown) {
       {"pdf", Of("%PDF-1.4\n%\xe2\xe3\xcf\xd3\n1 0 obj\n<< /Type /Catalog >>\nendobj\n")},
       {"PostScript document", Of("%!PS-Adobe-3.0\n%%BoundingBox: 0 0 612 792\n%%Pages: 1\n")},
       {"sqlite", Of(std::string_view("SQLite format 3\0\x10\0\x01\x01\0\x40\x20\x20", 24))},
-      {"ELF header", Of(std::string_view("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0\x3e\0\x01\0\0\0", 24))},
+      {"ELF header", Of(std::string_view("\x7f"
+                                         "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0\x3e\0\x01\0\0\0",
+                                         24))},
       {"P1 in prose", Of("P1 is the first page of this note.\n")},
       {"zeros", Bytes(4096, 0)},
       {"ones", Bytes(4096, 0xFF)},

@@ -46,24 +46,43 @@ class tStreamBytes {
 tPicture FirstDecoder(TGraphicType type, tBytes data, const tDecodeOptions& opt, bool& has_decoder) {
   has_decoder = true;
   switch (type) {
-    case TGraphicType::JPEG: return DecodeJPEG(data, opt);
-    case TGraphicType::GIF: return DecodeGIF(data, opt);
-    case TGraphicType::ICON: return DecodeICO(data, opt);
-    case TGraphicType::PNG: return DecodePNG(data, opt);
-    case TGraphicType::TIFF: return DecodeTIFF(data, opt);
-    case TGraphicType::JP2K: return DecodeJP2K(data, opt);
-    case TGraphicType::SGI: return DecodeWithMagick(data, tMagickFormat::SGI, opt);
-    case TGraphicType::Targa: return DecodeWithMagick(data, tMagickFormat::Targa, opt);
-    case TGraphicType::PCX: return DecodeWithMagick(data, tMagickFormat::PCX, opt);
-    case TGraphicType::PhotoCD: return DecodeWithMagick(data, tMagickFormat::PhotoCD, opt);
-    case TGraphicType::PPM: return DecodeWithMagick(data, tMagickFormat::PNM, opt);
-    case TGraphicType::DrHalo: return DecodeWithMagick(data, tMagickFormat::DrHalo, opt);
-    case TGraphicType::RLA: return DecodeWithMagick(data, tMagickFormat::RLA, opt);
-    case TGraphicType::EPS: return DecodeEPS(data, opt);
-    case TGraphicType::AutoDesk: return DecodeCEL(data, opt);
-    case TGraphicType::PSD: return DecodePSD(data, opt);
-    case TGraphicType::PSP: return DecodePSP(data, opt);
-    default: has_decoder = false; return {};
+    case TGraphicType::JPEG:
+      return DecodeJPEG(data, opt);
+    case TGraphicType::GIF:
+      return DecodeGIF(data, opt);
+    case TGraphicType::ICON:
+      return DecodeICO(data, opt);
+    case TGraphicType::PNG:
+      return DecodePNG(data, opt);
+    case TGraphicType::TIFF:
+      return DecodeTIFF(data, opt);
+    case TGraphicType::JP2K:
+      return DecodeJP2K(data, opt);
+    case TGraphicType::SGI:
+      return DecodeWithMagick(data, tMagickFormat::SGI, opt);
+    case TGraphicType::Targa:
+      return DecodeWithMagick(data, tMagickFormat::Targa, opt);
+    case TGraphicType::PCX:
+      return DecodeWithMagick(data, tMagickFormat::PCX, opt);
+    case TGraphicType::PhotoCD:
+      return DecodeWithMagick(data, tMagickFormat::PhotoCD, opt);
+    case TGraphicType::PPM:
+      return DecodeWithMagick(data, tMagickFormat::PNM, opt);
+    case TGraphicType::DrHalo:
+      return DecodeWithMagick(data, tMagickFormat::DrHalo, opt);
+    case TGraphicType::RLA:
+      return DecodeWithMagick(data, tMagickFormat::RLA, opt);
+    case TGraphicType::EPS:
+      return DecodeEPS(data, opt);
+    case TGraphicType::AutoDesk:
+      return DecodeCEL(data, opt);
+    case TGraphicType::PSD:
+      return DecodePSD(data, opt);
+    case TGraphicType::PSP:
+      return DecodePSP(data, opt);
+    default:
+      has_decoder = false;
+      return {};
   }
 }
 
@@ -73,25 +92,27 @@ tPicture Fallback(TGraphicType type, const TGraphicInfo& info, tBytes data, cons
     case TGraphicType::JPEG:
       if (info.bits_per_pixel == 32) throw EInfMsg(k32BitJpegText);
       return DecodeWithMagick(data, tMagickFormat::JPEG, opt);
-    case TGraphicType::BMP: return DecodeBMP(data, opt);
-    case TGraphicType::GIF: return DecodeWithMagick(data, tMagickFormat::GIF, opt);
-    case TGraphicType::ICON: return DecodeWithMagick(data, tMagickFormat::ICO, opt);
+    case TGraphicType::BMP:
+      return DecodeBMP(data, opt);
+    case TGraphicType::GIF:
+      return DecodeWithMagick(data, tMagickFormat::GIF, opt);
+    case TGraphicType::ICON:
+      return DecodeWithMagick(data, tMagickFormat::ICO, opt);
     case TGraphicType::xMF: {
-      bool emf = data.size() > 44 && data[0] == 1 && data[1] == 0 && data[2] == 0 && data[3] == 0 &&
-                 data[40] == ' ' && data[41] == 'E' && data[42] == 'M' && data[43] == 'F';
+      bool emf = data.size() > 44 && data[0] == 1 && data[1] == 0 && data[2] == 0 && data[3] == 0 && data[40] == ' ' &&
+                 data[41] == 'E' && data[42] == 'M' && data[43] == 'F';
       return emf ? DecodeEMF(data, opt) : DecodeWithMagick(data, tMagickFormat::WMF, opt);
     }
-    default: throw eUnknownPictureFormat();
+    default:
+      throw eUnknownPictureFormat();
   }
 }
 
-std::unique_ptr<tPicture> Load(tStream& stream, int scale, const tProgressEvent& progress,
-                               const tRowsDone& rows_done) {
+std::unique_ptr<tPicture> Load(tStream& stream, int scale, const tProgressEvent& progress, const tRowsDone& rows_done) {
   if (progress) progress(tProgressStage::Starting, 0, kLoadingText);
   TGraphicInfo info;
   GetGraphicType(stream, info);
-  if (info.exceeds_pixel_limit)
-    codec::CheckPixelLimit(GraphicTypeName(info.type).data(), info.width, info.height);
+  if (info.exceeds_pixel_limit) codec::CheckPixelLimit(GraphicTypeName(info.type).data(), info.width, info.height);
   tStreamBytes content(stream);
   tDecodeOptions opt;
   opt.scale = scale;
@@ -146,8 +167,8 @@ std::unique_ptr<tPicture> LoadGenericGraphic(const std::string& file_name, bool 
 }
 
 int PreviewFileType(TGraphicType type) {
-  static const int kTypes[kGraphicTypeCount] = {0,   3,   5,   2,  9,   6,   8,   105, 1,   106,
-                                                 108, 11,  4,   101, 109, 107, 104, 102, 103, 13};
+  static const int kTypes[kGraphicTypeCount] = {0,   3,  5, 2,   9,   6,   8,   105, 1,   106,
+                                                108, 11, 4, 101, 109, 107, 104, 102, 103, 13};
   unsigned i = static_cast<unsigned>(type);
   return i < kGraphicTypeCount ? kTypes[i] : 0;
 }
@@ -155,12 +176,20 @@ int PreviewFileType(TGraphicType type) {
 namespace {
 int CheckOtherFileType(const TGraphicInfo& info) {
   switch (info.type) {
-    case TGraphicType::Unknown: return 0;
-    case TGraphicType::JPEG: case TGraphicType::BMP: case TGraphicType::GIF: case TGraphicType::xMF:
-    case TGraphicType::ICON: case TGraphicType::PNG: case TGraphicType::TIFF: case TGraphicType::Targa:
+    case TGraphicType::Unknown:
+      return 0;
+    case TGraphicType::JPEG:
+    case TGraphicType::BMP:
+    case TGraphicType::GIF:
+    case TGraphicType::xMF:
+    case TGraphicType::ICON:
+    case TGraphicType::PNG:
+    case TGraphicType::TIFF:
+    case TGraphicType::Targa:
     case TGraphicType::PCX:
       return PreviewFileType(info.type);
-    default: return 10000;
+    default:
+      return 10000;
   }
 }
 }  // namespace
@@ -190,7 +219,8 @@ TGenericLoadSource LoadPreviewGraphic(tStream& stream, uint32_t wanted_width, ui
   try {
     GetGraphicType(stream, info);
   } catch (const std::exception& e) {
-    OutputDebugStrF(kErrorLevel, true, 0, "!! detection failed: %s [%s] (%s)", e.what(), ClassName(e).c_str(), source.c_str());
+    OutputDebugStrF(kErrorLevel, true, 0, "!! detection failed: %s [%s] (%s)", e.what(), ClassName(e).c_str(),
+                    source.c_str());
     return result;
   }
   if (info.type == TGraphicType::Unknown) return result;

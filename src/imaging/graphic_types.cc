@@ -76,11 +76,16 @@ const std::array<ScanFilter, 14>& ScanFilters() {
 
 std::string GetBpPName(unsigned bits_per_pixel) {
   switch (bits_per_pixel) {
-    case 15: return "32k";
-    case 16: return "64k";
-    case 24: return "16M";
-    case 32: return "16M(32b)";
-    default: break;
+    case 15:
+      return "32k";
+    case 16:
+      return "64k";
+    case 24:
+      return "16M";
+    case 32:
+      return "16M(32b)";
+    default:
+      break;
   }
   // Decimal 2^n by repeated doubling of a digit string (n may exceed 63).
   std::string digits = "1";  // least significant digit first
@@ -98,8 +103,7 @@ std::string GetBpPName(unsigned bits_per_pixel) {
 
 std::string GraphicInfoLine(const TGraphicInfo& info) {
   return StrFormat("%d x %d x %s [%s]", static_cast<int>(info.width), static_cast<int>(info.height),
-                   GetBpPName(info.bits_per_pixel).c_str(),
-                   std::string(GraphicTypeName(info.type)).c_str());
+                   GetBpPName(info.bits_per_pixel).c_str(), std::string(GraphicTypeName(info.type)).c_str());
 }
 
 void StoreGraphicInfo(const TGraphicInfo& info, uint8_t out[kGraphicInfoStoredSize]) {

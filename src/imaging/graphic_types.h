@@ -55,8 +55,7 @@ struct TGraphicInfo {
   bool exceeds_pixel_limit = false;
 
   friend bool operator==(const TGraphicInfo& a, const TGraphicInfo& b) {
-    return a.type == b.type && a.width == b.width && a.height == b.height &&
-           a.bits_per_pixel == b.bits_per_pixel;
+    return a.type == b.type && a.width == b.width && a.height == b.height && a.bits_per_pixel == b.bits_per_pixel;
   }
 };
 inline constexpr size_t kGraphicInfoStoredSize = 16;
@@ -91,7 +90,7 @@ TGraphicType GraphicPriorityToType(char letter);
 
 /// The fourteen scan filters: action name and the type it selects.
 struct ScanFilter {
-  std::string_view action;  ///< e.g. "acn_UseJPEG"
+  std::string_view action;    ///< e.g. "acn_UseJPEG"
   std::string_view cli_name;  ///< e.g. "JPEG" for `--types`
   TGraphicType type;
 };

@@ -28,10 +28,16 @@ TEST(GraphicTypes, TableAndSortLetters) {
 }
 
 TEST(GraphicTypes, BitDepthNames) {
-  const std::pair<unsigned, const char*> cases[] = {
-      {0, "1"},     {1, "2"},     {4, "16"},          {8, "256"},
-      {15, "32k"},  {16, "64k"},  {24, "16M"},        {32, "16M(32b)"},
-      {48, "281474976710656"},    {64, "18446744073709551616"}};
+  const std::pair<unsigned, const char*> cases[] = {{0, "1"},
+                                                    {1, "2"},
+                                                    {4, "16"},
+                                                    {8, "256"},
+                                                    {15, "32k"},
+                                                    {16, "64k"},
+                                                    {24, "16M"},
+                                                    {32, "16M(32b)"},
+                                                    {48, "281474976710656"},
+                                                    {64, "18446744073709551616"}};
   for (auto [bpp, name] : cases) EXPECT_EQ(GetBpPName(bpp), name) << bpp;
   EXPECT_EQ(GraphicInfoLine({TGraphicType::PNG, 160, 120, 24, false}), "160 x 120 x 16M [PNG]");
 }

@@ -56,8 +56,7 @@ tTaps ComputeTaps(uint32_t src, uint32_t dst) {
     // Pixel centres sit at index + 0.5 in both grids.
     const double center = (i + 0.5) * ratio;
     const int64_t lo = std::max<int64_t>(0, static_cast<int64_t>(std::floor(center - support)));
-    const int64_t hi =
-        std::min<int64_t>(src - 1, static_cast<int64_t>(std::ceil(center + support)));
+    const int64_t hi = std::min<int64_t>(src - 1, static_cast<int64_t>(std::ceil(center + support)));
     w.clear();
     double sum = 0.0;
     for (int64_t j = lo; j <= hi; ++j) {
@@ -141,8 +140,8 @@ void BetterResizeFunction(tBitmap24& bitmap, uint32_t width, uint32_t height) {
     const uint32_t sw = bitmap.width();
     const uint32_t sh = bitmap.height();
     if (bitmap.empty())
-      throw std::invalid_argument(StrFormat("BetterResizeFunction: cannot resample a %ux%u bitmap to %ux%u",
-                                            sw, sh, width, height));
+      throw std::invalid_argument(
+          StrFormat("BetterResizeFunction: cannot resample a %ux%u bitmap to %ux%u", sw, sh, width, height));
     // Columns first: that pass runs along whole rows and vectorises well.
     // Rows first only when columns first would build an intermediate picture
     // larger than both source and target (taller and narrower); the
@@ -166,8 +165,6 @@ void SetResizeFunction(tResizeFunction function) {
   g_resize_function.store(function ? function : &BetterResizeFunction, std::memory_order_release);
 }
 
-void ResizeBitmap(tBitmap24& bitmap, uint32_t width, uint32_t height) {
-  GetResizeFunction()(bitmap, width, height);
-}
+void ResizeBitmap(tBitmap24& bitmap, uint32_t width, uint32_t height) { GetResizeFunction()(bitmap, width, height); }
 
 }  // namespace paravis

@@ -23,8 +23,8 @@ tBitmap24 Constant(uint32_t w, uint32_t h, uint8_t b, uint8_t g, uint8_t r) {
 
 TEST(Lanczos, ConstantPictureStaysConstant) {
   // Shrinking, enlarging, mixed, and shapes that pick either pass order.
-  const uint32_t sizes[][4] = {{64, 48, 7, 5},  {5, 3, 40, 31},  {100, 10, 3, 90}, {1, 1, 9, 4},
-                               {33, 17, 1, 1},  {1, 500, 500, 1}, {500, 1, 1, 500}};
+  const uint32_t sizes[][4] = {{64, 48, 7, 5}, {5, 3, 40, 31},   {100, 10, 3, 90}, {1, 1, 9, 4},
+                               {33, 17, 1, 1}, {1, 500, 500, 1}, {500, 1, 1, 500}};
   for (auto [sw, sh, dw, dh] : sizes) {
     tBitmap24 bmp = Constant(sw, sh, 3, 128, 250);
     BetterResizeFunction(bmp, dw, dh);

@@ -74,10 +74,17 @@ void ApplyScaleMode(tScaleMode mode, int32_t width, int32_t height, tFeederSetti
   s.height = height;
   s.stretch = false;
   switch (mode) {
-    case tScaleMode::WidthProportional: s.height = kUnlimitedSize; break;
-    case tScaleMode::HeightProportional: s.width = kUnlimitedSize; break;
-    case tScaleMode::Stretch: s.stretch = true; break;
-    case tScaleMode::Proportional: break;
+    case tScaleMode::WidthProportional:
+      s.height = kUnlimitedSize;
+      break;
+    case tScaleMode::HeightProportional:
+      s.width = kUnlimitedSize;
+      break;
+    case tScaleMode::Stretch:
+      s.stretch = true;
+      break;
+    case tScaleMode::Proportional:
+      break;
   }
 }
 
@@ -251,7 +258,6 @@ class tLister {
   }
 
  private:
-
   /// Adds the file if it is a picture of a wanted type.
   bool File(const std::string& path) {
     ++seen_;

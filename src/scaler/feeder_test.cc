@@ -68,9 +68,8 @@ TEST(ScalerList, EntriesSortByTypeThenPathAndGiveTheirPathBack) {
   EXPECT_EQ(ExtractFileName(entry(TGraphicType::PNG, "/p/x <1>.png")), "/p/x <1>.png");
 
   std::vector<std::string> list = {
-      entry(TGraphicType::BMP, "/a.bmp"),  entry(TGraphicType::GIF, "/a.gif"),
-      entry(TGraphicType::TIFF, "/a.tif"), entry(TGraphicType::PNG, "/b.png"),
-      entry(TGraphicType::JPEG, "/z.jpg"), entry(TGraphicType::JPEG, "/B.jpg"),
+      entry(TGraphicType::BMP, "/a.bmp"),  entry(TGraphicType::GIF, "/a.gif"),    entry(TGraphicType::TIFF, "/a.tif"),
+      entry(TGraphicType::PNG, "/b.png"),  entry(TGraphicType::JPEG, "/z.jpg"),   entry(TGraphicType::JPEG, "/B.jpg"),
       entry(TGraphicType::JPEG, "/a.jpg"), entry(TGraphicType::JPEG, "/a.jpg.x"),
   };
   std::sort(list.begin(), list.end(), ListEntryLess);

@@ -75,7 +75,8 @@ TGraphicTypes ParseTypes(const std::string& list) {
     const size_t comma = std::min(list.find(',', start), list.size());
     const std::string_view word = std::string_view(list).substr(start, comma - start);
     const auto& filters = ScanFilters();
-    auto it = std::find_if(filters.begin(), filters.end(), [&](const ScanFilter& f) { return SameLetters(f.cli_name, word); });
+    auto it = std::find_if(filters.begin(), filters.end(),
+                           [&](const ScanFilter& f) { return SameLetters(f.cli_name, word); });
     if (it == filters.end()) throw UsageError("unknown picture type \"" + std::string(word) + "\" in --types");
     set |= GraphicTypeBit(it->type);
     start = comma + 1;
@@ -139,11 +140,16 @@ int RunScale(const std::vector<std::string>& args) {
   const int32_t height = ParseSize(a, "height");
   tScaleMode mode = tScaleMode::Proportional;
   if (auto m = a.Value("mode")) {
-    if (*m == "proportional") mode = tScaleMode::Proportional;
-    else if (*m == "width") mode = tScaleMode::WidthProportional;
-    else if (*m == "height") mode = tScaleMode::HeightProportional;
-    else if (*m == "stretch") mode = tScaleMode::Stretch;
-    else throw UsageError("--mode must be proportional, width, height or stretch, not \"" + *m + "\"");
+    if (*m == "proportional")
+      mode = tScaleMode::Proportional;
+    else if (*m == "width")
+      mode = tScaleMode::WidthProportional;
+    else if (*m == "height")
+      mode = tScaleMode::HeightProportional;
+    else if (*m == "stretch")
+      mode = tScaleMode::Stretch;
+    else
+      throw UsageError("--mode must be proportional, width, height or stretch, not \"" + *m + "\"");
   }
   tFeederSettings s;
   ApplyScaleMode(mode, width, height, s);
@@ -190,8 +196,8 @@ int RunScale(const std::vector<std::string>& args) {
   for (const std::string& w : written) std::printf("%s\n", w.c_str());
   std::fflush(stdout);
   for (const std::string& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
-  std::fprintf(stderr, "zoomwell scale: pictures %zu, files written %zu, errors %zu%s\n", list.entries.size(), written.size(),
-               errors.size() + list.errors.size(), g_stop ? " (stopped)" : "");
+  std::fprintf(stderr, "zoomwell scale: pictures %zu, files written %zu, errors %zu%s\n", list.entries.size(),
+               written.size(), errors.size() + list.errors.size(), g_stop ? " (stopped)" : "");
   // A stopped run did not do what it was asked to.
   return errors.empty() && list.errors.empty() && !g_stop ? 0 : 1;
 }

@@ -89,13 +89,13 @@ class ScaleFolder : public ::testing::Test {
 };
 
 TEST_F(ScaleFolder, ScalesAFolderInListOrderIntoJpegAndBmpFiles) {
-  const auto r = Scale({"--out", Out(), "--width", "100", "--height", "100", "--jpeg", "--bmp", "--recursive",
-                        src_.string()});
+  const auto r =
+      Scale({"--out", Out(), "--width", "100", "--height", "100", "--jpeg", "--bmp", "--recursive", src_.string()});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   // JPEG first, then PNG, then BMP by path; the second "photo" is numbered.
-  EXPECT_EQ(Lines(r.out), (std::vector<std::string>{Out("photo.BMP"), Out("photo.JPG"), Out("image.BMP"),
-                                                    Out("image.JPG"), Out("photo (2).BMP"), Out("photo (2).JPG"),
-                                                    Out("wide.BMP"), Out("wide.JPG")}));
+  EXPECT_EQ(Lines(r.out),
+            (std::vector<std::string>{Out("photo.BMP"), Out("photo.JPG"), Out("image.BMP"), Out("image.JPG"),
+                                      Out("photo (2).BMP"), Out("photo (2).JPG"), Out("wide.BMP"), Out("wide.JPG")}));
   // Fitted into 100 x 100: 400 x 200 gives 100 x 50, 200 x 400 gives 50 x 100.
   const std::string wide = ReadFileBytes(Out("wide.BMP")), tall = ReadFileBytes(Out("photo (2).BMP"));
   ASSERT_GE(wide.size(), 54u);
@@ -107,8 +107,8 @@ TEST_F(ScaleFolder, ScalesAFolderInListOrderIntoJpegAndBmpFiles) {
   // A second run never overwrites: every name gets the next number.
   const auto again = Scale({"--out", Out(), "--width", "100", "--height", "100", src_.string()});
   ASSERT_EQ(again.exit_code, 0) << again.err;
-  EXPECT_EQ(Lines(again.out), (std::vector<std::string>{Out("photo (3).JPG"), Out("image (2).JPG"),
-                                                        Out("wide (2).JPG")}));
+  EXPECT_EQ(Lines(again.out),
+            (std::vector<std::string>{Out("photo (3).JPG"), Out("image (2).JPG"), Out("wide (2).JPG")}));
   EXPECT_EQ(ReadFileBytes(Out("wide.BMP")), wide);
 }
 
@@ -141,8 +141,7 @@ TEST_F(ScaleFolder, ModesTypesAndGreyPictures) {
     EXPECT_EQ(uint8_t(bmp[18]) + 256 * uint8_t(bmp[19]), c.width) << c.args[1];
     EXPECT_EQ(uint8_t(bmp[22]) + 256 * uint8_t(bmp[23]), c.height) << c.args[1];
   }
-  const auto grey =
-      Scale({"--out", Out(), "--width", "32", "--height", "32", (dir_.path() / "grey").string()});
+  const auto grey = Scale({"--out", Out(), "--width", "32", "--height", "32", (dir_.path() / "grey").string()});
   ASSERT_EQ(grey.exit_code, 0) << grey.err;
   EXPECT_EQ(JpegComponents(ReadFileBytes(Out("grey.JPG"))), 1);
 }
@@ -161,8 +160,7 @@ TEST_F(ScaleFolder, FailuresAreListedAtTheEndAndExitWithOne) {
                         (src_ / "gone.png").string(), (src_ / "notes.jpg").string()});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_TRUE(r.out.empty()) << r.out;
-  EXPECT_NE(r.err.find("\"" + missing + "/wide.JPG\": Error (saving): No such file or directory\n"),
-            std::string::npos)
+  EXPECT_NE(r.err.find("\"" + missing + "/wide.JPG\": Error (saving): No such file or directory\n"), std::string::npos)
       << r.err;
   EXPECT_NE(r.err.find("gone.png\": No such file or directory"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("notes.jpg\" is no picture of the chosen types"), std::string::npos) << r.err;

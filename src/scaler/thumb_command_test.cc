@@ -90,8 +90,7 @@ TEST(ZoomwellThumb, FailuresAndWrongUsage) {
   EXPECT_EQ(RunProgram({zoomwell, "frobnicate"}).exit_code, 2);
   EXPECT_FALSE(std::filesystem::exists(out));
   // Nothing half-written is left in the folder.
-  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-    EXPECT_EQ(e.path().filename(), "garbage.jpg");
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) EXPECT_EQ(e.path().filename(), "garbage.jpg");
 }
 
 }  // namespace

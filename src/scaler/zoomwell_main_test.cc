@@ -28,7 +28,8 @@ TEST(ZoomwellMain, HelpListsTheCommandsAndTheServerRolesWithTheirOptions) {
 TEST(ZoomwellMain, VersionNamesTheProgramAndItsVersion) {
   const auto r = RunProgram({kZoomwell, "--version"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_TRUE(std::regex_match(r.out, std::regex("zoomwell " PARAVIS_PROJECT_VERSION "( \\(git [0-9a-f]+ [-0-9]+\\))?\n")))
+  EXPECT_TRUE(
+      std::regex_match(r.out, std::regex("zoomwell " PARAVIS_PROJECT_VERSION "( \\(git [0-9a-f]+ [-0-9]+\\))?\n")))
       << r.out;
   EXPECT_EQ(r.err, "");
 }

@@ -74,9 +74,7 @@ double NowDateTime() { return FileDateFromMTime(std::time(nullptr)); }
 
 // ---- the display model ----
 
-int tAddProgressModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : int(rows_.size());
-}
+int tAddProgressModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
 int tAddProgressModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumnCount; }
 
 QVariant tAddProgressModel::data(const QModelIndex& index, int role) const {

@@ -14,6 +14,7 @@
 /// takes the next file; a cancelled run writes no result that arrives after
 /// the cancel, so the file always holds whole records only.
 
+#include <QAbstractTableModel>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -22,8 +23,6 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
-
-#include <QAbstractTableModel>
 
 #include "database/pvi.h"
 #include "database/pvi_types.h"
@@ -122,8 +121,7 @@ class tAdditions {
   /// Writes one record: appended for kNewRecord, else rewritten in place.
   /// A failed write of the database file (a full disk) stops the scan: see
   /// WriteFailed().
-  void AddThumb(const std::string& full_path, const tBitmap24& thumb, const tFileInformation& file_info,
-                int32_t index);
+  void AddThumb(const std::string& full_path, const tBitmap24& thumb, const tFileInformation& file_info, int32_t index);
   /// Waits until the queue is worked off (or cancels the engines), frees the
   /// pool, syncs the file and switches addition mode off, also after an
   /// error. The database's error list keeps the run's entries.
@@ -183,8 +181,8 @@ class tAdditions {
   void CountProcessed() { ++processed_; }
   /// Writes the thumb of a finished job (AddThumb) and counts the file as
   /// added (kNewRecord) or updated, with the job's work.
-  void AddResult(const std::string& full_path, const tBitmap24& thumb, const tFileInformation& file_info,
-                 int32_t index, int32_t work_counter);
+  void AddResult(const std::string& full_path, const tBitmap24& thumb, const tFileInformation& file_info, int32_t index,
+                 int32_t work_counter);
   /// The work of all results so far.
   int64_t WorkTotal() const { return work_total_; }
   /// A file the engine could not turn into a thumb: an error-list entry with

@@ -25,7 +25,6 @@
 #include "support/einfmsg.h"
 #include "testsupport/program_runner.h"
 
-
 namespace paravis {
 namespace {
 
@@ -39,7 +38,9 @@ void WriteBytes(const fs::path& p, const std::vector<uint8_t>& bytes) {
 }
 
 void SetMTime(const fs::path& p, time_t t) {
-  struct utimbuf u {t, t};
+  struct utimbuf u {
+    t, t
+  };
   ASSERT_EQ(::utime(p.c_str(), &u), 0);
 }
 
@@ -117,7 +118,10 @@ class ScanTest : public ::testing::Test {
     if (options.servers.empty()) options.servers = {{"*", 2, {}, {}}};
     options.crash_check_ms = 500;
     tAdditions* self = nullptr;
-    if (on_change) options.on_change = [&] { if (self) on_change(*self); };
+    if (on_change)
+      options.on_change = [&] {
+        if (self) on_change(*self);
+      };
     // Like the stop command: the walk ends and the wait cancels the engines.
     if (stop) options.progress = [&](uint8_t, bool& abort, int64_t, int64_t) { abort = abort || stop(); };
     tAdditions add(db, options);
@@ -213,7 +217,7 @@ TEST_F(ScanTest, RescanGivesUpTheRecordOfAPictureThatBroke) {
   ASSERT_EQ(Scan({}).stats.added, 3);
   const uint32_t old_crc = Reopen()->DirList().FileNameIndex().Find(files[0].string())->crc;
 
-  WriteBytes(files[0], {});                                               // no picture at all
+  WriteBytes(files[0], {});                                                          // no picture at all
   WriteBytes(files[1], std::vector<uint8_t>(intact.begin(), intact.begin() + 300));  // a JPEG cut short
   for (int i : {0, 1}) SetMTime(files[size_t(i)], 1700000000);
 
@@ -224,7 +228,8 @@ TEST_F(ScanTest, RescanGivesUpTheRecordOfAPictureThatBroke) {
   fs::current_path(cwd);
   EXPECT_EQ(second.stats.failed, 2);
   EXPECT_EQ(second.stats.updated, 0);
-  EXPECT_THAT(second.errors, ::testing::Contains("\"pics/1.jpg\" : no longer a readable picture; its record became an orphan"));
+  EXPECT_THAT(second.errors,
+              ::testing::Contains("\"pics/1.jpg\" : no longer a readable picture; its record became an orphan"));
   EXPECT_THAT(second.errors, ::testing::Contains(HasSubstr("{" + files[1].string() + "}")));
 
   auto check = [&](const char* when) {

@@ -1,11 +1,12 @@
 // Settings, engine host specifications, the extended scan properties and
 // the statistics texts.
+#include "scan/settings.h"
+
 #include <gtest/gtest.h>
 
 #include "database/pvi.h"
 #include "database/testing/pvi_builder.h"
 #include "scan/esp.h"
-#include "scan/settings.h"
 #include "support/einfmsg.h"
 #include "testsupport/program_runner.h"
 
@@ -30,10 +31,21 @@ TEST(EngineHostsTest, ParsesSpecifications) {
     int count;
   };
   const Case cases[] = {
-      {"*", "*", 2},          {"*=4", "*", 4},           {"nas", "nas", 2},     {"nas:47020=3", "nas:47020", 3},
-      {"[::1]:47020", "[::1]:47020", 2}, {"[::1]=1", "[::1]", 1}, {"h=0", "h", 0},
-      {"h=11", nullptr, 0},   {"h=", nullptr, 0},        {"=2", nullptr, 0},    {"::1", nullptr, 0},
-      {"h:0", nullptr, 0},    {"h:70000", nullptr, 0},   {"[::1", nullptr, 0},  {"h:", nullptr, 0},
+      {"*", "*", 2},
+      {"*=4", "*", 4},
+      {"nas", "nas", 2},
+      {"nas:47020=3", "nas:47020", 3},
+      {"[::1]:47020", "[::1]:47020", 2},
+      {"[::1]=1", "[::1]", 1},
+      {"h=0", "h", 0},
+      {"h=11", nullptr, 0},
+      {"h=", nullptr, 0},
+      {"=2", nullptr, 0},
+      {"::1", nullptr, 0},
+      {"h:0", nullptr, 0},
+      {"h:70000", nullptr, 0},
+      {"[::1", nullptr, 0},
+      {"h:", nullptr, 0},
   };
   for (const Case& c : cases) {
     if (!c.host) {
@@ -67,8 +79,8 @@ TEST(ESPTest, ValidationByPixelsAndByDimensions) {
     uint32_t w, h;
     bool by_pixels;
   };
-  const Case cases[] = {{100, 100, false}, {200, 60, true}, {120, 90, true}, {119, 90, false},
-                        {4000000000u, 4000000000u, true}};
+  const Case cases[] = {
+      {100, 100, false}, {200, 60, true}, {120, 90, true}, {119, 90, false}, {4000000000u, 4000000000u, true}};
   for (const Case& c : cases) {
     TGraphicInfo info{TGraphicType::JPEG, c.w, c.h, 24};
     EXPECT_EQ(ValidateESP(pixels, info), c.by_pixels) << c.w << "x" << c.h;

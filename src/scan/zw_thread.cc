@@ -24,8 +24,7 @@ constexpr char kMinimumVersion[] = "2007_04_04#A";
 constexpr char kSupport[] = "support@kelm.example";
 
 std::string Unhandled(const char* where, const std::string& message) {
-  return std::string(where) + ": Unhandled Exception \"" + message + "\"; please inform developers (" + kSupport +
-         ")!";
+  return std::string(where) + ": Unhandled Exception \"" + message + "\"; please inform developers (" + kSupport + ")!";
 }
 
 std::string ShownHost(const tZWServer& server) { return server.host == "*" ? "Local" : server.host; }
@@ -208,8 +207,8 @@ void tZWThread::ThreadFertig(const tZWProcessData& data) {
   timer_.stop();
   tAddProgressModel& m = owner_.Model();
   // The entry is "Thread-NN [TYPE] : <message> {<path>}"; the path is not a format.
-  const std::string thread = StrFormat("Thread-%2d [%4s]", row_ + 1,
-                                       std::string(GraphicTypeName(file_info_.info.type)).c_str());
+  const std::string thread =
+      StrFormat("Thread-%2d [%4s]", row_ + 1, std::string(GraphicTypeName(file_info_.info.type)).c_str());
   const std::string head = thread + " : ";
   const std::string tail = " {" + current_file_ + "}";
   try {
@@ -219,8 +218,8 @@ void tZWThread::ThreadFertig(const tZWProcessData& data) {
     if (data.kind == tZWProcessData::Kind::Result) {
       tPicture picture = DecodeBMP(data.bitmap);
       if (picture.bitmap.width() != 24 || picture.bitmap.height() != 24)
-        throw std::runtime_error(StrFormat("The engine returned a %ux%u thumb instead of 24x24",
-                                           picture.bitmap.width(), picture.bitmap.height()));
+        throw std::runtime_error(StrFormat("The engine returned a %ux%u thumb instead of 24x24", picture.bitmap.width(),
+                                           picture.bitmap.height()));
       file_info_.crc = data.crc;
       owner_.AddResult(current_file_, picture.bitmap, file_info_, update_index_, data.work_counter);
       work_total_ += data.work_counter;

@@ -9,12 +9,11 @@
 /// file in flight back into the queue, and the client tries once to get a
 /// new engine object on the same host before it gives up.
 
+#include <QTimer>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
-
-#include <QTimer>
 
 #include "database/pvi_types.h"
 #include "engine/rpc/zw_engine.h"
@@ -64,8 +63,7 @@ class tZWThread {
   /// Shows the file in the row and hands it to the engine. When the job
   /// does not run, the file has ended (job error, unreadable file) or is
   /// queued again (failed engine call; the engine is then replaced).
-  void StartJob(tStream& stream, const std::string& name, const TGraphicInfo& info, int32_t decision,
-                int64_t size);
+  void StartJob(tStream& stream, const std::string& name, const TGraphicInfo& info, int32_t decision, int64_t size);
   /// Uploads the file and starts its job. The client stays busy only while
   /// the job runs; returns the job error the engine answers at once (empty
   /// when the job runs) and throws when an engine call or the read fails.

@@ -89,8 +89,8 @@ void AppendBlock(TGroupedThumbList& result, tBlock& block) {
 
 }  // namespace search_detail
 
-void DuplicateSearchReference(tPVI& db, TGroupedThumbList& result, const tSearchParams& params,
-                              std::string& message, const TPVIProgressEvent& progress) {
+void DuplicateSearchReference(tPVI& db, TGroupedThumbList& result, const tSearchParams& params, std::string& message,
+                              const TPVIProgressEvent& progress) {
   Report(progress, 0, 0);
   int64_t groups = 0, files = 0;
   // One block's entries; freed when the block could not be handed over.
@@ -211,8 +211,7 @@ void markCRC(tPVI& db, TGroupedThumbList& result, std::string& message, const TP
   message = GroupsMessage(groups, files);
 }
 
-void GetRegroupedList(tPVI& db, TGroupedThumbList& result, std::string& message,
-                      const TPVIProgressEvent& progress) {
+void GetRegroupedList(tPVI& db, TGroupedThumbList& result, std::string& message, const TPVIProgressEvent& progress) {
   Report(progress, 0, 0);
   result.FreeEntriesAndClear();
   db.Sortieren(SortOrderType::sotIntGroup);

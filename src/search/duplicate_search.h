@@ -56,8 +56,8 @@ void DuplikateSuchen(tPVI& db, TGroupedThumbList& result, const tSearchParams& p
                      const TPVIProgressEvent& progress = {}, tSearchMethod method = tSearchMethod::Fast);
 
 /// The plain loop, kept as the definition of the result.
-void DuplicateSearchReference(tPVI& db, TGroupedThumbList& result, const tSearchParams& params,
-                              std::string& message, const TPVIProgressEvent& progress = {});
+void DuplicateSearchReference(tPVI& db, TGroupedThumbList& result, const tSearchParams& params, std::string& message,
+                              const TPVIProgressEvent& progress = {});
 
 /// The inbound directories for the text of the inbound box: none for an
 /// empty text; with `include_subdirectories` every directory of the

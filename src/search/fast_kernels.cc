@@ -115,8 +115,7 @@ void ScanScalar(const tPrepared& p, const tLimits& l, int64_t k, int64_t lo, int
   return _mm_cvtsi128_si32(v);
 }
 
-[[gnu::target("sse4.1")]] bool ExactSSE41(const uint8_t* a, const uint8_t* b, const tLimits& l,
-                                          int32_t& difference) {
+[[gnu::target("sse4.1")]] bool ExactSSE41(const uint8_t* a, const uint8_t* b, const tLimits& l, int32_t& difference) {
   const __m128i zero = _mm_setzero_si128(), ones = _mm_set1_epi16(1);
   const __m128i cv = _mm_set1_epi16(int16_t(std::clamp<int32_t>(l.color, -1, 32767)));
   __m128i sum = zero, cnt = zero;
@@ -282,7 +281,8 @@ inline void PrefetchFirstPixels(const uint8_t* planes) {
     uint64_t mask = uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(over, zero))) & RangeMask(j, 32, lo, hi);
     // The fine sums of all records that passed are fetched together, and so
     // are the first pixels of those that pass the fine bound.
-    for (uint64_t m = mask; m; m &= m - 1) _mm_prefetch(reinterpret_cast<const char*>(p.Fine(j + __builtin_ctzll(m))), _MM_HINT_T0);
+    for (uint64_t m = mask; m; m &= m - 1)
+      _mm_prefetch(reinterpret_cast<const char*>(p.Fine(j + __builtin_ctzll(m))), _MM_HINT_T0);
     while (mask) {
       const int64_t jj = j + __builtin_ctzll(mask);
       mask &= mask - 1;
@@ -309,7 +309,7 @@ inline void PrefetchFirstPixels(const uint8_t* planes) {
 // ---- AVX-512 (coarse bound over 64 records per step) ----
 
 [[gnu::target("avx512f,avx512bw,avx2")]] void ScanAVX512(const tPrepared& p, const tLimits& l, int64_t k, int64_t lo,
-                                                        int64_t hi, std::vector<tMatch>& out, tCounters& counters) {
+                                                         int64_t hi, std::vector<tMatch>& out, tCounters& counters) {
   if (lo >= hi || l.no_match) return;
   counters.pairs += hi - lo;
   const uint8_t* a = p.Planes(k);
@@ -341,7 +341,8 @@ inline void PrefetchFirstPixels(const uint8_t* planes) {
     uint64_t mask = uint64_t(_mm512_cmpeq_epi8_mask(over, zero)) & RangeMask(j, 64, lo, hi);
     // The fine sums of all records that passed are fetched together, and so
     // are the first pixels of those that pass the fine bound.
-    for (uint64_t m = mask; m; m &= m - 1) _mm_prefetch(reinterpret_cast<const char*>(p.Fine(j + __builtin_ctzll(m))), _MM_HINT_T0);
+    for (uint64_t m = mask; m; m &= m - 1)
+      _mm_prefetch(reinterpret_cast<const char*>(p.Fine(j + __builtin_ctzll(m))), _MM_HINT_T0);
     while (mask) {
       const int64_t jj = j + __builtin_ctzll(mask);
       mask &= mask - 1;

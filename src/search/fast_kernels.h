@@ -47,7 +47,7 @@ inline constexpr int kPlaneBytes = 1728;  ///< per record: blue, green, red plan
 inline constexpr int kBlocks = 16;        ///< 6 x 6 blocks of the fine bound
 inline constexpr int kBlockPixels = 36;
 inline constexpr int kFine = kBlocks * 3;  ///< 16-bit sums per record, channel by channel
-inline constexpr int kCoarse = kBlocks;  ///< 8-bit features per record: block sums over all channels
+inline constexpr int kCoarse = kBlocks;    ///< 8-bit features per record: block sums over all channels
 /// The smallest q of the coarse features: 36 x 765 / q fits 8 bits.
 inline constexpr int kCoarseMinQuant = 108;
 
@@ -78,9 +78,9 @@ struct tLimits {
   uint8_t coarse_block = 255;   ///< ceil(36 C / q): blocks above it hold a disturbed pixel
   uint8_t coarse_excess = 255;  ///< D (765 - C) / q
   // Fine bound (exact, 32 bits); disabled bounds are never exceeded.
-  int64_t fine_trash = INT64_MAX;   ///< min(T, 576 C + D (765 - C))
-  int32_t fine_block = 0x7FFFFFFF;  ///< 36 C
-  int64_t fine_excess = INT64_MAX;  ///< D (765 - C)
+  int64_t fine_trash = INT64_MAX;    ///< min(T, 576 C + D (765 - C))
+  int32_t fine_block = 0x7FFFFFFF;   ///< 36 C
+  int64_t fine_excess = INT64_MAX;   ///< D (765 - C)
   int32_t fine_blocks = 0x7FFFFFFF;  ///< D: blocks holding a disturbed pixel
   bool no_match = false;             ///< a negative trash threshold fails every pair
 };
@@ -89,12 +89,12 @@ tLimits MakeLimits(int32_t color, int32_t trash, int32_t disturbance);
 /// The patterns of one search in the search's order.
 struct tPrepared {
   int64_t n = 0;
-  tAligned<uint8_t> planes;     ///< n x kPlaneBytes
+  tAligned<uint8_t> planes;  ///< n x kPlaneBytes
   /// The coarse features in groups of 64 records: feature f of record j is
   /// byte (j / 64) x 64 kCoarse + 64 f + j % 64, so that one SIMD step reads
   /// one contiguous kilobyte.
   tAligned<uint8_t> coarse;
-  tAligned<uint16_t> fine;      ///< n x kFine
+  tAligned<uint16_t> fine;  ///< n x kFine
   std::vector<uint8_t> exists;
   const uint8_t* Planes(int64_t i) const { return planes.get() + i * kPlaneBytes; }
   /// Feature 0 of record j; feature f follows at + 64 f.

@@ -110,7 +110,7 @@ void Prepare(tPVI& db, const tLimits& limits, tPrepared& p) {
 
 /// A run of outer records whose matches one worker finds.
 struct tChunk {
-  int64_t first = 0, last = 0;  ///< outer records [first, last)
+  int64_t first = 0, last = 0;    ///< outer records [first, last)
   std::vector<uint32_t> offsets;  ///< per outer record: start in `matches`, plus the end
   std::vector<tMatch> matches;
   bool ready = false;
@@ -121,8 +121,8 @@ struct tChunk {
 /// chunks ahead of the consumer.
 class tMatchFinder {
  public:
-  tMatchFinder(const tPrepared& p, const tLimits& l, tScanFn scan, std::vector<int64_t> lo,
-               std::vector<int64_t> hi, int threads)
+  tMatchFinder(const tPrepared& p, const tLimits& l, tScanFn scan, std::vector<int64_t> lo, std::vector<int64_t> hi,
+               int threads)
       : p_(p), l_(l), scan_(scan), lo_(std::move(lo)), hi_(std::move(hi)) {
     // Chunks of about the same number of pairs.
     const int64_t outer = int64_t(lo_.size());

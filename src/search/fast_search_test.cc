@@ -93,8 +93,8 @@ TEST(FastSearch, IdenticalToTheReferenceLoop) {
       search_detail::SetWorkerThreads(int(rng() % 3));
       const auto fast = testing::Search(t.db(), p, tSearchMethod::Fast);
       ASSERT_EQ(fast, expected) << "round " << round << ", colour " << p.color_tolerance << ", disturbance "
-                                << p.disturbance_tolerance << ", trash " << p.trash_threshold << ", option "
-                                << option << ", isa " << int(isa);
+                                << p.disturbance_tolerance << ", trash " << p.trash_threshold << ", option " << option
+                                << ", isa " << int(isa);
     }
   }
   search_detail::ForceIsa(tIsa::AVX2);

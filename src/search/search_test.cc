@@ -15,12 +15,12 @@
 namespace paravis {
 namespace {
 
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 using testing::Flat;
 using testing::Search;
 using testing::tRec;
 using testing::tTestDb;
-using ::testing::ElementsAre;
-using ::testing::ElementsAreArray;
 
 /// A thumb of grey 100 with `n` pixels raised by `d` in the blue channel.
 tBitmap24 Dotted(int n, int d) {
@@ -44,7 +44,7 @@ struct SearchCase {
   const char* name;
   std::vector<tRec> records;
   tSearchParams params;
-  std::vector<std::string> rows;    // "name|side|difference" with names relative to the folder
+  std::vector<std::string> rows;  // "name|side|difference" with names relative to the folder
   std::string message;
   std::vector<std::string> groups;  // "name=id" in path order
 };
@@ -80,7 +80,9 @@ std::vector<SearchCase> SearchCases() {
        {"a=1", "b=1", "c=1", "d=1"}},
       {"unrelated pictures", {{"a", Flat(0)}, {"b", Flat(50)}}, ByLevel(), {}, "0 groups (0 files)", {"a=0", "b=0"}},
       {"orphans take no part",
-       {{"a", Flat(5), 100, 100, 1, 1000, false}, {"b", Flat(5)}, {"c", Flat(5), 100, 100, 1, 1000, false},
+       {{"a", Flat(5), 100, 100, 1, 1000, false},
+        {"b", Flat(5)},
+        {"c", Flat(5), 100, 100, 1, 1000, false},
         {"d", Flat(5)}},
        small,
        {"b|1|-1", "d|1|0"},
@@ -215,16 +217,23 @@ TEST(ExactCopySearch, Cases) {
     return tRec{name, Flat(1), 100, 100, crc, size, exists};
   };
   const std::vector<CrcCase> cases = {
-      {"three copies", {rec("a", 7, 10), rec("b", 7, 10), rec("c", 7, 10), rec("d", 8, 10)}, {},
-       {"a|1|0", "b|1|1", "c|1|1"}, "1 groups (3 files)"},
+      {"three copies",
+       {rec("a", 7, 10), rec("b", 7, 10), rec("c", 7, 10), rec("d", 8, 10)},
+       {},
+       {"a|1|0", "b|1|1", "c|1|1"},
+       "1 groups (3 files)"},
       {"three copies in the repository come first, all marked",
-       {rec("a", 7, 10), rec("b", 7, 10), rec("c", 7, 10), rec("d", 2, 5), rec("e", 2, 5)}, {{7, 10}},
-       {"a|1|1", "b|1|1", "c|1|1", "d|0|0", "e|0|1"}, "2 groups (5 files)"},
-      {"single file in the repository", {rec("a", 1, 10), rec("b", 9, 10)}, {{1, 10}}, {"a|1|1"},
-       "1 groups (1 files)"},
+       {rec("a", 7, 10), rec("b", 7, 10), rec("c", 7, 10), rec("d", 2, 5), rec("e", 2, 5)},
+       {{7, 10}},
+       {"a|1|1", "b|1|1", "c|1|1", "d|0|0", "e|0|1"},
+       "2 groups (5 files)"},
+      {"single file in the repository", {rec("a", 1, 10), rec("b", 9, 10)}, {{1, 10}}, {"a|1|1"}, "1 groups (1 files)"},
       {"equal CRC, other size", {rec("a", 7, 10), rec("b", 7, 11)}, {}, {}, "0 groups (0 files)"},
-      {"orphan between copies", {rec("a", 7, 10), rec("b", 7, 10, false), rec("c", 7, 10)}, {},
-       {"a|1|0", "c|1|1"}, "1 groups (2 files)"},
+      {"orphan between copies",
+       {rec("a", 7, 10), rec("b", 7, 10, false), rec("c", 7, 10)},
+       {},
+       {"a|1|0", "c|1|1"},
+       "1 groups (2 files)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -241,7 +250,8 @@ TEST(ExactCopySearch, Cases) {
       EXPECT_EQ(list.Strings(i), "");
       EXPECT_EQ(list.Objects(i)->Difference(), 0);
       rows.push_back(list.Objects(i)->GetFileName().substr(t.Path("").size()) + "|" +
-                     std::to_string(list.Objects(i)->Side()) + "|" + std::to_string(list.Objects(i)->GetDeletionMark()));
+                     std::to_string(list.Objects(i)->Side()) + "|" +
+                     std::to_string(list.Objects(i)->GetDeletionMark()));
     }
     EXPECT_THAT(rows, ElementsAreArray(c.rows));
     EXPECT_EQ(message, c.message);
@@ -271,8 +281,8 @@ TEST(GroupedView, OneBlockPerGroupInTheSecondOrder) {
   GetRegroupedList(t.db(), list, message);
   std::vector<std::string> rows;
   for (int32_t i = 0; i < list.Count(); ++i)
-    rows.push_back(list.Strings(i).substr(t.Path("").size()) + "|" + std::to_string(list.Objects(i)->Side()) +
-                   "|" + std::to_string(list.Objects(i)->Difference()));
+    rows.push_back(list.Strings(i).substr(t.Path("").size()) + "|" + std::to_string(list.Objects(i)->Side()) + "|" +
+                   std::to_string(list.Objects(i)->Difference()));
   EXPECT_THAT(rows, ElementsAre("b|1|-1", "e|1|51840", "a|0|-1", "d|0|51840"));
   EXPECT_EQ(message, "2 groups (4 files)");
 }

@@ -67,8 +67,8 @@ inline tSnapshot Take(tPVI& db, const TGroupedThumbList& list, const std::string
   tSnapshot s;
   for (int32_t i = 0; i < list.Count(); ++i) {
     const tThumb* e = list.Objects(i);
-    s.rows.push_back(list.Strings(i) + "|" + std::to_string(e->Side()) + "|" + std::to_string(e->Difference()) +
-                     "|" + e->GetFileName());
+    s.rows.push_back(list.Strings(i) + "|" + std::to_string(e->Side()) + "|" + std::to_string(e->Difference()) + "|" +
+                     e->GetFileName());
   }
   s.message = message;
   std::vector<std::pair<std::string, int32_t>> g;

@@ -60,8 +60,8 @@ void tToleranceControls::UpdateRatios() {
 void tToleranceControls::ToleranzenSetzen(const tTolerancePreset& preset) {
   if (preset.color_percent + preset.disturbance_percent >= 0) {
     color_ = std::clamp(PercentToPosition(preset.color_percent, kColorToleranceMax), 0, kColorToleranceMax);
-    disturbance_ =
-        std::clamp(PercentToPosition(preset.disturbance_percent, kDisturbanceToleranceMax), 0, kDisturbanceToleranceMax);
+    disturbance_ = std::clamp(PercentToPosition(preset.disturbance_percent, kDisturbanceToleranceMax), 0,
+                              kDisturbanceToleranceMax);
     intensity_ = 0;
     UpdateRatios();
   }

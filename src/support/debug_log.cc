@@ -46,8 +46,7 @@ DebugLogState& State() {
 
 int64_t NowMs() {
   if (auto clock = State().clock.load()) return clock();
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
       .count();
 }
 
@@ -55,8 +54,8 @@ std::string FormatStamp(int64_t ms) {
   time_t seconds = static_cast<time_t>(ms / 1000);
   struct tm t {};
   gmtime_r(&seconds, &t);
-  return StrFormat("%04d_%02d_%02d %02d,%02d,%02d;%03d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
-                   t.tm_hour, t.tm_min, t.tm_sec, static_cast<int>(ms % 1000));
+  return StrFormat("%04d_%02d_%02d %02d,%02d,%02d;%03d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min,
+                   t.tm_sec, static_cast<int>(ms % 1000));
 }
 
 bool DebugToStderr() {
@@ -94,8 +93,8 @@ std::string debug_log_internal::Location(const void* return_address, int depth) 
 
 void OutputDebugStr(int level, const std::string& text, bool to_buffer, int depth) {
   if (!to_buffer && level < 1) return;
-  debug_log_internal::EmitDebugLine(
-      level, text, to_buffer, debug_log_internal::Location(__builtin_return_address(0), depth));
+  debug_log_internal::EmitDebugLine(level, text, to_buffer,
+                                    debug_log_internal::Location(__builtin_return_address(0), depth));
 }
 
 void OutputDebugStrF(int level, bool to_buffer, int depth, const char* format, ...) {
@@ -104,8 +103,8 @@ void OutputDebugStrF(int level, bool to_buffer, int depth, const char* format, .
   va_start(args, format);
   std::string text = StrFormatV(format, args);
   va_end(args);
-  debug_log_internal::EmitDebugLine(
-      level, text, to_buffer, debug_log_internal::Location(__builtin_return_address(0), depth));
+  debug_log_internal::EmitDebugLine(level, text, to_buffer,
+                                    debug_log_internal::Location(__builtin_return_address(0), depth));
 }
 
 void ResetOutputDebugStrRingBuffer(size_t size) {

@@ -23,8 +23,7 @@ enum : int { kDebugLevel = 0, kWarningLevel = 1, kErrorLevel = 2 };
 /// call level follows (1: the caller of OutputDebugStr, 2: its caller ...).
 void OutputDebugStr(int level, const std::string& text, bool to_buffer = true, int depth = 0);
 /// The same with printf-style formatted text.
-[[gnu::format(printf, 4, 5)]] void OutputDebugStrF(int level, bool to_buffer, int depth,
-                                                   const char* format, ...);
+[[gnu::format(printf, 4, 5)]] void OutputDebugStrF(int level, bool to_buffer, int depth, const char* format, ...);
 
 /// Gives the ring buffer `size` empty slots (1000 at start).
 void ResetOutputDebugStrRingBuffer(size_t size);

@@ -40,10 +40,8 @@ TEST(TimeStamps, RealClockFollowsTheRule) {
   std::string previous;
   for (int i = 0; i < 200; ++i) {
     std::string s = GetTimeStampFileName();
-    ASSERT_TRUE(std::regex_match(s, std::regex(R"(\d{4}_\d\d_\d\d \d\d,\d\d,\d\d;\d{3};[A-Z]\d*)")))
-        << s;
-    if (!previous.empty() && previous.substr(0, 23) == s.substr(0, 23) && previous.size() == 25 &&
-        s.size() == 25) {
+    ASSERT_TRUE(std::regex_match(s, std::regex(R"(\d{4}_\d\d_\d\d \d\d,\d\d,\d\d;\d{3};[A-Z]\d*)"))) << s;
+    if (!previous.empty() && previous.substr(0, 23) == s.substr(0, 23) && previous.size() == 25 && s.size() == 25) {
       EXPECT_EQ(s[24], previous[24] + 1) << previous << " then " << s;
     } else if (previous.substr(0, 23) != s.substr(0, 23)) {
       EXPECT_EQ(s.substr(23), ";A");
@@ -90,10 +88,9 @@ TEST_F(RingBuffer, LevelsBufferFlagAndStderr) {
   ::unsetenv("PARAVIS_DEBUG");
   EXPECT_EQ(err, "W| warned only\nE| error\nW| 3 files left\n");
   // Warnings and errors are kept even without the buffer flag.
-  EXPECT_EQ(Buffer(), (std::vector<std::string>{"0004: 2007_03_14 10,15,30;045: W| 3 files left",
-                                                "0003: 2007_03_14 10,15,30;045: E| error",
-                                                "0002: 2007_03_14 10,15,30;045: W| warned only",
-                                                "0001: 2007_03_14 10,15,30;045: D| kept"}));
+  EXPECT_EQ(Buffer(), (std::vector<std::string>{
+                          "0004: 2007_03_14 10,15,30;045: W| 3 files left", "0003: 2007_03_14 10,15,30;045: E| error",
+                          "0002: 2007_03_14 10,15,30;045: W| warned only", "0001: 2007_03_14 10,15,30;045: D| kept"}));
 
   ::testing::internal::CaptureStderr();
   OutputDebugStr(kErrorLevel, "quiet without PARAVIS_DEBUG");
@@ -126,15 +123,13 @@ TEST_F(RingBuffer, ThreadsShareTheBufferSafely) {
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t)
     threads.emplace_back([t] {
-      for (int i = 0; i < 400; ++i)
-        OutputDebugStrF(kDebugLevel, true, 0, "thread %d line %d", t, i);
+      for (int i = 0; i < 400; ++i) OutputDebugStrF(kDebugLevel, true, 0, "thread %d line %d", t, i);
     });
   for (auto& th : threads) th.join();
   auto lines = Buffer();
   ASSERT_EQ(lines.size(), 1000u);
   for (const auto& line : lines)
-    ASSERT_TRUE(std::regex_match(line, std::regex(R"(\d{4}: .{23}: D\| thread \d line \d+)")))
-        << line;
+    ASSERT_TRUE(std::regex_match(line, std::regex(R"(\d{4}: .{23}: D\| thread \d line \d+)"))) << line;
 }
 
 }  // namespace

@@ -42,9 +42,8 @@ fs::path ErrorLogFolder() {
   return base / ProgramName();
 }
 
-std::string WriteErrorLog(const void* return_address, const std::exception* e,
-                          const std::string& unit, const std::string& method,
-                          const std::vector<std::string>* extra_lines,
+std::string WriteErrorLog(const void* return_address, const std::exception* e, const std::string& unit,
+                          const std::string& method, const std::vector<std::string>* extra_lines,
                           const std::string& subdirectory) {
   const std::string class_name = e ? ClassName(typeid(*e)) : "fake";
   const std::string message = e ? e->what() : "fake";
@@ -52,8 +51,8 @@ std::string WriteErrorLog(const void* return_address, const std::exception* e,
   const std::string location = debug_log_internal::Location(return_address, 1);
 
   std::lock_guard lock(debug_log_internal::OutputLock());
-  const std::string heading = StrFormat("%s-Exception \"%s\" in %s.%s", class_name.c_str(),
-                                        message.c_str(), unit.c_str(), method.c_str());
+  const std::string heading =
+      StrFormat("%s-Exception \"%s\" in %s.%s", class_name.c_str(), message.c_str(), unit.c_str(), method.c_str());
   debug_log_internal::EmitDebugLine(kErrorLevel, "!! " + heading, true, location);
 
   std::vector<std::string> lines = {heading, "----- logged by NeedfulThings.ErrorLogFile -----"};
@@ -93,26 +92,21 @@ std::string ClassName(const std::type_info& type) {
   return name;
 }
 
-std::string ErrorLogFile(const std::exception* e, const std::string& unit,
-                         const std::string& method, const std::vector<std::string>* extra_lines,
-                         const std::string& subdirectory) {
+std::string ErrorLogFile(const std::exception* e, const std::string& unit, const std::string& method,
+                         const std::vector<std::string>* extra_lines, const std::string& subdirectory) {
   return WriteErrorLog(__builtin_return_address(0), e, unit, method, extra_lines, subdirectory);
 }
 
-std::string ErrorLogFile(const std::exception* e, const std::type_info& object_class,
-                         const std::string& method, const std::vector<std::string>* extra_lines,
-                         const std::string& subdirectory) {
-  return WriteErrorLog(__builtin_return_address(0), e, ClassName(object_class), method, extra_lines,
-                       subdirectory);
+std::string ErrorLogFile(const std::exception* e, const std::type_info& object_class, const std::string& method,
+                         const std::vector<std::string>* extra_lines, const std::string& subdirectory) {
+  return WriteErrorLog(__builtin_return_address(0), e, ClassName(object_class), method, extra_lines, subdirectory);
 }
 
 void SetExceptionStackFrameProc(ExceptionStackFrameProc proc) {
   StackFrameProc() = proc ? proc : DefaultExceptionStackFrameProc;
 }
 
-void ExceptionStackFrame(std::vector<std::string>& list, const std::exception* e) {
-  StackFrameProc().load()(list, e);
-}
+void ExceptionStackFrame(std::vector<std::string>& list, const std::exception* e) { StackFrameProc().load()(list, e); }
 
 void DefaultExceptionStackFrameProc(std::vector<std::string>& list, const std::exception*) {
   list.push_back(

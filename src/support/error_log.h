@@ -16,15 +16,11 @@ namespace paravis {
 /// `<class>-Exception "<message>" in <unit>.<method>` ("fake" for class and
 /// message without an exception), the extra lines, the call stack of the
 /// exception and the debug history. Throws what creating the file throws.
-std::string ErrorLogFile(const std::exception* e, const std::string& unit,
-                         const std::string& method,
-                         const std::vector<std::string>* extra_lines = nullptr,
-                         const std::string& subdirectory = {});
+std::string ErrorLogFile(const std::exception* e, const std::string& unit, const std::string& method,
+                         const std::vector<std::string>* extra_lines = nullptr, const std::string& subdirectory = {});
 /// The same with an object's class as unit name (pass typeid(*this)).
-std::string ErrorLogFile(const std::exception* e, const std::type_info& object_class,
-                         const std::string& method,
-                         const std::vector<std::string>* extra_lines = nullptr,
-                         const std::string& subdirectory = {});
+std::string ErrorLogFile(const std::exception* e, const std::type_info& object_class, const std::string& method,
+                         const std::vector<std::string>* extra_lines = nullptr, const std::string& subdirectory = {});
 
 /// The readable name of a type.
 std::string ClassName(const std::type_info& type);

@@ -69,9 +69,7 @@ TEST_F(ErrorLog, ErrorLogsInTheSameMillisecondDifferInTheLetter) {
   EXPECT_NE(log.find("*** SVN Files ***\r\n"), std::string::npos);
   // The heading went into the ring buffer as an error line, too.
   auto lines = Buffer();
-  EXPECT_NE(lines[0].find("E| !! fake-Exception \"fake\" in Class_PVI.Reorganize"),
-            std::string::npos)
-      << lines[0];
+  EXPECT_NE(lines[0].find("E| !! fake-Exception \"fake\" in Class_PVI.Reorganize"), std::string::npos) << lines[0];
 }
 
 TEST_F(ErrorLog, ErrorLogNamesTheExceptionAndTheProgramFolder) {

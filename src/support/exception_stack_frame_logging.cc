@@ -51,8 +51,8 @@ std::string FrameLine(const bst::frame& f) {
     offset -= reinterpret_cast<uintptr_t>(info.dli_fbase);
   }
   std::string name = f.name();
-  std::string line = StrFormat("(%s+0x%" PRIxPTR ") [%p] %s", module.c_str(), offset, address,
-                               name.empty() ? "?" : name.c_str());
+  std::string line =
+      StrFormat("(%s+0x%" PRIxPTR ") [%p] %s", module.c_str(), offset, address, name.empty() ? "?" : name.c_str());
   std::string file = f.source_file();
   if (!file.empty()) line += StrFormat(" at %s:%zu", file.c_str(), f.source_line());
   return line;
@@ -124,13 +124,11 @@ std::string SourceLocationAt(const void* return_address, int levels_up) {
   size_t line = 0, caller_line = 0;
   describe(target, proc, file, line);
   describe(target + 1, caller_proc, caller_file, caller_line);
-  return StrFormat("%s (%s:%zu) (<%s:%zu.%s)", proc.c_str(), file.c_str(), line,
-                   caller_file.c_str(), caller_line, caller_proc.c_str());
+  return StrFormat("%s (%s:%zu) (<%s:%zu.%s)", proc.c_str(), file.c_str(), line, caller_file.c_str(), caller_line,
+                   caller_proc.c_str());
 }
 
-void StackFrameProvider(std::vector<std::string>& list, const std::exception* e) {
-  GetExceptionStackFrame(list, e);
-}
+void StackFrameProvider(std::vector<std::string>& list, const std::exception* e) { GetExceptionStackFrame(list, e); }
 
 // Installs the providers when the program starts.
 struct Install {
@@ -170,8 +168,7 @@ bool stack_capture::Active() { return kThrowsRecorded; }
 std::vector<std::string> ExceptionStackLines(const std::exception* e) {
   const ThrowRecord* r = RecordOf(e);
   if (!r) return {};
-  bst::stacktrace st =
-      bst::stacktrace::from_dump(r->addresses, r->frames * sizeof(r->addresses[0]));
+  bst::stacktrace st = bst::stacktrace::from_dump(r->addresses, r->frames * sizeof(r->addresses[0]));
   return Lines(st);
 }
 
@@ -184,8 +181,8 @@ namespace {
 
 // The current stack from the first frame outside the logging machinery.
 std::vector<std::string> LoggingCallStack() {
-  static const char* const kInternal[] = {"GetExceptionStackFrame", "StackFrameProvider",
-                                          "WriteErrorLog", "paravis::ErrorLogFile"};
+  static const char* const kInternal[] = {"GetExceptionStackFrame", "StackFrameProvider", "WriteErrorLog",
+                                          "paravis::ErrorLogFile"};
   bst::stacktrace st;
   size_t first = 1;
   for (; first < st.size(); ++first) {
@@ -202,8 +199,7 @@ std::vector<std::string> LoggingCallStack() {
 void GetExceptionStackFrame(std::vector<std::string>& list, const std::exception* e) {
   std::vector<std::string> frames = ExceptionStackLines(e);
   if (frames.empty()) {
-    list.push_back(
-        "(no call stack was recorded for this exception; the stack of the logging call follows)");
+    list.push_back("(no call stack was recorded for this exception; the stack of the logging call follows)");
     frames = LoggingCallStack();
   }
   list.insert(list.end(), frames.begin(), frames.end());
@@ -212,8 +208,6 @@ void GetExceptionStackFrame(std::vector<std::string>& list, const std::exception
   GetSubVersionUnitList(list, "*** SVN Files ***");
 }
 
-std::string GetCurrentSourceLocation(int depth) {
-  return SourceLocationAt(__builtin_return_address(0), depth);
-}
+std::string GetCurrentSourceLocation(int depth) { return SourceLocationAt(__builtin_return_address(0), depth); }
 
 }  // namespace paravis

@@ -45,16 +45,12 @@ TEST(ExceptionStacks, ALoggedExceptionCarriesTheStackOfItsThrow) {
     path = ErrorLogFile(&e, "Thread_Zoomwell", "Execute");
   }
   const std::string text = testing::ReadFileBytes(path);
-  EXPECT_EQ(
-      text.rfind("std::runtime_error-Exception \"deep failure 3\" in Thread_Zoomwell.Execute\r\n",
-                 0),
-      0u);
+  EXPECT_EQ(text.rfind("std::runtime_error-Exception \"deep failure 3\" in Thread_Zoomwell.Execute\r\n", 0), 0u);
   // The first frame line after the header is the throwing function, with its source line.
   size_t frames = text.find("-----\r\n") + 7;
   std::string first_frame = text.substr(frames, text.find("\r\n", frames) - frames);
   EXPECT_NE(first_frame.find("ThrowFromDeepInside(int)"), std::string::npos) << text;
-  EXPECT_NE(first_frame.find("exception_stack_frame_logging_test.cc:"), std::string::npos)
-      << first_frame;
+  EXPECT_NE(first_frame.find("exception_stack_frame_logging_test.cc:"), std::string::npos) << first_frame;
   EXPECT_NE(first_frame.find("(diagnostics_test+0x"), std::string::npos) << first_frame;
 }
 

@@ -58,9 +58,8 @@ TAppVersion AppVersion() {
 std::string AppVersionText(bool file_name_style) {
   TAppVersion v = AppVersion();
   if (!file_name_style) return StrFormat("%d.%d.%d.%d", v.major, v.minor, v.release, v.build);
-  return StrFormat("%s_%s_%s;%s", IntToStr(4, '0', v.major).c_str(),
-                   IntToStr(2, '0', v.minor).c_str(), IntToStr(2, '0', v.release).c_str(),
-                   IntToStr(5, '0', v.build).c_str());
+  return StrFormat("%s_%s_%s;%s", IntToStr(4, '0', v.major).c_str(), IntToStr(2, '0', v.minor).c_str(),
+                   IntToStr(2, '0', v.release).c_str(), IntToStr(5, '0', v.build).c_str());
 }
 
 std::string AppPath(std::string* program_name) {
@@ -105,8 +104,7 @@ std::string GetUserNameAsString() {
   struct passwd pw {};
   struct passwd* found = nullptr;
   std::vector<char> buffer(16384);
-  if (::getpwuid_r(::geteuid(), &pw, buffer.data(), buffer.size(), &found) == 0 && found &&
-      found->pw_name)
+  if (::getpwuid_r(::geteuid(), &pw, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name)
     return found->pw_name;
   if (const char* user = std::getenv("USER"); user && *user) return user;
   return std::to_string(::geteuid());

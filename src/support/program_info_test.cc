@@ -13,11 +13,9 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(ProgramInfo, VersionFolderUserAndComputer) {
-  EXPECT_TRUE(std::regex_match(AppVersionText(), std::regex(R"(\d+\.\d+\.\d+\.\d+)")))
-      << AppVersionText();
+  EXPECT_TRUE(std::regex_match(AppVersionText(), std::regex(R"(\d+\.\d+\.\d+\.\d+)"))) << AppVersionText();
   TAppVersion v = AppVersion();
-  EXPECT_EQ(AppVersionText(true),
-            StrFormat("%04d_%02d_%02d;%05d", v.major, v.minor, v.release, v.build));
+  EXPECT_EQ(AppVersionText(true), StrFormat("%04d_%02d_%02d;%05d", v.major, v.minor, v.release, v.build));
 
   std::string name;
   std::string dir = AppPath(&name);

@@ -35,15 +35,13 @@ Registry& R() {
 
 [[gnu::noinline]] void Register(const void* caller, const std::string& id_line) {
   if (id_line == "$Id$") {
-    OutputDebugStr(kErrorLevel,
-                   "!!RegisterSubVersionUnit: Given string was not substituted by SVN!!");
+    OutputDebugStr(kErrorLevel, "!!RegisterSubVersionUnit: Given string was not substituted by SVN!!");
     return;
   }
   // The filled-in keyword: "$Id: " text " $", the text on one line.
   constexpr std::string_view kHead = "$Id: ", kTail = " $";
   std::string_view line(id_line);
-  if (line.size() < kHead.size() + kTail.size() || !line.starts_with(kHead) || !line.ends_with(kTail))
-    return;
+  if (line.size() < kHead.size() + kTail.size() || !line.starts_with(kHead) || !line.ends_with(kTail)) return;
   std::string_view text = line.substr(kHead.size(), line.size() - kHead.size() - kTail.size());
   if (text.find_first_of("\r\n") != std::string_view::npos) return;
   Dl_info info{};
@@ -61,27 +59,24 @@ Registry& R() {
 
 }  // namespace
 
-void RegisterSubVersionUnit(const std::string& id_line) {
-  Register(__builtin_return_address(0), id_line);
-}
+void RegisterSubVersionUnit(const std::string& id_line) { Register(__builtin_return_address(0), id_line); }
 
 void GetSubVersionUnitList(std::vector<std::string>& list, const std::string& heading) {
   std::lock_guard lock(R().lock);
   if (!R().units.empty() && !heading.empty()) list.push_back(heading);
-  for (const auto& [key, handle] : R().units)
-    list.push_back(StrFormat("[%8" PRIxPTR "] %s", handle, key.c_str()));
+  for (const auto& [key, handle] : R().units) list.push_back(StrFormat("[%8" PRIxPTR "] %s", handle, key.c_str()));
 }
 
 std::string UnitIdLine(const char* file) {
-  return StrFormat("$Id: %s %s %s %s %s $", file, PARAVIS_GIT_REVISION, PARAVIS_GIT_DATE,
-                   PARAVIS_GIT_TIME, PARAVIS_GIT_AUTHOR);
+  return StrFormat("$Id: %s %s %s %s %s $", file, PARAVIS_GIT_REVISION, PARAVIS_GIT_DATE, PARAVIS_GIT_TIME,
+                   PARAVIS_GIT_AUTHOR);
 }
 
 int BuildCommitCount() { return PARAVIS_GIT_COMMIT_COUNT; }
 
 std::string ProgramVersionLine(const std::string& program) {
-  std::string line = StrFormat("%s %d.%d.%d", program.c_str(), PARAVIS_VERSION_MAJOR, PARAVIS_VERSION_MINOR,
-                               PARAVIS_VERSION_PATCH);
+  std::string line =
+      StrFormat("%s %d.%d.%d", program.c_str(), PARAVIS_VERSION_MAJOR, PARAVIS_VERSION_MINOR, PARAVIS_VERSION_PATCH);
   if (std::string_view(PARAVIS_GIT_REVISION) != "unknown")
     line += StrFormat(" (git %s %s)", PARAVIS_GIT_REVISION, PARAVIS_GIT_DATE);
   return line;

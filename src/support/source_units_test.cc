@@ -25,17 +25,14 @@ TEST(SourceUnits, RegistryKeepsOneEntryPerLineAndIgnoresUnfilledOnes) {
   ASSERT_EQ(after.size(), before + 1);
   int found = 0;
   for (const auto& line : after)
-    if (std::regex_match(
-            line,
-            std::regex(R"(\[[ 0-9a-f]{8,}\] \(diagnostics_test\) Unit_Test\.pas 1234 .*kelm)")))
+    if (std::regex_match(line, std::regex(R"(\[[ 0-9a-f]{8,}\] \(diagnostics_test\) Unit_Test\.pas 1234 .*kelm)")))
       ++found;
   EXPECT_EQ(found, 1);
 
   std::vector<std::string> debug;
   GetDebugOutputBuffer(debug);
   ASSERT_FALSE(debug.empty());
-  EXPECT_NE(debug[0].find("E| !!RegisterSubVersionUnit: Given string was not substituted by SVN!!"),
-            std::string::npos);
+  EXPECT_NE(debug[0].find("E| !!RegisterSubVersionUnit: Given string was not substituted by SVN!!"), std::string::npos);
 
   // Our own units are registered at start with the build's line.
   bool own = false;

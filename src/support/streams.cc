@@ -45,7 +45,7 @@ size_t tCustomMemoryStream::Read(void* buffer, size_t n) {
 }
 
 int64_t tCustomMemoryStream::Seek(int64_t offset, SeekOrigin origin) {
-  int64_t base = origin == SeekOrigin::Begin ? 0
+  int64_t base = origin == SeekOrigin::Begin     ? 0
                  : origin == SeekOrigin::Current ? static_cast<int64_t>(pos_)
                                                  : static_cast<int64_t>(size());
   int64_t target = base + offset;
@@ -96,8 +96,7 @@ int64_t tHandleStream::Size() {
 }
 
 EFOpenError::EFOpenError(const std::string& file_name, int err)
-    : EStreamError(StrFormat("Cannot open file \"%s\". %s", file_name.c_str(), std::strerror(err))),
-      err_(err) {}
+    : EStreamError(StrFormat("Cannot open file \"%s\". %s", file_name.c_str(), std::strerror(err))), err_(err) {}
 
 TFileStreamWithStoredFileName::TFileStreamWithStoredFileName(std::string file_name, FileMode mode)
     : file_name_(std::move(file_name)) {

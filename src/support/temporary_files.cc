@@ -24,9 +24,8 @@ namespace {
 // destructors of any unit.
 struct RandomState {
   std::mutex lock;
-  std::mt19937 generator{
-      static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count() ^
-                            (static_cast<uint64_t>(::getpid()) << 16))};
+  std::mt19937 generator{static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count() ^
+                                               (static_cast<uint64_t>(::getpid()) << 16))};
 };
 
 RandomState& Random() {

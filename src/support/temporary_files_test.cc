@@ -25,13 +25,11 @@ TEST(TemporaryFiles, RandomIds) {
 
 TEST(TemporaryFiles, TemporaryFileNames) {
   testing::TempDir dir;
-  const struct {
-    std::string extension, suffix;
-  } cases[] = {{".tmp", ".tmp"}, {"tmp", ".tmp"}, {"", ""}};
+  const struct { std::string extension, suffix; } cases[] = {{".tmp", ".tmp"}, {"tmp", ".tmp"}, {"", ""}};
   for (const auto& c : cases) {
     std::string path = GenerateTempFileName(dir.path().string(), c.extension);
-    std::string expected = dir.path().string() + "/[A-Za-z0-9]{8}" +
-                           std::regex_replace(c.suffix, std::regex("\\."), "\\.");
+    std::string expected =
+        dir.path().string() + "/[A-Za-z0-9]{8}" + std::regex_replace(c.suffix, std::regex("\\."), "\\.");
     EXPECT_TRUE(std::regex_match(path, std::regex(expected))) << path;
     EXPECT_FALSE(fs::exists(path));  // not created
   }
@@ -51,17 +49,15 @@ TEST(TemporaryFiles, FilesAreDeletedAtProgramEnd) {
   auto never_made = dir.path() / "never made";
   testing::ProgramOptions options;
   options.home_root = home.path();
-  auto r = testing::RunProgram(
-      {testing::BuiltProgram("src/support/delete_at_end_helper").string(), first.string(),
-       undeletable.string(), never_made.string(), last.string()},
-      options);
+  auto r = testing::RunProgram({testing::BuiltProgram("src/support/delete_at_end_helper").string(), first.string(),
+                                undeletable.string(), never_made.string(), last.string()},
+                               options);
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_FALSE(fs::exists(first));
   EXPECT_FALSE(fs::exists(last));
   EXPECT_TRUE(fs::exists(undeletable / "inside"));
   std::vector<fs::path> logs;
-  for (const auto& entry : fs::directory_iterator(home.path() / "state" / "Paravis"))
-    logs.push_back(entry.path());
+  for (const auto& entry : fs::directory_iterator(home.path() / "state" / "Paravis")) logs.push_back(entry.path());
   ASSERT_EQ(logs.size(), 1u);
   std::string log = ReadFileBytes(logs[0]);
   EXPECT_EQ(log.rfind("std::filesystem::__cxx11::filesystem_error-Exception", 0), 0u) << log;

@@ -31,8 +31,7 @@ TEST(FastConcatString, GrowthRuleAndRightStr) {
   const struct {
     int64_t n;
     std::string expected;
-  } cases[] = {{-1, ""},       {0, ""},        {1, "2"},         {3, "-42"},
-               {7, "abcd-42"}, {8, "abcd-42"}, {1000, "abcd-42"}};
+  } cases[] = {{-1, ""}, {0, ""}, {1, "2"}, {3, "-42"}, {7, "abcd-42"}, {8, "abcd-42"}, {1000, "abcd-42"}};
   for (const auto& c : cases) EXPECT_EQ(small.RightStr(c.n), c.expected) << c.n;
 
   size_t capacity = small.Capacity();

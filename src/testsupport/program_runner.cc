@@ -39,11 +39,13 @@ fs::path TempDir::WriteFile(const std::string& name, std::string_view content) c
 
 fs::path BuiltProgram(const std::string& relative) { return fs::path(PARAVIS_BINARY_DIR) / relative; }
 
-void AddIsolatedEnvironment(const fs::path& root,
-                            std::vector<std::pair<std::string, std::string>>& env) {
-  const std::pair<const char*, const char*> dirs[] = {
-      {"HOME", "home"},           {"XDG_CONFIG_HOME", "config"}, {"XDG_DATA_HOME", "data"},
-      {"XDG_STATE_HOME", "state"}, {"XDG_CACHE_HOME", "cache"},  {"XDG_RUNTIME_DIR", "runtime"}};
+void AddIsolatedEnvironment(const fs::path& root, std::vector<std::pair<std::string, std::string>>& env) {
+  const std::pair<const char*, const char*> dirs[] = {{"HOME", "home"},
+                                                      {"XDG_CONFIG_HOME", "config"},
+                                                      {"XDG_DATA_HOME", "data"},
+                                                      {"XDG_STATE_HOME", "state"},
+                                                      {"XDG_CACHE_HOME", "cache"},
+                                                      {"XDG_RUNTIME_DIR", "runtime"}};
   for (const auto& [var, sub] : dirs) {
     fs::path p = root / sub;
     fs::create_directories(p);

@@ -79,7 +79,6 @@ class ListeningZoomwell {
 /// Sets HOME, XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_STATE_HOME, XDG_CACHE_HOME and
 /// XDG_RUNTIME_DIR (mode 0700) below `root`, creating the folders, in `env`;
 /// GIO_USE_VFS=local keeps GIO away from the desktop session's daemons.
-void AddIsolatedEnvironment(const std::filesystem::path& root,
-                            std::vector<std::pair<std::string, std::string>>& env);
+void AddIsolatedEnvironment(const std::filesystem::path& root, std::vector<std::pair<std::string, std::string>>& env);
 
 }  // namespace paravis::testing

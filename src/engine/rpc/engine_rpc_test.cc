@@ -1,8 +1,8 @@
 // Tests of the engine service with real zoomwell server processes: every test
 // process has its own HOME and XDG folders, so its local server and
 // registration are its own.
-#include <grpcpp/grpcpp.h>
 #include <gmock/gmock.h>
+#include <grpcpp/grpcpp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -26,15 +26,14 @@
 #include "support/einfmsg.h"
 #include "testsupport/program_runner.h"
 
-
 namespace paravis {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing::BuiltProgram;
-using testing::ReadFileBytes;
 using ::testing::HasSubstr;
+using testing::ReadFileBytes;
 using Bytes = std::vector<uint8_t>;
 
 testing::ProgramOptions InRoot(const fs::path& root) {
@@ -250,8 +249,8 @@ TEST_F(EngineTest, JobErrorsArriveAsText) {
   ASSERT_TRUE(SpinUntil([&] { return e.results.size() == 2; }, 30s));
   EXPECT_THAT(e.results.back().ErrorText(), HasSubstr("incomplete"));
   // A small file that declares a huge picture fails the job, not the server.
-  std::vector<uint8_t> huge = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-                               0, 1, 0x86, 0xa0, 0, 1, 0x86, 0xa0, 8, 2, 0, 0, 0};
+  std::vector<uint8_t> huge = {0x89, 'P', 'N', 'G',  '\r', '\n', 0x1a, '\n', 0,    0, 0, 13, 'I', 'H', 'D',
+                               'R',  0,   1,   0x86, 0xa0, 0,    1,    0x86, 0xa0, 8, 2, 0,  0,   0};
   uint32_t crc = CalcCRC(huge.data() + 12, 17);
   for (int shift : {24, 16, 8, 0}) huge.push_back(static_cast<uint8_t>(crc >> shift));
   huge.insert(huge.end(), {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xae, 0x42, 0x60, 0x82});
@@ -541,13 +540,14 @@ TEST_F(EngineTest, RemoteHostNeedsTheToken) {
 TEST_F(EngineTest, RemoteHostOverTls) {
   testing::TempDir dir;
   const fs::path cert = dir.path() / "cert.pem", key = dir.path() / "key.pem";
-  const std::string make_cert = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=localhost "
-                                "-addext subjectAltName=DNS:localhost,IP:127.0.0.1 -keyout " +
-                                key.string() + " -out " + cert.string() + " >/dev/null 2>&1";
+  const std::string make_cert =
+      "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=localhost "
+      "-addext subjectAltName=DNS:localhost,IP:127.0.0.1 -keyout " +
+      key.string() + " -out " + cert.string() + " >/dev/null 2>&1";
   if (std::system(make_cert.c_str()) != 0) GTEST_SKIP() << "openssl cannot make a test certificate";
   fs::path token = dir.WriteFile("token", "tls-token");
-  testing::ListeningZoomwell server({"-listen", "127.0.0.1:0", "--token-file", token.string(), "--tls-cert", cert.string(),
-                           "--tls-key", key.string()});
+  testing::ListeningZoomwell server({"-listen", "127.0.0.1:0", "--token-file", token.string(), "--tls-cert",
+                                     cert.string(), "--tls-key", key.string()});
   ASSERT_GT(server.port(), 0);
   TZWEngine engine;
   engine.RemoteMachineName = "127.0.0.1:" + std::to_string(server.port());

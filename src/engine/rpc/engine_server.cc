@@ -116,14 +116,29 @@ class tEngineObject {
     Reply reply;
     try {
       switch (msg.call_case()) {
-        case ClientMessage::kGet: Get(msg.get(), reply); break;
-        case ClientMessage::kPut: Put(msg.put()); break;
-        case ClientMessage::kInterpolate: reply.set_text_value(Interpolate()); break;
-        case ClientMessage::kPing: reply.set_bool_value(Ping()); break;
-        case ClientMessage::kCancel: Cancel(); break;
-        case ClientMessage::kBulkTransfer: BulkTransfer(msg.bulk_transfer()); break;
-        case ClientMessage::kConnectEvents: ConnectEvents(msg.connect_events()); break;
-        default: throw EInfMsg("Unknown engine call");
+        case ClientMessage::kGet:
+          Get(msg.get(), reply);
+          break;
+        case ClientMessage::kPut:
+          Put(msg.put());
+          break;
+        case ClientMessage::kInterpolate:
+          reply.set_text_value(Interpolate());
+          break;
+        case ClientMessage::kPing:
+          reply.set_bool_value(Ping());
+          break;
+        case ClientMessage::kCancel:
+          Cancel();
+          break;
+        case ClientMessage::kBulkTransfer:
+          BulkTransfer(msg.bulk_transfer());
+          break;
+        case ClientMessage::kConnectEvents:
+          ConnectEvents(msg.connect_events());
+          break;
+        default:
+          throw EInfMsg("Unknown engine call");
       }
     } catch (const std::exception& e) {
       reply.Clear();
@@ -139,13 +154,27 @@ class tEngineObject {
 
   void Get(Member member, Reply& reply) {
     switch (member) {
-      case MAX_X: reply.set_int_value(max_x_); break;
-      case MAX_Y: reply.set_int_value(max_y_); break;
-      case STRETCH: reply.set_bool_value(stretch_); break;
-      case REMOVE_BORDER: reply.set_bool_value(remove_border_); break;
-      case AUTO_LEVEL: reply.set_bool_value(auto_level_); break;
-      case PRIORITY_BOOST: reply.set_bool_value(priority_boost_); break;
-      case FAST_DECODE: reply.set_bool_value(fast_decode_); break;
+      case MAX_X:
+        reply.set_int_value(max_x_);
+        break;
+      case MAX_Y:
+        reply.set_int_value(max_y_);
+        break;
+      case STRETCH:
+        reply.set_bool_value(stretch_);
+        break;
+      case REMOVE_BORDER:
+        reply.set_bool_value(remove_border_);
+        break;
+      case AUTO_LEVEL:
+        reply.set_bool_value(auto_level_);
+        break;
+      case PRIORITY_BOOST:
+        reply.set_bool_value(priority_boost_);
+        break;
+      case FAST_DECODE:
+        reply.set_bool_value(fast_decode_);
+        break;
       case VERSION_ID: {
         tMachineVersion m = MachineVersion();
         VersionInfo* v = reply.mutable_version_info();
@@ -163,7 +192,8 @@ class tEngineObject {
         reply.set_text_value(text);
         break;
       }
-      default: throw EInfMsg::Fmt("%s is not a readable property", MemberName(member));
+      default:
+        throw EInfMsg::Fmt("%s is not a readable property", MemberName(member));
     }
   }
 
@@ -179,14 +209,29 @@ class tEngineObject {
       return put.bool_value();
     };
     switch (put.member()) {
-      case MAX_X: max_x_ = as_int(); break;
-      case MAX_Y: max_y_ = as_int(); break;
-      case STRETCH: stretch_ = as_bool(); break;
-      case REMOVE_BORDER: remove_border_ = as_bool(); break;
-      case AUTO_LEVEL: auto_level_ = as_bool(); break;
-      case PRIORITY_BOOST: priority_boost_ = as_bool(); break;
-      case FAST_DECODE: fast_decode_ = as_bool(); break;
-      default: throw EInfMsg::Fmt("%s is not a writable property", MemberName(put.member()));
+      case MAX_X:
+        max_x_ = as_int();
+        break;
+      case MAX_Y:
+        max_y_ = as_int();
+        break;
+      case STRETCH:
+        stretch_ = as_bool();
+        break;
+      case REMOVE_BORDER:
+        remove_border_ = as_bool();
+        break;
+      case AUTO_LEVEL:
+        auto_level_ = as_bool();
+        break;
+      case PRIORITY_BOOST:
+        priority_boost_ = as_bool();
+        break;
+      case FAST_DECODE:
+        fast_decode_ = as_bool();
+        break;
+      default:
+        throw EInfMsg::Fmt("%s is not a writable property", MemberName(put.member()));
     }
   }
 
@@ -344,13 +389,14 @@ class tEngineObject {
   void Append(const char* data, size_t n) {
     const size_t needed = received_.size() + n;
     if (needed > received_.capacity()) {
-      const size_t capacity =
-          std::min(std::max({needed, received_.capacity() * 2, kFirstUploadBuffer}), static_cast<size_t>(upload_total_));
+      const size_t capacity = std::min(std::max({needed, received_.capacity() * 2, kFirstUploadBuffer}),
+                                       static_cast<size_t>(upload_total_));
       tMemoryBudget::tReservation memory;
       if (!budget_.Grow(memory, static_cast<int64_t>(capacity), kUploadMemoryWait, &gone_))
-        throw EInfMsg::Fmt("The engine host has no memory left for this upload: %lld of its memory budget of %lld "
-                           "bytes are in use!",
-                           static_cast<long long>(budget_.reserved()), static_cast<long long>(budget_.limit()));
+        throw EInfMsg::Fmt(
+            "The engine host has no memory left for this upload: %lld of its memory budget of %lld "
+            "bytes are in use!",
+            static_cast<long long>(budget_.reserved()), static_cast<long long>(budget_.limit()));
       std::vector<uint8_t> larger;
       try {
         larger.reserve(capacity);
@@ -403,9 +449,9 @@ class tEngineObject {
   bool busy_ = false;
   bool cancelled_ = false;
   bool sink_ = false;
-  std::vector<uint8_t> received_;  // the bytes received so far
+  std::vector<uint8_t> received_;                // the bytes received so far
   tMemoryBudget::tReservation received_memory_;  // the buffer's share of the budget
-  int64_t upload_total_ = 0;  // the announced size of the upload
+  int64_t upload_total_ = 0;                     // the announced size of the upload
   bool receiving_ = false, upload_complete_ = false;
   std::atomic<bool> gone_{false};  // the client has ended the stream
   std::unique_ptr<tMemoryView> job_source_;
@@ -474,8 +520,10 @@ class tEngineServer::tService final : public ZWEngine::Service {
                             "The engine host refused the call: wrong or missing token");
     }
     switch (server_.EnterObject()) {
-      case tEntry::kEntered: break;
-      case tEntry::kClosing: return grpc::Status(grpc::StatusCode::UNAVAILABLE, "The engine server is shutting down");
+      case tEntry::kEntered:
+        break;
+      case tEntry::kClosing:
+        return grpc::Status(grpc::StatusCode::UNAVAILABLE, "The engine server is shutting down");
       case tEntry::kFull:
         return grpc::Status(grpc::StatusCode::RESOURCE_EXHAUSTED,
                             StrFormat("The engine host refused the session: it already serves its limit of %d sessions",

@@ -38,8 +38,7 @@ void PrepareSocketFolder(const std::string& dir) {
   struct stat st {};
   if (::lstat(dir.c_str(), &st) != 0)
     throw EInfMsg::Fmt("Cannot examine the engine socket folder \"%s\": %s", dir.c_str(), std::strerror(errno));
-  if (!S_ISDIR(st.st_mode))
-    throw EInfMsg::Fmt("The engine socket folder \"%s\" is not a folder", dir.c_str());
+  if (!S_ISDIR(st.st_mode)) throw EInfMsg::Fmt("The engine socket folder \"%s\" is not a folder", dir.c_str());
   if (st.st_uid != ::geteuid())
     throw EInfMsg::Fmt("The engine socket folder \"%s\" belongs to another user", dir.c_str());
   if ((st.st_mode & 077) != 0 && ::chmod(dir.c_str(), 0700) != 0)
@@ -116,8 +115,7 @@ class tFileLock {
  public:
   explicit tFileLock(const std::string& path) {
     fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ < 0)
-      throw EInfMsg::Fmt("Cannot open the engine start lock \"%s\": %s", path.c_str(), std::strerror(errno));
+    if (fd_ < 0) throw EInfMsg::Fmt("Cannot open the engine start lock \"%s\": %s", path.c_str(), std::strerror(errno));
     while (::flock(fd_, LOCK_EX) != 0) {
       if (errno != EINTR) {
         int err = errno;
@@ -180,8 +178,7 @@ void WriteRegistration(const std::string& executable) {
   fs::path file = RegistrationFilePath();
   std::error_code ec;
   fs::create_directories(file.parent_path(), ec);
-  if (ec)
-    throw EInfMsg::Fmt("Cannot create the folder of \"%s\": %s", file.c_str(), ec.message().c_str());
+  if (ec) throw EInfMsg::Fmt("Cannot create the folder of \"%s\": %s", file.c_str(), ec.message().c_str());
   fs::path temp = file;
   temp += ".tmp" + std::to_string(::getpid());
   {

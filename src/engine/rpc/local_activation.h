@@ -14,9 +14,10 @@
 /// socket is removed, the server started and waited for, so that two clients
 /// starting at once never start two servers.
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <string>
-#include <sys/types.h>
 
 namespace paravis::zoomwell {
 
@@ -37,8 +38,7 @@ pid_t ServerPid(const std::string& socket_path);
 /// Makes sure a server answers on the socket, starting one if needed (see
 /// above). Throws EInfMsg naming the program and the reason when none could be
 /// started within `timeout`.
-void EnsureLocalServer(const std::string& socket_path,
-                       std::chrono::milliseconds timeout = std::chrono::seconds(15));
+void EnsureLocalServer(const std::string& socket_path, std::chrono::milliseconds timeout = std::chrono::seconds(15));
 
 /// The program a client starts: ZOOMWELL_EXE, else the registered one, else
 /// `zoomwell` beside the running executable. Empty when none exists.

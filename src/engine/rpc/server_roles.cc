@@ -1,9 +1,9 @@
 #include "engine/rpc/server_roles.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <grpcpp/grpcpp.h>
 #include <signal.h>
-#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,9 +50,12 @@ long long PositiveNumber(const std::string& option, const std::string& text, con
 // The switch name of `arg` in lower case, or empty when it is no switch.
 std::string SwitchName(const std::string& arg) {
   size_t skip = 0;
-  if (arg.rfind("--", 0) == 0) skip = 2;
-  else if (!arg.empty() && (arg[0] == '-' || arg[0] == '/')) skip = 1;
-  else return {};
+  if (arg.rfind("--", 0) == 0)
+    skip = 2;
+  else if (!arg.empty() && (arg[0] == '-' || arg[0] == '/'))
+    skip = 1;
+  else
+    return {};
   std::string name = arg.substr(skip);
   std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
   return name;
@@ -241,18 +244,27 @@ std::optional<int> RunZoomwellServerRole(const std::vector<std::string>& args) {
         if (i + 1 >= args.size()) throw EInfMsg::Fmt("%s needs a value", args[i].c_str());
         return args[++i];
       };
-      if (name == "regserver") a.regserver = any_role = true;
-      else if (name == "unregserver") a.unregserver = any_role = true;
-      else if (name == "automation" || name == "embedding") a.automation = any_role = true;
+      if (name == "regserver")
+        a.regserver = any_role = true;
+      else if (name == "unregserver")
+        a.unregserver = any_role = true;
+      else if (name == "automation" || name == "embedding")
+        a.automation = any_role = true;
       else if (name == "listen") {
         a.listen = any_role = true;
         if (i + 1 < args.size() && !IsSwitch(args[i + 1])) a.listen_address = args[++i];
-      } else if (name == "token-file") a.token_file = value();
-      else if (name == "no-token") a.no_token = true;
-      else if (name == "tls-cert") a.tls_cert = value();
-      else if (name == "tls-key") a.tls_key = value();
-      else if (name == "max-upload") a.max_upload = PositiveNumber("--max-upload", value(), "bytes");
-      else if (name == "memory-budget") a.memory_budget = PositiveNumber("--memory-budget", value(), "bytes");
+      } else if (name == "token-file")
+        a.token_file = value();
+      else if (name == "no-token")
+        a.no_token = true;
+      else if (name == "tls-cert")
+        a.tls_cert = value();
+      else if (name == "tls-key")
+        a.tls_key = value();
+      else if (name == "max-upload")
+        a.max_upload = PositiveNumber("--max-upload", value(), "bytes");
+      else if (name == "memory-budget")
+        a.memory_budget = PositiveNumber("--memory-budget", value(), "bytes");
       else if (name == "max-sessions") {
         a.max_sessions = static_cast<int>(std::min(PositiveNumber("--max-sessions", value(), "sessions"), 1000000LL));
       } else if (name.empty()) {

@@ -42,9 +42,12 @@ std::string ReadPem(const std::string& path) {
 
 std::string tZWProcessData::ErrorText() const {
   switch (kind) {
-    case Kind::Result: return {};
-    case Kind::Text: return text;
-    case Kind::Other: break;
+    case Kind::Result:
+      return {};
+    case Kind::Text:
+      return text;
+    case Kind::Other:
+      break;
   }
   return StrFormat("The result value is neither an Ole-array nor an Ole-string! [%d]", 0);
 }
@@ -177,7 +180,8 @@ class TZWEngine::tConnection : public std::enable_shared_from_this<tConnection> 
           });
           break;
         }
-        default: break;
+        default:
+          break;
       }
       msg.Clear();
     }
@@ -289,9 +293,9 @@ TZWEngine::tConnection& TZWEngine::Conn() {
   return *conn_;
 }
 
-#define ZW_CALL(setup)         \
-  ClientMessage msg;           \
-  setup;                       \
+#define ZW_CALL(setup) \
+  ClientMessage msg;   \
+  setup;               \
   Reply reply = Conn().Call(msg)
 
 int32_t TZWEngine::Max_X() {
@@ -309,12 +313,12 @@ void TZWEngine::SetMax_Y(int32_t value) {
   ZW_CALL(msg.mutable_put()->set_member(MAX_Y); msg.mutable_put()->set_int_value(value));
 }
 
-#define ZW_BOOL_PROPERTY(Name, MEMBER)                                                 \
-  bool TZWEngine::Name() {                                                             \
-    ZW_CALL(msg.set_get(MEMBER));                                                      \
-    return reply.bool_value();                                                         \
-  }                                                                                    \
-  void TZWEngine::Set##Name(bool value) {                                              \
+#define ZW_BOOL_PROPERTY(Name, MEMBER)                                                        \
+  bool TZWEngine::Name() {                                                                    \
+    ZW_CALL(msg.set_get(MEMBER));                                                             \
+    return reply.bool_value();                                                                \
+  }                                                                                           \
+  void TZWEngine::Set##Name(bool value) {                                                     \
     ZW_CALL(msg.mutable_put()->set_member(MEMBER); msg.mutable_put()->set_bool_value(value)); \
   }
 
@@ -350,8 +354,8 @@ void TZWEngine::Pong(int32_t id) { ZW_CALL(msg.mutable_pong()->set_id(id)); }
 void TZWEngine::Cancel() { ZW_CALL(msg.mutable_cancel()); }
 
 void TZWEngine::BulkTransfer(std::span<const uint8_t> data, int32_t transfered, int32_t bytes_left) {
-  ZW_CALL(zoomwell::BulkTransfer* b = msg.mutable_bulk_transfer();
-          b->set_data(data.data(), data.size()); b->set_transfered(transfered); b->set_bytes_left(bytes_left));
+  ZW_CALL(zoomwell::BulkTransfer* b = msg.mutable_bulk_transfer(); b->set_data(data.data(), data.size());
+          b->set_transfered(transfered); b->set_bytes_left(bytes_left));
 }
 
 void TZWEngine::SendBulkTransfer(std::span<const uint8_t> data, int32_t transfered, int32_t bytes_left) {
@@ -399,10 +403,9 @@ void BulkTransferStream(tStream& stream, bool /*process_messages*/, TZWEngine& e
   // event of this very engine handled in the middle of its upload would
   // overtake the upload's own report).
   try {
-    BulkTransferStream(stream, false,
-                       [&engine](std::span<const uint8_t> data, int32_t transfered, int32_t bytes_left) {
-                         engine.SendBulkTransfer(data, transfered, bytes_left);
-                       });
+    BulkTransferStream(stream, false, [&engine](std::span<const uint8_t> data, int32_t transfered, int32_t bytes_left) {
+      engine.SendBulkTransfer(data, transfered, bytes_left);
+    });
   } catch (...) {
     // The stream failed: the answers to what was sent still have to go.
     try {

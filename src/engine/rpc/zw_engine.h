@@ -19,6 +19,7 @@
 /// away), every waiting and every later call fails at once with an error whose
 /// `lost()` is true, until `Disconnect` (the next call then creates a new object).
 
+#include <QObject>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -26,8 +27,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <QObject>
 
 #include "support/streams.h"
 
@@ -132,7 +131,7 @@ class TZWEngine {
  private:
   class tConnection;
   tConnection& Conn();
-  std::vector<uint64_t> unanswered_;  // calls of SendBulkTransfer
+  std::vector<uint64_t> unanswered_;        // calls of SendBulkTransfer
   std::shared_ptr<tConnection> bulk_conn_;  // where they went
 
   QObject context_;  // lives in the owner's thread; events are queued to it

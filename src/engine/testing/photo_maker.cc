@@ -53,7 +53,9 @@ double Fbm(double x, double y, uint32_t seed, int octaves) {
 struct tColor {
   double r, g, b;
 };
-tColor Mix(tColor a, tColor b, double t) { return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t}; }
+tColor Mix(tColor a, tColor b, double t) {
+  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
+}
 
 struct tBuilding {
   double x0, x1, y0;  // in scene units (0..1 wide, 0..1 high)
@@ -79,16 +81,24 @@ tBitmap24 MakePhotoLikeBitmap(uint32_t width, uint32_t height, uint64_t seed) {
   const tColor ground_b{rnd.Range(80, 170), rnd.Range(60, 130), rnd.Range(30, 90)};
   const double horizon = rnd.Range(0.4, 0.65);
   double phase[3], freq[3], amp[3];
-  for (int k = 0; k < 3; ++k) phase[k] = rnd.Range(0, 6.3), freq[k] = rnd.Range(2, 9) * (k + 1), amp[k] = rnd.Range(0.01, 0.06) / (k + 1);
+  for (int k = 0; k < 3; ++k)
+    phase[k] = rnd.Range(0, 6.3), freq[k] = rnd.Range(2, 9) * (k + 1), amp[k] = rnd.Range(0.01, 0.06) / (k + 1);
   std::vector<tBuilding> buildings(static_cast<size_t>(rnd.Range(2, 7)));
   for (auto& b : buildings) {
     const double x = rnd.Range(0, 0.9);
-    b = {x, x + rnd.Range(0.04, 0.18), rnd.Range(0.2, horizon), {rnd.Range(40, 220), rnd.Range(40, 220), rnd.Range(40, 220)},
-         rnd.Range(0.006, 0.02), rnd.Range(0.01, 0.03)};
+    b = {x,
+         x + rnd.Range(0.04, 0.18),
+         rnd.Range(0.2, horizon),
+         {rnd.Range(40, 220), rnd.Range(40, 220), rnd.Range(40, 220)},
+         rnd.Range(0.006, 0.02),
+         rnd.Range(0.01, 0.03)};
   }
   std::vector<tBlob> blobs(static_cast<size_t>(rnd.Range(3, 9)));
   for (auto& b : blobs)
-    b = {rnd.Range(0, 1), rnd.Range(0.2, 1), rnd.Range(0.03, 0.15), rnd.Range(0.03, 0.15),
+    b = {rnd.Range(0, 1),
+         rnd.Range(0.2, 1),
+         rnd.Range(0.03, 0.15),
+         rnd.Range(0.03, 0.15),
          {rnd.Range(0, 255), rnd.Range(0, 255), rnd.Range(0, 255)}};
   const int turn = static_cast<int>(rnd.Range(0, 6));
   const bool flip = rnd.Uniform() < 0.5;
@@ -113,7 +123,8 @@ tBitmap24 MakePhotoLikeBitmap(uint32_t width, uint32_t height, uint64_t seed) {
       for (const auto& b : buildings) {
         if (u >= b.x0 && u < b.x1 && v >= b.y0 && v < hz + 0.05) {
           c = b.color;
-          const bool window = std::fmod(u - b.x0, b.window_w * 2) < b.window_w && std::fmod(v - b.y0, b.window_h * 2) < b.window_h;
+          const bool window =
+              std::fmod(u - b.x0, b.window_w * 2) < b.window_w && std::fmod(v - b.y0, b.window_h * 2) < b.window_h;
           if (window) c = Mix(c, tColor{250, 240, 180}, 0.6);
         }
       }
@@ -142,21 +153,19 @@ tBitmap24 MakePhotoLikeBitmap(uint32_t width, uint32_t height, uint64_t seed) {
         const float a = low[(size_t{y0} * lw + x0) * 3 + k], b = low[(size_t{y0} * lw + x1) * 3 + k];
         const float d = low[(size_t{y1} * lw + x0) * 3 + k], e = low[(size_t{y1} * lw + x1) * 3 + k];
         const float top = a + (b - a) * tx, bottom = d + (e - d) * tx;
-        const float grain = static_cast<float>(static_cast<int>(Hash(static_cast<int32_t>(x), static_cast<int32_t>(y), nseed + k) % 13) - 6);
+        const float grain = static_cast<float>(
+            static_cast<int>(Hash(static_cast<int32_t>(x), static_cast<int32_t>(y), nseed + k) % 13) - 6);
         c[k] = top + (bottom - top) * ty + detail + grain;
       }
       // A colour turn: the channels permuted.
       static constexpr int kPerm[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
-      for (int k = 0; k < 3; ++k)
-        row[x * 3 + k] = static_cast<uint8_t>(std::clamp(c[kPerm[turn][k]], 0.0f, 255.0f));
+      for (int k = 0; k < 3; ++k) row[x * 3 + k] = static_cast<uint8_t>(std::clamp(c[kPerm[turn][k]], 0.0f, 255.0f));
     }
   }
   return bmp;
 }
 
-std::vector<uint8_t> EncodeJPEG(const tBitmap24& bitmap, int quality) {
-  return EncodeJPEGFile(bitmap, quality, false);
-}
+std::vector<uint8_t> EncodeJPEG(const tBitmap24& bitmap, int quality) { return EncodeJPEGFile(bitmap, quality, false); }
 
 std::vector<uint8_t> MakePhotoLikeJPEG(uint32_t width, uint32_t height, uint64_t seed, int quality) {
   return EncodeJPEG(MakePhotoLikeBitmap(width, height, seed), quality);

@@ -203,15 +203,17 @@ int RunPresetFigures(int count, unsigned width, unsigned height, unsigned long l
   std::fprintf(stderr, "\n");
   for (int i = 0; i < 2; ++i) {
     std::printf("%s:\n", FindPreset(presets[i])->caption);
-    std::printf("  photo and copy   %3d pairs: %3d match with exact thumbs, %3d of them with fast thumbs too, "
-                "%d only with fast thumbs\n",
-                copy_pairs, copies[i].exact, copies[i].kept, copies[i].fast_only);
+    std::printf(
+        "  photo and copy   %3d pairs: %3d match with exact thumbs, %3d of them with fast thumbs too, "
+        "%d only with fast thumbs\n",
+        copy_pairs, copies[i].exact, copies[i].kept, copies[i].fast_only);
     std::printf("   ");
     for (const auto& [kind, n] : kind_matches[i]) std::printf(" %s %d of %d;", kind.c_str(), n, count);
     std::printf("\n");
-    std::printf("  different photos %3d pairs: %3d match with exact thumbs, %3d of them with fast thumbs too, "
-                "%d only with fast thumbs\n",
-                other_pairs, others[i].exact, others[i].kept, others[i].fast_only);
+    std::printf(
+        "  different photos %3d pairs: %3d match with exact thumbs, %3d of them with fast thumbs too, "
+        "%d only with fast thumbs\n",
+        other_pairs, others[i].exact, others[i].kept, others[i].fast_only);
   }
   return 0;
 }

@@ -16,8 +16,7 @@ uint64_t RowSize(uint32_t width) { return (uint64_t{width} * 3 + 3) & ~uint64_t{
 uint32_t ImageSize(const tBitmap24& bitmap) {
   const uint64_t image = RowSize(bitmap.width()) * bitmap.height();
   if (image + kHeaderSize > UINT32_MAX)
-    throw EInfMsg::Fmt("A picture of %u x %u pixels is too large for a BMP file!", bitmap.width(),
-                       bitmap.height());
+    throw EInfMsg::Fmt("A picture of %u x %u pixels is too large for a BMP file!", bitmap.width(), bitmap.height());
   return static_cast<uint32_t>(image);
 }
 

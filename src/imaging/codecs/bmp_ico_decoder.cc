@@ -17,8 +17,7 @@ tPicture DecodeBMP(tBytes data, const tDecodeOptions& opt) {
     r.Skip(12);
     compression = r.U32LE();
   }
-  if (compression != 0 && compression != 3 && compression != 6)
-    return DecodeWithMagick(data, tMagickFormat::BMP, opt);
+  if (compression != 0 && compression != 3 && compression != 6) return DecodeWithMagick(data, tMagickFormat::BMP, opt);
   if (bits_offset < 14 + header_size || bits_offset > data.size()) codec::Fail("BMP", "invalid pixel data offset");
   codec::tDibOptions dib;
   dib.use_alpha = header_size >= 56;  // V4/V5 headers declare an alpha mask

@@ -17,7 +17,8 @@ void Fail(const char* format_name, const char* fmt, ...) {
 }
 
 void CheckPixelLimit(const char* format, uint64_t width, uint64_t height) {
-  if (width == 0 || height == 0) Fail(format, "the picture has no pixels (%llu x %llu)", (unsigned long long)width, (unsigned long long)height);
+  if (width == 0 || height == 0)
+    Fail(format, "the picture has no pixels (%llu x %llu)", (unsigned long long)width, (unsigned long long)height);
   if (width > UINT32_MAX || height > UINT32_MAX || width * height > PixelLimit())
     Fail(format, "picture of %llu x %llu pixels exceeds the limit of %llu pixels", (unsigned long long)width,
          (unsigned long long)height, (unsigned long long)PixelLimit());

@@ -129,10 +129,22 @@ class tByteReader {
     return r;
   }
   uint8_t U8() { return Take(1)[0]; }
-  uint16_t U16LE() { auto b = Take(2); return uint16_t(b[0] | b[1] << 8); }
-  uint32_t U32LE() { auto b = Take(4); return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24; }
-  uint16_t U16BE() { auto b = Take(2); return uint16_t(b[0] << 8 | b[1]); }
-  uint32_t U32BE() { auto b = Take(4); return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | uint32_t(b[3]); }
+  uint16_t U16LE() {
+    auto b = Take(2);
+    return uint16_t(b[0] | b[1] << 8);
+  }
+  uint32_t U32LE() {
+    auto b = Take(4);
+    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+  }
+  uint16_t U16BE() {
+    auto b = Take(2);
+    return uint16_t(b[0] << 8 | b[1]);
+  }
+  uint32_t U32BE() {
+    auto b = Take(4);
+    return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | uint32_t(b[3]);
+  }
   int32_t S32LE() { return static_cast<int32_t>(U32LE()); }
   const char* format() const { return fmt_; }
 
@@ -145,8 +157,8 @@ class tByteReader {
 /// A Windows DIB (BITMAPINFOHEADER or later plus colour table, then the
 /// pixel rows) as found in BMP files, icons and metafile records.
 struct tDibOptions {
-  bool icon = false;           ///< height counts XOR and AND mask; AND mask gives alpha
-  bool use_alpha = false;      ///< take the fourth byte of 32-bit pixels as alpha
+  bool icon = false;       ///< height counts XOR and AND mask; AND mask gives alpha
+  bool use_alpha = false;  ///< take the fourth byte of 32-bit pixels as alpha
 };
 /// `header` starts at the info header; `bits` holds the pixel rows (may be
 /// the rest of `header`'s buffer). `format` names the container in errors.

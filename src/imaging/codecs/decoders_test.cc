@@ -88,7 +88,8 @@ TEST_P(FixtureTest, DecodesToTheExpectedPicture) {
 
   // Recognised by content: the same bytes under a misleading name load alike.
   testing::TempDir dir;
-  auto renamed = dir.WriteFile("picture.txt", std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  auto renamed =
+      dir.WriteFile("picture.txt", std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   std::unique_ptr<tPicture> again = LoadGenericGraphic(renamed.string(), true);
   ASSERT_TRUE(again);
   EXPECT_EQ(again->bitmap, pic->bitmap);
@@ -181,8 +182,8 @@ class tPspWriter {
     return Block(0, c);
   }
   // A raster layer at (x, y) of w x h; channels are already coded.
-  std::string Layer(int32_t x, int32_t y, int32_t w, int32_t h, uint8_t opacity, const std::vector<std::pair<uint16_t, std::string>>& channels,
-                    uint16_t bitmap_type_for_mask = 1) {
+  std::string Layer(int32_t x, int32_t y, int32_t w, int32_t h, uint8_t opacity,
+                    const std::vector<std::pair<uint16_t, std::string>>& channels, uint16_t bitmap_type_for_mask = 1) {
     std::string info;
     U16(info, 4);
     info += "test";
@@ -226,7 +227,9 @@ TEST(PaintShopPro, ComposesLayersWithOpacityAndMask) {
   std::string bottom = w.Layer(0, 0, 4, 3, 255, {{1, Rle(red)}, {2, Rle(zero)}, {3, Rle(zero)}});
   // Top layer: 2 x 1 blue at (1, 1), half opaque, right pixel masked out.
   std::string top = w.Layer(1, 1, 2, 1, 128,
-                            {{1, Rle(std::string(2, '\0'))}, {2, Rle(std::string(2, '\0'))}, {3, Rle(std::string(2, char(255)))},
+                            {{1, Rle(std::string(2, '\0'))},
+                             {2, Rle(std::string(2, '\0'))},
+                             {3, Rle(std::string(2, char(255)))},
                              {0, Rle(std::string("\xFF\x00", 2))}});
   file += w.Block(3, bottom + top);
   tMemoryView stream(file.data(), file.size());
@@ -333,13 +336,11 @@ TEST(Preview, ReportsTheLoaderAndKeepsTheStreamPosition) {
     uint32_t width;
     int file_type;
   } cases[] = {
-      {"jpeg.jpg", 15, 1, 20, 3},   // decoded at 1/8
-      {"jpeg.jpg", 20, 1, 40, 3},   // 1/4: 120 / 8 = 15 is too small
-      {"jpeg.jpg", 50, 1, 80, 3},   // 1/2
-      {"png.png", 20, 1, 160, 8},
-      {"wmf.wmf", 0, 2, 120, 9},    // metafiles only through the generic loader
-      {"emf.emf", 0, 2, 162, 9},
-      {"psd.psd", 0, 1, 160, 102},
+      {"jpeg.jpg", 15, 1, 20, 3},                             // decoded at 1/8
+      {"jpeg.jpg", 20, 1, 40, 3},                             // 1/4: 120 / 8 = 15 is too small
+      {"jpeg.jpg", 50, 1, 80, 3},                             // 1/2
+      {"png.png", 20, 1, 160, 8}, {"wmf.wmf", 0, 2, 120, 9},  // metafiles only through the generic loader
+      {"emf.emf", 0, 2, 162, 9},  {"psd.psd", 0, 1, 160, 102},
   };
   for (const tCase& c : cases) {
     auto bytes = ReadFixture(c.file);

@@ -24,17 +24,53 @@ constexpr uint64_t kMaxRenderPixels = uint64_t{1} << 24;
 constexpr size_t kMaxSavedStates = 1024;
 
 enum : uint32_t {
-  EMR_HEADER = 1, EMR_POLYBEZIER = 2, EMR_POLYGON = 3, EMR_POLYLINE = 4, EMR_POLYBEZIERTO = 5,
-  EMR_POLYLINETO = 6, EMR_POLYPOLYLINE = 7, EMR_POLYPOLYGON = 8, EMR_SETWINDOWEXTEX = 9,
-  EMR_SETWINDOWORGEX = 10, EMR_SETVIEWPORTEXTEX = 11, EMR_SETVIEWPORTORGEX = 12, EMR_EOF = 14,
-  EMR_SETMAPMODE = 17, EMR_SETPOLYFILLMODE = 19, EMR_MOVETOEX = 27, EMR_INTERSECTCLIPRECT = 30,
-  EMR_SAVEDC = 33, EMR_RESTOREDC = 34, EMR_SETWORLDTRANSFORM = 35, EMR_MODIFYWORLDTRANSFORM = 36,
-  EMR_SELECTOBJECT = 37, EMR_CREATEPEN = 38, EMR_CREATEBRUSHINDIRECT = 39, EMR_DELETEOBJECT = 40,
-  EMR_ELLIPSE = 42, EMR_RECTANGLE = 43, EMR_ROUNDRECT = 44, EMR_LINETO = 54, EMR_BEGINPATH = 59,
-  EMR_ENDPATH = 60, EMR_CLOSEFIGURE = 61, EMR_FILLPATH = 62, EMR_STROKEANDFILLPATH = 63,
-  EMR_STROKEPATH = 64, EMR_SELECTCLIPPATH = 67, EMR_ABORTPATH = 68, EMR_BITBLT = 76, EMR_STRETCHBLT = 77,
-  EMR_STRETCHDIBITS = 81, EMR_POLYBEZIER16 = 85, EMR_POLYGON16 = 86, EMR_POLYLINE16 = 87,
-  EMR_POLYBEZIERTO16 = 88, EMR_POLYLINETO16 = 89, EMR_POLYPOLYLINE16 = 90, EMR_POLYPOLYGON16 = 91,
+  EMR_HEADER = 1,
+  EMR_POLYBEZIER = 2,
+  EMR_POLYGON = 3,
+  EMR_POLYLINE = 4,
+  EMR_POLYBEZIERTO = 5,
+  EMR_POLYLINETO = 6,
+  EMR_POLYPOLYLINE = 7,
+  EMR_POLYPOLYGON = 8,
+  EMR_SETWINDOWEXTEX = 9,
+  EMR_SETWINDOWORGEX = 10,
+  EMR_SETVIEWPORTEXTEX = 11,
+  EMR_SETVIEWPORTORGEX = 12,
+  EMR_EOF = 14,
+  EMR_SETMAPMODE = 17,
+  EMR_SETPOLYFILLMODE = 19,
+  EMR_MOVETOEX = 27,
+  EMR_INTERSECTCLIPRECT = 30,
+  EMR_SAVEDC = 33,
+  EMR_RESTOREDC = 34,
+  EMR_SETWORLDTRANSFORM = 35,
+  EMR_MODIFYWORLDTRANSFORM = 36,
+  EMR_SELECTOBJECT = 37,
+  EMR_CREATEPEN = 38,
+  EMR_CREATEBRUSHINDIRECT = 39,
+  EMR_DELETEOBJECT = 40,
+  EMR_ELLIPSE = 42,
+  EMR_RECTANGLE = 43,
+  EMR_ROUNDRECT = 44,
+  EMR_LINETO = 54,
+  EMR_BEGINPATH = 59,
+  EMR_ENDPATH = 60,
+  EMR_CLOSEFIGURE = 61,
+  EMR_FILLPATH = 62,
+  EMR_STROKEANDFILLPATH = 63,
+  EMR_STROKEPATH = 64,
+  EMR_SELECTCLIPPATH = 67,
+  EMR_ABORTPATH = 68,
+  EMR_BITBLT = 76,
+  EMR_STRETCHBLT = 77,
+  EMR_STRETCHDIBITS = 81,
+  EMR_POLYBEZIER16 = 85,
+  EMR_POLYGON16 = 86,
+  EMR_POLYLINE16 = 87,
+  EMR_POLYBEZIERTO16 = 88,
+  EMR_POLYLINETO16 = 89,
+  EMR_POLYPOLYLINE16 = 90,
+  EMR_POLYPOLYGON16 = 91,
   EMR_EXTCREATEPEN = 95,
 };
 
@@ -93,12 +129,23 @@ class tRenderer {
           sx = std::copysign(k, sx), sy = std::copysign(k, sy);
         }
         break;
-      case 2: sx = 0.1 * device_per_mm_, sy = -sx; break;
-      case 3: sx = 0.01 * device_per_mm_, sy = -sx; break;
-      case 4: sx = 0.254 * device_per_mm_, sy = -sx; break;
-      case 5: sx = 0.0254 * device_per_mm_, sy = -sx; break;
-      case 6: sx = 25.4 / 1440 * device_per_mm_, sy = -sx; break;
-      default: break;
+      case 2:
+        sx = 0.1 * device_per_mm_, sy = -sx;
+        break;
+      case 3:
+        sx = 0.01 * device_per_mm_, sy = -sx;
+        break;
+      case 4:
+        sx = 0.254 * device_per_mm_, sy = -sx;
+        break;
+      case 5:
+        sx = 0.0254 * device_per_mm_, sy = -sx;
+        break;
+      case 6:
+        sx = 25.4 / 1440 * device_per_mm_, sy = -sx;
+        break;
+      default:
+        break;
     }
     if (!Finite(sx) || !Finite(sy) || sx == 0 || sy == 0) sx = sy = 1;
     cairo_matrix_init(&page, sx, 0, 0, sy, s.vp_org[0] - s.win_org[0] * sx, s.vp_org[1] - s.win_org[1] * sy);
@@ -124,8 +171,12 @@ class tRenderer {
     if (st_.pen.null) return;
     SetColor(st_.pen.color);
     uint32_t cap = st_.pen.style & 0xF00, join = st_.pen.style & 0xF000;
-    cairo_set_line_cap(cr_, cap == 0x100 ? CAIRO_LINE_CAP_SQUARE : cap == 0x200 ? CAIRO_LINE_CAP_BUTT : CAIRO_LINE_CAP_ROUND);
-    cairo_set_line_join(cr_, join == 0x1000 ? CAIRO_LINE_JOIN_BEVEL : join == 0x2000 ? CAIRO_LINE_JOIN_MITER : CAIRO_LINE_JOIN_ROUND);
+    cairo_set_line_cap(cr_, cap == 0x100   ? CAIRO_LINE_CAP_SQUARE
+                            : cap == 0x200 ? CAIRO_LINE_CAP_BUTT
+                                           : CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr_, join == 0x1000   ? CAIRO_LINE_JOIN_BEVEL
+                             : join == 0x2000 ? CAIRO_LINE_JOIN_MITER
+                                              : CAIRO_LINE_JOIN_ROUND);
     if (st_.pen.width <= 0) {
       cairo_save(cr_);
       cairo_identity_matrix(cr_);
@@ -166,8 +217,10 @@ class tRenderer {
     std::vector<double> p;
     Points(r, small, count, p);
     if (count == 0) return;
-    const bool to = type == EMR_POLYBEZIERTO || type == EMR_POLYLINETO || type == EMR_POLYBEZIERTO16 || type == EMR_POLYLINETO16;
-    const bool bezier = type == EMR_POLYBEZIER || type == EMR_POLYBEZIERTO || type == EMR_POLYBEZIER16 || type == EMR_POLYBEZIERTO16;
+    const bool to =
+        type == EMR_POLYBEZIERTO || type == EMR_POLYLINETO || type == EMR_POLYBEZIERTO16 || type == EMR_POLYLINETO16;
+    const bool bezier =
+        type == EMR_POLYBEZIER || type == EMR_POLYBEZIERTO || type == EMR_POLYBEZIER16 || type == EMR_POLYBEZIERTO16;
     const bool polygon = type == EMR_POLYGON || type == EMR_POLYGON16;
     size_t i = 0;
     if (to) {
@@ -203,16 +256,18 @@ class tRenderer {
     size_t k = 0;
     for (uint32_t c : counts) {
       for (uint32_t i = 0; i < c; ++i, ++k) {
-        if (i == 0) cairo_move_to(cr_, p[k * 2], p[k * 2 + 1]);
-        else cairo_line_to(cr_, p[k * 2], p[k * 2 + 1]);
+        if (i == 0)
+          cairo_move_to(cr_, p[k * 2], p[k * 2 + 1]);
+        else
+          cairo_line_to(cr_, p[k * 2], p[k * 2 + 1]);
       }
       if (polygon && c) cairo_close_path(cr_);
     }
     Paint(polygon, true);
   }
 
-  void Bitmap(double x, double y, double cx, double cy, int32_t sx, int32_t sy, int32_t scx, int32_t scy,
-              tBytes record, uint32_t off_bmi, uint32_t cb_bmi, uint32_t off_bits, uint32_t cb_bits) {
+  void Bitmap(double x, double y, double cx, double cy, int32_t sx, int32_t sy, int32_t scx, int32_t scy, tBytes record,
+              uint32_t off_bmi, uint32_t cb_bmi, uint32_t off_bits, uint32_t cb_bits) {
     if (cb_bmi == 0) {  // a pattern blit: fill with the brush
       if (in_path_ || st_.brush.null) return;
       cairo_new_path(cr_);
@@ -227,8 +282,9 @@ class tRenderer {
     tBytes header = record.subspan(off_bmi, cb_bmi);
     tPicture dib = codec::DecodeDib(header, record.subspan(off_bits, cb_bits), {}, kFmt);
     const uint32_t w = dib.bitmap.width(), h = dib.bitmap.height();
-    bool bottom_up = header.size() >= 12 && codec::tByteReader(header, kFmt).U32LE() >= 40 &&
-                     static_cast<int32_t>(header[8] | header[9] << 8 | header[10] << 16 | uint32_t(header[11]) << 24) > 0;
+    bool bottom_up =
+        header.size() >= 12 && codec::tByteReader(header, kFmt).U32LE() >= 40 &&
+        static_cast<int32_t>(header[8] | header[9] << 8 | header[10] << 16 | uint32_t(header[11]) << 24) > 0;
     cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_RGB24, int(w), int(h));
     if (cairo_surface_status(img) != CAIRO_STATUS_SUCCESS) {
       cairo_surface_destroy(img);
@@ -240,7 +296,8 @@ class tRenderer {
     for (uint32_t yy = 0; yy < h; ++yy) {
       uint32_t* row = reinterpret_cast<uint32_t*>(px + size_t(yy) * size_t(stride));
       const uint8_t* s = dib.bitmap.Row(yy);
-      for (uint32_t xx = 0; xx < w; ++xx) row[xx] = 0xFF000000u | uint32_t(s[xx * 3 + 2]) << 16 | uint32_t(s[xx * 3 + 1]) << 8 | s[xx * 3];
+      for (uint32_t xx = 0; xx < w; ++xx)
+        row[xx] = 0xFF000000u | uint32_t(s[xx * 3 + 2]) << 16 | uint32_t(s[xx * 3 + 1]) << 8 | s[xx * 3];
     }
     cairo_surface_mark_dirty(img);
     if (scx == 0 || scy == 0) scx = int32_t(w), scy = int32_t(h);
@@ -276,11 +333,26 @@ void tRenderer::Record(uint32_t type, codec::tByteReader& r) {
     out[1] = r.S32LE();
   };
   switch (type) {
-    case EMR_SETMAPMODE: st_.map_mode = r.U32LE(); ApplyMatrix(); break;
-    case EMR_SETWINDOWEXTEX: pair(st_.win_ext); ApplyMatrix(); break;
-    case EMR_SETWINDOWORGEX: pair(st_.win_org); ApplyMatrix(); break;
-    case EMR_SETVIEWPORTEXTEX: pair(st_.vp_ext); ApplyMatrix(); break;
-    case EMR_SETVIEWPORTORGEX: pair(st_.vp_org); ApplyMatrix(); break;
+    case EMR_SETMAPMODE:
+      st_.map_mode = r.U32LE();
+      ApplyMatrix();
+      break;
+    case EMR_SETWINDOWEXTEX:
+      pair(st_.win_ext);
+      ApplyMatrix();
+      break;
+    case EMR_SETWINDOWORGEX:
+      pair(st_.win_org);
+      ApplyMatrix();
+      break;
+    case EMR_SETVIEWPORTEXTEX:
+      pair(st_.vp_ext);
+      ApplyMatrix();
+      break;
+    case EMR_SETVIEWPORTORGEX:
+      pair(st_.vp_org);
+      ApplyMatrix();
+      break;
     case EMR_SETWORLDTRANSFORM:
     case EMR_MODIFYWORLDTRANSFORM: {
       float f[6];
@@ -294,10 +366,14 @@ void tRenderer::Record(uint32_t type, codec::tByteReader& r) {
       cairo_matrix_init(&x, f[0], f[1], f[2], f[3], f[4], f[5]);
       uint32_t mode = type == EMR_SETWORLDTRANSFORM ? 4 : r.U32LE();
       cairo_matrix_t old = st_.world;
-      if (mode == 1) cairo_matrix_init_identity(&st_.world);
-      else if (mode == 2) cairo_matrix_multiply(&st_.world, &x, &old);  // x first, then the old one
-      else if (mode == 3) cairo_matrix_multiply(&st_.world, &old, &x);
-      else if (mode == 4) st_.world = x;
+      if (mode == 1)
+        cairo_matrix_init_identity(&st_.world);
+      else if (mode == 2)
+        cairo_matrix_multiply(&st_.world, &x, &old);  // x first, then the old one
+      else if (mode == 3)
+        cairo_matrix_multiply(&st_.world, &old, &x);
+      else if (mode == 4)
+        st_.world = x;
       ApplyMatrix();
       break;
     }
@@ -364,20 +440,29 @@ void tRenderer::Record(uint32_t type, codec::tByteReader& r) {
       if (ih & 0x80000000u) {
         static const uint32_t kBrushes[] = {0xFFFFFF, 0xC0C0C0, 0x808080, 0x404040, 0x000000};
         uint32_t i = ih & 0x7FFFFFFF;
-        if (i <= 4) st_.brush = {false, kBrushes[i]};
-        else if (i == 5) st_.brush.null = true;
-        else if (i == 6) st_.pen = {false, 0, 0xFFFFFF, 0};
-        else if (i == 7) st_.pen = {false, 0, 0, 0};
-        else if (i == 8) st_.pen.null = true;
+        if (i <= 4)
+          st_.brush = {false, kBrushes[i]};
+        else if (i == 5)
+          st_.brush.null = true;
+        else if (i == 6)
+          st_.pen = {false, 0, 0xFFFFFF, 0};
+        else if (i == 7)
+          st_.pen = {false, 0, 0, 0};
+        else if (i == 8)
+          st_.pen.null = true;
         break;
       }
       auto it = objects_.find(ih);
       if (it == objects_.end()) break;
-      if (it->second.is_pen) st_.pen = it->second.pen;
-      else st_.brush = it->second.brush;
+      if (it->second.is_pen)
+        st_.pen = it->second.pen;
+      else
+        st_.brush = it->second.brush;
       break;
     }
-    case EMR_DELETEOBJECT: objects_.erase(r.U32LE()); break;
+    case EMR_DELETEOBJECT:
+      objects_.erase(r.U32LE());
+      break;
     case EMR_MOVETOEX:
       pair(cur_);
       if (in_path_) cairo_move_to(cr_, cur_[0], cur_[1]);
@@ -397,16 +482,32 @@ void tRenderer::Record(uint32_t type, codec::tByteReader& r) {
       cur_[0] = p[0], cur_[1] = p[1];
       break;
     }
-    case EMR_POLYBEZIER: case EMR_POLYGON: case EMR_POLYLINE: case EMR_POLYBEZIERTO: case EMR_POLYLINETO:
+    case EMR_POLYBEZIER:
+    case EMR_POLYGON:
+    case EMR_POLYLINE:
+    case EMR_POLYBEZIERTO:
+    case EMR_POLYLINETO:
       Poly(type, r, false);
       break;
-    case EMR_POLYBEZIER16: case EMR_POLYGON16: case EMR_POLYLINE16: case EMR_POLYBEZIERTO16: case EMR_POLYLINETO16:
+    case EMR_POLYBEZIER16:
+    case EMR_POLYGON16:
+    case EMR_POLYLINE16:
+    case EMR_POLYBEZIERTO16:
+    case EMR_POLYLINETO16:
       Poly(type, r, true);
       break;
-    case EMR_POLYPOLYGON: PolyPoly(r, false, true); break;
-    case EMR_POLYPOLYLINE: PolyPoly(r, false, false); break;
-    case EMR_POLYPOLYGON16: PolyPoly(r, true, true); break;
-    case EMR_POLYPOLYLINE16: PolyPoly(r, true, false); break;
+    case EMR_POLYPOLYGON:
+      PolyPoly(r, false, true);
+      break;
+    case EMR_POLYPOLYLINE:
+      PolyPoly(r, false, false);
+      break;
+    case EMR_POLYPOLYGON16:
+      PolyPoly(r, true, true);
+      break;
+    case EMR_POLYPOLYLINE16:
+      PolyPoly(r, true, false);
+      break;
     case EMR_RECTANGLE:
     case EMR_ROUNDRECT:
     case EMR_ELLIPSE: {
@@ -431,13 +532,32 @@ void tRenderer::Record(uint32_t type, codec::tByteReader& r) {
       Paint(true, true);
       break;
     }
-    case EMR_BEGINPATH: in_path_ = true; cairo_new_path(cr_); break;
-    case EMR_ENDPATH: in_path_ = false; break;
-    case EMR_ABORTPATH: in_path_ = false; cairo_new_path(cr_); break;
-    case EMR_CLOSEFIGURE: if (cairo_has_current_point(cr_)) cairo_close_path(cr_); break;
-    case EMR_FILLPATH: in_path_ = false; Paint(true, false); break;
-    case EMR_STROKEPATH: in_path_ = false; Paint(false, true); break;
-    case EMR_STROKEANDFILLPATH: in_path_ = false; Paint(true, true); break;
+    case EMR_BEGINPATH:
+      in_path_ = true;
+      cairo_new_path(cr_);
+      break;
+    case EMR_ENDPATH:
+      in_path_ = false;
+      break;
+    case EMR_ABORTPATH:
+      in_path_ = false;
+      cairo_new_path(cr_);
+      break;
+    case EMR_CLOSEFIGURE:
+      if (cairo_has_current_point(cr_)) cairo_close_path(cr_);
+      break;
+    case EMR_FILLPATH:
+      in_path_ = false;
+      Paint(true, false);
+      break;
+    case EMR_STROKEPATH:
+      in_path_ = false;
+      Paint(false, true);
+      break;
+    case EMR_STROKEANDFILLPATH:
+      in_path_ = false;
+      Paint(true, true);
+      break;
     case EMR_SELECTCLIPPATH: {
       uint32_t mode = r.U32LE();
       in_path_ = false;
@@ -563,7 +683,8 @@ tPicture DecodeEMF(tBytes data, const tDecodeOptions& opt) {
     } catch (const EDecodeError&) {
       // A short or inconsistent record is skipped, as Windows does.
     }
-    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) codec::Fail(kFmt, "drawing failed: %s", cairo_status_to_string(cairo_status(cr)));
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS)
+      codec::Fail(kFmt, "drawing failed: %s", cairo_status_to_string(cairo_status(cr)));
     pos += size;
     progress.Step(static_cast<uint32_t>(std::min<size_t>(pos, UINT32_MAX)));
   }

@@ -13,8 +13,8 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -89,8 +89,7 @@ tPicture DecodeEPS(tBytes data, const tDecodeOptions& opt) {
   std::string prolog = std::to_string(-box.x0) + " " + std::to_string(-box.y0) + " translate\n";
   const std::string epilog = "\nshowpage\n";
   const bool ok = TryWriteFully(fd, prolog.data(), prolog.size()) == 0 &&
-                  TryWriteFully(fd, ps.data(), ps.size()) == 0 &&
-                  TryWriteFully(fd, epilog.data(), epilog.size()) == 0;
+                  TryWriteFully(fd, ps.data(), ps.size()) == 0 && TryWriteFully(fd, epilog.data(), epilog.size()) == 0;
   ::close(fd);
   if (!ok) codec::Fail("EPS", "cannot write a temporary file");
 
@@ -99,10 +98,25 @@ tPicture DecodeEPS(tBytes data, const tDecodeOptions& opt) {
   std::string out_arg = "-sOutputFile=%stdout";
   std::string size_w = "-dDEVICEWIDTHPOINTS=" + std::to_string(w);
   std::string size_h = "-dDEVICEHEIGHTPOINTS=" + std::to_string(h);
-  const char* argv[] = {"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dNOPROMPT", "-dFIXEDMEDIA",
-                        "-dFIXEDRESOLUTION", "-r72", "-sDEVICE=ppmraw", "-dTextAlphaBits=4",
-                        "-dGraphicsAlphaBits=4", size_w.c_str(), size_h.c_str(), "-sstdout=%stderr",
-                        out_arg.c_str(), "-f", input.path.c_str(), nullptr};
+  const char* argv[] = {"gs",
+                        "-q",
+                        "-dSAFER",
+                        "-dBATCH",
+                        "-dNOPAUSE",
+                        "-dNOPROMPT",
+                        "-dFIXEDMEDIA",
+                        "-dFIXEDRESOLUTION",
+                        "-r72",
+                        "-sDEVICE=ppmraw",
+                        "-dTextAlphaBits=4",
+                        "-dGraphicsAlphaBits=4",
+                        size_w.c_str(),
+                        size_h.c_str(),
+                        "-sstdout=%stderr",
+                        out_arg.c_str(),
+                        "-f",
+                        input.path.c_str(),
+                        nullptr};
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
@@ -129,7 +143,8 @@ tPicture DecodeEPS(tBytes data, const tDecodeOptions& opt) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kTimeLimitSeconds);
   char buf[65536];
   for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
     if (left <= 0) {
       timed_out = true;
       break;
@@ -168,14 +183,16 @@ tPicture DecodeEPS(tBytes data, const tDecodeOptions& opt) {
     }
     uint64_t v = 0;
     size_t digits = 0;
-    while (pos < out.size() && std::isdigit(static_cast<unsigned char>(out[pos])) && digits < 12) v = v * 10 + uint64_t(out[pos++] - '0'), ++digits;
+    while (pos < out.size() && std::isdigit(static_cast<unsigned char>(out[pos])) && digits < 12)
+      v = v * 10 + uint64_t(out[pos++] - '0'), ++digits;
     return digits ? v : UINT64_MAX;
   };
   if (out.size() < 2 || out.compare(0, 2, "P6") != 0) codec::Fail("EPS", "Ghostscript could not render the page");
   const uint64_t pw = number(), ph = number(), maxval = number();
   if (pw != w || ph != h || maxval != 255) codec::Fail("EPS", "Ghostscript could not render the page");
   const size_t start = pos + 1;
-  if (out.size() < start || out.size() - start < size_t{w} * h * 3) codec::Fail("EPS", "Ghostscript could not render the page");
+  if (out.size() < start || out.size() - start < size_t{w} * h * 3)
+    codec::Fail("EPS", "Ghostscript could not render the page");
   tPicture pic;
   pic.bitmap = tBitmap24(w, h);
   for (uint32_t y = 0; y < h; ++y) {

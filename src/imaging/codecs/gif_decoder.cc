@@ -1,9 +1,9 @@
 // GIF through giflib: the first image, placed on the logical screen; pixels
 // outside it or of the transparent colour index are transparent.
+#include <gif_lib.h>
+
 #include <algorithm>
 #include <cstring>
-
-#include <gif_lib.h>
 
 #include "imaging/codecs/decoders.h"
 

@@ -1,9 +1,9 @@
 // JPEG 2000 through OpenJPEG: JP2 files and bare J2K code streams. One, two
 // (grey + alpha), three or four (RGB + alpha) components; sub-sampled
 // components are taken at their nearest sample.
-#include <cstring>
-
 #include <openjpeg.h>
+
+#include <cstring>
 
 #include "imaging/codecs/decoders.h"
 
@@ -50,8 +50,10 @@ void OnError(const char* msg, void* user) {
 
 uint8_t To8(int64_t v, const opj_image_comp_t& c) {
   if (c.sgnd) v += int64_t{1} << (c.prec - 1);
-  if (c.prec > 8) v >>= (c.prec - 8);
-  else if (c.prec < 8) v = v * 255 / ((int64_t{1} << c.prec) - 1);
+  if (c.prec > 8)
+    v >>= (c.prec - 8);
+  else if (c.prec < 8)
+    v = v * 255 / ((int64_t{1} << c.prec) - 1);
   return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
 }
 
@@ -90,7 +92,8 @@ tPicture DecodeJP2K(tBytes data, const tDecodeOptions& opt) {
   const uint64_t w = uint64_t{h.image->x1} - h.image->x0, ht = uint64_t{h.image->y1} - h.image->y0;
   if (h.image->x1 < h.image->x0 || h.image->y1 < h.image->y0) codec::Fail("JPEG 2000", "invalid image area");
   codec::CheckPixelLimit("JPEG 2000", w, ht);
-  if (h.image->numcomps == 0 || h.image->numcomps > 4) codec::Fail("JPEG 2000", "unsupported number of components (%u)", h.image->numcomps);
+  if (h.image->numcomps == 0 || h.image->numcomps > 4)
+    codec::Fail("JPEG 2000", "unsupported number of components (%u)", h.image->numcomps);
   if (opt.progress) opt.progress(tProgressStage::Running, 0, kLoadingText);
   if (!opj_decode(h.codec, h.stream, h.image) || !opj_end_decompress(h.codec, h.stream))
     codec::Fail("JPEG 2000", "%s", error.empty() ? "cannot decode the picture" : error.c_str());

@@ -1,11 +1,15 @@
 // JPEG through libjpeg-turbo: DCT scaling 1/1 to 1/8, output straight into
 // the BGR rows; CMYK and YCCK pictures are converted to RGB here.
+// jpeglib.h needs size_t and FILE declared first.
+// clang-format off
+#include <cstdio>
+#include <jpeglib.h>
+// clang-format on
+
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
-#include <algorithm>
 #include <cstring>
-
-#include <jpeglib.h>
 
 #include "imaging/codecs/decoders.h"
 #include "imaging/codecs/jpeg_errors.h"

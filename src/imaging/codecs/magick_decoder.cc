@@ -5,7 +5,6 @@
 // library's own pixel limits are set as well.
 #include <Magick++.h>
 
-
 #include <mutex>
 
 #include "imaging/codecs/decoders.h"
@@ -17,36 +16,60 @@ using namespace MagickLib;
 
 const char* MagickName(tMagickFormat f) {
   switch (f) {
-    case tMagickFormat::SGI: return "SGI";
-    case tMagickFormat::Targa: return "TGA";
-    case tMagickFormat::PCX: return "PCX";
-    case tMagickFormat::PhotoCD: return "PCD";
-    case tMagickFormat::PNM: return "PNM";
-    case tMagickFormat::RLA: return "RLA";
-    case tMagickFormat::DrHalo: return "CUT";
-    case tMagickFormat::WMF: return "WMF";
-    case tMagickFormat::BMP: return "BMP";
-    case tMagickFormat::ICO: return "ICO";
-    case tMagickFormat::JPEG: return "JPEG";
-    case tMagickFormat::GIF: return "GIF";
+    case tMagickFormat::SGI:
+      return "SGI";
+    case tMagickFormat::Targa:
+      return "TGA";
+    case tMagickFormat::PCX:
+      return "PCX";
+    case tMagickFormat::PhotoCD:
+      return "PCD";
+    case tMagickFormat::PNM:
+      return "PNM";
+    case tMagickFormat::RLA:
+      return "RLA";
+    case tMagickFormat::DrHalo:
+      return "CUT";
+    case tMagickFormat::WMF:
+      return "WMF";
+    case tMagickFormat::BMP:
+      return "BMP";
+    case tMagickFormat::ICO:
+      return "ICO";
+    case tMagickFormat::JPEG:
+      return "JPEG";
+    case tMagickFormat::GIF:
+      return "GIF";
   }
   return "";
 }
 
 const char* DisplayName(tMagickFormat f) {
   switch (f) {
-    case tMagickFormat::SGI: return "SGI";
-    case tMagickFormat::Targa: return "Targa";
-    case tMagickFormat::PCX: return "PCX";
-    case tMagickFormat::PhotoCD: return "Photo CD";
-    case tMagickFormat::PNM: return "PNM";
-    case tMagickFormat::RLA: return "RLA";
-    case tMagickFormat::DrHalo: return "Dr. Halo";
-    case tMagickFormat::WMF: return "WMF";
-    case tMagickFormat::BMP: return "BMP";
-    case tMagickFormat::ICO: return "ICON";
-    case tMagickFormat::JPEG: return "JPEG";
-    case tMagickFormat::GIF: return "GIF";
+    case tMagickFormat::SGI:
+      return "SGI";
+    case tMagickFormat::Targa:
+      return "Targa";
+    case tMagickFormat::PCX:
+      return "PCX";
+    case tMagickFormat::PhotoCD:
+      return "Photo CD";
+    case tMagickFormat::PNM:
+      return "PNM";
+    case tMagickFormat::RLA:
+      return "RLA";
+    case tMagickFormat::DrHalo:
+      return "Dr. Halo";
+    case tMagickFormat::WMF:
+      return "WMF";
+    case tMagickFormat::BMP:
+      return "BMP";
+    case tMagickFormat::ICO:
+      return "ICON";
+    case tMagickFormat::JPEG:
+      return "JPEG";
+    case tMagickFormat::GIF:
+      return "GIF";
   }
   return "";
 }

@@ -1,11 +1,11 @@
 // PNG through libpng: every colour type and depth is expanded to 8-bit
 // BGR(A); the alpha channel is kept when the picture has one.
-#include <csetjmp>
+#include <png.h>
+
 #include <algorithm>
+#include <csetjmp>
 #include <cstdio>
 #include <cstring>
-
-#include <png.h>
 
 #include "imaging/codecs/decoders.h"
 #include "imaging/graphic_detect.h"

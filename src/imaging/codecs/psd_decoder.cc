@@ -33,11 +33,15 @@ void UnpackBits(tBytes in, uint8_t* out, size_t out_len) {
 
 uint8_t Sample8(const uint8_t* row, uint32_t x, unsigned depth) {
   switch (depth) {
-    case 1: return (row[x / 8] & (0x80 >> (x % 8))) ? 0 : 255;  // 1 = black
-    case 8: return row[x];
-    case 16: return row[x * 2];
+    case 1:
+      return (row[x / 8] & (0x80 >> (x % 8))) ? 0 : 255;  // 1 = black
+    case 8:
+      return row[x];
+    case 16:
+      return row[x * 2];
     default: {
-      uint32_t bits = uint32_t(row[x * 4]) << 24 | uint32_t(row[x * 4 + 1]) << 16 | uint32_t(row[x * 4 + 2]) << 8 | row[x * 4 + 3];
+      uint32_t bits =
+          uint32_t(row[x * 4]) << 24 | uint32_t(row[x * 4 + 1]) << 16 | uint32_t(row[x * 4 + 2]) << 8 | row[x * 4 + 3];
       float f;
       std::memcpy(&f, &bits, 4);
       if (!(f > 0)) return 0;
@@ -79,10 +83,21 @@ tPicture DecodePSD(tBytes data, const tDecodeOptions& opt) {
       if (depth != 1) codec::Fail(kFmt, "bitmap mode needs 1 bit per pixel");
       wanted = 1;
       break;
-    case 1: case 2: case 7: case 8: wanted = 1; break;  // grey, indexed, multichannel, duotone
-    case 3: case 9: wanted = 3; break;                   // RGB, Lab
-    case 4: wanted = 4; break;                           // CMYK
-    default: codec::Fail(kFmt, "unsupported colour mode %u", mode);
+    case 1:
+    case 2:
+    case 7:
+    case 8:
+      wanted = 1;
+      break;  // grey, indexed, multichannel, duotone
+    case 3:
+    case 9:
+      wanted = 3;
+      break;  // RGB, Lab
+    case 4:
+      wanted = 4;
+      break;  // CMYK
+    default:
+      codec::Fail(kFmt, "unsupported colour mode %u", mode);
   }
   if (mode == 2 && cm.size() < 768) codec::Fail(kFmt, "indexed picture without palette");
   if (channels < wanted) codec::Fail(kFmt, "%u channels are too few for colour mode %u", channels, mode);
@@ -183,7 +198,9 @@ tPicture DecodePSD(tBytes data, const tDecodeOptions& opt) {
           double X = 0.95047 * finv(fx), Y = finv(fy), Z = 1.08883 * finv(fz);
           double rl = 3.2406 * X - 1.5372 * Y - 0.4986 * Z, gl = -0.9689 * X + 1.8758 * Y + 0.0415 * Z,
                  bl = 0.0557 * X - 0.2040 * Y + 1.0570 * Z;
-          auto gamma = [](double v) { return 255 * (v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1 / 2.4) - 0.055); };
+          auto gamma = [](double v) {
+            return 255 * (v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1 / 2.4) - 0.055);
+          };
           dst[2] = Clamp(gamma(rl)), dst[1] = Clamp(gamma(gl)), dst[0] = Clamp(gamma(bl));
           break;
         }

@@ -170,9 +170,12 @@ tPicture DecodePSP(tBytes data, const tDecodeOptions& opt) {
           ch.Seek(ch_start + ch_size);
           tBytes in = ch.Take(std::min<size_t>(packed, ch.left()));
           std::vector<uint8_t>* target = nullptr;
-          if (bitmap_type == 0 && channel_type >= 1 && channel_type <= 3 && bit_depth == 24) target = &rgb[channel_type - 1];
-          else if (bitmap_type == 0 && channel_type == 0 && bit_depth == 8) target = &rgb[0];
-          else if (bitmap_type == 1) target = &mask;
+          if (bitmap_type == 0 && channel_type >= 1 && channel_type <= 3 && bit_depth == 24)
+            target = &rgb[channel_type - 1];
+          else if (bitmap_type == 0 && channel_type == 0 && bit_depth == 8)
+            target = &rgb[0];
+          else if (bitmap_type == 1)
+            target = &mask;
           if (!target) continue;
           // No coding expands a few bytes into a huge layer.
           const uint64_t ratio = compression == 0 ? 1 : compression == 1 ? 128 : 1100;
@@ -190,8 +193,10 @@ tPicture DecodePSP(tBytes data, const tDecodeOptions& opt) {
             if (cx < 0 || cx >= width) continue;
             const size_t i = size_t(y) * size_t(lw) + size_t(x);
             uint8_t src[3];
-            if (bit_depth == 24) src[0] = rgb[2][i], src[1] = rgb[1][i], src[2] = rgb[0][i];
-            else std::memcpy(src, palette[rgb[0][i]], 3);
+            if (bit_depth == 24)
+              src[0] = rgb[2][i], src[1] = rgb[1][i], src[2] = rgb[0][i];
+            else
+              std::memcpy(src, palette[rgb[0][i]], 3);
             unsigned a = (mask.empty() ? 255u : mask[i]) * opacity / 255;
             uint8_t* dst = pic.bitmap.Pixel(uint32_t(cx), uint32_t(cy));
             uint16_t& cov = coverage[size_t(cy) * size_t(width) + size_t(cx)];
@@ -205,7 +210,8 @@ tPicture DecodePSP(tBytes data, const tDecodeOptions& opt) {
         }
       }
     }
-    if (opt.progress && have_image) opt.progress(tProgressStage::Running, int(r.pos() * 100 / std::max<size_t>(1, r.size())), kLoadingText);
+    if (opt.progress && have_image)
+      opt.progress(tProgressStage::Running, int(r.pos() * 100 / std::max<size_t>(1, r.size())), kLoadingText);
   }
   if (!have_image) codec::Fail(kFmt, "the file has no image attributes");
   bool opaque = true;

@@ -1,10 +1,10 @@
 // TIFF through libtiff's RGBA interface: the first directory, any
 // photometric interpretation libtiff can convert; alpha is kept.
+#include <tiffio.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-
-#include <tiffio.h>
 
 #include "imaging/codecs/decoders.h"
 #include "imaging/graphic_detect.h"
@@ -58,7 +58,8 @@ tPicture DecodeTIFF(tBytes data, const tDecodeOptions& opt) {
   TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(std::min<uint64_t>(PixelLimit() * 8, INT64_MAX)));
   TIFFOpenOptionsSetErrorHandlerExtR(options, OnError, &src);
   TIFFOpenOptionsSetWarningHandlerExtR(options, OnWarning, &src);
-  TIFF* tif = TIFFClientOpenExt("memory", "rm", &src, OnRead, OnWrite, OnSeek, OnClose, OnSize, nullptr, nullptr, options);
+  TIFF* tif =
+      TIFFClientOpenExt("memory", "rm", &src, OnRead, OnWrite, OnSeek, OnClose, OnSize, nullptr, nullptr, options);
   TIFFOpenOptionsFree(options);
   if (!tif) codec::Fail("TIFF", "%s", src.message[0] ? src.message : "cannot read the header");
   struct tCloser {

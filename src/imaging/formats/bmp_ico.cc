@@ -18,7 +18,14 @@ constexpr std::string_view kPngSignature("\x89PNG\r\n\x1a\n", 8);
 
 bool KnownBmpHeaderSize(uint32_t size) {
   switch (size) {
-    case 12: case 16: case 40: case 52: case 56: case 64: case 108: case 124:
+    case 12:
+    case 16:
+    case 40:
+    case 52:
+    case 56:
+    case 64:
+    case 108:
+    case 124:
       return true;
     default:
       return false;
@@ -27,8 +34,16 @@ bool KnownBmpHeaderSize(uint32_t size) {
 
 bool KnownBitCount(uint16_t bits, bool allow_zero) {
   switch (bits) {
-    case 0: return allow_zero;
-    case 1: case 2: case 4: case 8: case 16: case 24: case 32: case 64:
+    case 0:
+      return allow_zero;
+    case 1:
+    case 2:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32:
+    case 64:
       return true;
     default:
       return false;

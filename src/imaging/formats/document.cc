@@ -140,9 +140,20 @@ bool PnmHeader(tHeadReader& r, tHeaderDims& d) {
   uint8_t bits;
   uint64_t data;
   switch (kind) {
-    case 1: case 4: bits = 1; data = (width + 7) / 8 * height; break;
-    case 2: case 5: bits = static_cast<uint8_t>(8 * sample_bytes); data = width * height * sample_bytes; break;
-    default: bits = static_cast<uint8_t>(24 * sample_bytes); data = width * height * 3 * sample_bytes; break;
+    case 1:
+    case 4:
+      bits = 1;
+      data = (width + 7) / 8 * height;
+      break;
+    case 2:
+    case 5:
+      bits = static_cast<uint8_t>(8 * sample_bytes);
+      data = width * height * sample_bytes;
+      break;
+    default:
+      bits = static_cast<uint8_t>(24 * sample_bytes);
+      data = width * height * 3 * sample_bytes;
+      break;
   }
   if (kind >= 4) {
     if (static_cast<uint64_t>(r.size() - data_start) < data) return false;
@@ -172,7 +183,10 @@ bool ReadPhotoCdHeader(tHeadReader& r, tHeaderDims& d) {
   return true;
 }
 
-bool IsPnm(tHeadReader& r) { tHeaderDims d; return PnmHeader(r, d); }
+bool IsPnm(tHeadReader& r) {
+  tHeaderDims d;
+  return PnmHeader(r, d);
+}
 bool ReadPnmHeader(tHeadReader& r, tHeaderDims& d) { return PnmHeader(r, d); }
 
 }  // namespace paravis::formats

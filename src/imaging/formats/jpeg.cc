@@ -11,9 +11,7 @@ namespace {
 // the walk gives up.
 constexpr int64_t kMaxStrayBytes = 64 * 1024;
 
-bool IsFrameMarker(uint8_t m) {
-  return m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC;
-}
+bool IsFrameMarker(uint8_t m) { return m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC; }
 
 bool IsStandaloneMarker(uint8_t m) { return m == 0x01 || (m >= 0xD0 && m <= 0xD8); }
 
@@ -56,10 +54,19 @@ bool ReadJpegHeader(tHeadReader& r, tHeaderDims& d) {
       if (width == 0) return false;
       uint8_t bits;
       switch (components) {
-        case 1: bits = 8; break;
-        case 2: case 3: bits = 24; break;
-        case 4: case 5: bits = 32; break;
-        default: return false;
+        case 1:
+          bits = 8;
+          break;
+        case 2:
+        case 3:
+          bits = 24;
+          break;
+        case 4:
+        case 5:
+          bits = 32;
+          break;
+        default:
+          return false;
       }
       d = {width, height, bits};
       return true;

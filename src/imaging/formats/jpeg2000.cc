@@ -60,8 +60,7 @@ bool ReadBox(tHeadReader& r, int64_t at, int64_t limit, Box& box) {
 }
 
 constexpr uint32_t Fourcc(const char (&s)[5]) {
-  return uint32_t(uint8_t(s[0])) << 24 | uint32_t(uint8_t(s[1])) << 16 | uint32_t(uint8_t(s[2])) << 8 |
-         uint8_t(s[3]);
+  return uint32_t(uint8_t(s[0])) << 24 | uint32_t(uint8_t(s[1])) << 16 | uint32_t(uint8_t(s[2])) << 8 | uint8_t(s[3]);
 }
 
 bool ReadJp2Boxes(tHeadReader& r, tHeaderDims& d) {

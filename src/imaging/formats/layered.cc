@@ -27,7 +27,14 @@ bool PsdHeader(tHeadReader& r, tHeaderDims& d) {
   if (width < 1 || height < 1 || width > max_side || height > max_side) return false;
   if (depth != 1 && depth != 8 && depth != 16 && depth != 32) return false;
   switch (mode) {
-    case 0: case 1: case 2: case 3: case 4: case 7: case 8: case 9:
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 7:
+    case 8:
+    case 9:
       break;
     default:
       return false;
@@ -74,7 +81,14 @@ bool PspHeader(tHeadReader& r, tHeaderDims& d) {
     const uint16_t depth = LE16(&a[19]);
     if (width <= 0 || height <= 0) return false;
     switch (depth) {
-      case 1: case 4: case 8: case 16: case 24: case 32: case 48: case 64:
+      case 1:
+      case 4:
+      case 8:
+      case 16:
+      case 24:
+      case 32:
+      case 48:
+      case 64:
         break;
       default:
         return false;
@@ -87,7 +101,10 @@ bool PspHeader(tHeadReader& r, tHeaderDims& d) {
 
 }  // namespace
 
-bool IsPsd(tHeadReader& r) { tHeaderDims d; return PsdHeader(r, d); }
+bool IsPsd(tHeadReader& r) {
+  tHeaderDims d;
+  return PsdHeader(r, d);
+}
 bool ReadPsdHeader(tHeadReader& r, tHeaderDims& d) { return PsdHeader(r, d); }
 bool IsPsp(tHeadReader& r) { return r.Matches(0, kPspSignature); }
 bool ReadPspHeader(tHeadReader& r, tHeaderDims& d) { return PspHeader(r, d); }

@@ -17,12 +17,28 @@ bool ReadPngHeader(tHeadReader& r, tHeaderDims& d) {
   unsigned channels;
   bool depth_ok;
   switch (colour) {
-    case 0: channels = 1; depth_ok = depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16; break;
-    case 3: channels = 1; depth_ok = depth == 1 || depth == 2 || depth == 4 || depth == 8; break;
-    case 2: channels = 3; depth_ok = depth == 8 || depth == 16; break;
-    case 4: channels = 2; depth_ok = depth == 8 || depth == 16; break;
-    case 6: channels = 4; depth_ok = depth == 8 || depth == 16; break;
-    default: return false;
+    case 0:
+      channels = 1;
+      depth_ok = depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
+      break;
+    case 3:
+      channels = 1;
+      depth_ok = depth == 1 || depth == 2 || depth == 4 || depth == 8;
+      break;
+    case 2:
+      channels = 3;
+      depth_ok = depth == 8 || depth == 16;
+      break;
+    case 4:
+      channels = 2;
+      depth_ok = depth == 8 || depth == 16;
+      break;
+    case 6:
+      channels = 4;
+      depth_ok = depth == 8 || depth == 16;
+      break;
+    default:
+      return false;
   }
   if (!depth_ok) return false;
   d = {width, height, ClampBpp(uint64_t{channels} * depth)};

@@ -29,13 +29,16 @@ bool TargaHeader(tHeadReader& r, tHeaderDims& d) {
   if (map_type > 1 || width == 0 || height == 0) return false;
   const bool rle = image_type >= 9;
   switch (image_type) {
-    case 1: case 9:  // colour-mapped
+    case 1:
+    case 9:  // colour-mapped
       if (map_type != 1 || (depth != 8 && depth != 16)) return false;
       break;
-    case 2: case 10:  // true colour
+    case 2:
+    case 10:  // true colour
       if (depth != 15 && depth != 16 && depth != 24 && depth != 32) return false;
       break;
-    case 3: case 11:  // grey
+    case 3:
+    case 11:  // grey
       if (depth != 8 && depth != 16) return false;
       break;
     default:
@@ -142,13 +145,25 @@ bool CelHeader(tHeadReader& r, tHeaderDims& d) {
 
 }  // namespace
 
-bool IsTarga(tHeadReader& r) { tHeaderDims d; return TargaHeader(r, d); }
+bool IsTarga(tHeadReader& r) {
+  tHeaderDims d;
+  return TargaHeader(r, d);
+}
 bool ReadTargaHeader(tHeadReader& r, tHeaderDims& d) { return TargaHeader(r, d); }
-bool IsPcx(tHeadReader& r) { tHeaderDims d; return PcxHeader(r, d); }
+bool IsPcx(tHeadReader& r) {
+  tHeaderDims d;
+  return PcxHeader(r, d);
+}
 bool ReadPcxHeader(tHeadReader& r, tHeaderDims& d) { return PcxHeader(r, d); }
-bool IsHaloCut(tHeadReader& r) { tHeaderDims d; return HaloCutHeader(r, d); }
+bool IsHaloCut(tHeadReader& r) {
+  tHeaderDims d;
+  return HaloCutHeader(r, d);
+}
 bool ReadHaloCutHeader(tHeadReader& r, tHeaderDims& d) { return HaloCutHeader(r, d); }
-bool IsAutodeskCel(tHeadReader& r) { tHeaderDims d; return CelHeader(r, d); }
+bool IsAutodeskCel(tHeadReader& r) {
+  tHeaderDims d;
+  return CelHeader(r, d);
+}
 bool ReadAutodeskCelHeader(tHeadReader& r, tHeaderDims& d) { return CelHeader(r, d); }
 
 }  // namespace paravis::formats

@@ -63,9 +63,15 @@ bool RlaHeader(tHeadReader& r, tHeaderDims& d) {
 
 }  // namespace
 
-bool IsSgi(tHeadReader& r) { tHeaderDims d; return SgiHeader(r, d); }
+bool IsSgi(tHeadReader& r) {
+  tHeaderDims d;
+  return SgiHeader(r, d);
+}
 bool ReadSgiHeader(tHeadReader& r, tHeaderDims& d) { return SgiHeader(r, d); }
-bool IsRla(tHeadReader& r) { tHeaderDims d; return RlaHeader(r, d); }
+bool IsRla(tHeadReader& r) {
+  tHeaderDims d;
+  return RlaHeader(r, d);
+}
 bool ReadRlaHeader(tHeadReader& r, tHeaderDims& d) { return RlaHeader(r, d); }
 
 }  // namespace paravis::formats

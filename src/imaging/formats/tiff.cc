@@ -26,11 +26,20 @@ bool FirstValue(tHeadReader& r, const Layout& l, const uint8_t* entry, uint64_t&
   const uint8_t* field = entry + (l.big_tiff ? 12 : 8);
   size_t unit;
   switch (type) {
-    case kByte: unit = 1; break;
-    case kShort: unit = 2; break;
-    case kLong: unit = 4; break;
-    case kLong8: unit = 8; break;
-    default: return false;
+    case kByte:
+      unit = 1;
+      break;
+    case kShort:
+      unit = 2;
+      break;
+    case kLong:
+      unit = 4;
+      break;
+    case kLong8:
+      unit = 8;
+      break;
+    default:
+      return false;
   }
   if (count == 0) return false;
   uint8_t at_offset[8];
@@ -77,11 +86,20 @@ bool ReadTiffHeader(tHeadReader& r, tHeaderDims& d) {
     if (!r.Get(first + static_cast<int64_t>(i * l.EntrySize()), entry, l.EntrySize())) return false;
     uint64_t* target = nullptr;
     switch (l.U16(entry)) {
-      case kImageWidth: target = &width; break;
-      case kImageLength: target = &height; break;
-      case kBitsPerSample: target = &bits; break;
-      case kSamplesPerPixel: target = &samples; break;
-      default: continue;
+      case kImageWidth:
+        target = &width;
+        break;
+      case kImageLength:
+        target = &height;
+        break;
+      case kBitsPerSample:
+        target = &bits;
+        break;
+      case kSamplesPerPixel:
+        target = &samples;
+        break;
+      default:
+        continue;
     }
     if (!FirstValue(r, l, entry, *target)) return false;
   }

@@ -58,7 +58,8 @@ std::vector<tSearchThumb> MakeSearchThumbs(int count, uint64_t seed, double near
   out.reserve(size_t(count));
   auto source = [&](int i) -> const tBitmap24& {
     if (!sources[size_t(i)])
-      sources[size_t(i)] = std::make_unique<tBitmap24>(MakePhotoLikeBitmap(kSourceWidth, kSourceHeight, seed * 131 + uint64_t(i)));
+      sources[size_t(i)] =
+          std::make_unique<tBitmap24>(MakePhotoLikeBitmap(kSourceWidth, kSourceHeight, seed * 131 + uint64_t(i)));
     return *sources[size_t(i)];
   };
   std::uniform_real_distribution<double> unit(0, 1);

@@ -14,9 +14,9 @@
 namespace paravis::testing {
 
 struct tSearchThumb {
-  tBitmap24 thumb;            ///< 24 x 24
+  tBitmap24 thumb;                 ///< 24 x 24
   uint32_t width = 0, height = 0;  ///< the window's size (for the same-dimensions search)
-  int32_t copy_of = -1;       ///< the record it is a near duplicate of, or -1
+  int32_t copy_of = -1;            ///< the record it is a near duplicate of, or -1
 };
 
 /// `count` thumbs; about `near_share` of them are near duplicates of an
