@@ -4,6 +4,7 @@
 #   make test               install, build, run every test (plus a sanitizer build)
 #   make bench              benchmarks
 #   make fuzz [FUZZ_SECONDS=600]   libFuzzer runs (clang)
+#   make format             reformat the sources; make format-check: fail on a difference
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
@@ -16,7 +17,7 @@ FUZZ_SECONDS ?= 600
 
 CMAKE_COMMON = -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DPARAVIS_WERROR=ON
 
-.PHONY: deps build run test test-release test-asan bench fuzz clean
+.PHONY: deps build run test test-release test-asan bench fuzz format format-check clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -55,6 +56,14 @@ fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARAVIS_FUZZ=ON -DPARAVIS_BENCH=OFF
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	bash scripts/run-fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+FORMAT_SOURCES = $(shell find src bench fuzz -name '*.cc' -o -name '*.h')
+
+format: deps
+	clang-format -i --style=file $(FORMAT_SOURCES)
+
+format-check: deps
+	@clang-format --dry-run --Werror --style=file $(FORMAT_SOURCES) && echo "format-check: every source is formatted"
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -4,8 +4,8 @@
 set -euo pipefail
 
 packages=(
-  # toolchain
-  build-essential cmake ninja-build pkg-config git
+  # toolchain, formatter
+  build-essential cmake ninja-build pkg-config git clang-format
   # tests, benchmarks, fuzzing (clang's libFuzzer runtime)
   googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   # Qt (QtCore for the command line and services, Widgets for the windows)
