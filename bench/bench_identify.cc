@@ -104,7 +104,7 @@ const JpegFolder& Jpegs() {
 
 /// Opens and analyses one file as the command line does.
 paravis::TGraphicInfo Identify(const std::string& path) {
-  paravis::TFileStreamWithStoredFileName file(path, paravis::FileMode::Read);
+  paravis::TFileStreamWithStoredFileName file(path, paravis::tFileMode::Read);
   struct stat st {};
   if (::fstat(file.Handle(), &st) != 0 || !S_ISREG(st.st_mode)) throw std::runtime_error("not a regular file");
   paravis::TGraphicInfo info;

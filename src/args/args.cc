@@ -2,7 +2,7 @@
 
 namespace paravis {
 
-Args::Args(const std::vector<std::string>& argv, const std::vector<OptionSpec>& specs) {
+tArgs::tArgs(const std::vector<std::string>& argv, const std::vector<tOptionSpec>& specs) {
   bool options_done = false;
   bool help = false;
   for (size_t i = 0; i < argv.size(); ++i) {
@@ -19,39 +19,39 @@ Args::Args(const std::vector<std::string>& argv, const std::vector<OptionSpec>& 
       help = true;
       continue;
     }
-    if (a.rfind("--", 0) != 0) throw UsageError("unknown option '" + a + "'");
+    if (a.rfind("--", 0) != 0) throw tUsageError("unknown option '" + a + "'");
     std::string name = a.substr(2);
     std::optional<std::string> inline_value;
     if (auto eq = name.find('='); eq != std::string::npos) {
       inline_value = name.substr(eq + 1);
       name.resize(eq);
     }
-    const OptionSpec* option = nullptr;
+    const tOptionSpec* option = nullptr;
     for (const auto& s : specs)
       if (s.name == name) option = &s;
-    if (!option) throw UsageError("unknown option '--" + name + "'");
-    if (!option->repeatable && values_.count(name)) throw UsageError("option '--" + name + "' given twice");
+    if (!option) throw tUsageError("unknown option '--" + name + "'");
+    if (!option->repeatable && values_.count(name)) throw tUsageError("option '--" + name + "' given twice");
     if (option->takes_value) {
       if (!inline_value) {
-        if (i + 1 >= argv.size()) throw UsageError("option '--" + name + "' needs a value");
+        if (i + 1 >= argv.size()) throw tUsageError("option '--" + name + "' needs a value");
         inline_value = argv[++i];
       }
       values_[name].push_back(*inline_value);
     } else {
-      if (inline_value) throw UsageError("option '--" + name + "' takes no value");
+      if (inline_value) throw tUsageError("option '--" + name + "' takes no value");
       values_[name].push_back({});
     }
   }
-  if (help) throw HelpRequested{};
+  if (help) throw tHelpRequested{};
 }
 
-std::optional<std::string> Args::Value(const std::string& name) const {
+std::optional<std::string> tArgs::Value(const std::string& name) const {
   auto it = values_.find(name);
   if (it == values_.end() || it->second.empty()) return std::nullopt;
   return it->second.back();
 }
 
-std::vector<std::string> Args::Values(const std::string& name) const {
+std::vector<std::string> tArgs::Values(const std::string& name) const {
   auto it = values_.find(name);
   return it == values_.end() ? std::vector<std::string>{} : it->second;
 }

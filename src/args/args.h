@@ -11,7 +11,7 @@
 namespace paravis {
 
 /// Wrong usage: the command prints the message and its usage, and exits 2.
-class UsageError : public std::runtime_error {
+class tUsageError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
@@ -19,21 +19,21 @@ class UsageError : public std::runtime_error {
 /// The words asked for the command's help (--help or -h): the program prints
 /// the command's usage to stdout and exits 0. Not a failure, so not a
 /// std::exception.
-struct HelpRequested {};
+struct tHelpRequested {};
 
-struct OptionSpec {
+struct tOptionSpec {
   std::string name;  ///< without leading dashes, e.g. "json"
   bool takes_value = false;
   bool repeatable = false;
 };
 
-class Args {
+class tArgs {
  public:
   /// Parses `argv` (the words after the command name). `--name=value` and
-  /// `--name value` both work; `--` ends the options. Throws UsageError for
-  /// words that do not fit `specs`, else HelpRequested when --help or -h is
+  /// `--name value` both work; `--` ends the options. Throws tUsageError for
+  /// words that do not fit `specs`, else tHelpRequested when --help or -h is
   /// among the options.
-  Args(const std::vector<std::string>& argv, const std::vector<OptionSpec>& specs);
+  tArgs(const std::vector<std::string>& argv, const std::vector<tOptionSpec>& specs);
 
   bool Has(const std::string& name) const { return values_.count(name) != 0; }
   std::optional<std::string> Value(const std::string& name) const;

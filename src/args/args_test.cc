@@ -5,31 +5,31 @@
 namespace paravis {
 namespace {
 
-const std::vector<OptionSpec> kSpecs = {{"flag"}, {"out", true}, {"in", true, true}};
+const std::vector<tOptionSpec> kSpecs = {{"flag"}, {"out", true}, {"in", true, true}};
 
 TEST(Args, ValuesFlagsAndPositionalWords) {
-  const Args a({"db", "--out=x", "--in", "a", "--flag", "--in=b", "--", "--flag", "-"}, kSpecs);
+  const tArgs a({"db", "--out=x", "--in", "a", "--flag", "--in=b", "--", "--flag", "-"}, kSpecs);
   EXPECT_TRUE(a.Has("flag"));
   EXPECT_EQ(a.Value("out"), "x");
   EXPECT_EQ(a.Values("in"), (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(a.Positional(), (std::vector<std::string>{"db", "--flag", "-"}));
-  EXPECT_FALSE(Args({"db"}, kSpecs).Value("out").has_value());
+  EXPECT_FALSE(tArgs({"db"}, kSpecs).Value("out").has_value());
 }
 
 TEST(Args, WrongWordsAreUsageErrors) {
   const std::vector<std::vector<std::string>> wrong = {
       {"--nope"}, {"-x"}, {"--out"}, {"--flag=1"}, {"--out", "a", "--out", "b"}, {"--flag", "--flag"}};
-  for (const auto& words : wrong) EXPECT_THROW(Args(words, kSpecs), UsageError) << words[0];
+  for (const auto& words : wrong) EXPECT_THROW(tArgs(words, kSpecs), tUsageError) << words[0];
 }
 
 TEST(Args, HelpIsAskedOnlyWhereAnOptionMayStandAndAfterTheWordsParsed) {
-  EXPECT_THROW(Args({"db", "--help"}, kSpecs), HelpRequested);
-  EXPECT_THROW(Args({"-h", "db"}, kSpecs), HelpRequested);
+  EXPECT_THROW(tArgs({"db", "--help"}, kSpecs), tHelpRequested);
+  EXPECT_THROW(tArgs({"-h", "db"}, kSpecs), tHelpRequested);
   // A wrong word after --help is still wrong usage.
-  EXPECT_THROW(Args({"--help", "--nope"}, kSpecs), UsageError);
+  EXPECT_THROW(tArgs({"--help", "--nope"}, kSpecs), tUsageError);
   // The value of an option and a word after -- are not a help request.
-  EXPECT_EQ(Args({"--out", "--help"}, kSpecs).Value("out"), "--help");
-  EXPECT_EQ(Args({"--", "-h"}, kSpecs).Positional(), std::vector<std::string>{"-h"});
+  EXPECT_EQ(tArgs({"--out", "--help"}, kSpecs).Value("out"), "--help");
+  EXPECT_EQ(tArgs({"--", "-h"}, kSpecs).Positional(), std::vector<std::string>{"-h"});
 }
 
 }  // namespace

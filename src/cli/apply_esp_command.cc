@@ -20,10 +20,10 @@ const char kApplyEspUsage[] =
     "pictures. Asks first; --yes answers Yes.\n";
 
 int RunApplyEsp(const std::vector<std::string>& args) {
-  std::vector<OptionSpec> specs = kESPOptions;
+  std::vector<tOptionSpec> specs = kESPOptions;
   specs.push_back({"yes"});
-  Args a(args, specs);
-  if (a.Positional().size() != 1) throw UsageError("give one database");
+  tArgs a(args, specs);
+  if (a.Positional().size() != 1) throw tUsageError("give one database");
   const std::string& path = a.Positional()[0];
   RequireExisting(path);
   tESP esp = ESPFromArgs(a);

@@ -2,8 +2,8 @@
 
 namespace paravis::cli {
 
-const std::vector<Command>& Commands() {
-  static const std::vector<Command> commands = {
+const std::vector<tCommand>& Commands() {
+  static const std::vector<tCommand> commands = {
       {"identify", "show the picture type and dimensions of files", kIdentifyUsage, RunIdentify},
       {"crc", "show the CRC-32 and size of files", kCrcUsage, RunCrc},
       {"create", "create an empty picture database", kCreateUsage, RunCreate},

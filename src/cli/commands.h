@@ -1,13 +1,13 @@
 #pragma once
 /// The commands of paravis-cli. Each takes the words after its name and
-/// returns the exit code: 0 success, 1 failure, 2 wrong usage (UsageError).
+/// returns the exit code: 0 success, 1 failure, 2 wrong usage (tUsageError).
 
 #include <string>
 #include <vector>
 
 namespace paravis::cli {
 
-struct Command {
+struct tCommand {
   const char* name;
   const char* summary;
   const char* usage;  ///< full help text: the answer to `--help`, and after wrong usage
@@ -15,7 +15,7 @@ struct Command {
 };
 
 /// All commands, in the order `paravis-cli --help` lists them.
-const std::vector<Command>& Commands();
+const std::vector<tCommand>& Commands();
 
 int RunIdentify(const std::vector<std::string>& args);
 extern const char kIdentifyUsage[];

@@ -32,7 +32,7 @@ struct FileCrc {
 };
 
 FileCrc HashFile(const std::string& path) {
-  TFileStreamWithStoredFileName file(path, FileMode::Read);
+  TFileStreamWithStoredFileName file(path, tFileMode::Read);
   struct stat st {};
   if (::fstat(file.Handle(), &st) != 0) throw EStreamError(std::strerror(errno));
   // Pipes and devices have no fixed content to hash.
@@ -44,8 +44,8 @@ FileCrc HashFile(const std::string& path) {
 }  // namespace
 
 int RunCrc(const std::vector<std::string>& args) {
-  Args a(args, {});
-  if (a.Positional().empty()) throw UsageError("no file given");
+  tArgs a(args, {});
+  if (a.Positional().empty()) throw tUsageError("no file given");
   int exit_code = 0;
   for (const std::string& path : a.Positional()) {
     try {

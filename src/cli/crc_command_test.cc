@@ -8,12 +8,12 @@ namespace {
 
 using testing::BuiltProgram;
 using testing::RunProgram;
-using testing::TempDir;
+using testing::tTempDir;
 
 const std::string kCli = BuiltProgram("src/cli/paravis-cli").string();
 
 TEST(CrcCommand, PrintsCrcSizeAndPathPerFile) {
-  TempDir dir;
+  tTempDir dir;
   auto nine = dir.WriteFile("nine.txt", "123456789").string();
   auto empty = dir.WriteFile("empty", "").string();
   auto spaced = dir.WriteFile("with space.jpg", "abc").string();
@@ -26,7 +26,7 @@ TEST(CrcCommand, PrintsCrcSizeAndPathPerFile) {
 }
 
 TEST(CrcCommand, UnreadableFilesAreNamedAndTheOthersStillDone) {
-  TempDir dir;
+  tTempDir dir;
   auto good = dir.WriteFile("good", "abc").string();
   auto missing = (dir.path() / "missing").string();
   auto folder = dir.path().string();

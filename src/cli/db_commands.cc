@@ -74,13 +74,13 @@ SortOrderType ParseOrder(const std::string& name) {
   };
   for (const auto& [n, o] : kOrders)
     if (name == n) return o;
-  throw UsageError("unknown order '" + name + "'");
+  throw tUsageError("unknown order '" + name + "'");
 }
 
 }  // namespace
 
 int RunCreate(const std::vector<std::string>& args) {
-  Args a(args, {});
+  tArgs a(args, {});
   const std::string& path = OnlyDatabase(a);
   struct stat st {};
   if (::lstat(path.c_str(), &st) == 0) throw EInfMsg::Fmt("\"%s\" already exists", path.c_str());
@@ -92,7 +92,7 @@ int RunCreate(const std::vector<std::string>& args) {
 }
 
 int RunInfo(const std::vector<std::string>& args) {
-  Args a(args, kOpenOptions);
+  tArgs a(args, kOpenOptions);
   bool failed = false;
   auto combi = OpenExisting(a, OnlyDatabase(a), true, &failed);
   for (const auto& [caption, value] : GetStats(*combi->Database())) {
@@ -103,9 +103,9 @@ int RunInfo(const std::vector<std::string>& args) {
 }
 
 int RunList(const std::vector<std::string>& args) {
-  Args a(args, WithOpenOptions({{"order", true}, {"format", true}}));
+  tArgs a(args, WithOpenOptions({{"order", true}, {"format", true}}));
   const std::string format = a.Value("format").value_or("tsv");
-  if (format != "tsv" && format != "json") throw UsageError("unknown format '" + format + "'");
+  if (format != "tsv" && format != "json") throw tUsageError("unknown format '" + format + "'");
   const SortOrderType order = ParseOrder(a.Value("order").value_or("path"));
   bool failed = false;
   auto combi = OpenExisting(a, OnlyDatabase(a), true, &failed);
@@ -210,14 +210,14 @@ uint32_t ParseNumber(const std::string& text, int base, const char* what) {
   errno = 0;
   const unsigned long long v = std::strtoull(text.c_str(), &end, base);
   if (text.empty() || *end || errno || v > 0xFFFFFFFFull || text[0] == '-')
-    throw UsageError(StrFormat("invalid %s '%s'", what, text.c_str()));
+    throw tUsageError(StrFormat("invalid %s '%s'", what, text.c_str()));
   return uint32_t(v);
 }
 
 }  // namespace
 
 int RunReorganize(const std::vector<std::string>& args) {
-  Args a(args, kOpenOptions);
+  tArgs a(args, kOpenOptions);
   const std::string& path = OnlyDatabase(a);
   if (IsCombinationFile(path)) {
     bool failed = false;
@@ -240,7 +240,7 @@ int RunReorganize(const std::vector<std::string>& args) {
 }
 
 int RunUseOrphans(const std::vector<std::string>& args) {
-  Args a(args, kOpenOptions);
+  tArgs a(args, kOpenOptions);
   bool failed = false;
   auto combi = OpenExisting(a, OnlyDatabase(a), true, &failed);
   std::printf("%d orphans have been unlocked.\n", int(combi->Database()->UnMarkLuecken()));
@@ -248,8 +248,8 @@ int RunUseOrphans(const std::vector<std::string>& args) {
 }
 
 int RunRemoveDirs(const std::vector<std::string>& args) {
-  Args a(args, kOpenOptions);
-  if (a.Positional().size() < 2) throw UsageError("a database and at least one directory are needed");
+  tArgs a(args, kOpenOptions);
+  if (a.Positional().size() < 2) throw tUsageError("a database and at least one directory are needed");
   const std::string& path = a.Positional()[0];
   if (IsCombinationFile(path)) throw EInfMsg(kReadOnlyMessage);
   auto db = OpenWritable(a, path, kReadOnlyMessage);
@@ -276,7 +276,7 @@ int RunRemoveDirs(const std::vector<std::string>& args) {
 }
 
 int RunDirs(const std::vector<std::string>& args) {
-  Args a(args, WithOpenOptions({{"merge"}}));
+  tArgs a(args, WithOpenOptions({{"merge"}}));
   bool failed = false;
   auto combi = OpenExisting(a, OnlyDatabase(a), true, &failed);
   std::vector<std::string> dirs;
@@ -286,10 +286,10 @@ int RunDirs(const std::vector<std::string>& args) {
 }
 
 int RunDelete(const std::vector<std::string>& args) {
-  Args a(args, WithOpenOptions({{"permanent"}, {"move-to", true}, {"copy-to", true}}));
-  if (a.Positional().size() < 2) throw UsageError("a database and at least one path are needed");
+  tArgs a(args, WithOpenOptions({{"permanent"}, {"move-to", true}, {"copy-to", true}}));
+  if (a.Positional().size() < 2) throw tUsageError("a database and at least one path are needed");
   const int modes = int(a.Has("permanent")) + int(a.Has("move-to")) + int(a.Has("copy-to"));
-  if (modes > 1) throw UsageError("--permanent, --move-to and --copy-to exclude each other");
+  if (modes > 1) throw tUsageError("--permanent, --move-to and --copy-to exclude each other");
   const std::string destination = DestinationFolder(a);
   bool failed = false;
   // Only deleting feeds the blacklist; it needs the repository's lock.
@@ -339,10 +339,10 @@ int RunDelete(const std::vector<std::string>& args) {
 }
 
 int RunCombine(const std::vector<std::string>& args) {
-  Args a(args, kOpenOptions);
-  if (a.Positional().size() < 2) throw UsageError("a combination file and at least one database are needed");
+  tArgs a(args, kOpenOptions);
+  if (a.Positional().size() < 2) throw tUsageError("a combination file and at least one database are needed");
   const std::string& out = a.Positional()[0];
-  if (!IsCombinationFile(out)) throw UsageError("the combination file must end with .mpv");
+  if (!IsCombinationFile(out)) throw tUsageError("the combination file must end with .mpv");
   bool failed = false;
   tCombination::Options options;
   options.confirm = Confirmation(a.Has("yes"));
@@ -371,18 +371,18 @@ int RunCombine(const std::vector<std::string>& args) {
 }
 
 int RunBlacklist(const std::vector<std::string>& args) {
-  Args a(args, {{"repository", true}});
+  tArgs a(args, {{"repository", true}});
   const auto& pos = a.Positional();
-  if (pos.empty()) throw UsageError("list or remove?");
+  if (pos.empty()) throw tUsageError("list or remove?");
   if (pos[0] == "list") {
-    if (pos.size() != 1) throw UsageError("list takes no arguments");
+    if (pos.size() != 1) throw tUsageError("list takes no arguments");
     auto repo = OpenRepository(a, false);
     SetCRCRepository(nullptr);
     for (const auto& [crc, size] : repo->Entries()) std::printf("%08" PRIX32 "\t%" PRIu32 "\n", crc, size);
     return 0;
   }
   if (pos[0] == "remove") {
-    if (pos.size() != 3) throw UsageError("remove takes a CRC and a size");
+    if (pos.size() != 3) throw tUsageError("remove takes a CRC and a size");
     const uint32_t crc = ParseNumber(pos[1], 16, "CRC");
     const uint32_t size = ParseNumber(pos[2], 10, "size");
     auto repo = OpenRepository(a, true);
@@ -395,7 +395,7 @@ int RunBlacklist(const std::vector<std::string>& args) {
     repo->WriteBack();
     return 0;
   }
-  throw UsageError("unknown blacklist command '" + pos[0] + "'");
+  throw tUsageError("unknown blacklist command '" + pos[0] + "'");
 }
 
 }  // namespace paravis::cli

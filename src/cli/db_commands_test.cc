@@ -13,13 +13,13 @@ namespace {
 
 using testing::BuiltProgram;
 using testing::RunProgram;
-using testing::TempDir;
+using testing::tTempDir;
 namespace fs = std::filesystem;
 
 const std::string kCli = BuiltProgram("src/cli/paravis-cli").string();
 
 TEST(DbCommands, CreateMakesAnEmptyDatabaseAndRefusesAnExistingFile) {
-  TempDir dir;
+  tTempDir dir;
   const std::string db = (dir.path() / "new.pvi").string();
   auto r = RunProgram({kCli, "create", db});
   EXPECT_EQ(r.exit_code, 0) << r.err;
@@ -31,7 +31,7 @@ TEST(DbCommands, CreateMakesAnEmptyDatabaseAndRefusesAnExistingFile) {
 }
 
 TEST(DbCommands, ListPrintsRecordsInTheChosenOrder) {
-  TempDir dir;
+  tTempDir dir;
   const std::string present = dir.WriteFile("b.png", "x").string();
   const std::string db = (dir.path() / "db.pvi").string();
   const double date = 45000.5;  // 2023-03-15 12:00:00
@@ -77,7 +77,7 @@ TEST(DbCommands, ListPrintsRecordsInTheChosenOrder) {
 }
 
 TEST(DbCommands, InfoPrintsTheStatisticsRows) {
-  TempDir dir;
+  tTempDir dir;
   const std::string db = (dir.path() / "db.pvi").string();
   testing::CreateDatabase(
       db, {{.path = "/gone/1.jpg", .file_size = 2048 * 1024}, {.path = "/gone/2.jpg", .file_size = 1023}});
@@ -98,7 +98,7 @@ TEST(DbCommands, InfoPrintsTheStatisticsRows) {
 }
 
 TEST(DbCommands, ReadingCommandsRefuseMissingOrInvalidDatabasesAndOpenReadOnly) {
-  TempDir dir;
+  tTempDir dir;
   const std::string missing = (dir.path() / "missing.pvi").string();
   for (const char* cmd : {"info", "list"}) {
     auto r = RunProgram({kCli, cmd, missing});

@@ -13,10 +13,10 @@ namespace paravis {
 namespace {
 
 using testing::BuiltProgram;
-using testing::ProgramOptions;
 using testing::ReadFileBytes;
 using testing::RunProgram;
-using testing::TempDir;
+using testing::tProgramOptions;
+using testing::tTempDir;
 namespace fs = std::filesystem;
 
 const std::string kCli = BuiltProgram("src/cli/paravis-cli").string();
@@ -28,13 +28,13 @@ class DbMaintenanceCommands : public ::testing::Test {
     return dir_.WriteFile(name, content).string();
   }
   std::string Path(const std::string& name) const { return (dir_.path() / name).string(); }
-  testing::ProgramResult Run(std::vector<std::string> args) {
+  testing::tProgramResult Run(std::vector<std::string> args) {
     args.insert(args.begin(), kCli);
-    ProgramOptions o;
+    tProgramOptions o;
     o.home_root = dir_.path() / "home";
     return RunProgram(args, o);
   }
-  TempDir dir_;
+  tTempDir dir_;
 };
 
 TEST_F(DbMaintenanceCommands, DeleteFeedsTheBlacklistWhichCanBeListedAndEdited) {

@@ -8,16 +8,16 @@
 
 namespace paravis::cli {
 
-const std::vector<OptionSpec> kOpenOptions = {{"skip-existence-check"}, {"read-only"}, {"yes"}, {"repository", true}};
+const std::vector<tOptionSpec> kOpenOptions = {{"skip-existence-check"}, {"read-only"}, {"yes"}, {"repository", true}};
 
-std::vector<OptionSpec> WithOpenOptions(std::vector<OptionSpec> more) {
+std::vector<tOptionSpec> WithOpenOptions(std::vector<tOptionSpec> more) {
   more.insert(more.end(), kOpenOptions.begin(), kOpenOptions.end());
   return more;
 }
 
-const std::string& OnlyDatabase(const Args& a) {
-  if (a.Positional().empty()) throw UsageError("no database given");
-  if (a.Positional().size() > 1) throw UsageError("more than one database given");
+const std::string& OnlyDatabase(const tArgs& a) {
+  if (a.Positional().empty()) throw tUsageError("no database given");
+  if (a.Positional().size() > 1) throw tUsageError("more than one database given");
   return a.Positional()[0];
 }
 
@@ -32,7 +32,7 @@ void RequireFolder(const std::string& path) {
     throw EInfMsg::Fmt("\"%s\" is not a folder", path.c_str());
 }
 
-std::string DestinationFolder(const Args& a) {
+std::string DestinationFolder(const tArgs& a) {
   if (!a.Has("move-to") && !a.Has("copy-to")) return {};
   const std::string folder = a.Value("move-to").value_or(a.Value("copy-to").value_or(""));
   RequireFolder(folder);
@@ -45,7 +45,7 @@ void ReportErrors(tObjectOwningStringList& errors, bool* failed) {
   errors.Clear();
 }
 
-std::unique_ptr<tCombination> OpenExisting(const Args& a, const std::string& path, bool read_only, bool* failed,
+std::unique_ptr<tCombination> OpenExisting(const tArgs& a, const std::string& path, bool read_only, bool* failed,
                                            TPVIProgressEvent progress) {
   RequireExisting(path);
   tCombination::Options options;
@@ -58,7 +58,7 @@ std::unique_ptr<tCombination> OpenExisting(const Args& a, const std::string& pat
   return combi;
 }
 
-std::unique_ptr<tPVI> OpenWritable(const Args& a, const std::string& path, const char* refusal) {
+std::unique_ptr<tPVI> OpenWritable(const tArgs& a, const std::string& path, const char* refusal) {
   RequireExisting(path);
   auto db = std::make_unique<tPVI>(path, tPVIOptions{.read_only = a.Has("read-only"),
                                                      .skip_existence_check = a.Has("skip-existence-check"),
@@ -73,7 +73,7 @@ void tRepositoryRelease::operator()(tCRCList* repository) const {
   delete repository;
 }
 
-tOpenRepository OpenRepository(const Args& a, bool writable) {
+tOpenRepository OpenRepository(const tArgs& a, bool writable) {
   tCRCRepositoryPaths paths = DefaultCRCRepositoryPaths();
   if (auto file = a.Value("repository")) paths = {*file, ""};
   try {

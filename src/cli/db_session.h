@@ -17,13 +17,13 @@ namespace paravis::cli {
 
 /// The options of every command that opens an existing database:
 /// --skip-existence-check, --read-only, --yes, --repository FILE.
-extern const std::vector<OptionSpec> kOpenOptions;
+extern const std::vector<tOptionSpec> kOpenOptions;
 /// `more` followed by kOpenOptions.
-std::vector<OptionSpec> WithOpenOptions(std::vector<OptionSpec> more);
+std::vector<tOptionSpec> WithOpenOptions(std::vector<tOptionSpec> more);
 
-/// The only positional word, the database; UsageError when there is none or
+/// The only positional word, the database; tUsageError when there is none or
 /// more than one.
-const std::string& OnlyDatabase(const Args& a);
+const std::string& OnlyDatabase(const tArgs& a);
 
 /// Throws "\"PATH\" does not exist" when nothing is at `path`.
 void RequireExisting(const std::string& path);
@@ -31,7 +31,7 @@ void RequireExisting(const std::string& path);
 void RequireFolder(const std::string& path);
 /// The folder of --move-to or --copy-to, checked and made a full path; empty
 /// when neither is given (the files are deleted).
-std::string DestinationFolder(const Args& a);
+std::string DestinationFolder(const tArgs& a);
 
 /// Writes the lines of an error list to stderr and empties it; sets `*failed`
 /// when there were any.
@@ -41,11 +41,11 @@ void ReportErrors(tObjectOwningStringList& errors, bool* failed);
 /// the terminal's questions and progress bar; read-only when asked here or
 /// with --read-only. Failures of members are reported on stderr and set
 /// `*failed`.
-std::unique_ptr<tCombination> OpenExisting(const Args& a, const std::string& path, bool read_only = true,
+std::unique_ptr<tCombination> OpenExisting(const tArgs& a, const std::string& path, bool read_only = true,
                                            bool* failed = nullptr, TPVIProgressEvent progress = ProgressBar());
 /// Opens one database for writing; throws "\"PATH\": `refusal`" when it can
 /// only be read.
-std::unique_ptr<tPVI> OpenWritable(const Args& a, const std::string& path, const char* refusal);
+std::unique_ptr<tPVI> OpenWritable(const tArgs& a, const std::string& path, const char* refusal);
 
 /// Takes the CRC repository out of the database services when released.
 struct tRepositoryRelease {
@@ -55,6 +55,6 @@ using tOpenRepository = std::unique_ptr<tCRCList, tRepositoryRelease>;
 /// Opens the CRC repository (--repository FILE, else the user's one) and
 /// installs it for the database services until it is released. Writable
 /// opens take its lock and fail with the start-up message when it is held.
-tOpenRepository OpenRepository(const Args& a, bool writable);
+tOpenRepository OpenRepository(const tArgs& a, bool writable);
 
 }  // namespace paravis::cli

@@ -117,19 +117,19 @@ bool TestHost(const tZWServer& s, tTotals& totals, std::string& text) {
 }  // namespace
 
 int RunEngines(const std::vector<std::string>& args) {
-  Args a(args, {{"engine-token", true}, {"engine-ca", true}});
+  tArgs a(args, {{"engine-token", true}, {"engine-ca", true}});
   const auto& pos = a.Positional();
-  if (pos.empty()) throw UsageError("list, set or test?");
+  if (pos.empty()) throw tUsageError("list, set or test?");
   const std::string& what = pos[0];
   const std::vector<std::string> specs(pos.begin() + 1, pos.end());
   if (what == "list") {
-    if (!specs.empty()) throw UsageError("list takes no arguments");
+    if (!specs.empty()) throw tUsageError("list takes no arguments");
     for (const tZWServer& s : GetZWSERVERs())
       std::printf("%s\t%d\t%s\n", s.host.c_str(), s.count, s.token_file.c_str());
     return 0;
   }
   if (what == "set") {
-    if (specs.empty()) throw UsageError("set needs at least one ENGINE");
+    if (specs.empty()) throw tUsageError("set needs at least one ENGINE");
     SetZWSERVERs(EnginesFromSpecs(specs, a));
     return 0;
   }
@@ -151,7 +151,7 @@ int RunEngines(const std::vector<std::string>& args) {
                 FormatNumber(totals.mhz / 1000.0).c_str(), FormatNumber(totals.mb / 1024.0).c_str());
     return failed ? 1 : 0;
   }
-  throw UsageError("unknown engines command \"" + what + "\"");
+  throw tUsageError("unknown engines command \"" + what + "\"");
 }
 
 }  // namespace paravis::cli

@@ -70,7 +70,7 @@ class Identifier {
   void File(const std::string& path) {
     TGraphicInfo info;
     try {
-      TFileStreamWithStoredFileName file(path, FileMode::Read);
+      TFileStreamWithStoredFileName file(path, tFileMode::Read);
       struct stat st {};
       if (::fstat(file.Handle(), &st) != 0) throw EStreamError(std::strerror(errno));
       // Pipes and devices have no content to look at.
@@ -143,8 +143,8 @@ class Identifier {
 }  // namespace
 
 int RunIdentify(const std::vector<std::string>& args) {
-  Args a(args, {{"json"}});
-  if (a.Positional().empty()) throw UsageError("no PATH given");
+  tArgs a(args, {{"json"}});
+  if (a.Positional().empty()) throw tUsageError("no PATH given");
   Identifier identifier(a.Has("json"));
   for (const std::string& path : a.Positional()) identifier.Path(path);
   return identifier.Finish();

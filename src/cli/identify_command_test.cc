@@ -13,7 +13,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::BuiltProgram;
 using testing::RunProgram;
-using testing::TempDir;
+using testing::tTempDir;
 
 const std::string kCli = BuiltProgram("src/cli/paravis-cli").string();
 const fs::path kFormats = fs::path(PARAVIS_TESTDATA) / "formats";
@@ -21,9 +21,9 @@ const fs::path kFormats = fs::path(PARAVIS_TESTDATA) / "formats";
 std::string Fixture(const char* name) { return testing::ReadFileBytes(kFormats / name); }
 
 TEST(IdentifyCommand, WalksFoldersInByteOrderListingRegularFilesOnly) {
-  TempDir outside;
+  tTempDir outside;
   const auto jpeg = outside.WriteFile("x.jpg", Fixture("jpeg.jpg"));
-  TempDir dir;
+  tTempDir dir;
   const fs::path& root = dir.path();
   dir.WriteFile("B.gif", Fixture("gif.gif"));
   dir.WriteFile("a.txt", "not a picture\n");
@@ -47,7 +47,7 @@ TEST(IdentifyCommand, WalksFoldersInByteOrderListingRegularFilesOnly) {
 }
 
 TEST(IdentifyCommand, UnopenableFileGivesTheZeroLineAndExitCode1) {
-  TempDir dir;
+  tTempDir dir;
   const auto png = dir.WriteFile("p.png", Fixture("png.png")).string();
   const auto missing = (dir.path() / "missing.jpg").string();
   const auto gif = dir.WriteFile("g.gif", Fixture("gif.gif")).string();
@@ -60,7 +60,7 @@ TEST(IdentifyCommand, UnopenableFileGivesTheZeroLineAndExitCode1) {
 }
 
 TEST(IdentifyCommand, JsonKeepsUtf8AndEscapesOtherBytes) {
-  TempDir dir;
+  tTempDir dir;
   dir.WriteFile("gr\xc3\xbcn \"q\".png", Fixture("png.png"));
   dir.WriteFile("raw\xff.wmf", Fixture("wmf.wmf"));
   auto r = RunProgram({kCli, "identify", "--json", dir.path().string()});
@@ -75,12 +75,12 @@ TEST(IdentifyCommand, JsonKeepsUtf8AndEscapesOtherBytes) {
                 p +
                 "raw\\udcff.wmf\"}\n"
                 "]\n");
-  TempDir empty;
+  tTempDir empty;
   EXPECT_EQ(RunProgram({kCli, "identify", "--json", empty.path().string()}).out, "[]\n");
 }
 
 TEST(IdentifyCommand, PictureOverThePixelLimitIsListedAndMarked) {
-  TempDir dir;
+  tTempDir dir;
   std::string png = Fixture("png.png");
   png[17] = 0x01, png[18] = png[19] = 0;  // 65536 x 65536
   png[21] = 0x01, png[22] = png[23] = 0;

@@ -59,8 +59,8 @@ void WriteBmpFile(const std::string& path, const tBitmap24& bmp) {
 }  // namespace
 
 int RunRender(const std::vector<std::string>& args) {
-  Args a(args, {{"scale", true}});
-  if (a.Positional().size() != 2) throw UsageError("expected FILE and OUT.bmp");
+  tArgs a(args, {{"scale", true}});
+  if (a.Positional().size() != 2) throw tUsageError("expected FILE and OUT.bmp");
   int scale = 0;
   if (auto v = a.Value("scale")) {
     if (*v == "1")
@@ -72,13 +72,13 @@ int RunRender(const std::vector<std::string>& args) {
     else if (*v == "8")
       scale = 3;
     else
-      throw UsageError("--scale must be 1, 2, 4 or 8");
+      throw tUsageError("--scale must be 1, 2, 4 or 8");
   }
   const std::string& in = a.Positional()[0];
   const std::string& out = a.Positional()[1];
   std::unique_ptr<tPicture> pic;
   try {
-    TFileStreamWithStoredFileName file(in, FileMode::Read);
+    TFileStreamWithStoredFileName file(in, tFileMode::Read);
     pic = LoadGenericGraphic(file, true, scale);
   } catch (const EFOpenError& e) {
     std::fprintf(stderr, "paravis-cli render: %s\n", e.what());
@@ -87,7 +87,7 @@ int RunRender(const std::vector<std::string>& args) {
     std::fprintf(stderr, "paravis-cli render: cannot load \"%s\": %s\n", in.c_str(), e.what());
     return 1;
   }
-  EnsurePicIsBMP(*pic, RGBColor{0, 0, 0, false});
+  EnsurePicIsBMP(*pic, tRGBColor{0, 0, 0, false});
   WriteBmpFile(out, pic->bitmap);
   return 0;
 }

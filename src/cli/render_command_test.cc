@@ -13,7 +13,7 @@ namespace {
 using testing::BuiltProgram;
 using testing::ReadFileBytes;
 using testing::RunProgram;
-using testing::TempDir;
+using testing::tTempDir;
 namespace fs = std::filesystem;
 
 const std::string kCli = BuiltProgram("src/cli/paravis-cli").string();
@@ -25,7 +25,7 @@ uint32_t Le32(const std::string& s, size_t at) {
 }
 
 TEST(Render, WritesThePictureAsA24BitBmp) {
-  TempDir dir;
+  tTempDir dir;
   const std::string out = (dir.path() / "out.bmp").string();
   auto r = RunProgram({kCli, "render", kFormats + "png.png", out});
   ASSERT_EQ(r.exit_code, 0) << r.err;
@@ -46,7 +46,7 @@ TEST(Render, WritesThePictureAsA24BitBmp) {
 }
 
 TEST(Render, ScaleReducesJpegWhileDecoding) {
-  TempDir dir;
+  tTempDir dir;
   const std::string out = (dir.path() / "small.bmp").string();
   auto r = RunProgram({kCli, "render", kFormats + "jpeg.jpg", out, "--scale", "8"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
@@ -58,7 +58,7 @@ TEST(Render, ScaleReducesJpegWhileDecoding) {
 }
 
 TEST(Render, UnloadableInputFailsNamingTheFileAndKeepsTheOldOutput) {
-  TempDir dir;
+  tTempDir dir;
   const std::string out = (dir.path() / "out.bmp").string();
   dir.WriteFile("out.bmp", "old");
   struct {

@@ -61,7 +61,7 @@ const char kScanUsage[] =
     "  --move-faulty DIR    move pictures the engine cannot read into DIR\n"
     "                       and log them in DIR/!Faulty Pictures.TXT\n";
 
-const std::vector<OptionSpec> kESPOptions = {{"esp"}, {"min-width", true}, {"min-height", true}, {"esp-mode", true}};
+const std::vector<tOptionSpec> kESPOptions = {{"esp"}, {"min-width", true}, {"min-height", true}, {"esp-mode", true}};
 
 namespace {
 
@@ -70,7 +70,7 @@ void OnStopSignal(int) { g_stop = 1; }
 
 int32_t ParseCount(const std::string& option, const std::string& text) {
   if (text.empty() || text.size() > 9 || !std::all_of(text.begin(), text.end(), ::isdigit))
-    throw UsageError("--" + option + " needs a number, not \"" + text + "\"");
+    throw tUsageError("--" + option + " needs a number, not \"" + text + "\"");
   return std::stoi(text);
 }
 
@@ -84,7 +84,7 @@ TGraphicTypes ParseTypes(const std::string& list) {
     start = end + 1;
     if (word.empty()) continue;
     bool found = false;
-    for (const ScanFilter& f : ScanFilters()) {
+    for (const tScanFilter& f : ScanFilters()) {
       std::string a = word, b(f.cli_name);
       for (auto& c : a) c = char(std::toupper(static_cast<unsigned char>(c)));
       for (auto& c : b) c = char(std::toupper(static_cast<unsigned char>(c)));
@@ -93,7 +93,7 @@ TGraphicTypes ParseTypes(const std::string& list) {
         found = true;
       }
     }
-    if (!found) throw UsageError("unknown picture type \"" + word + "\" in --types");
+    if (!found) throw tUsageError("unknown picture type \"" + word + "\" in --types");
   }
   if (set == 0) throw EInfMsg("No file type for scanning was selected!");
   return set;
@@ -156,7 +156,7 @@ void EnsureCoreApplication() {
   if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
 }
 
-tESP ESPFromArgs(const Args& a) {
+tESP ESPFromArgs(const tArgs& a) {
   tESP esp = LoadESP();
   int32_t w = esp.min_width, h = esp.min_height;
   if (auto v = a.Value("min-width")) w = ParseCount("min-width", *v);
@@ -170,7 +170,7 @@ tESP ESPFromArgs(const Args& a) {
       esp.use_pixel = false;
       esp.use_xy = true;
     } else {
-      throw UsageError("--esp-mode is pixels or xy, not \"" + *mode + "\"");
+      throw tUsageError("--esp-mode is pixels or xy, not \"" + *mode + "\"");
     }
   }
   esp.enabled = a.Has("esp") || a.Has("min-width") || a.Has("min-height") || a.Has("esp-mode");
@@ -179,7 +179,7 @@ tESP ESPFromArgs(const Args& a) {
 
 /// The file an option names, made absolute (the engine settings outlive the
 /// working folder); empty when the option is not given.
-static std::string ExistingFileArgument(const Args& a, const char* option) {
+static std::string ExistingFileArgument(const tArgs& a, const char* option) {
   const auto value = a.Value(option);
   if (!value || value->empty()) return {};
   struct stat st {};
@@ -188,14 +188,14 @@ static std::string ExistingFileArgument(const Args& a, const char* option) {
   return std::filesystem::absolute(*value).lexically_normal().string();
 }
 
-std::vector<tZWServer> EnginesFromSpecs(const std::vector<std::string>& specs, const Args& a) {
+std::vector<tZWServer> EnginesFromSpecs(const std::vector<std::string>& specs, const tArgs& a) {
   std::vector<tZWServer> servers;
   for (const std::string& host_spec : specs) {
     tZWServer s;
     try {
       s = ParseEngineSpec(host_spec);
     } catch (const std::invalid_argument& e) {
-      throw UsageError(e.what());
+      throw tUsageError(e.what());
     }
     if (s.host != "*") {
       s.token_file = ExistingFileArgument(a, "engine-token");
@@ -207,15 +207,15 @@ std::vector<tZWServer> EnginesFromSpecs(const std::vector<std::string>& specs, c
 }
 
 int RunScan(const std::vector<std::string>& args) {
-  std::vector<OptionSpec> specs = {
+  std::vector<tOptionSpec> specs = {
       {"db-dirs"},         {"recursive"},        {"types", true}, {"engine", true, true}, {"engine-token", true},
       {"engine-ca", true}, {"move-faulty", true}};
   specs.insert(specs.end(), kESPOptions.begin(), kESPOptions.end());
-  Args a(args, specs);
+  tArgs a(args, specs);
   const auto& pos = a.Positional();
-  if (pos.empty()) throw UsageError("the database is missing");
+  if (pos.empty()) throw tUsageError("the database is missing");
   const bool db_dirs = a.Has("db-dirs");
-  if (db_dirs && pos.size() > 1) throw UsageError("give folders or --db-dirs, not both");
+  if (db_dirs && pos.size() > 1) throw tUsageError("give folders or --db-dirs, not both");
   if (!db_dirs && pos.size() < 2) throw EInfMsg("Select a directory which should be scanned first!");
   const TGraphicTypes types = a.Has("types") ? ParseTypes(*a.Value("types")) : DefaultScanTypes();
   const tESP esp = ESPFromArgs(a);

@@ -11,13 +11,13 @@
 namespace paravis::cli {
 
 /// The options of the extended scan properties.
-extern const std::vector<OptionSpec> kESPOptions;
+extern const std::vector<tOptionSpec> kESPOptions;
 /// The stored properties, overridden by --min-width, --min-height and
 /// --esp-mode; `enabled` is set by --esp or by any of those options.
-tESP ESPFromArgs(const Args& a);
+tESP ESPFromArgs(const tArgs& a);
 /// Engine hosts from the ENGINE words; --engine-token and --engine-ca apply to
-/// the remote hosts. Throws UsageError on a malformed ENGINE.
-std::vector<tZWServer> EnginesFromSpecs(const std::vector<std::string>& specs, const Args& a);
+/// the remote hosts. Throws tUsageError on a malformed ENGINE.
+std::vector<tZWServer> EnginesFromSpecs(const std::vector<std::string>& specs, const tArgs& a);
 /// Makes sure a Qt core application exists (engine events need its loop).
 void EnsureCoreApplication();
 

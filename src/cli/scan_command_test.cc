@@ -43,14 +43,14 @@ class ScanCommandTest : public ::testing::Test {
     options_.home_root = dir_.path() / "home";
     options_.env = {{"ZOOMWELL_EXE", Zoomwell()}};
   }
-  testing::ProgramResult Run(std::vector<std::string> args) {
+  testing::tProgramResult Run(std::vector<std::string> args) {
     args.insert(args.begin(), Cli());
     return testing::RunProgram(args, options_);
   }
-  testing::TempDir dir_;
+  testing::tTempDir dir_;
   fs::path pics_;
   std::string db_;
-  testing::ProgramOptions options_;
+  testing::tProgramOptions options_;
 };
 
 TEST_F(ScanCommandTest, ScansIntoANewDatabaseAndARescanAddsNothing) {

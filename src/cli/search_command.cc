@@ -88,35 +88,35 @@ const char kSearchUsage[] =
 
 namespace {
 
-const std::vector<OptionSpec> kSearchOptions = {{"preset", true},
-                                                {"color", true},
-                                                {"disturbance", true},
-                                                {"trash", true},
-                                                {"intensity", true},
-                                                {"inbound", true, true},
-                                                {"inbound-substring", true},
-                                                {"exclusive"},
-                                                {"same-dims"},
-                                                {"crc"},
-                                                {"grouped"},
-                                                {"second-order", true},
-                                                {"format", true},
-                                                {"export", true},
-                                                {"skip-existence-check"},
-                                                {"overkill"},
-                                                {"delete"},
-                                                {"permanent"},
-                                                {"move-to", true},
-                                                {"copy-to", true},
-                                                {"yes"},
-                                                {"repository", true}};
+const std::vector<tOptionSpec> kSearchOptions = {{"preset", true},
+                                                 {"color", true},
+                                                 {"disturbance", true},
+                                                 {"trash", true},
+                                                 {"intensity", true},
+                                                 {"inbound", true, true},
+                                                 {"inbound-substring", true},
+                                                 {"exclusive"},
+                                                 {"same-dims"},
+                                                 {"crc"},
+                                                 {"grouped"},
+                                                 {"second-order", true},
+                                                 {"format", true},
+                                                 {"export", true},
+                                                 {"skip-existence-check"},
+                                                 {"overkill"},
+                                                 {"delete"},
+                                                 {"permanent"},
+                                                 {"move-to", true},
+                                                 {"copy-to", true},
+                                                 {"yes"},
+                                                 {"repository", true}};
 
-int32_t ParseInt(const Args& a, const char* name, int32_t lo, int32_t hi) {
+int32_t ParseInt(const tArgs& a, const char* name, int32_t lo, int32_t hi) {
   const std::string text = *a.Value(name);
   int32_t v = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
   if (ec != std::errc() || end != text.data() + text.size() || v < lo || v > hi)
-    throw UsageError(StrFormat("--%s must be a number from %d to %d, not \"%s\"", name, lo, hi, text.c_str()));
+    throw tUsageError(StrFormat("--%s must be a number from %d to %d, not \"%s\"", name, lo, hi, text.c_str()));
   return v;
 }
 
@@ -127,7 +127,7 @@ SortOrderType ParseSecondOrder(const std::string& name) {
       {"extents", SortOrderType::sotPicExtends}, {"crc", SortOrderType::sotCRC}};
   for (auto& [n, o] : kOrders)
     if (name == n) return o;
-  throw UsageError("unknown second order \"" + name + "\"");
+  throw tUsageError("unknown second order \"" + name + "\"");
 }
 
 /// What the words ask for beyond plain flags, checked before anything is
@@ -140,24 +140,24 @@ struct tSearchRequest {
   std::string destination;  ///< --move-to or --copy-to folder; empty: delete
 };
 
-tSearchRequest ParseRequest(const Args& a) {
-  if (a.Positional().size() != 1) throw UsageError("one database is needed");
+tSearchRequest ParseRequest(const tArgs& a) {
+  if (a.Positional().size() != 1) throw tUsageError("one database is needed");
   const bool inbound = a.Has("inbound") || a.Has("inbound-substring");
-  if (a.Has("same-dims") && inbound) throw UsageError("--same-dims cannot be used with an inbound directory");
-  if (a.Has("exclusive") && !inbound) throw UsageError("--exclusive needs an inbound directory");
-  if (a.Has("second-order") && !a.Has("grouped")) throw UsageError("--second-order needs --grouped");
+  if (a.Has("same-dims") && inbound) throw tUsageError("--same-dims cannot be used with an inbound directory");
+  if (a.Has("exclusive") && !inbound) throw tUsageError("--exclusive needs an inbound directory");
+  if (a.Has("second-order") && !a.Has("grouped")) throw tUsageError("--second-order needs --grouped");
   const int modes = int(a.Has("permanent")) + int(a.Has("move-to")) + int(a.Has("copy-to"));
-  if (modes > 1) throw UsageError("--permanent, --move-to and --copy-to exclude each other");
-  if (modes > 0 && !a.Has("delete")) throw UsageError("--permanent, --move-to and --copy-to need --delete");
+  if (modes > 1) throw tUsageError("--permanent, --move-to and --copy-to exclude each other");
+  if (modes > 0 && !a.Has("delete")) throw tUsageError("--permanent, --move-to and --copy-to need --delete");
   tSearchRequest r;
   r.format = a.Value("format").value_or("blocks");
   if (r.format != "blocks" && r.format != "tsv" && r.format != "json")
-    throw UsageError("unknown format \"" + r.format + "\"");
+    throw tUsageError("unknown format \"" + r.format + "\"");
   r.second_order = ParseSecondOrder(a.Value("second-order").value_or("picdim"));
 
   if (auto preset = a.Value("preset")) {
     const tTolerancePreset* p = FindPresetByName(*preset);
-    if (!p) throw UsageError("unknown preset \"" + *preset + "\"");
+    if (!p) throw tUsageError("unknown preset \"" + *preset + "\"");
     r.tolerance.ApplyPreset(p->tag);
   }
   if (a.Has("color")) r.tolerance.SetColor(ParseInt(a, "color", 0, kColorToleranceMax));
@@ -172,7 +172,7 @@ tSearchRequest ParseRequest(const Args& a) {
 
 /// The duplicate search (or with --crc the exact-copy search) into `result`;
 /// returns its message.
-std::string Search(tPVI& db, const Args& a, const tSearchRequest& r, TGroupedThumbList& result,
+std::string Search(tPVI& db, const tArgs& a, const tSearchRequest& r, TGroupedThumbList& result,
                    const TPVIProgressEvent& progress) {
   std::string message;
   if (a.Has("crc")) {
@@ -229,7 +229,7 @@ void Print(const TGroupedThumbList& list, const std::string& format) {
 }
 
 /// The result to stdout and to the --export file.
-void Output(const TGroupedThumbList& shown, const Args& a, const std::string& format) {
+void Output(const TGroupedThumbList& shown, const tArgs& a, const std::string& format) {
   if (auto file = a.Value("export")) ExportResultToFile(shown, *file);
   if (!a.Has("export") || a.Has("format")) Print(shown, format);
   std::fflush(stdout);
@@ -237,7 +237,7 @@ void Output(const TGroupedThumbList& shown, const Args& a, const std::string& fo
 
 /// Deletes, moves or copies the marked pictures of `shown`; error lines and
 /// what was done go to stderr.
-void RemoveMarked(tPVI& db, const TGroupedThumbList& shown, const Args& a, const std::string& destination,
+void RemoveMarked(tPVI& db, const TGroupedThumbList& shown, const tArgs& a, const std::string& destination,
                   tCRCList& repository, bool& failed) {
   std::vector<tThumb*> entries;
   for (int32_t i = 0; i < shown.Count(); ++i) entries.push_back(shown.Objects(i));
@@ -256,7 +256,7 @@ void RemoveMarked(tPVI& db, const TGroupedThumbList& shown, const Args& a, const
 }  // namespace
 
 int RunSearch(const std::vector<std::string>& args) {
-  Args a(args, kSearchOptions);
+  tArgs a(args, kSearchOptions);
   const tSearchRequest request = ParseRequest(a);
   const bool remove = a.Has("delete");
   RequireExisting(request.database);

@@ -14,13 +14,13 @@ namespace {
 using testing::BuiltProgram;
 using testing::ReadFileBytes;
 using testing::RunProgram;
-using testing::TempDir;
+using testing::tTempDir;
 namespace fs = std::filesystem;
 
 const std::string kCli = BuiltProgram("src/cli/paravis-cli").string();
 
 /// The record of `path` as a scan makes it: the file's size and CRC-32.
-testing::TestRecord Scanned(const std::string& path, uint8_t seed) {
+testing::tTestRecord Scanned(const std::string& path, uint8_t seed) {
   const std::string bytes = ReadFileBytes(path);
   return {.path = path, .file_size = uint32_t(bytes.size()), .crc = CalcCRC(bytes.data(), bytes.size()), .seed = seed};
 }
@@ -28,7 +28,7 @@ testing::TestRecord Scanned(const std::string& path, uint8_t seed) {
 /// a, b, c with the same thumb (c the largest file), d unlike them; a, b
 /// and d hold the same bytes. All four files exist as recorded.
 struct Fixture {
-  TempDir dir;
+  tTempDir dir;
   std::string db = (dir.path() / "db.pvi").string();
   std::string a = dir.WriteFile("a.jpg", std::string(100, 'x')).string(),
               b = dir.WriteFile("b.jpg", std::string(100, 'x')).string(),
@@ -103,7 +103,7 @@ TEST(SearchCommand, OverkillDeleteKeepsTheBestCopyOfEachGroup) {
 // record and marks d.jpg, the intact copy: it must stay. x.jpg and y.jpg
 // are a sound pair: y.jpg goes.
 TEST(SearchCommand, AStaleRecordNeverCostsTheIntactCopy) {
-  TempDir dir;
+  tTempDir dir;
   const std::string db = (dir.path() / "db.pvi").string(), out = (dir.path() / "out").string();
   fs::create_directories(out);
   const std::string a = dir.WriteFile("tr/a.jpg", "photo one").string(),

@@ -29,7 +29,7 @@ class CRCRepositoryTest : public ::testing::Test {
  protected:
   std::string Repo() const { return (tmp_.path() / "data" / "Paravis" / "CRCrepos.dat").string(); }
   std::string Old() const { return (tmp_.path() / "paravis.CRC").string(); }
-  testing::TempDir tmp_;
+  testing::tTempDir tmp_;
 };
 
 TEST_F(CRCRepositoryTest, FirstStartCreatesTheFileAndCopiesAnOldOneOnce) {

@@ -20,7 +20,7 @@ namespace {
 
 using testing::CreateDatabase;
 using testing::ReadFileBytes;
-using testing::TestRecord;
+using testing::tTestRecord;
 namespace fs = std::filesystem;
 
 std::string MessageOf(const std::function<void()>& f) {
@@ -66,7 +66,7 @@ class MaintenanceTest : public ::testing::Test {
   std::unique_ptr<tPVI> OpenWritable(const std::string& file) {
     return std::make_unique<tPVI>(file, tPVIOptions{.skip_existence_check = true});
   }
-  testing::TempDir tmp_;
+  testing::tTempDir tmp_;
 };
 
 TEST_F(MaintenanceTest, ReorganisingKeepsExistingPicturesInPathOrderAndIsRepeatable) {
@@ -195,7 +195,7 @@ TEST_F(MaintenanceTest, AGroupsMarkedCopiesStayWithoutAnIntactUnmarkedMember) {
       {"g4copy2.jpg", 4, true, "photo four", "photo four"},  // stays
       {"single.jpg", 0, true, "single", "changed"},          // no group: goes
   };
-  std::vector<testing::TestRecord> records;
+  std::vector<testing::tTestRecord> records;
   for (const Case& c : cases)
     records.push_back({.path = Missing(c.name),
                        .file_size = uint32_t(c.recorded.size()),
@@ -439,7 +439,7 @@ TEST_F(MaintenanceTest, AbortedOrFailedConversionLeavesTheOldFileAsItWas) {
 // ---- crash safety of whole-file rewrites ----
 
 TEST_F(MaintenanceTest, KilledReorganisationAndRepositoryWriteBackLeaveAWholeFile) {
-  std::vector<TestRecord> records;
+  std::vector<tTestRecord> records;
   for (int i = 0; i < 200; ++i)
     records.push_back({.path = Picture("p/" + std::to_string(i) + ".jpg"), .crc = uint32_t(i)});
   CreateDatabase(Db(), records);

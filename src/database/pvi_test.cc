@@ -21,7 +21,7 @@ namespace {
 using testing::CreateDatabase;
 using testing::OpenForReading;
 using testing::ReadFileBytes;
-using testing::TestRecord;
+using testing::tTestRecord;
 namespace fs = std::filesystem;
 
 // ---- hand-built files: offsets written out here on purpose, independent of
@@ -73,7 +73,7 @@ std::string MessageOf(const std::function<void()>& f) {
 class PVITest : public ::testing::Test {
  protected:
   fs::path Db(const std::string& name = "db.pvi") const { return tmp_.path() / name; }
-  testing::TempDir tmp_;
+  testing::tTempDir tmp_;
 };
 
 TEST_F(PVITest, NewFileIsTheBareHeaderAndWritableEvenWhenReadOnlyWasAsked) {
@@ -365,7 +365,7 @@ TEST_F(PVITest, ExistenceCheckMarksMissingPicturesUnlessSkipped) {
 }
 
 TEST_F(PVITest, LoadingReportsProgressAndCanBeAborted) {
-  std::vector<TestRecord> records;
+  std::vector<tTestRecord> records;
   for (int i = 0; i < 1000; ++i)  // records of varying length
     records.push_back({.path = "/p/" + std::string(size_t(i % 97), 'x') + std::to_string(i)});
   CreateDatabase(Db(), records);
@@ -409,7 +409,7 @@ TEST_F(PVITest, LoadingReportsProgressAndCanBeAborted) {
 // has mapped vanish (or read as zeros up to the end of the last page), which
 // must give an error naming the file, not a crash or made-up records.
 TEST_F(PVITest, FileShortenedWhileLoadingIsAnError) {
-  std::vector<TestRecord> records;
+  std::vector<tTestRecord> records;
   for (int i = 0; i < 1000; ++i) records.push_back({.path = "/p/" + std::to_string(i)});
   for (const int64_t cut_behind : {0, 100, 4096, 5000}) {
     fs::remove(Db());

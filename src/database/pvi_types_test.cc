@@ -132,7 +132,7 @@ TEST(PVItemTest, CompressionPercent) {
 }
 
 TEST(PVItemTest, DeletionMarkNeedsTheFileToExistNow) {
-  testing::TempDir tmp;
+  testing::tTempDir tmp;
   auto file = tmp.WriteFile("present.jpg", "x");
   tDirList dirs;
   auto present = MakeItem(dirs, file.string());

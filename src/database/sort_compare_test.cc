@@ -12,7 +12,7 @@ namespace paravis {
 namespace {
 
 using testing::CreateDatabase;
-using testing::TestRecord;
+using testing::tTestRecord;
 
 // ---- MusterVergleichen and DiffToColor ----
 
@@ -82,7 +82,7 @@ TEST(DiffToColorTest, BandsAndEdges) {
 
 class SortTest : public ::testing::Test {
  protected:
-  std::unique_ptr<tPVI> Open(const std::vector<TestRecord>& records) {
+  std::unique_ptr<tPVI> Open(const std::vector<tTestRecord>& records) {
     const std::string file = (tmp_.path() / ("db" + std::to_string(++n_) + ".pvi")).string();
     CreateDatabase(file, records);
     return std::make_unique<tPVI>(file, tPVIOptions{.read_only = true,
@@ -99,7 +99,7 @@ class SortTest : public ::testing::Test {
     }
     return out;
   }
-  testing::TempDir tmp_;
+  testing::tTempDir tmp_;
   int n_ = 0;
   int sorts_ = 0;
 };

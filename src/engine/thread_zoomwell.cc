@@ -326,7 +326,7 @@ void tThread_Zoomwell::Load() {
     const bool all_counted = pic->alpha.empty() && counted_pixels != nullptr &&
                              counted_pixels == pic->bitmap.pixels().data() && seen_rows == pic->bitmap.height();
     if (all_counted) count_up_to(pic->bitmap, seen_rows);
-    EnsurePicIsBMP(*pic, RGBColor{0, 0, 0, false});
+    EnsurePicIsBMP(*pic, tRGBColor{0, 0, 0, false});
     if (all_counted) loaded_levels_ = std::make_unique<tAutoLevel>(counted);
     bmp_ = std::make_unique<tBitmap24>(std::move(pic->bitmap));
     loaded_width_ = bmp_->width();

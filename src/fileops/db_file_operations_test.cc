@@ -67,7 +67,7 @@ std::map<std::string, std::string> TrashedOriginals(std::vector<std::string>& ma
 }
 
 TEST(TrashFileOperations, AnyByteNameGoesToTheTrashAndComesBackWithItsPath) {
-  testing::TempDir dir;
+  testing::tTempDir dir;
   const std::vector<std::string> names = {"a b.jpg", "50%25 off.jpg", "two\nlines.jpg", "\xff\xfe.jpg", "Path=x%.jpg"};
   std::vector<std::string> files;
   for (const std::string& n : names) files.push_back(dir.WriteFile(n, "content of " + n).string());
@@ -91,7 +91,7 @@ TEST(TrashFileOperations, AnyByteNameGoesToTheTrashAndComesBackWithItsPath) {
 }
 
 TEST(TrashFileOperations, AFailureGetsAnErrorLineNamingTheFileAndTheBatchGoesOn) {
-  testing::TempDir dir;
+  testing::tTempDir dir;
   const std::string missing = (dir.path() / "gone.jpg").string();
   const std::string next = dir.WriteFile("next.jpg", "n").string();
   tObjectOwningStringList errors;

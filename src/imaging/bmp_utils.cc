@@ -86,7 +86,7 @@ tBitmap24 MergeBMPs(const tBitmap24& first, const tBitmap24& second) {
   return result;
 }
 
-bool EnsurePicIsBMP(tPicture& picture, RGBColor background) {
+bool EnsurePicIsBMP(tPicture& picture, tRGBColor background) {
   if (picture.alpha.empty()) return true;
   tBitmap24& bmp = picture.bitmap;
   const size_t pixels = size_t{bmp.width()} * bmp.height();
@@ -106,17 +106,17 @@ bool EnsurePicIsBMP(tPicture& picture, RGBColor background) {
   return true;
 }
 
-RGBColor ColorBlend(RGBColor c1, RGBColor c2, double fraction) {
+tRGBColor ColorBlend(tRGBColor c1, tRGBColor c2, double fraction) {
   auto blend = [fraction](uint8_t a, uint8_t b) {
     const double v = a + std::nearbyint(fraction * (static_cast<int>(b) - static_cast<int>(a)));
     // A fraction outside 0..1 (or not a number) must not leave the byte range.
     return static_cast<uint8_t>(v >= 255.0 ? 255.0 : v >= 0.0 ? v : 0.0);
   };
-  return RGBColor{blend(c1.r, c2.r), blend(c1.g, c2.g), blend(c1.b, c2.b), false};
+  return tRGBColor{blend(c1.r, c2.r), blend(c1.g, c2.g), blend(c1.b, c2.b), false};
 }
 
-RGBColor ColorBlend(RGBColor c1, RGBColor c2, int kind, double fraction) {
-  RGBColor result = ColorBlend(c1, c2, fraction);
+tRGBColor ColorBlend(tRGBColor c1, tRGBColor c2, int kind, double fraction) {
+  tRGBColor result = ColorBlend(c1, c2, fraction);
   result.palette_relative = kind == 1;
   return result;
 }

@@ -38,12 +38,12 @@ tBitmap24 MergeBMPs(const tBitmap24& first, const tBitmap24& second);
 /// Flattens the picture onto `background`: every pixel is blended with the
 /// background by its alpha (transparent pixels get the background), and the
 /// alpha is dropped. A picture without alpha is left as it is. Returns true.
-bool EnsurePicIsBMP(tPicture& picture, RGBColor background);
+bool EnsurePicIsBMP(tPicture& picture, tRGBColor background);
 
 /// Per component c1 + round(fraction * (c2 - c1)), ties to even; plain RGB.
-RGBColor ColorBlend(RGBColor c1, RGBColor c2, double fraction);
+tRGBColor ColorBlend(tRGBColor c1, tRGBColor c2, double fraction);
 /// The same, the result marked with `kind`: 0 plain RGB, 1 palette-relative.
-RGBColor ColorBlend(RGBColor c1, RGBColor c2, int kind, double fraction);
+tRGBColor ColorBlend(tRGBColor c1, tRGBColor c2, int kind, double fraction);
 
 /// Brightness of a pixel value with red in bits 16-23, green in 8-15, blue in
 /// 0-7: (77 red + 150 green + 29 blue) >> 8.

@@ -137,24 +137,24 @@ TEST(EnsurePicIsBMP, TransparentPixelsTakeTheBackground) {
   tPicture pic;
   pic.bitmap = FromBytes(4, 1, {0, 0, 0, 10, 20, 30, 0, 100, 200, 50, 50, 50});
   pic.alpha = {0, 255, 128, 0};
-  EXPECT_TRUE(EnsurePicIsBMP(pic, RGBColor{255, 255, 255, false}));
+  EXPECT_TRUE(EnsurePicIsBMP(pic, tRGBColor{255, 255, 255, false}));
   EXPECT_TRUE(pic.alpha.empty());
   // Half-covered: round((v * 128 + 255 * 127) / 255).
   EXPECT_EQ(pic.bitmap.pixels(), (tPixelVector{255, 255, 255, 10, 20, 30, 127, 177, 227, 255, 255, 255}));
 
   tPicture opaque{FromBytes(1, 1, {1, 2, 3}), {}};
-  EnsurePicIsBMP(opaque, RGBColor{0, 0, 0, false});
+  EnsurePicIsBMP(opaque, tRGBColor{0, 0, 0, false});
   EXPECT_EQ(opaque.bitmap.pixels(), (tPixelVector{1, 2, 3}));
 
   tPicture broken{FromBytes(1, 1, {1, 2, 3}), {0, 0}};
-  EXPECT_THROW(EnsurePicIsBMP(broken, RGBColor{0, 0, 0, false}), std::invalid_argument);
+  EXPECT_THROW(EnsurePicIsBMP(broken, tRGBColor{0, 0, 0, false}), std::invalid_argument);
 }
 
 TEST(ColorBlend, RoundsHalvesToEven) {
   struct Case {
-    RGBColor c1, c2;
+    tRGBColor c1, c2;
     double fraction;
-    RGBColor want;
+    tRGBColor want;
   };
   const Case cases[] = {
       {{0, 255, 0, false}, {255, 255, 0, false}, 0.5, {128, 255, 0, false}},    // 127.5 -> 128

@@ -216,7 +216,7 @@ uint32_t CalcCRC(tHandleStream& stream) {
 }
 
 uint32_t CalcCRC(const std::string& file_name) {
-  TFileStreamWithStoredFileName file(file_name, FileMode::Read);
+  TFileStreamWithStoredFileName file(file_name, tFileMode::Read);
   return CalcCRC(static_cast<tHandleStream&>(file));
 }
 

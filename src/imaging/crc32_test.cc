@@ -15,7 +15,7 @@
 namespace paravis {
 namespace {
 
-using testing::TempDir;
+using testing::tTempDir;
 
 struct CheckValue {
   std::string text;
@@ -30,7 +30,7 @@ const CheckValue kCheckValues[] = {
 };
 
 TEST(CRC32, CheckValuesInEveryForm) {
-  TempDir dir;
+  tTempDir dir;
   for (const auto& [text, crc] : kCheckValues) {
     SCOPED_TRACE(text);
     EXPECT_EQ(CalcCRC(text.data(), text.size()), crc);
@@ -39,7 +39,7 @@ TEST(CRC32, CheckValuesInEveryForm) {
     EXPECT_EQ(CalcCRC(memory), crc);
     auto path = dir.WriteFile("f.bin", text);
     EXPECT_EQ(CalcCRC(path.string()), crc);
-    TFileStreamWithStoredFileName file(path.string(), FileMode::Read);
+    TFileStreamWithStoredFileName file(path.string(), tFileMode::Read);
     EXPECT_EQ(CalcCRC(static_cast<tStream&>(file)), crc);
   }
 }
@@ -88,25 +88,25 @@ TEST(CRC32, StreamsAreHashedWholeWhateverTheirPosition) {
   EXPECT_EQ(CalcCRC(static_cast<tStream&>(memory)), 0xCBF43926u);
   EXPECT_EQ(memory.Position(), 0);
 
-  TempDir dir;
+  tTempDir dir;
   auto path = dir.WriteFile("nine", "123456789");
-  TFileStreamWithStoredFileName file(path.string(), FileMode::Read);
+  TFileStreamWithStoredFileName file(path.string(), tFileMode::Read);
   file.SetPosition(4);
   EXPECT_EQ(CalcCRC(file), 0xCBF43926u);
   EXPECT_EQ(file.Position(), 4);  // the file form never moves it
 }
 
 TEST(CRC32, FileHeldOpenForWritingByAnother) {
-  TempDir dir;
+  tTempDir dir;
   auto path = dir.WriteFile("busy", "");
-  TFileStreamWithStoredFileName writer(path.string(), FileMode::ReadWrite);
+  TFileStreamWithStoredFileName writer(path.string(), tFileMode::ReadWrite);
   EXPECT_EQ(CalcCRC(path.string()), 0u);  // empty: nothing is mapped
   writer.Write("abc", 3);
   EXPECT_EQ(CalcCRC(path.string()), 0x352441C2u);
 }
 
 TEST(CRC32, Failures) {
-  TempDir dir;
+  tTempDir dir;
   const std::string missing = (dir.path() / "missing.jpg").string();
   try {
     CalcCRC(missing);
@@ -139,14 +139,14 @@ TEST(CRC32, Failures) {
 }
 
 TEST(FileMapping, ViewsTheWholeFileAndOutlivesTheStream) {
-  TempDir dir;
+  tTempDir dir;
   std::string content(3 * 4096 + 5, 'x');
   content[0] = 'A';
   content.back() = 'Z';
   auto path = dir.WriteFile("f", content);
   std::unique_ptr<TFileMapping> mapping;
   {
-    TFileStreamWithStoredFileName file(path.string(), FileMode::Read);
+    TFileStreamWithStoredFileName file(path.string(), tFileMode::Read);
     mapping = std::make_unique<TFileMapping>(file);
   }
   ASSERT_EQ(mapping->Size(), content.size());
@@ -159,10 +159,10 @@ TEST(FileMapping, ViewsTheWholeFileAndOutlivesTheStream) {
 // A file cut short by another program while it is mapped loses the pages past
 // its new end; reading them must give an error, not kill the process.
 TEST(FileMapping, FileShortenedWhileMappedIsAnErrorNotACrash) {
-  TempDir dir;
+  tTempDir dir;
   const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
   auto path = dir.WriteFile("shrinks", std::string(4 * page, 'q'));
-  TFileStreamWithStoredFileName file(path.string(), FileMode::ReadWrite);
+  TFileStreamWithStoredFileName file(path.string(), tFileMode::ReadWrite);
   TFileMapping mapping(file);
   ASSERT_EQ(::ftruncate(file.Handle(), static_cast<off_t>(page)), 0);
   uint32_t crc = 0;

@@ -126,20 +126,20 @@ uint16_t ComputeAldusChecksum(const uint8_t bytes[20]) {
 
 bool TestEMF(tStream& stream) {
   const int64_t at = stream.Position();
-  StreamPositionGuard guard(stream, at);
+  tStreamPositionGuard guard(stream, at);
   tHeadReader r(stream);
   return IsEmfHead(r, at);
 }
 
 TGraphicType GetGraphicType(tStream& stream) {
-  StreamPositionGuard guard(stream, 0);
+  tStreamPositionGuard guard(stream, 0);
   tHeadReader r(stream);
   return Detect(r);
 }
 
 void GetGraphicType(tStream& stream, TGraphicInfo& info) {
   info = TGraphicInfo{};
-  StreamPositionGuard guard(stream, 0);
+  tStreamPositionGuard guard(stream, 0);
   tHeadReader r(stream);
   const TGraphicType type = Detect(r);
   tHeaderDims d;
@@ -161,7 +161,7 @@ TGraphicInfo GetGraphicType(const std::string& file_name) {
   TGraphicInfo info;
   std::unique_ptr<TFileStreamWithStoredFileName> file;
   try {
-    file = std::make_unique<TFileStreamWithStoredFileName>(file_name, FileMode::Read);
+    file = std::make_unique<TFileStreamWithStoredFileName>(file_name, tFileMode::Read);
   } catch (const EStreamError&) {
     return info;  // cannot be opened: all zero, no error
   }

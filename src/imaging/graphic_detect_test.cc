@@ -125,7 +125,7 @@ const FixtureCase kFixtures[] = {
 };
 
 TEST(GraphicDetect, EveryFixtureByContentAlsoWhenRenamed) {
-  testing::TempDir tmp;
+  testing::tTempDir tmp;
   std::set<std::string> covered;
   for (const auto& c : kFixtures) {
     covered.insert(c.file);

@@ -147,7 +147,7 @@ std::string SourceName(tStream& stream) {
 
 std::unique_ptr<tPicture> LoadGenericGraphic(tStream& stream, bool raise_errors, int scale,
                                              const tProgressEvent& progress, const tRowsDone& rows_done) {
-  StreamPositionGuard keep(stream);
+  tStreamPositionGuard keep(stream);
   try {
     return Load(stream, scale, progress, rows_done);
   } catch (...) {
@@ -158,7 +158,7 @@ std::unique_ptr<tPicture> LoadGenericGraphic(tStream& stream, bool raise_errors,
 
 std::unique_ptr<tPicture> LoadGenericGraphic(const std::string& file_name, bool raise_errors) {
   try {
-    TFileStreamWithStoredFileName file(file_name, FileMode::Read);
+    TFileStreamWithStoredFileName file(file_name, tFileMode::Read);
     return LoadGenericGraphic(file, true);
   } catch (...) {
     if (raise_errors) throw;
@@ -195,7 +195,7 @@ int CheckOtherFileType(const TGraphicInfo& info) {
 }  // namespace
 
 int CheckOtherFileType(tStream& stream) {
-  StreamPositionGuard keep(stream);
+  tStreamPositionGuard keep(stream);
   TGraphicInfo info;
   GetGraphicType(stream, info);
   return CheckOtherFileType(info);
@@ -213,7 +213,7 @@ int ChoosePreviewScale(uint32_t width, uint32_t height, uint32_t wanted_width, u
 TGenericLoadSource LoadPreviewGraphic(tStream& stream, uint32_t wanted_width, uint32_t wanted_height,
                                       const tProgressEvent& progress) {
   TGenericLoadSource result;
-  StreamPositionGuard keep(stream);
+  tStreamPositionGuard keep(stream);
   const std::string source = SourceName(stream);
   TGraphicInfo info;
   try {
@@ -243,7 +243,7 @@ TGenericLoadSource LoadPreviewGraphic(tStream& stream, uint32_t wanted_width, ui
         result.params.bits_per_sample = 8;
         result.params.samples_per_pixel = pic.alpha.empty() ? 3 : 4;
         result.params.jpeg_scale = opt.scale;
-        EnsurePicIsBMP(pic, RGBColor{0, 0, 0, false});
+        EnsurePicIsBMP(pic, tRGBColor{0, 0, 0, false});
         result.bitmap = std::move(pic.bitmap);
         result.load_source = 1;
         return result;
@@ -268,7 +268,7 @@ TGenericLoadSource LoadPreviewGraphic(tStream& stream, uint32_t wanted_width, ui
     OutputDebugStrF(kErrorLevel, true, 0, "GraphicUtils \"Pic\" is nil! (%s)", source.c_str());
     return result;
   }
-  EnsurePicIsBMP(*pic, RGBColor{0, 0, 0, false});
+  EnsurePicIsBMP(*pic, tRGBColor{0, 0, 0, false});
   result.bitmap = std::move(pic->bitmap);
   result.params.file_type = PreviewFileType(info.type);
   result.params.width = info.width;

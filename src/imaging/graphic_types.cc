@@ -7,10 +7,10 @@
 namespace paravis {
 namespace {
 
-constexpr RGBColor P(uint8_t r, uint8_t g, uint8_t b) { return {r, g, b, true}; }
-constexpr RGBColor C(uint8_t r, uint8_t g, uint8_t b) { return {r, g, b, false}; }
+constexpr tRGBColor P(uint8_t r, uint8_t g, uint8_t b) { return {r, g, b, true}; }
+constexpr tRGBColor C(uint8_t r, uint8_t g, uint8_t b) { return {r, g, b, false}; }
 
-constexpr GraphicTypeRow kTable[kGraphicTypeCount] = {
+constexpr tGraphicTypeRow kTable[kGraphicTypeCount] = {
     {"?", ".", C(255, 255, 255), C(192, 192, 192), 'Z'},
     {"JPEG", ".JPG", P(255, 255, 238), C(128, 128, 0), 'A'},
     {"BMP", ".BMP", P(238, 238, 255), C(0, 0, 128), 'E'},
@@ -42,7 +42,7 @@ uint32_t GetLE32(const uint8_t* p) {
 
 }  // namespace
 
-const GraphicTypeRow& GraphicTypeInfo(TGraphicType t) {
+const tGraphicTypeRow& GraphicTypeInfo(TGraphicType t) {
   auto n = static_cast<unsigned>(t);
   return kTable[n < kGraphicTypeCount ? n : 0];
 }
@@ -54,8 +54,8 @@ TGraphicType GraphicPriorityToType(char letter) {
   return pos == std::string_view::npos ? TGraphicType::Unknown : static_cast<TGraphicType>(pos);
 }
 
-const std::array<ScanFilter, 14>& ScanFilters() {
-  static const std::array<ScanFilter, 14> filters = {{
+const std::array<tScanFilter, 14>& ScanFilters() {
+  static const std::array<tScanFilter, 14> filters = {{
       {"acn_UseJPEG", "JPEG", TGraphicType::JPEG},
       {"acn_UseBMP", "BMP", TGraphicType::BMP},
       {"acn_UseGIF", "GIF", TGraphicType::GIF},

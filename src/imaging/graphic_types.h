@@ -65,22 +65,22 @@ void StoreGraphicInfo(const TGraphicInfo& info, uint8_t out[kGraphicInfoStoredSi
 /// Reads the 16-byte stored form (type bytes above 19 read as they are).
 TGraphicInfo LoadGraphicInfo(const uint8_t in[kGraphicInfoStoredSize]);
 
-struct RGBColor {
+struct tRGBColor {
   uint8_t r, g, b;
   bool palette_relative;  ///< drawn palette-relative on 256-colour screens
-  friend bool operator==(const RGBColor&, const RGBColor&) = default;
+  friend bool operator==(const tRGBColor&, const tRGBColor&) = default;
 };
 
-struct GraphicTypeRow {
+struct tGraphicTypeRow {
   std::string_view display_name;
   std::string_view extension;  ///< canonical, with dot, upper case
-  RGBColor background;
-  RGBColor text;
+  tRGBColor background;
+  tRGBColor text;
   char sort_letter;
 };
 
 /// The type table, indexed by type number.
-const GraphicTypeRow& GraphicTypeInfo(TGraphicType t);
+const tGraphicTypeRow& GraphicTypeInfo(TGraphicType t);
 std::string_view GraphicTypeName(TGraphicType t);
 
 /// The sort letters by type number.
@@ -89,12 +89,12 @@ inline constexpr std::string_view kGraphicSortLetters = "ZAEDFGBHCIJKLMNOPQRS";
 TGraphicType GraphicPriorityToType(char letter);
 
 /// The fourteen scan filters: action name and the type it selects.
-struct ScanFilter {
+struct tScanFilter {
   std::string_view action;    ///< e.g. "acn_UseJPEG"
   std::string_view cli_name;  ///< e.g. "JPEG" for `--types`
   TGraphicType type;
 };
-const std::array<ScanFilter, 14>& ScanFilters();
+const std::array<tScanFilter, 14>& ScanFilters();
 
 /// The bit-depth name: 15 "32k", 16 "64k", 24 "16M", 32 "16M(32b)", otherwise
 /// the decimal value of 2 to the power n.

@@ -227,7 +227,7 @@ bool ListEntryLess(const std::string& a, const std::string& b) {
 
 TGraphicTypes DefaultScalerTypes() {
   TGraphicTypes set = 0;
-  for (const ScanFilter& f : ScanFilters())
+  for (const tScanFilter& f : ScanFilters())
     if (f.type != TGraphicType::xMF && f.type != TGraphicType::ICON) set |= GraphicTypeBit(f.type);
   return set;
 }

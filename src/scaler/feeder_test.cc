@@ -19,7 +19,7 @@ namespace paravis {
 namespace {
 
 using testing::ReadFileBytes;
-using testing::TempDir;
+using testing::tTempDir;
 namespace fs = std::filesystem;
 
 std::string AsString(const std::vector<uint8_t>& v) { return {v.begin(), v.end()}; }
@@ -94,7 +94,7 @@ TEST(ScalerOutput, JpegIsBaselineAndGreyPicturesHaveOneChannel) {
 }
 
 TEST(ScalerOutput, NamesAreNumberedAndTakenNamesAreNeverWritten) {
-  TempDir dir;
+  tTempDir dir;
   const std::string d = dir.path().string() + "/";
   EXPECT_EQ(OutputName(d, "/src/photo.jpeg", ".JPG"), d + "photo.JPG");
   EXPECT_EQ(OutputName(d, "/src/archive.tar.gz", ".BMP"), d + "archive.tar.BMP");
@@ -135,7 +135,7 @@ class FeederRun : public ::testing::Test {
     return names;
   }
 
-  TempDir dir_;
+  tTempDir dir_;
   tFeederSettings s_;
 };
 

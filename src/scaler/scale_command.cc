@@ -51,14 +51,14 @@ namespace {
 volatile std::sig_atomic_t g_stop = 0;
 void OnInterrupt(int) { g_stop = 1; }
 
-int32_t ParseSize(const Args& a, const char* name) {
+int32_t ParseSize(const tArgs& a, const char* name) {
   const auto v = a.Value(name);
-  if (!v) throw UsageError(std::string("--") + name + " is needed");
+  if (!v) throw tUsageError(std::string("--") + name + " is needed");
   char* end = nullptr;
   errno = 0;
   const long n = std::strtol(v->c_str(), &end, 10);
   if (v->empty() || *end != 0 || errno != 0 || n < 1 || n > kUnlimitedSize)
-    throw UsageError(std::string("--") + name + " must be a number from 1 to 999999, not \"" + *v + "\"");
+    throw tUsageError(std::string("--") + name + " must be a number from 1 to 999999, not \"" + *v + "\"");
   return static_cast<int32_t>(n);
 }
 
@@ -76,8 +76,8 @@ TGraphicTypes ParseTypes(const std::string& list) {
     const std::string_view word = std::string_view(list).substr(start, comma - start);
     const auto& filters = ScanFilters();
     auto it = std::find_if(filters.begin(), filters.end(),
-                           [&](const ScanFilter& f) { return SameLetters(f.cli_name, word); });
-    if (it == filters.end()) throw UsageError("unknown picture type \"" + std::string(word) + "\" in --types");
+                           [&](const tScanFilter& f) { return SameLetters(f.cli_name, word); });
+    if (it == filters.end()) throw tUsageError("unknown picture type \"" + std::string(word) + "\" in --types");
     set |= GraphicTypeBit(it->type);
     start = comma + 1;
   }
@@ -123,19 +123,19 @@ class tProgress {
 }  // namespace
 
 int RunScale(const std::vector<std::string>& args) {
-  Args a(args, {{"out", true},
-                {"width", true},
-                {"height", true},
-                {"mode", true},
-                {"keep-borders"},
-                {"jpeg"},
-                {"bmp"},
-                {"quality", true},
-                {"recursive"},
-                {"types", true}});
+  tArgs a(args, {{"out", true},
+                 {"width", true},
+                 {"height", true},
+                 {"mode", true},
+                 {"keep-borders"},
+                 {"jpeg"},
+                 {"bmp"},
+                 {"quality", true},
+                 {"recursive"},
+                 {"types", true}});
   const auto out = a.Value("out");
-  if (!out || out->empty()) throw UsageError("--out DIR is needed");
-  if (a.Positional().empty()) throw UsageError("no files or folders given");
+  if (!out || out->empty()) throw tUsageError("--out DIR is needed");
+  if (a.Positional().empty()) throw tUsageError("no files or folders given");
   const int32_t width = ParseSize(a, "width");
   const int32_t height = ParseSize(a, "height");
   tScaleMode mode = tScaleMode::Proportional;
@@ -149,7 +149,7 @@ int RunScale(const std::vector<std::string>& args) {
     else if (*m == "stretch")
       mode = tScaleMode::Stretch;
     else
-      throw UsageError("--mode must be proportional, width, height or stretch, not \"" + *m + "\"");
+      throw tUsageError("--mode must be proportional, width, height or stretch, not \"" + *m + "\"");
   }
   tFeederSettings s;
   ApplyScaleMode(mode, width, height, s);
@@ -163,7 +163,7 @@ int RunScale(const std::vector<std::string>& args) {
     char* end = nullptr;
     const long n = std::strtol(q->c_str(), &end, 10);
     if (q->empty() || *end != 0 || n < 5 || n > 100)
-      throw UsageError("--quality must be a number from 5 to 100, not \"" + *q + "\"");
+      throw tUsageError("--quality must be a number from 5 to 100, not \"" + *q + "\"");
     s.jpeg_quality = static_cast<uint8_t>(n);
   }
   const TGraphicTypes types = a.Value("types") ? ParseTypes(*a.Value("types")) : DefaultScalerTypes();

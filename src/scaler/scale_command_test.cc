@@ -19,7 +19,7 @@ namespace {
 using testing::BuiltProgram;
 using testing::ReadFileBytes;
 using testing::RunProgram;
-using testing::TempDir;
+using testing::tTempDir;
 namespace fs = std::filesystem;
 
 const std::string kFormats = PARAVIS_TESTDATA "/formats/";
@@ -31,7 +31,7 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-testing::ProgramResult Scale(std::vector<std::string> args) {
+testing::tProgramResult Scale(std::vector<std::string> args) {
   args.insert(args.begin(), {BuiltProgram("src/scaler/zoomwell").string(), "scale"});
   return RunProgram(args);
 }
@@ -84,7 +84,7 @@ class ScaleFolder : public ::testing::Test {
   }
   std::string Out(const std::string& name = "") const { return (dir_.path() / "out" / name).string(); }
 
-  TempDir dir_;
+  tTempDir dir_;
   fs::path src_;
 };
 
@@ -168,7 +168,7 @@ TEST_F(ScaleFolder, FailuresAreListedAtTheEndAndExitWithOne) {
 }
 
 TEST(ZoomwellScale, WrongUsageExitsWithTwo) {
-  TempDir dir;
+  tTempDir dir;
   const std::string out = dir.path().string();
   const std::vector<std::vector<std::string>> cases = {
       {"--out", out, "--height", "10", out},                        // no width

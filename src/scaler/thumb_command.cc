@@ -43,7 +43,7 @@ void ParseSize(const std::string& text, int32_t& w, int32_t& h) {
   char x = 0, rest = 0;
   if (std::sscanf(text.c_str(), "%lu%c%lu%c", &a, &x, &b, &rest) != 3 || (x != 'x' && x != 'X') || a == 0 || b == 0 ||
       a > 65535 || b > 65535)
-    throw UsageError("--size must be WIDTHxHEIGHT with both between 1 and 65535, not \"" + text + "\"");
+    throw tUsageError("--size must be WIDTHxHEIGHT with both between 1 and 65535, not \"" + text + "\"");
   w = static_cast<int32_t>(a);
   h = static_cast<int32_t>(b);
 }
@@ -51,8 +51,8 @@ void ParseSize(const std::string& text, int32_t& w, int32_t& h) {
 }  // namespace
 
 int RunThumb(const std::vector<std::string>& args) {
-  Args a(args, {{"size", true}, {"no-stretch"}, {"no-borders"}, {"no-autolevel"}, {"fast"}});
-  if (a.Positional().size() != 2) throw UsageError("FILE and OUT.bmp are needed");
+  tArgs a(args, {{"size", true}, {"no-stretch"}, {"no-borders"}, {"no-autolevel"}, {"fast"}});
+  if (a.Positional().size() != 2) throw tUsageError("FILE and OUT.bmp are needed");
   const std::string& file = a.Positional()[0];
   const std::string& out = a.Positional()[1];
 
@@ -64,7 +64,7 @@ int RunThumb(const std::vector<std::string>& args) {
   s.auto_level = !a.Has("no-autolevel");
   s.fast_decode = a.Has("fast");
 
-  TFileStreamWithStoredFileName source(file, FileMode::Read);
+  TFileStreamWithStoredFileName source(file, tFileMode::Read);
   struct stat st {};
   if (::fstat(source.Handle(), &st) != 0 || !S_ISREG(st.st_mode))
     throw EInfMsg::Fmt("\"%s\" is not a regular file", file.c_str());

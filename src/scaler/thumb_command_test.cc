@@ -15,13 +15,13 @@ namespace {
 using testing::BuiltProgram;
 using testing::ReadFileBytes;
 using testing::RunProgram;
-using testing::TempDir;
+using testing::tTempDir;
 
 const std::string kFormats = PARAVIS_TESTDATA "/formats/";
 const std::string kThumbs = PARAVIS_TESTDATA "/thumbs/";
 
 TEST(ZoomwellThumb, WritesTheThumbAndPrintsCrcGreyAndWork) {
-  TempDir dir;
+  tTempDir dir;
   struct Case {
     std::vector<std::string> args;
     std::string input, expected;
@@ -51,7 +51,7 @@ TEST(ZoomwellThumb, WritesTheThumbAndPrintsCrcGreyAndWork) {
 }
 
 TEST(ZoomwellThumb, OptionsReachTheJob) {
-  TempDir dir;
+  tTempDir dir;
   const std::string in = kThumbs + "framed_photo.bmp";
   auto run = [&](std::vector<std::string> extra) {
     const std::string out = (dir.path() / "t.bmp").string();
@@ -68,7 +68,7 @@ TEST(ZoomwellThumb, OptionsReachTheJob) {
 }
 
 TEST(ZoomwellThumb, FailuresAndWrongUsage) {
-  TempDir dir;
+  tTempDir dir;
   const auto garbage = dir.WriteFile("garbage.jpg", std::string(500, 'x'));
   const std::string out = (dir.path() / "never.bmp").string();
   const std::string zoomwell = BuiltProgram("src/scaler/zoomwell").string();

@@ -1,7 +1,7 @@
 #pragma once
 /// The subcommands of the zoomwell program. Each takes the words after its
 /// name and returns the exit code: 0 success, 1 failure, 2 wrong usage
-/// (paravis::UsageError).
+/// (paravis::tUsageError).
 
 #include <string>
 #include <vector>

@@ -103,10 +103,10 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 2, argv + argc);
     try {
       return c.run(args);
-    } catch (const paravis::HelpRequested&) {
+    } catch (const paravis::tHelpRequested&) {
       std::fputs(c.usage, stdout);
       return 0;
-    } catch (const paravis::UsageError& e) {
+    } catch (const paravis::tUsageError& e) {
       std::fprintf(stderr, "zoomwell %s: %s\n\n%s", c.name, e.what(), c.usage);
       return 2;
     } catch (const std::exception& e) {

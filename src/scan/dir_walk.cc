@@ -28,7 +28,7 @@ struct tDirCloser {
 
 TGraphicTypes DefaultScanTypes() {
   TGraphicTypes set = 0;
-  for (const ScanFilter& f : ScanFilters())
+  for (const tScanFilter& f : ScanFilters())
     if (f.type != TGraphicType::xMF && f.type != TGraphicType::ICON) set |= GraphicTypeBit(f.type);
   return set;
 }

@@ -139,7 +139,7 @@ class ScanTest : public ::testing::Test {
   }
   std::unique_ptr<tPVI> Reopen() { return testing::OpenForReading(db_file_); }
 
-  testing::TempDir dir_;
+  testing::tTempDir dir_;
   fs::path pics_;
   std::string db_file_;
 };
@@ -307,7 +307,7 @@ TEST_F(ScanTest, AFullDiskStopsTheScanAtTheFirstFailedWrite) {
 TEST_F(ScanTest, TheOtherEngineHostFinishesWhenOneIsKilled) {
   auto files = MakePictures(8, 1200, 900);
   const std::string token = dir_.WriteFile("token", "loopback-token").string();
-  testing::ListeningZoomwell a({"-listen", "127.0.0.1:0", "--token-file", token}),
+  testing::tListeningZoomwell a({"-listen", "127.0.0.1:0", "--token-file", token}),
       b({"-listen", "127.0.0.1:0", "--token-file", token});
   tAdditionOptions options;
   options.servers = {{a.loopback_host(), 2, token, {}}, {b.loopback_host(), 2, token, {}}};

@@ -111,13 +111,13 @@ TEST(ESPTest, StoredValuesRoundTrip) {
 }
 
 TEST(ESPTest, ApplyRemovesFailingRecordsAndRefusesReadOnly) {
-  testing::TempDir dir;
+  testing::tTempDir dir;
   const std::string db_file = (dir.path() / "a.pvi").string();
-  std::vector<testing::TestRecord> records;
+  std::vector<testing::tTestRecord> records;
   const std::pair<uint32_t, uint32_t> sizes[] = {{100, 100}, {200, 60}, {120, 90}, {10, 10}};
   uint8_t seed = 1;
   for (auto [w, h] : sizes) {
-    testing::TestRecord r;
+    testing::tTestRecord r;
     r.path = dir.WriteFile(std::to_string(w) + "x" + std::to_string(h) + ".jpg", "x").string();
     r.info = {TGraphicType::JPEG, w, h, 24};
     r.seed = seed++;

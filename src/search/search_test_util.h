@@ -45,10 +45,10 @@ class tTestDb {
   }
   std::string Path(const std::string& rel) const { return (dir_.path() / rel).string(); }
   tPVI& db() { return *db_; }
-  const TempDir& dir() const { return dir_; }
+  const tTempDir& dir() const { return dir_; }
 
  private:
-  TempDir dir_;
+  tTempDir dir_;
   std::unique_ptr<tPVI> db_;
 };
 

@@ -31,7 +31,7 @@ struct DebugLogState {
   int stamp_count = 0;
 
   std::atomic<SourceLocationProc> location_proc{nullptr};
-  std::atomic<diagnostics_testing::ClockProc> clock{nullptr};
+  std::atomic<diagnostics_testing::tClockProc> clock{nullptr};
 };
 
 DebugLogState& State() {
@@ -139,6 +139,6 @@ std::string GetTimeStampFileName(bool no_suffix) {
   return stamp + ";Z" + std::to_string(d.stamp_count);
 }
 
-void diagnostics_testing::SetClock(ClockProc clock) { State().clock = clock; }
+void diagnostics_testing::SetClock(tClockProc clock) { State().clock = clock; }
 
 }  // namespace paravis

@@ -45,8 +45,8 @@ std::string GetTimeStampFileName(bool no_suffix = false);
 
 namespace diagnostics_testing {
 /// Replaces the clock behind the time stamps (null: the system clock).
-using ClockProc = int64_t (*)();  // milliseconds since 1970 (UTC)
-void SetClock(ClockProc clock);
+using tClockProc = int64_t (*)();  // milliseconds since 1970 (UTC)
+void SetClock(tClockProc clock);
 }  // namespace diagnostics_testing
 
 /// For the error logs, which write their heading as a debug line.

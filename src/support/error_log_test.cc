@@ -103,7 +103,7 @@ TEST_F(ErrorLog, DefaultProviderSaysTheStackUnitIsMissing) {
 }
 
 TEST_F(ErrorLog, UnwritableFolderRaises) {
-  testing::TempDir dir;
+  testing::tTempDir dir;
   dir.WriteFile("Paravis", "a file where the folder should be");
   std::string saved = std::getenv("XDG_STATE_HOME");
   ::setenv("XDG_STATE_HOME", dir.path().c_str(), 1);

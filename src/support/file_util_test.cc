@@ -13,14 +13,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ReadFileBytes;
-using testing::TempDir;
+using testing::tTempDir;
 
 size_t Entries(const fs::path& folder) {
   return size_t(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
 }
 
 TEST(ReplacementFile, ReplacesTheTargetWholeWithTheGivenMode) {
-  TempDir dir;
+  tTempDir dir;
   const fs::path target = dir.WriteFile("db", "old");
   // More than the write buffer holds, so that buffered and direct writes meet.
   const std::string big(5 << 20, 'x');
@@ -42,7 +42,7 @@ TEST(ReplacementFile, ReplacesTheTargetWholeWithTheGivenMode) {
 }
 
 TEST(ReplacementFile, WithoutACommitOrWhenTheNameIsTakenTheTargetStaysAsItWas) {
-  TempDir dir;
+  tTempDir dir;
   const fs::path target = dir.WriteFile("out.jpg", "theirs");
   {
     tReplacementFile out(target, 0644);
@@ -63,7 +63,7 @@ TEST(ReplacementFile, WithoutACommitOrWhenTheNameIsTakenTheTargetStaysAsItWas) {
 }
 
 TEST(ReplacementFile, FailuresKeepTheirSystemErrorAndName) {
-  TempDir dir;
+  tTempDir dir;
   try {
     tReplacementFile out(dir.path() / "missing" / "db", 0644);
     FAIL();

@@ -98,24 +98,24 @@ int64_t tHandleStream::Size() {
 EFOpenError::EFOpenError(const std::string& file_name, int err)
     : EStreamError(StrFormat("Cannot open file \"%s\". %s", file_name.c_str(), std::strerror(err))), err_(err) {}
 
-TFileStreamWithStoredFileName::TFileStreamWithStoredFileName(std::string file_name, FileMode mode)
+TFileStreamWithStoredFileName::TFileStreamWithStoredFileName(std::string file_name, tFileMode mode)
     : file_name_(std::move(file_name)) {
   int flags = O_CLOEXEC;
   switch (mode) {
-    case FileMode::Read:
+    case tFileMode::Read:
       // Non-blocking open so that a FIFO or device met by accident never hangs us.
       flags |= O_RDONLY | O_NONBLOCK;
       break;
-    case FileMode::ReadWrite:
+    case tFileMode::ReadWrite:
       flags |= O_RDWR;
       break;
-    case FileMode::Create:
+    case tFileMode::Create:
       flags |= O_RDWR | O_CREAT | O_TRUNC;
       break;
   }
   fd_ = ::open(file_name_.c_str(), flags, 0666);
   if (fd_ < 0) throw EFOpenError(file_name_, errno);
-  if (mode == FileMode::Read) {
+  if (mode == tFileMode::Read) {
     struct stat st {};
     if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
       ::close(fd_);

@@ -41,18 +41,18 @@ class tStream {
 };
 
 /// Restores a stream's position when it goes out of scope, whatever happens.
-class StreamPositionGuard {
+class tStreamPositionGuard {
  public:
-  explicit StreamPositionGuard(tStream& s, int64_t restore_to) : s_(s), pos_(restore_to) {}
-  explicit StreamPositionGuard(tStream& s) : s_(s), pos_(s.Position()) {}
-  ~StreamPositionGuard() {
+  explicit tStreamPositionGuard(tStream& s, int64_t restore_to) : s_(s), pos_(restore_to) {}
+  explicit tStreamPositionGuard(tStream& s) : s_(s), pos_(s.Position()) {}
+  ~tStreamPositionGuard() {
     try {
       s_.SetPosition(pos_);
     } catch (...) {
     }
   }
-  StreamPositionGuard(const StreamPositionGuard&) = delete;
-  StreamPositionGuard& operator=(const StreamPositionGuard&) = delete;
+  tStreamPositionGuard(const tStreamPositionGuard&) = delete;
+  tStreamPositionGuard& operator=(const tStreamPositionGuard&) = delete;
 
  private:
   tStream& s_;
@@ -119,7 +119,7 @@ class tHandleStream : public tStream {
   bool owns_ = true;
 };
 
-enum class FileMode {
+enum class tFileMode {
   Read,       ///< read only; others may read and write
   ReadWrite,  ///< existing file, read and write
   Create,     ///< create or truncate, read and write
@@ -130,7 +130,7 @@ enum class FileMode {
 /// file and the system's reason.
 class TFileStreamWithStoredFileName : public tHandleStream {
  public:
-  TFileStreamWithStoredFileName(std::string file_name, FileMode mode);
+  TFileStreamWithStoredFileName(std::string file_name, tFileMode mode);
   const std::string& FileName() const { return file_name_; }
 
  private:

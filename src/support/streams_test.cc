@@ -21,22 +21,22 @@ TEST(Streams, MemoryStreamReadsSeeksAndWrites) {
 }
 
 TEST(Streams, FileStreamKeepsNameAndReportsItOnFailure) {
-  testing::TempDir dir;
+  testing::tTempDir dir;
   std::string missing = (dir.path() / "nope.jpg").string();
   try {
-    TFileStreamWithStoredFileName f(missing, FileMode::Read);
+    TFileStreamWithStoredFileName f(missing, tFileMode::Read);
     FAIL();
   } catch (const EFOpenError& e) {
     EXPECT_NE(std::string(e.what()).find(missing), std::string::npos);
   }
   auto p = dir.WriteFile("a.bin", "abcdef");
-  TFileStreamWithStoredFileName f(p.string(), FileMode::Read);
+  TFileStreamWithStoredFileName f(p.string(), tFileMode::Read);
   EXPECT_EQ(f.FileName(), p.string());
   EXPECT_EQ(f.Size(), 6);
   char c[3];
   EXPECT_EQ(f.ReadAt(3, c, 3), 3u);
   EXPECT_EQ(std::string(c, 3), "def");
-  EXPECT_THROW(TFileStreamWithStoredFileName(dir.path().string(), FileMode::Read), EFOpenError);
+  EXPECT_THROW(TFileStreamWithStoredFileName(dir.path().string(), tFileMode::Read), EFOpenError);
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ TEST(TemporaryFiles, RandomIds) {
 }
 
 TEST(TemporaryFiles, TemporaryFileNames) {
-  testing::TempDir dir;
+  testing::tTempDir dir;
   const struct { std::string extension, suffix; } cases[] = {{".tmp", ".tmp"}, {"tmp", ".tmp"}, {"", ""}};
   for (const auto& c : cases) {
     std::string path = GenerateTempFileName(dir.path().string(), c.extension);
@@ -41,13 +41,13 @@ TEST(TemporaryFiles, TemporaryFileNames) {
 // Files handed to the delete-at-exit list are gone after a normal program end;
 // one that cannot be deleted is logged and does not stop the others.
 TEST(TemporaryFiles, FilesAreDeletedAtProgramEnd) {
-  testing::TempDir dir, home;
+  testing::tTempDir dir, home;
   auto first = dir.WriteFile("first.tmp", "1");
   auto undeletable = dir.path() / "full folder";
   fs::create_directories(undeletable / "inside");
   auto last = dir.WriteFile("last.tmp", "3");
   auto never_made = dir.path() / "never made";
-  testing::ProgramOptions options;
+  testing::tProgramOptions options;
   options.home_root = home.path();
   auto r = testing::RunProgram({testing::BuiltProgram("src/support/delete_at_end_helper").string(), first.string(),
                                 undeletable.string(), never_made.string(), last.string()},

@@ -14,7 +14,7 @@ namespace {
 struct IsolatedEnvironment {
   // Heap-held so that a forked child (a death test, a helper process) that
   // exits normally does not remove the parent's folders in its destructor.
-  paravis::testing::TempDir* root = new paravis::testing::TempDir;
+  paravis::testing::tTempDir* root = new paravis::testing::tTempDir;
   pid_t owner = ::getpid();
   ~IsolatedEnvironment() {
     if (::getpid() == owner) delete root;

@@ -18,18 +18,18 @@ extern char** environ;
 namespace paravis::testing {
 namespace fs = std::filesystem;
 
-TempDir::TempDir() {
+tTempDir::tTempDir() {
   std::string pattern = (fs::temp_directory_path() / "paravis-test-XXXXXX").string();
   if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
 }
 
-TempDir::~TempDir() {
+tTempDir::~tTempDir() {
   std::error_code ec;
   fs::remove_all(path_, ec);
 }
 
-fs::path TempDir::WriteFile(const std::string& name, std::string_view content) const {
+fs::path tTempDir::WriteFile(const std::string& name, std::string_view content) const {
   fs::path p = path_ / name;
   fs::create_directories(p.parent_path());
   std::ofstream f(p, std::ios::binary);
@@ -60,7 +60,7 @@ void AddIsolatedEnvironment(const fs::path& root, std::vector<std::pair<std::str
 namespace {
 
 // Reads everything from the child's stdout and stderr while feeding its stdin.
-void Pump(int in_fd, std::string_view input, int out_fd, int err_fd, ProgramResult& r) {
+void Pump(int in_fd, std::string_view input, int out_fd, int err_fd, tProgramResult& r) {
   size_t written = 0;
   if (input.empty() && in_fd >= 0) {
     ::close(in_fd);
@@ -103,9 +103,9 @@ void Pump(int in_fd, std::string_view input, int out_fd, int err_fd, ProgramResu
 
 }  // namespace
 
-ProgramResult RunProgram(const std::vector<std::string>& argv, const ProgramOptions& options) {
+tProgramResult RunProgram(const std::vector<std::string>& argv, const tProgramOptions& options) {
   std::vector<std::pair<std::string, std::string>> env;
-  TempDir own_root;
+  tTempDir own_root;
   AddIsolatedEnvironment(options.home_root.empty() ? own_root.path() : options.home_root, env);
   for (const auto& kv : options.env) env.push_back(kv);
 
@@ -140,7 +140,7 @@ ProgramResult RunProgram(const std::vector<std::string>& argv, const ProgramOpti
   ::close(in_pipe[0]);
   ::close(out_pipe[1]);
   ::close(err_pipe[1]);
-  ProgramResult r;
+  tProgramResult r;
   if (rc != 0) {
     ::close(in_pipe[1]);
     ::close(out_pipe[0]);
@@ -155,7 +155,7 @@ ProgramResult RunProgram(const std::vector<std::string>& argv, const ProgramOpti
   return r;
 }
 
-ListeningZoomwell::ListeningZoomwell(std::vector<std::string> args) {
+tListeningZoomwell::tListeningZoomwell(std::vector<std::string> args) {
   int out[2];
   if (::pipe(out) != 0) throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
   posix_spawn_file_actions_t fa;
@@ -183,7 +183,7 @@ ListeningZoomwell::ListeningZoomwell(std::vector<std::string> args) {
   if (colon != std::string::npos) port_ = std::atoi(line.c_str() + colon + 1);
 }
 
-int ListeningZoomwell::Kill(int signal) {
+int tListeningZoomwell::Kill(int signal) {
   if (pid_ <= 0) return -1;
   ::kill(pid_, signal);
   int status = 0;

@@ -14,12 +14,12 @@
 namespace paravis::testing {
 
 /// A temporary folder that is removed with everything below it on destruction.
-class TempDir {
+class tTempDir {
  public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
+  tTempDir();
+  ~tTempDir();
+  tTempDir(const tTempDir&) = delete;
+  tTempDir& operator=(const tTempDir&) = delete;
   const std::filesystem::path& path() const { return path_; }
   /// Writes `content` to `name` below the folder and returns the full path.
   std::filesystem::path WriteFile(const std::string& name, std::string_view content) const;
@@ -36,13 +36,13 @@ Bytes ReadFileBytes(const std::filesystem::path& file) {
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-struct ProgramResult {
+struct tProgramResult {
   int exit_code = -1;  ///< exit status, or 128 + signal number
   std::string out;
   std::string err;
 };
 
-struct ProgramOptions {
+struct tProgramOptions {
   std::string stdin_data;
   std::vector<std::pair<std::string, std::string>> env;  ///< added on top of the isolated set
   /// Folder holding HOME and the XDG folders; empty: a fresh one per call.
@@ -53,17 +53,17 @@ struct ProgramOptions {
 std::filesystem::path BuiltProgram(const std::string& relative);
 
 /// Runs argv[0] with the rest as arguments and waits for it.
-ProgramResult RunProgram(const std::vector<std::string>& argv, const ProgramOptions& options = {});
+tProgramResult RunProgram(const std::vector<std::string>& argv, const tProgramOptions& options = {});
 
 /// A `zoomwell -listen ...` server started with `args` (what follows the
 /// program's name); the port it bound is read from its first output line.
 /// Ended with SIGTERM on destruction unless Kill() ended it before.
-class ListeningZoomwell {
+class tListeningZoomwell {
  public:
-  explicit ListeningZoomwell(std::vector<std::string> args);
-  ~ListeningZoomwell() { Kill(SIGTERM); }
-  ListeningZoomwell(const ListeningZoomwell&) = delete;
-  ListeningZoomwell& operator=(const ListeningZoomwell&) = delete;
+  explicit tListeningZoomwell(std::vector<std::string> args);
+  ~tListeningZoomwell() { Kill(SIGTERM); }
+  tListeningZoomwell(const tListeningZoomwell&) = delete;
+  tListeningZoomwell& operator=(const tListeningZoomwell&) = delete;
   /// Sends `signal`, waits for the process and returns its exit status (128 +
   /// the signal number when a signal ended it; -1 when it was ended before).
   int Kill(int signal);

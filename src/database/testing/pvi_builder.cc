@@ -11,7 +11,7 @@ tBitmap24 TestThumb(uint8_t seed) {
   return bmp;
 }
 
-void AddRecords(tPVI& db, const std::vector<TestRecord>& records) {
+void AddRecords(tPVI& db, const std::vector<tTestRecord>& records) {
   for (const auto& r : records) {
     tFileInformation fi;
     fi.info = r.info;
@@ -22,18 +22,18 @@ void AddRecords(tPVI& db, const std::vector<TestRecord>& records) {
   }
 }
 
-void CreateDatabase(const std::string& file, const std::vector<TestRecord>& records) {
+void CreateDatabase(const std::string& file, const std::vector<tTestRecord>& records) {
   tPVI db(file, {.skip_existence_check = true});
   AddRecords(db, records);
   db.Sync();
 }
 
-std::vector<TestRecord> SyntheticRecords(int count, int dirs) {
-  std::vector<TestRecord> out;
+std::vector<tTestRecord> SyntheticRecords(int count, int dirs) {
+  std::vector<tTestRecord> out;
   out.reserve(size_t(count));
   const int per_dir = (count + dirs - 1) / dirs;
   for (int i = 0; i < count; ++i) {
-    TestRecord r;
+    tTestRecord r;
     r.path = StrFormat("/home/user/pictures/archive/folder%04d/picture_%07d.jpg", i / per_dir, i);
     r.file_size = 10000u + uint32_t(i);
     r.crc = uint32_t(i) * 2654435761u;

@@ -12,7 +12,7 @@ namespace paravis::testing {
 
 /// One record as a test describes it. The thumb is filled with a pattern
 /// derived from `seed`, so that records differ.
-struct TestRecord {
+struct tTestRecord {
   std::string path;
   uint32_t file_size = 1000;
   uint32_t crc = 0x12345678;
@@ -21,18 +21,18 @@ struct TestRecord {
   uint8_t seed = 1;
 };
 
-/// The thumb a TestRecord's seed stands for.
+/// The thumb a tTestRecord's seed stands for.
 tBitmap24 TestThumb(uint8_t seed);
 
 /// Appends `records` to the database through WriteRecord.
-void AddRecords(tPVI& db, const std::vector<TestRecord>& records);
+void AddRecords(tPVI& db, const std::vector<tTestRecord>& records);
 
 /// Creates `file` (which must not exist) holding `records`, and closes it.
-void CreateDatabase(const std::string& file, const std::vector<TestRecord>& records);
+void CreateDatabase(const std::string& file, const std::vector<tTestRecord>& records);
 
 /// `count` records with full paths of about 60 bytes spread evenly over
 /// `dirs` folders, in path order.
-std::vector<TestRecord> SyntheticRecords(int count, int dirs);
+std::vector<tTestRecord> SyntheticRecords(int count, int dirs);
 
 /// Opens read-only, without the existence check and without questions.
 std::unique_ptr<tPVI> OpenForReading(const std::string& file);

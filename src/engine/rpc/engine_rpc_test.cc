@@ -36,8 +36,8 @@ using ::testing::HasSubstr;
 using testing::ReadFileBytes;
 using Bytes = std::vector<uint8_t>;
 
-testing::ProgramOptions InRoot(const fs::path& root) {
-  testing::ProgramOptions o;
+testing::tProgramOptions InRoot(const fs::path& root) {
+  testing::tProgramOptions o;
   o.home_root = root;
   return o;
 }
@@ -439,7 +439,7 @@ TEST_F(EngineTest, AHostServesALimitedNumberOfSessions) {
 }
 
 TEST_F(EngineTest, ASecondHostOnAPortInUseIsRefused) {
-  testing::ListeningZoomwell first({"-listen", "127.0.0.1:0", "--no-token"});
+  testing::tListeningZoomwell first({"-listen", "127.0.0.1:0", "--no-token"});
   ASSERT_GT(first.port(), 0);
   // A second host that bound as well would serve until the time-out ends it.
   auto r = testing::RunProgram({"/usr/bin/timeout", "30", Zoomwell(), "-listen", first.loopback_host(), "--no-token"});
@@ -510,10 +510,10 @@ TEST_F(EngineTest, RegistrationSwitchesInAnySpelling) {
 // --- remote hosts on loopback
 
 TEST_F(EngineTest, RemoteHostNeedsTheToken) {
-  testing::TempDir dir;
+  testing::tTempDir dir;
   fs::path token = dir.WriteFile("token", "s3cret-token\n");
   fs::path wrong = dir.WriteFile("wrong", "not-the-token\n");
-  testing::ListeningZoomwell server({"-listen", "127.0.0.1:0", "--token-file", token.string()});
+  testing::tListeningZoomwell server({"-listen", "127.0.0.1:0", "--token-file", token.string()});
   ASSERT_GT(server.port(), 0);
   const std::string host = "127.0.0.1:" + std::to_string(server.port());
 
@@ -538,7 +538,7 @@ TEST_F(EngineTest, RemoteHostNeedsTheToken) {
 }
 
 TEST_F(EngineTest, RemoteHostOverTls) {
-  testing::TempDir dir;
+  testing::tTempDir dir;
   const fs::path cert = dir.path() / "cert.pem", key = dir.path() / "key.pem";
   const std::string make_cert =
       "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=localhost "
@@ -546,8 +546,8 @@ TEST_F(EngineTest, RemoteHostOverTls) {
       key.string() + " -out " + cert.string() + " >/dev/null 2>&1";
   if (std::system(make_cert.c_str()) != 0) GTEST_SKIP() << "openssl cannot make a test certificate";
   fs::path token = dir.WriteFile("token", "tls-token");
-  testing::ListeningZoomwell server({"-listen", "127.0.0.1:0", "--token-file", token.string(), "--tls-cert",
-                                     cert.string(), "--tls-key", key.string()});
+  testing::tListeningZoomwell server({"-listen", "127.0.0.1:0", "--token-file", token.string(), "--tls-cert",
+                                      cert.string(), "--tls-key", key.string()});
   ASSERT_GT(server.port(), 0);
   TZWEngine engine;
   engine.RemoteMachineName = "127.0.0.1:" + std::to_string(server.port());
@@ -565,7 +565,7 @@ TEST_F(EngineTest, ListenWithoutTokenOnlyOnLoopbackWithNoToken) {
   auto r = testing::RunProgram({Zoomwell(), "-listen", "127.0.0.1:0"});
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_THAT(r.err, HasSubstr("--token-file"));
-  testing::ListeningZoomwell open({"-listen", "[::1]:0", "--no-token"});
+  testing::tListeningZoomwell open({"-listen", "[::1]:0", "--no-token"});
   ASSERT_GT(open.port(), 0);
   TZWEngine engine;
   engine.RemoteMachineName = "[::1]:" + std::to_string(open.port());

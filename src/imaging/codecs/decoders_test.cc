@@ -87,7 +87,7 @@ TEST_P(FixtureTest, DecodesToTheExpectedPicture) {
   }
 
   // Recognised by content: the same bytes under a misleading name load alike.
-  testing::TempDir dir;
+  testing::tTempDir dir;
   auto renamed =
       dir.WriteFile("picture.txt", std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   std::unique_ptr<tPicture> again = LoadGenericGraphic(renamed.string(), true);
