@@ -1,0 +1,7 @@
+#include "widgets/application.h"
+
+namespace paravis {
+
+tApplication::tApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+}  // namespace paravis
