@@ -12,17 +12,7 @@
 namespace paravis {
 namespace {
 
-std::unique_ptr<QSettings> OpenSettings() {
-  return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, "KELM", "Paravis");
-}
-
-QString Key(const std::string& section, const std::string& name) {
-  std::string s = section;
-  while (!s.empty() && (s.front() == '/' || s.front() == '\\')) s.erase(s.begin());
-  std::replace(s.begin(), s.end(), '\\', '/');
-  if (!s.empty() && s.back() != '/') s.push_back('/');
-  return QString::fromUtf8(s + name);
-}
+std::unique_ptr<QSettings> OpenSettings() { return OpenApplicationSettings(); }
 
 std::string Trim(std::string s) {
   auto sp = [](unsigned char c) { return std::isspace(c) != 0; };
@@ -42,19 +32,6 @@ bool ToBool(const std::string& s, bool dflt) {
 }
 
 }  // namespace
-
-std::string ReadRegValue(const std::string& section, const std::string& name, const std::string& default_value) {
-  auto s = OpenSettings();
-  QVariant v = s->value(Key(section, name));
-  if (!v.isValid()) return default_value;
-  return PathOf(v.toString());
-}
-
-void WriteRegValue(const std::string& section, const std::string& name, const std::string& value) {
-  auto s = OpenSettings();
-  s->setValue(Key(section, name), QPath(value));
-  s->sync();
-}
 
 std::vector<tZWServer> GetZWSERVERs() {
   std::vector<tZWServer> list;

@@ -1,7 +1,8 @@
 #pragma once
-/// Paravis's stored settings: the registry-style helpers over QSettings (INI
-/// file "KELM/Paravis.ini" below $XDG_CONFIG_HOME), the engine host list
-/// "ZWSERVERs", the filing options and the extended scan properties.
+/// Paravis's stored settings (the registry-style helpers of
+/// support/settings.h on "KELM/Paravis.ini" below $XDG_CONFIG_HOME): the
+/// engine host list "ZWSERVERs", the filing options and the extended scan
+/// properties.
 ///
 /// Key paths: "ZWSERVERs/A/Host", "ZWSERVERs/A/Count" (plus "TokenFile" and
 /// "CAFile" for remote hosts), "Options/Filing/MoveFailedFiles",
@@ -12,12 +13,9 @@
 #include <string>
 #include <vector>
 
-namespace paravis {
+#include "support/settings.h"
 
-/// The text stored under `section`/`name`, or `default_value` when there is none.
-std::string ReadRegValue(const std::string& section, const std::string& name, const std::string& default_value);
-/// Stores `value` under `section`/`name`.
-void WriteRegValue(const std::string& section, const std::string& name, const std::string& value);
+namespace paravis {
 
 /// One engine host: "*" for this computer or "host[:port]" ("[addr]:port"
 /// for IPv6), with its number of engine clients.
