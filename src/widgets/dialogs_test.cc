@@ -15,8 +15,11 @@ TEST(ScriptedDialogs, AnswersInOrderAndRecordsWhatWasShown) {
   tDialogs* qt = &Dialogs();
   {
     tScriptedDialogs script;
-    script.AnswerYesNo(true).AcknowledgeInfo().AnswerDirectory("/pics/\xff").AnswerOpenFile(std::nullopt).AnswerInput(
-        QString("nas:47020"));
+    script.AnswerYesNo(true)
+        .AcknowledgeInfo()
+        .AnswerDirectory("/pics/\xff")
+        .AnswerOpenFile(std::nullopt)
+        .AnswerInput(QString("nas:47020"));
     ASSERT_EQ(&Dialogs(), &script);
     EXPECT_TRUE(Dialogs().YesNoQuestion({}, "Delete?", false));
     Dialogs().ShowInfo("Done", true, "Scan");

@@ -124,8 +124,8 @@ void LoadFormPosition(QWidget* window, bool default_maximised) {
               current.width(), current.height());
     maximised = IsSizeable(window) && default_maximised;
   } else {
-    OutputDebugStrF(0, true, 0, "LFP \"%s\"; set Position: (%dx%d / %dx%d)", ClassName(window).toUtf8().constData(), r.left(),
-                   r.top(), r.width(), r.height());
+    OutputDebugStrF(0, true, 0, "LFP \"%s\"; set Position: (%dx%d / %dx%d)", ClassName(window).toUtf8().constData(),
+                    r.left(), r.top(), r.width(), r.height());
   }
   if (QGuiApplication::platformName() == "wayland")
     window->resize(r.size());
@@ -138,8 +138,8 @@ void SaveFormPosition(const QWidget* window) {
   if (!window->isWindow()) return;
   const QRect r = window->normalGeometry().isValid() ? window->normalGeometry() : window->geometry();
   const bool maximised = window->isMaximized();
-  OutputDebugStrF(0, true, 0, "SFP \"%s\"; NormalPosition: (%dx%d / %dx%d)", ClassName(window).toUtf8().constData(), r.left(),
-                 r.top(), r.width(), r.height());
+  OutputDebugStrF(0, true, 0, "SFP \"%s\"; NormalPosition: (%dx%d / %dx%d)", ClassName(window).toUtf8().constData(),
+                  r.left(), r.top(), r.width(), r.height());
   try {
     auto settings = OpenApplicationSettings();
     settings->beginGroup(FormPositionGroup(window));

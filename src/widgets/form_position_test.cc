@@ -109,16 +109,15 @@ TEST(VisibilityTest, BothCornersMustBeOnAScreenGrownByFour) {
   const struct {
     QRect window;
     bool visible;
-  } cases[] = {
-      {{100, 100, 300, 200}, true},
-      {{-4, -4, 100, 100}, true},        // on the margin
-      {{-5, 0, 100, 100}, false},        // just beyond it
-      {{700, 100, 300, 100}, true},      // across both screens
-      {{1700, 600, 128, 172}, true},     // bottom-right corner on the grown edge
-      {{1700, 600, 128, 173}, false},    // one pixel further
-      {{100, 500, 100, 150}, false},     // below the smaller screen
-      {{5000, 5000, 100, 100}, false}};  // a removed monitor
-  for (const auto& c : cases) EXPECT_EQ(IsPositionVisible(c.window, screens), c.visible) << c.window.x() << "," << c.window.y();
+  } cases[] = {{{100, 100, 300, 200}, true},   {{-4, -4, 100, 100}, true},  // on the margin
+               {{-5, 0, 100, 100}, false},                                  // just beyond it
+               {{700, 100, 300, 100}, true},                                // across both screens
+               {{1700, 600, 128, 172}, true},                               // bottom-right corner on the grown edge
+               {{1700, 600, 128, 173}, false},                              // one pixel further
+               {{100, 500, 100, 150}, false},                               // below the smaller screen
+               {{5000, 5000, 100, 100}, false}};                            // a removed monitor
+  for (const auto& c : cases)
+    EXPECT_EQ(IsPositionVisible(c.window, screens), c.visible) << c.window.x() << "," << c.window.y();
 }
 
 }  // namespace

@@ -89,13 +89,11 @@ bool tScriptedDialogs::SelectDirectory(QWidget*, const QString& title, std::stri
   return AnswerPath(tDialogKind::kDirectory, title, path);
 }
 
-bool tScriptedDialogs::OpenFile(QWidget*, const QString& title, const QString&, std::string& path,
-                                const std::string&) {
+bool tScriptedDialogs::OpenFile(QWidget*, const QString& title, const QString&, std::string& path, const std::string&) {
   return AnswerPath(tDialogKind::kOpenFile, title, path);
 }
 
-bool tScriptedDialogs::SaveFile(QWidget*, const QString& title, const QString&, std::string& path,
-                                const std::string&) {
+bool tScriptedDialogs::SaveFile(QWidget*, const QString& title, const QString&, std::string& path, const std::string&) {
   return AnswerPath(tDialogKind::kSaveFile, title, path);
 }
 
