@@ -1,0 +1,42 @@
+# What `cmake --install` puts where (GNUInstallDirs), and the Debian package.
+# The desktop program `paravis` is installed, with its desktop entry and its
+# D-Bus activation file, once the build has that target.
+include(GNUInstallDirs)
+include(DesktopFiles)
+
+set(PARAVIS_DESKTOP_DIR ${PROJECT_SOURCE_DIR}/desktop)
+
+set(paravis_programs)
+foreach(program paravis paravis-cli zoomwell)
+  if(TARGET ${program})
+    list(APPEND paravis_programs ${program})
+  endif()
+endforeach()
+if(paravis_programs)
+  install(TARGETS ${paravis_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+if(TARGET paravis)
+  set(paravis_with_paravis ON)
+else()
+  set(paravis_with_paravis OFF)
+endif()
+
+# File types, icons (the MIME types show the Paravis icon).
+install(FILES ${PARAVIS_DESKTOP_DIR}/com.kelm.Paravis.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
+install(FILES ${PARAVIS_DESKTOP_DIR}/icons/com.kelm.Paravis.svg ${PARAVIS_DESKTOP_DIR}/icons/com.kelm.Zoomwell.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+
+# Desktop entries and the D-Bus activation file name the programs by their
+# installed path, which is known only when installing (--prefix, or the
+# package's /usr): they are written then.
+install(CODE "
+  set(PARAVIS_DESKTOP_DIR [==[${PARAVIS_DESKTOP_DIR}]==])
+  set(PARAVIS_STAGE [==[${PROJECT_BINARY_DIR}/desktop-install]==])
+  set(PARAVIS_BINDIR [==[${CMAKE_INSTALL_BINDIR}]==])
+  set(PARAVIS_DATADIR [==[${CMAKE_INSTALL_DATADIR}]==])
+  set(PARAVIS_WITH_PARAVIS ${paravis_with_paravis})
+  include([==[${PROJECT_SOURCE_DIR}/cmake/DesktopInstallStep.cmake]==])
+")
+
+# The build tree's copies, for the configured prefix (checked by the tests).
+paravis_write_desktop_files(${PARAVIS_DESKTOP_DIR} ${CMAKE_INSTALL_FULL_BINDIR} ${PROJECT_BINARY_DIR}/desktop)
