@@ -40,3 +40,23 @@ install(CODE "
 
 # The build tree's copies, for the configured prefix (checked by the tests).
 paravis_write_desktop_files(${PARAVIS_DESKTOP_DIR} ${CMAKE_INSTALL_FULL_BINDIR} ${PROJECT_BINARY_DIR}/desktop)
+
+# The Debian package: `cpack -G DEB` in the build folder (or `make deb`) makes
+# paravis_<version>_<arch>.deb; its library dependencies come from dpkg-shlibdeps.
+# The MIME, desktop and icon caches are refreshed by the triggers of the Debian
+# packages that own them, so the package needs no scripts of its own.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME paravis)
+set(CPACK_PACKAGE_VENDOR KELM)
+set(CPACK_PACKAGE_CONTACT "Paravis developers <paravis@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "finds pictures that look alike; Zoomwell picture scaler")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Paravis scans folders of pictures into a picture database, finds similar pictures and exact copies, and deletes, moves or copies the inferior copies. Zoomwell is its scaling engine and a bulk picture scaler.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# EPS pictures are read through Ghostscript; the MIME types need the shared database.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ghostscript, shared-mime-info")
+include(CPack)
