@@ -12,6 +12,10 @@ foreach(var PARAVIS_BINDIR PARAVIS_DATADIR)
   endif()
 endforeach()
 
+# One staging folder per destination, so that installs to different places
+# (the tests make several at once) do not meet.
+string(MD5 destination "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
+set(PARAVIS_STAGE "${PARAVIS_STAGE}/${destination}")
 file(REMOVE_RECURSE "${PARAVIS_STAGE}")
 paravis_write_desktop_files("${PARAVIS_DESKTOP_DIR}" "${PARAVIS_BINDIR_FULL}" "${PARAVIS_STAGE}")
 file(INSTALL DESTINATION "${PARAVIS_DATADIR_FULL}/applications" TYPE FILE FILES "${PARAVIS_STAGE}/com.kelm.Zoomwell.desktop")

@@ -60,3 +60,13 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # EPS pictures are read through Ghostscript; the MIME types need the shared database.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ghostscript, shared-mime-info")
 include(CPack)
+
+# Tests of the installed files: desktop entries, MIME types, Exec quoting.
+paravis_test(desktop_test SOURCES ${PARAVIS_DESKTOP_DIR}/desktop_test.cc LIBS paravis_support Qt6::Core)
+if(TARGET desktop_test)
+  add_dependencies(desktop_test ${paravis_programs})
+  target_compile_definitions(desktop_test PRIVATE
+    PARAVIS_CMAKE_COMMAND="${CMAKE_COMMAND}"
+    PARAVIS_INSTALL_FULL_BINDIR="${CMAKE_INSTALL_FULL_BINDIR}"
+    PARAVIS_HAS_DESKTOP_PROGRAM=$<BOOL:${paravis_with_paravis}>)
+endif()
