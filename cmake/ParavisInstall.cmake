@@ -67,6 +67,7 @@ if(TARGET desktop_test)
   add_dependencies(desktop_test ${paravis_programs})
   target_compile_definitions(desktop_test PRIVATE
     PARAVIS_CMAKE_COMMAND="${CMAKE_COMMAND}"
+    PARAVIS_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     PARAVIS_INSTALL_FULL_BINDIR="${CMAKE_INSTALL_FULL_BINDIR}"
     PARAVIS_HAS_DESKTOP_PROGRAM=$<BOOL:${paravis_with_paravis}>)
 endif()

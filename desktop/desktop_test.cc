@@ -89,6 +89,42 @@ TEST(DesktopFiles, InstallToAnOddPrefixQuotesTheProgramPath) {
   EXPECT_EQ(v.exit_code, 0) << v.out << v.err;
 }
 
+// The bus starts the program the activation file names, however odd its path.
+TEST(DBusActivation, StartsTheNamedProgramWithItsSwitch) {
+  const std::string run_session = Tool("dbus-run-session"), gdbus = Tool("gdbus");
+  if (run_session.empty() || gdbus.empty() || Tool("dbus-daemon").empty()) {
+    GTEST_SKIP() << "dbus-daemon, dbus-run-session or gdbus is not installed";
+  }
+  tTempDir dir;
+  const fs::path bindir = dir.path() / "odd \"q\" 'q' $x `y` \\z 50%";
+  fs::create_directories(bindir);
+  fs::create_directories(dir.path() / "services");
+  const fs::path marker = dir.path() / "started";
+  // Records how it was started and ends without taking the name (the call
+  // then waits out its time-out).
+  const fs::path program = bindir / "paravis";
+  dir.WriteFile(program.lexically_relative(dir.path()).string(),
+                "#!/bin/sh\nprintf '%s|%s' \"$0\" \"$*\" > '" + marker.string() + "'\n");
+  fs::permissions(program, fs::perms::owner_all);
+
+  std::string service = ReadFileBytes(fs::path(PARAVIS_SOURCE_DIR) / "desktop/com.kelm.Paravis.service.in");
+  const std::string placeholder = "@PARAVIS_DBUS_EXEC@";
+  service.replace(service.find(placeholder), placeholder.size(), *DBusExecQuote(program.string()));
+  dir.WriteFile("services/com.kelm.Paravis.service", service);
+  const fs::path config =
+      dir.WriteFile("bus.conf",
+                    "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                    " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                    "<busconfig><type>session</type><listen>unix:tmpdir=" +
+                        dir.path().string() + "</listen><servicedir>" + (dir.path() / "services").string() +
+                        "</servicedir><policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                        "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+  RunProgram({run_session, "--config-file=" + config.string(), "--", gdbus, "call", "--session", "--dest",
+              "com.kelm.Paravis", "--object-path", "/PVEngine", "--method", "org.freedesktop.DBus.Peer.Ping",
+              "--timeout", "5"});
+  EXPECT_EQ(ReadFileBytes(marker), program.string() + "|-automation");
+}
+
 TEST(MimeTypes, DatabasesAndCombinationsByNameAndByContent) {
   if (Tool("update-mime-database").empty()) GTEST_SKIP() << "shared-mime-info is not installed";
   tTempDir dir;

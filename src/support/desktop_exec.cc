@@ -61,16 +61,16 @@ std::optional<std::string> ShellQuote(std::string_view program) {
   return out;
 }
 
-}  // namespace
-
-std::optional<std::string> DesktopExecQuote(std::string_view program) {
+// The quoted argument as a key-file string value: backslashes doubled, tab,
+// line feed and carriage return escaped; with field codes, '%' doubled.
+std::optional<std::string> KeyFileExec(std::string_view program, bool field_codes) {
   const std::optional<std::string> quoted = ShellQuote(program);
   if (!quoted) return std::nullopt;
   std::string out;
   for (char c : *quoted) {
     switch (c) {
       case '%':
-        out += "%%";
+        out += field_codes ? "%%" : "%";
         break;
       case '\\':
         out += "\\\\";
@@ -91,9 +91,13 @@ std::optional<std::string> DesktopExecQuote(std::string_view program) {
   return out;
 }
 
+}  // namespace
+
+std::optional<std::string> DesktopExecQuote(std::string_view program) { return KeyFileExec(program, true); }
+
 std::optional<std::string> DBusExecQuote(std::string_view program) {
   if (program.find_first_of("\r\n") != std::string_view::npos) return std::nullopt;
-  return ShellQuote(program);
+  return KeyFileExec(program, false);
 }
 
 }  // namespace paravis

@@ -19,9 +19,10 @@ namespace paravis {
 /// byte or is not UTF-8: a desktop entry cannot name such a file.
 std::optional<std::string> DesktopExecQuote(std::string_view program);
 
-/// The same quoting for the Exec line of a D-Bus activation file, which is
-/// split like a shell command line and knows neither field codes nor the
-/// key-file escapes. None in the same cases, and for a line break.
+/// The same quoting for the Exec line of a D-Bus activation file, which the bus
+/// reads with the key-file escapes and splits like a shell command line, but
+/// without field codes: '%' stays single. None in the same cases, and for a
+/// line break.
 std::optional<std::string> DBusExecQuote(std::string_view program);
 
 }  // namespace paravis

@@ -29,9 +29,9 @@ const std::vector<tCase>& Cases() {
       {"/usr/bin/paravis", "/usr/bin/paravis", "/usr/bin/paravis"},
       {"/home/zo\xc3\xab/bin/paravis", "/home/zo\xc3\xab/bin/paravis", "/home/zo\xc3\xab/bin/paravis"},
       {"/opt/My Apps/paravis", "\"/opt/My Apps/paravis\"", "\"/opt/My Apps/paravis\""},
-      {"/a\"b", "\"/a\\\\\"b\"", "\"/a\\\"b\""},
-      {"/a\\b", "\"/a\\\\\\\\b\"", "\"/a\\\\b\""},
-      {"/a$b`c", "\"/a\\\\$b\\\\`c\"", "\"/a\\$b\\`c\""},
+      {"/a\"b", "\"/a\\\\\"b\"", "\"/a\\\\\"b\""},
+      {"/a\\b", "\"/a\\\\\\\\b\"", "\"/a\\\\\\\\b\""},
+      {"/a$b`c", "\"/a\\\\$b\\\\`c\"", "\"/a\\\\$b\\\\`c\""},
       {"/a'b;c=(d)", "\"/a'b;c=(d)\"", "\"/a'b;c=(d)\""},
       {"/50%/x", "/50%%/x", "/50%/x"},
       {"/100% sure/x", "\"/100%% sure/x\"", "\"/100% sure/x\""},
@@ -63,13 +63,35 @@ TEST(DesktopExecQuote, Table) {
   }
 }
 
-// GLib's key-file and command-line parsers, as launchers use them, give the
-// path back as the one and only argument.
-std::vector<std::string> SplitLikeGLib(const std::string& command_line) {
+// GLib's key-file and command-line parsers, as launchers and the bus use
+// them, give the path back as the first argument.
+std::vector<std::string> ReadExecLine(const std::string& exec, bool field_codes) {
+  const std::string entry = "[Desktop Entry]\nExec=" + exec + "\n";
+  GKeyFile* file = g_key_file_new();
+  gchar* value = nullptr;
+  if (g_key_file_load_from_data(file, entry.data(), entry.size(), G_KEY_FILE_NONE, nullptr)) {
+    value = g_key_file_get_string(file, "Desktop Entry", "Exec", nullptr);
+  }
+  g_key_file_free(file);
+  std::vector<std::string> args;
+  if (!value) {
+    ADD_FAILURE() << "not a key-file string: " << exec;
+    return args;
+  }
+  std::string expanded;
+  for (const char* p = value; *p; ++p) {
+    if (field_codes && p[0] == '%' && p[1] == '%') {
+      expanded += '%', ++p;
+    } else if (field_codes && p[0] == '%' && p[1] == 'f') {
+      expanded += "'/some file.pvi'", ++p;  // launchers quote the file they pass
+    } else {
+      expanded += *p;
+    }
+  }
+  g_free(value);
   gchar** argv = nullptr;
   GError* error = nullptr;
-  std::vector<std::string> args;
-  if (!g_shell_parse_argv(command_line.c_str(), nullptr, &argv, &error)) {
+  if (!g_shell_parse_argv(expanded.c_str(), nullptr, &argv, &error)) {
     ADD_FAILURE() << error->message;
     g_error_free(error);
     return args;
@@ -79,32 +101,14 @@ std::vector<std::string> SplitLikeGLib(const std::string& command_line) {
   return args;
 }
 
-TEST(DesktopExecQuote, ParsedBackByGLib) {
+TEST(DesktopExecQuote, ReadBackByGLib) {
   for (const tCase& c : Cases()) {
     SCOPED_TRACE(Printable(c.path));
     if (c.desktop) {
-      const std::string entry = "[Desktop Entry]\nExec=" + *c.desktop + " %f\n";
-      GKeyFile* file = g_key_file_new();
-      ASSERT_TRUE(g_key_file_load_from_data(file, entry.data(), entry.size(), G_KEY_FILE_NONE, nullptr));
-      gchar* exec = g_key_file_get_string(file, "Desktop Entry", "Exec", nullptr);
-      g_key_file_free(file);
-      ASSERT_NE(exec, nullptr);
-      // Field codes: "%%" is a percent sign; "%f" takes the opened file.
-      std::string expanded;
-      for (const char* p = exec; *p; ++p) {
-        if (p[0] == '%' && p[1] == '%') {
-          expanded += '%', ++p;
-        } else if (p[0] == '%' && p[1] == 'f') {
-          expanded += "'/some file.pvi'", ++p;  // launchers quote the file they pass
-        } else {
-          expanded += *p;
-        }
-      }
-      g_free(exec);
-      EXPECT_EQ(SplitLikeGLib(expanded), (std::vector<std::string>{c.path, "/some file.pvi"}));
+      EXPECT_EQ(ReadExecLine(*c.desktop + " %f", true), (std::vector<std::string>{c.path, "/some file.pvi"}));
     }
     if (c.dbus) {
-      EXPECT_EQ(SplitLikeGLib(*c.dbus + " -automation"), (std::vector<std::string>{c.path, "-automation"}));
+      EXPECT_EQ(ReadExecLine(*c.dbus + " -automation", false), (std::vector<std::string>{c.path, "-automation"}));
     }
   }
 }
