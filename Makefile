@@ -4,6 +4,7 @@
 #   make test               install, build, run every test (plus a sanitizer build)
 #   make bench              benchmarks
 #   make fuzz [FUZZ_SECONDS=600]   libFuzzer runs (clang)
+#   make deb                the Debian package $(BUILD)/paravis_<version>_<arch>.deb
 #   make format             reformat the sources; make format-check: fail on a difference
 
 BUILD      ?= build
@@ -17,7 +18,7 @@ FUZZ_SECONDS ?= 600
 
 CMAKE_COMMON = -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DPARAVIS_WERROR=ON
 
-.PHONY: deps build run test test-release test-asan bench fuzz format format-check clean
+.PHONY: deps build run test test-release test-asan bench fuzz deb format format-check clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -56,6 +57,10 @@ fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARAVIS_FUZZ=ON -DPARAVIS_BENCH=OFF
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	bash scripts/run-fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# Installs with `apt install ./$(BUILD)/paravis_*.deb`.
+deb: build
+	cd $(BUILD) && cpack -G DEB
 
 FORMAT_SOURCES = $(shell find src bench fuzz -name '*.cc' -o -name '*.h')
 
