@@ -62,7 +62,7 @@ fuzz: deps
 deb: build
 	cd $(BUILD) && cpack -G DEB
 
-FORMAT_SOURCES = $(shell find src bench fuzz -name '*.cc' -o -name '*.h')
+FORMAT_SOURCES = $(shell find src bench fuzz desktop -name '*.cc' -o -name '*.h')
 
 format: deps
 	clang-format -i --style=file $(FORMAT_SOURCES)
