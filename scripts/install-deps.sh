@@ -10,6 +10,8 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   # Qt (QtCore for the command line and services, Widgets for the windows)
   qt6-base-dev
+  # the program pictures of the splash and about windows (SVG)
+  qt6-svg-dev
   # checksums (benchmark reference), call stacks
   zlib1g-dev libboost-stacktrace-dev
   # picture decoders
