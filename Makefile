@@ -5,6 +5,9 @@
 #   make bench              benchmarks
 #   make fuzz [FUZZ_SECONDS=600]   libFuzzer runs (clang)
 #   make deb                the Debian package $(BUILD)/paravis_<version>_<arch>.deb
+#   make shots [SHOTS_PLATFORM=xcb]   PNGs of every window in named states in
+#                           $(BUILD)/shots/ (and at scale 2 in $(BUILD)/shots/scale2/);
+#                           offscreen unless another Qt platform is asked for
 #   make format             reformat the sources; make format-check: fail on a difference
 
 BUILD      ?= build
@@ -15,10 +18,11 @@ DB         ?= $(CURDIR)/$(BUILD)/run/pictures.pvi
 PRESET     ?= small
 JOBS       ?= $(shell nproc)
 FUZZ_SECONDS ?= 600
+SHOTS_PLATFORM ?= offscreen
 
 CMAKE_COMMON = -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DPARAVIS_WERROR=ON
 
-.PHONY: deps build run test test-release test-asan bench fuzz deb format format-check clean
+.PHONY: deps build run test test-release test-asan bench fuzz deb shots format format-check clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -61,6 +65,13 @@ fuzz: deps
 # Installs with `apt install ./$(BUILD)/paravis_*.deb`.
 deb: build
 	cd $(BUILD) && cpack -G DEB
+
+SHOTS_PROGRAM = $(BUILD)/src/widgets/paravis-ui-shots
+
+shots: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target paravis-ui-shots
+	QT_QPA_PLATFORM=$(SHOTS_PLATFORM) $(SHOTS_PROGRAM) $(BUILD)/shots
+	QT_QPA_PLATFORM=$(SHOTS_PLATFORM) QT_SCALE_FACTOR=2 $(SHOTS_PROGRAM) $(BUILD)/shots/scale2
 
 FORMAT_SOURCES = $(shell find src bench fuzz desktop -name '*.cc' -o -name '*.h')
 

@@ -27,7 +27,7 @@ const QColor kFrame(0x1f, 0x3b, 0x5c);
 
 QString PictureResource() {
   return QApplication::applicationName().compare("Zoomwell", Qt::CaseInsensitive) == 0 ? ":/kelm/zoomwell.svg"
-                                                                                          : ":/kelm/paravis.svg";
+                                                                                       : ":/kelm/paravis.svg";
 }
 
 // Window opacity exists on X11 only (Wayland and the offscreen platform
@@ -160,8 +160,8 @@ void TFrm_Splash::paintEvent(QPaintEvent*) {
   p.setPen(kFrame);
   p.setBrush(Qt::NoBrush);
   p.drawRect(bar.adjusted(0, 0, -1, -1));
-  p.drawText(QRect(bar.left(), bar.bottom() + 6, bar.width(), fontMetrics().height()),
-             Qt::AlignLeft | Qt::AlignVCenter, status_);
+  p.drawText(QRect(bar.left(), bar.bottom() + 6, bar.width(), fontMetrics().height()), Qt::AlignLeft | Qt::AlignVCenter,
+             status_);
 }
 
 void TFrm_Splash::mousePressEvent(QMouseEvent* event) {

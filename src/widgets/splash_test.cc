@@ -4,9 +4,9 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QImage>
 #include <QPointer>
-#include <QEventLoop>
 #include <QTimer>
 
 #include "support/program_info.h"
