@@ -19,6 +19,7 @@
 #include <stdexcept>
 
 #include "support/program_info.h"
+#include "support/settings.h"
 #include "support/string_lists.h"
 #include "widgets/error_message.h"
 #include "widgets/error_protocol.h"
@@ -239,8 +240,10 @@ bool WaitForSendEnd(Tfrm_ErrorMessage& window) {
 
 TEST(ErrorReport, PostedReportHoldsTheTenFieldsWithEscapes) {
   tReportServer server(false);
+  WriteRegValue("ErrorReport", "Address", server.Address().toString().toStdString());
   Tfrm_ErrorMessage window;
-  window.SetAddress(server.Address());
+  WriteRegValue("ErrorReport", "Address", "");
+  EXPECT_EQ(window.address(), server.Address());
   const std::runtime_error e("first line\nsecond line");
   window.Fill("Error", UnhandledErrorText(), {}, tSendMode::kOnRequest, {"frame one", "esc\x1b here"}, &e, "user text");
   ASSERT_TRUE(window.SendReport());
