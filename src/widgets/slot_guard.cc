@@ -1,11 +1,13 @@
 #include "widgets/slot_guard.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QThread>
 #include <mutex>
 
 #include "support/einfmsg.h"
 #include "support/error_log.h"
 #include "widgets/dialogs.h"
+#include "widgets/error_message.h"
 
 namespace paravis {
 namespace {
@@ -39,6 +41,18 @@ tFaultHandler SetFaultHandler(tFaultHandler handler) {
 
 void DefaultFaultHandler(const std::exception* e, const char* where) {
   const std::string log = ErrorLogFile(e, "SlotGuard", where);
+  auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+  if (app && QThread::currentThread() == app->thread()) {
+    // The error window, with the call stack captured at the throw.
+    std::vector<std::string> stack{"Error log: " + log};
+    ExceptionStackFrame(stack, e);
+    const tReRaisedError unknown("Unknown error");
+    Tfrm_ErrorMessage window(QApplication::activeWindow());
+    if (!DebugMarkerPresent()) window.HideDetailTabs();
+    window.Execute(QCoreApplication::translate("paravis", "Error"), UnhandledErrorText(), {}, tSendMode::kOnRequest,
+                   stack, e ? e : &unknown);
+    return;
+  }
   const QString message = e ? QString::fromUtf8(e->what()) : QCoreApplication::translate("paravis", "Unknown error");
   Dialogs().ShowInfo(QCoreApplication::translate("paravis", "An internal error occurred:\n%1\n\nDetails: \"%2\"")
                          .arg(message, QString::fromStdString(log)),

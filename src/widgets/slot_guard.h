@@ -6,7 +6,7 @@
 /// - EInfMsg: a message for the user, shown as a plain message box;
 /// - tSilentAbort: nothing is shown (a second start while busy, a cancel);
 /// - anything else is a fault and goes to the fault handler (by default an
-///   error log file and a warning naming it).
+///   error log file and the error window).
 
 #include <exception>
 #include <functional>
@@ -26,7 +26,9 @@ using tFaultHandler = std::function<void(const std::exception* e, const char* wh
 /// Replaces the fault handler (an empty one: back to the default); returns the
 /// previous one.
 tFaultHandler SetFaultHandler(tFaultHandler handler);
-/// Writes an error log file and shows a warning naming it.
+/// Writes an error log file and shows the error window (its first stack line
+/// names the log); without a widget application, or outside its thread, a
+/// warning naming the log instead.
 void DefaultFaultHandler(const std::exception* e, const char* where);
 
 /// Handles the exception being caught (call only inside a catch block).

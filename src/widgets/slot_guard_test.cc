@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTimer>
 #include <filesystem>
 #include <stdexcept>
 
 #include "support/einfmsg.h"
+#include "widgets/error_message.h"
 #include "widgets/testing/scripted_dialogs.h"
 
 namespace paravis {
@@ -60,17 +64,25 @@ TEST_F(SlotGuard, EachKindOfExceptionTakesItsWay) {
   }
 }
 
-TEST_F(SlotGuard, DefaultFaultHandlerWritesAnErrorLogAndSaysWhere) {
+TEST_F(SlotGuard, DefaultFaultHandlerWritesAnErrorLogAndOpensTheErrorWindow) {
   SetFaultHandler(nullptr);
-  tScriptedDialogs script;
-  script.AcknowledgeInfo();
+  tScriptedDialogs no_dialogs;
+  QString title, message, first_stack_line;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* window = qobject_cast<Tfrm_ErrorMessage*>(QApplication::activeModalWidget());
+    if (!window) return;
+    title = window->windowTitle();
+    message = window->findChild<QLabel*>("lb_SimpleMessage")->text();
+    first_stack_line = window->findChild<QPlainTextEdit*>("memo_StackTrace")->toPlainText().section('\n', 0, 0);
+    window->accept();
+  });
+  answer.start(5);
   Guarded("open", [] { throw std::logic_error("index out of range"); });
-  ASSERT_EQ(script.shown().size(), 1u);
-  const QString text = script.shown()[0].text;
-  EXPECT_TRUE(script.shown()[0].flag);  // a warning
-  EXPECT_TRUE(text.contains("index out of range"));
-  const qsizetype open = text.lastIndexOf('"', text.size() - 2);
-  const std::string log = text.mid(open + 1, text.size() - open - 2).toStdString();
+  EXPECT_EQ(title, "Error");
+  EXPECT_EQ(message, "index out of range");
+  ASSERT_TRUE(first_stack_line.startsWith("Error log: ")) << first_stack_line.toStdString();
+  const std::string log = first_stack_line.mid(11).toStdString();
   EXPECT_TRUE(log.ends_with(".ErrLog")) << log;
   EXPECT_TRUE(std::filesystem::exists(log)) << log;
 }
