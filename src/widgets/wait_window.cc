@@ -4,7 +4,11 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QPolygonF>
 #include <QPushButton>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -26,6 +30,24 @@ void SetBold(QWidget* w, int pixel_size = 0) {
   f.setBold(true);
   if (pixel_size > 0) f.setPixelSize(pixel_size);
   w->setFont(f);
+}
+
+// A large grey hourglass: two glass triangles between two plates.
+QPixmap HourglassPicture(int w, int h) {
+  QPixmap picture(w, h);
+  picture.fill(Qt::transparent);
+  QPainter p(&picture);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QColor grey(128, 128, 128);
+  const int plate = std::max(2, h / 12);
+  p.fillRect(0, 0, w, plate, grey);
+  p.fillRect(0, h - plate, w, plate, grey);
+  p.setPen(QPen(grey, std::max(1, w / 20)));
+  p.setBrush(QColor(200, 200, 200));
+  const double m = w / 8.0, c = w / 2.0, top = plate, bottom = h - plate, mid = h / 2.0;
+  p.drawPolygon(QPolygonF({{m, top}, {w - m, top}, {c + w / 16.0, mid}, {c - w / 16.0, mid}}));
+  p.drawPolygon(QPolygonF({{c - w / 16.0, mid}, {c + w / 16.0, mid}, {w - m, bottom}, {m, bottom}}));
+  return picture;
 }
 
 }  // namespace
@@ -55,14 +77,9 @@ tFrm_Wait::tFrm_Wait(QWidget* owner) : QDialog(owner, Qt::Tool | Qt::CustomizeWi
   const int bar_h = ScreenScale(kBarHeight);
   base_height_ = ScreenScale(kClientHeight);
 
-  auto* hourglass = new QLabel(QString(QChar(0x231B)), this);  // the hourglass
+  auto* hourglass = new QLabel(this);
   hourglass->setObjectName("lbl_Hourglass");
-  QFont hf = hourglass->font();
-  hf.setPixelSize(ScreenScale(56));
-  hourglass->setFont(hf);
-  QPalette grey = hourglass->palette();
-  grey.setColor(QPalette::WindowText, Qt::gray);
-  hourglass->setPalette(grey);
+  hourglass->setPixmap(HourglassPicture(ScreenScale(40), ScreenScale(64)));
   hourglass->setAlignment(Qt::AlignCenter);
   hourglass->setGeometry(ScreenScale(8), ScreenScale(24), ScreenScale(72), ScreenScale(96));
 
@@ -89,6 +106,7 @@ tFrm_Wait::tFrm_Wait(QWidget* owner) : QDialog(owner, Qt::Tool | Qt::CustomizeWi
   own_bar_ = new tProgressKELM(this);
   own_bar_->setObjectName("PB_Orig");
   own_bar_->SetMaximum(100);
+  own_bar_->SetColors(palette().color(QPalette::Highlight), QColor(224, 224, 224));
   own_bar_->setGeometry(0, base_height_ - bar_h, w, bar_h);
 
   setFixedSize(w, base_height_);
