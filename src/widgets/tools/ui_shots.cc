@@ -11,14 +11,20 @@
 #include <QImage>
 #include <QPixmap>
 #include <QSaveFile>
+#include <QTabBar>
 #include <QWidget>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "widgets/application.h"
+#include "widgets/error_message.h"
+#include "widgets/error_protocol.h"
 #include "widgets/splash.h"
+#include "widgets/wait_window.h"
 
 namespace paravis {
 namespace {
@@ -40,12 +46,46 @@ std::unique_ptr<QWidget> SplashAt(int steps, int done, const char* text) {
 }
 
 // Every window of the library, one line each.
+std::unique_ptr<QWidget> ErrorWindow(bool details) {
+  auto window = std::make_unique<Tfrm_ErrorMessage>();
+  const std::runtime_error e("Cannot write \"/home/anna/Pictures/holiday.pvi\": No space left on device");
+  window->Fill("Paravis", UnhandledErrorText(), {}, tSendMode::kOnRequest,
+               {"paravis::tPVI::WriteRecord (pvi.cc:512)", "paravis::tAdditions::AddThumb (additions.cc:301)",
+                "paravis::tZWThread::ThreadFertig (zw_thread.cc:188)"},
+               &e);
+  if (auto* tabs = window->findChild<QTabBar*>("ts_Pages"); tabs && details) tabs->setCurrentIndex(tabs->count() - 1);
+  return window;
+}
+
+std::unique_ptr<QWidget> ErrorProtocol() {
+  auto window = std::make_unique<TFrm_Fehler>();
+  window->SetFehlerListe(std::vector<std::string>{
+      "Thread- 1 [JPEG] : error in JPEG data (Premature end of JPEG file) {/home/anna/Pictures/cut.jpg}",
+      "\"/home/anna/Pictures/locked.png\" : Permission denied",
+      "\"/home/anna/Pictures/empty.jpg\" : no longer a readable picture; its record became an orphan"});
+  return window;
+}
+
+std::unique_ptr<QWidget> WaitWindow() {
+  auto window = std::make_unique<tFrm_Wait>();
+  window->BeginWaitProgress("Searching for similar pictures ...", "12,345 of 100,000 pictures", 100000, 12345, true);
+  window->AddSubProgress(400);
+  window->SetWaitPosition(250, "block 250 of 400", -1, false);
+  window->AddSubProgress(64);
+  window->SetWaitPosition(16, "comparing", -1, false);
+  return window;
+}
+
 const std::vector<tShot>& Shots() {
   static const std::vector<tShot> shots = {
       {"splash-start", "Paravis", [] { return SplashAt(8, 3, "error protocol"); }},
       {"splash-full", "Paravis", [] { return SplashAt(8, 8, "starting execution"); }},
       {"splash-zoomwell", "Zoomwell", [] { return SplashAt(5, 2, "main form"); }},
       {"about", "Paravis", [] { return std::make_unique<TFrm_Splash>(TFrm_Splash::tMode::About); }},
+      {"error-window", "Paravis", [] { return ErrorWindow(false); }},
+      {"error-window-details", "Paravis", [] { return ErrorWindow(true); }},
+      {"error-protocol", "Paravis", [] { return ErrorProtocol(); }},
+      {"wait-window", "Paravis", [] { return WaitWindow(); }},
   };
   return shots;
 }
