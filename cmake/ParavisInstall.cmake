@@ -64,7 +64,7 @@ include(CPack)
 # Tests of the installed files: desktop entries, MIME types, Exec quoting.
 paravis_test(desktop_test SOURCES ${PARAVIS_DESKTOP_DIR}/desktop_test.cc LIBS paravis_support Qt6::Core)
 if(TARGET desktop_test)
-  add_dependencies(desktop_test ${paravis_programs})
+  add_dependencies(desktop_test ${paravis_programs} paravis_manual)
   target_compile_definitions(desktop_test PRIVATE
     PARAVIS_CMAKE_COMMAND="${CMAKE_COMMAND}"
     PARAVIS_SOURCE_DIR="${PROJECT_SOURCE_DIR}"

@@ -69,7 +69,8 @@ TEST(DesktopFiles, InstallToAnOddPrefixQuotesTheProgramPath) {
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
   for (const char* file : {"bin/paravis-cli", "bin/zoomwell", "share/mime/packages/com.kelm.Paravis.xml",
                            "share/icons/hicolor/scalable/apps/com.kelm.Paravis.svg",
-                           "share/icons/hicolor/scalable/apps/com.kelm.Zoomwell.svg"}) {
+                           "share/icons/hicolor/scalable/apps/com.kelm.Zoomwell.svg",
+                           "share/paravis/manual/index.html"}) {
     EXPECT_TRUE(fs::is_regular_file(prefix / file)) << file;
   }
   const fs::path zoomwell_entry = prefix / "share/applications/com.kelm.Zoomwell.desktop";

@@ -25,6 +25,8 @@ packages=(
   libglib2.0-dev
   # test certificates for the engine's TLS test
   openssl
+  # the manual (Markdown to HTML)
+  cmark
   # desktop integration: checks of the desktop entries and MIME types, the Debian package
   desktop-file-utils shared-mime-info xdg-utils libfile-mimeinfo-perl dpkg-dev
 )
