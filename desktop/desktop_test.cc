@@ -67,10 +67,10 @@ TEST(DesktopFiles, InstallToAnOddPrefixQuotesTheProgramPath) {
   const fs::path prefix = dir.path() / "my \"odd\" $HOME `x` 100% prefix";
   const auto r = Install(prefix);
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-  for (const char* file : {"bin/paravis-cli", "bin/zoomwell", "share/mime/packages/com.kelm.Paravis.xml",
-                           "share/icons/hicolor/scalable/apps/com.kelm.Paravis.svg",
-                           "share/icons/hicolor/scalable/apps/com.kelm.Zoomwell.svg",
-                           "share/paravis/manual/index.html"}) {
+  for (const char* file :
+       {"bin/paravis-cli", "bin/zoomwell", "share/mime/packages/com.kelm.Paravis.xml",
+        "share/icons/hicolor/scalable/apps/com.kelm.Paravis.svg",
+        "share/icons/hicolor/scalable/apps/com.kelm.Zoomwell.svg", "share/paravis/manual/index.html"}) {
     EXPECT_TRUE(fs::is_regular_file(prefix / file)) << file;
   }
   const fs::path zoomwell_entry = prefix / "share/applications/com.kelm.Zoomwell.desktop";

@@ -64,8 +64,8 @@ class tBusyState : public QObject {
 class tBusyScope {
  public:
   enum tMode {
-    kStart,   ///< a new action: throws tSilentAbort when already busy
-    kJoin,    ///< a step of the running action (or a new one when idle)
+    kStart,  ///< a new action: throws tSilentAbort when already busy
+    kJoin,   ///< a step of the running action (or a new one when idle)
   };
   explicit tBusyScope(tBusyState& state, tMode mode = kStart);
   ~tBusyScope();

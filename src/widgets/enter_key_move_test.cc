@@ -48,7 +48,7 @@ TEST(EnterKeyMove, EnterMovesFromFieldsOnlyAndWraps) {
   tForm f;
   EXPECT_EQ(f.Press(f.name), f.count);
   EXPECT_EQ(f.Press(f.count, Qt::Key_Enter, Qt::KeypadModifier), f.notes);  // skips the disabled one
-  EXPECT_EQ(f.Press(f.last), f.name);                                      // wraps
+  EXPECT_EQ(f.Press(f.last), f.name);                                       // wraps
   EXPECT_EQ(f.Press(f.name, Qt::Key_Return, Qt::ControlModifier), f.name);
   EXPECT_EQ(f.Press(f.ok), f.ok);
   EXPECT_EQ(f.Press(f.notes), f.notes);
