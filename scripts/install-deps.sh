@@ -12,6 +12,8 @@ packages=(
   qt6-base-dev
   # the program pictures of the splash and about windows (SVG)
   qt6-svg-dev
+  # the icons of actions (freedesktop icon theme)
+  adwaita-icon-theme
   # checksums (benchmark reference), call stacks
   zlib1g-dev libboost-stacktrace-dev
   # picture decoders

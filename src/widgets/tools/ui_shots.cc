@@ -12,6 +12,8 @@
 #include <QPixmap>
 #include <QSaveFile>
 #include <QTabBar>
+#include <QToolBar>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <cstdio>
 #include <functional>
@@ -20,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "widgets/action_icons.h"
 #include "widgets/application.h"
 #include "widgets/error_message.h"
 #include "widgets/error_protocol.h"
@@ -76,6 +79,25 @@ std::unique_ptr<QWidget> WaitWindow() {
   return window;
 }
 
+// The action icons as a toolbar shows them: enabled above, disabled below.
+std::unique_ptr<QWidget> ActionToolbars() {
+  auto window = std::make_unique<QWidget>();
+  auto* layout = new QVBoxLayout(window.get());
+  layout->setSizeConstraint(QLayout::SetFixedSize);  // every action shown, none in the overflow menu
+  for (const bool enabled : {true, false}) {
+    auto* bar = new QToolBar(window.get());
+    bar->setIconSize(QSize(48, 48));  // large enough for the probes of the test
+    for (const char* name : {"document-open", "document-save", "edit-delete", "process-stop", "view-refresh", "zoom-in",
+                             "go-previous", "go-next", "overkill", "quality-check", "no-such-icon"}) {
+      QAction* action = bar->addAction(QString::fromLatin1(name));
+      SetActionIcon(action, action->text());
+      action->setEnabled(enabled);
+    }
+    layout->addWidget(bar);
+  }
+  return window;
+}
+
 const std::vector<tShot>& Shots() {
   static const std::vector<tShot> shots = {
       {"splash-start", "Paravis", [] { return SplashAt(8, 3, "error protocol"); }},
@@ -86,6 +108,7 @@ const std::vector<tShot>& Shots() {
       {"error-window-details", "Paravis", [] { return ErrorWindow(true); }},
       {"error-protocol", "Paravis", [] { return ErrorProtocol(); }},
       {"wait-window", "Paravis", [] { return WaitWindow(); }},
+      {"action-icons", "Paravis", [] { return ActionToolbars(); }},
   };
   return shots;
 }
