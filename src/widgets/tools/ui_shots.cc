@@ -13,6 +13,7 @@
 #include <QSaveFile>
 #include <QTabBar>
 #include <QWidget>
+#include <cstdlib>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -20,9 +21,11 @@
 #include <string>
 #include <vector>
 
+#include "imaging/graphic_loader.h"
 #include "widgets/application.h"
 #include "widgets/error_message.h"
 #include "widgets/error_protocol.h"
+#include "widgets/preview_window.h"
 #include "widgets/splash.h"
 #include "widgets/wait_window.h"
 
@@ -76,6 +79,23 @@ std::unique_ptr<QWidget> WaitWindow() {
   return window;
 }
 
+// The fixture picture: $PARAVIS_TESTDATA, else the source tree's testdata.
+std::string Fixture(const char* name) {
+  const char* dir = std::getenv("PARAVIS_TESTDATA");
+  return std::string(dir && *dir ? dir : PARAVIS_TESTDATA) + "/" + name;
+}
+
+// The preview of the 160 x 120 fixture; `size` as the main window would give
+// it (smaller than the picture: scroll bars).
+std::unique_ptr<QWidget> Preview(QSize size) {
+  auto window = std::make_unique<tFrm_Preview>(nullptr);
+  const std::string file = Fixture("formats/jpeg.jpg");
+  auto picture = LoadGenericGraphic(file, true);
+  window->SetPicture(picture->bitmap, file);
+  window->resize(size);
+  return window;
+}
+
 const std::vector<tShot>& Shots() {
   static const std::vector<tShot> shots = {
       {"splash-start", "Paravis", [] { return SplashAt(8, 3, "error protocol"); }},
@@ -86,6 +106,8 @@ const std::vector<tShot>& Shots() {
       {"error-window-details", "Paravis", [] { return ErrorWindow(true); }},
       {"error-protocol", "Paravis", [] { return ErrorProtocol(); }},
       {"wait-window", "Paravis", [] { return WaitWindow(); }},
+      {"preview", "Zoomwell", [] { return Preview({160, 120}); }},
+      {"preview-scrolling", "Zoomwell", [] { return Preview({112, 92}); }},
   };
   return shots;
 }

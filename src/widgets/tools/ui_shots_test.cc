@@ -66,6 +66,15 @@ TEST(UiShots, EveryWindowIsDrawnAtBothScales) {
           EXPECT_EQ(QColor(image.pixel((bar.left() + bar.width() * 3 / 4) * factor, y)), TFrm_Splash::BarOpenColor());
         }
       }
+      if (name.starts_with("preview")) {
+        // The fixture at the top-left corner: a white disc centred at (80, 60)
+        // on a gradient from black (left) to red (top right).
+        EXPECT_EQ(QColor(image.pixel(80 * factor, 60 * factor)), QColor(Qt::white));
+        EXPECT_LT(QColor(image.pixel(2 * factor, 60 * factor)).value(), 40);
+        if (name == "preview") {
+          EXPECT_EQ(image.size(), QSize(160, 120) * factor);
+        }
+      }
     }
   }
 }
