@@ -12,6 +12,7 @@
 #include <QPixmap>
 #include <QSaveFile>
 #include <QTabBar>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <cstdlib>
 #include <cstdio>
@@ -25,7 +26,9 @@
 #include "widgets/application.h"
 #include "widgets/error_message.h"
 #include "widgets/error_protocol.h"
+#include "widgets/gradient_strip.h"
 #include "widgets/preview_window.h"
+#include "widgets/url_label.h"
 #include "widgets/splash.h"
 #include "widgets/wait_window.h"
 
@@ -96,6 +99,20 @@ std::unique_ptr<QWidget> Preview(QSize size) {
   return window;
 }
 
+// The small controls on a panel: the trash scale at (8, 8), 240 x 12, and
+// a clickable address below it.
+std::unique_ptr<QWidget> Controls() {
+  auto panel = std::make_unique<QWidget>();
+  auto* layout = new QVBoxLayout(panel.get());
+  layout->setContentsMargins(8, 8, 8, 8);
+  layout->setSpacing(8);
+  auto* scale = new tTrashScale;
+  scale->setFixedSize(240, 12);
+  layout->addWidget(scale);
+  layout->addWidget(new tUrlLabel("https://www.example.org/paravis"));
+  return panel;
+}
+
 const std::vector<tShot>& Shots() {
   static const std::vector<tShot> shots = {
       {"splash-start", "Paravis", [] { return SplashAt(8, 3, "error protocol"); }},
@@ -107,6 +124,7 @@ const std::vector<tShot>& Shots() {
       {"error-protocol", "Paravis", [] { return ErrorProtocol(); }},
       {"wait-window", "Paravis", [] { return WaitWindow(); }},
       {"preview", "Zoomwell", [] { return Preview({160, 120}); }},
+      {"controls", "Paravis", [] { return Controls(); }},
       {"preview-scrolling", "Zoomwell", [] { return Preview({112, 92}); }},
   };
   return shots;
