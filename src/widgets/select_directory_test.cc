@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QTimer>
 #include <filesystem>
 
@@ -61,7 +62,17 @@ TEST(SelectDirectory, AFolderNameOutsideTheEncodingOpensItsNearestShowableParent
   std::string path = "left over";
   const bool ok = Choose((latin1 / "inner").string(), path, [&](QFileDialog& chooser) {
     EXPECT_EQ(QFile::encodeName(chooser.directory().absolutePath()).toStdString(), dir.path().string());
-    chooser.reject();
+    // Choosing the folder by its shown name: the chooser says it is not
+    // found and stays open.
+    QTimer::singleShot(0, [&] {
+      auto* message = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      EXPECT_NE(message, nullptr);
+      if (message) message->close();
+      EXPECT_TRUE(chooser.isVisible());
+      chooser.reject();
+    });
+    chooser.selectFile(QFile::decodeName(QByteArray::fromStdString(latin1.string())));
+    QMetaObject::invokeMethod(&chooser, "accept");
   });
   EXPECT_FALSE(ok);
   EXPECT_EQ(path, "");
