@@ -1,6 +1,7 @@
 #include "widgets/gradient_strip.h"
 
 #include <QPainter>
+#include <algorithm>
 
 #include "imaging/bmp_utils.h"
 
