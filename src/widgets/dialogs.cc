@@ -6,6 +6,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <atomic>
+#include <filesystem>
 
 namespace paravis {
 namespace {
@@ -14,6 +15,20 @@ std::atomic<tDialogs*> g_replacement{nullptr};
 
 QString QPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 std::string PathOf(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+// The nearest folder at or above `path` whose name survives the way through
+// QString. A name that is not valid in the file-name encoding (Latin-1 bytes
+// on a UTF-8 system) comes back with replacement characters and names no
+// folder; the chooser would then open somewhere else entirely.
+std::string ShowableFolder(const std::string& path) {
+  std::filesystem::path folder(path);
+  while (!folder.empty() && PathOf(QPath(folder.string())) != folder.string()) {
+    std::filesystem::path parent = folder.parent_path();
+    if (parent == folder) return {};
+    folder = std::move(parent);
+  }
+  return folder.string();
+}
 
 }  // namespace
 
@@ -48,7 +63,7 @@ void tQtDialogs::ShowInfo(const QString& text, bool warning, const QString& capt
 bool tQtDialogs::SelectDirectory(QWidget* owner, const QString& title, std::string& path,
                                  const std::string& start_folder) {
   path.clear();
-  const QString dir = QFileDialog::getExistingDirectory(owner, title, QPath(start_folder));
+  const QString dir = QFileDialog::getExistingDirectory(owner, title, QPath(ShowableFolder(start_folder)));
   if (dir.isEmpty()) return false;
   path = PathOf(dir);
   return true;

@@ -16,17 +16,22 @@
 #include <QVBoxLayout>
 #include <QWidget>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "imaging/graphic_loader.h"
 #include "widgets/action_icons.h"
 #include "widgets/application.h"
 #include "widgets/error_message.h"
 #include "widgets/error_protocol.h"
+#include "widgets/gradient_strip.h"
+#include "widgets/preview_window.h"
 #include "widgets/splash.h"
+#include "widgets/url_label.h"
 #include "widgets/wait_window.h"
 
 namespace paravis {
@@ -98,6 +103,37 @@ std::unique_ptr<QWidget> ActionToolbars() {
   return window;
 }
 
+// The fixture picture: $PARAVIS_TESTDATA, else the source tree's testdata.
+std::string Fixture(const char* name) {
+  const char* dir = std::getenv("PARAVIS_TESTDATA");
+  return std::string(dir && *dir ? dir : PARAVIS_TESTDATA) + "/" + name;
+}
+
+// The preview of the 160 x 120 fixture; `size` as the main window would give
+// it (smaller than the picture: scroll bars).
+std::unique_ptr<QWidget> Preview(QSize size) {
+  auto window = std::make_unique<tFrm_Preview>(nullptr);
+  const std::string file = Fixture("formats/jpeg.jpg");
+  auto picture = LoadGenericGraphic(file, true);
+  window->SetPicture(picture->bitmap, file);
+  window->resize(size);
+  return window;
+}
+
+// The small controls on a panel: the trash scale at (8, 8), 240 x 12, and
+// a clickable address below it.
+std::unique_ptr<QWidget> Controls() {
+  auto panel = std::make_unique<QWidget>();
+  auto* layout = new QVBoxLayout(panel.get());
+  layout->setContentsMargins(8, 8, 8, 8);
+  layout->setSpacing(8);
+  auto* scale = new tTrashScale;
+  scale->setFixedSize(240, 12);
+  layout->addWidget(scale);
+  layout->addWidget(new tUrlLabel("https://www.example.org/paravis"));
+  return panel;
+}
+
 const std::vector<tShot>& Shots() {
   static const std::vector<tShot> shots = {
       {"splash-start", "Paravis", [] { return SplashAt(8, 3, "error protocol"); }},
@@ -109,6 +145,15 @@ const std::vector<tShot>& Shots() {
       {"error-protocol", "Paravis", [] { return ErrorProtocol(); }},
       {"wait-window", "Paravis", [] { return WaitWindow(); }},
       {"action-icons", "Paravis", [] { return ActionToolbars(); }},
+      {"preview", "Zoomwell",
+       [] {
+         return Preview({160, 120});
+       }},
+      {"controls", "Paravis", [] { return Controls(); }},
+      {"preview-scrolling", "Zoomwell",
+       [] {
+         return Preview({112, 92});
+       }},
   };
   return shots;
 }

@@ -66,6 +66,24 @@ TEST(UiShots, EveryWindowIsDrawnAtBothScales) {
           EXPECT_EQ(QColor(image.pixel((bar.left() + bar.width() * 3 / 4) * factor, y)), TFrm_Splash::BarOpenColor());
         }
       }
+      if (name == "controls") {
+        // The trash scale at (8, 8), 240 x 12: green, yellow and red where
+        // the strips meet, blue at the end.
+        const int y = 14 * factor;
+        EXPECT_EQ(QColor(image.pixel(8 * factor, y)), QColor(0, 255, 0));
+        EXPECT_EQ(QColor(image.pixel((8 + 80) * factor, y)), QColor(255, 255, 0));
+        EXPECT_EQ(QColor(image.pixel((8 + 160) * factor, y)), QColor(255, 0, 0));
+        EXPECT_EQ(QColor(image.pixel((8 + 240) * factor - 1, y)), QColor(0, 0, 255));
+      }
+      if (name.starts_with("preview")) {
+        // The fixture at the top-left corner: a white disc centred at (80, 60)
+        // on a gradient from black (left) to red (top right).
+        EXPECT_EQ(QColor(image.pixel(80 * factor, 60 * factor)), QColor(Qt::white));
+        EXPECT_LT(QColor(image.pixel(2 * factor, 60 * factor)).value(), 40);
+        if (name == "preview") {
+          EXPECT_EQ(image.size(), QSize(160, 120) * factor);
+        }
+      }
     }
   }
 }
