@@ -71,7 +71,7 @@ TEST(GradientStrip, ColumnsRunFromTheStartToTheEndColour) {
       {QColor(0, 255, 0), QColor(255, 255, 0), 100, 101, QColor(255, 255, 0)},
       {QColor(0, 255, 0), QColor(255, 255, 0), 50, 101, QColor(128, 255, 0)},  // 127.5 to the even 128
       {QColor(255, 0, 0), QColor(0, 0, 255), 1, 3, QColor(127, 0, 128)},  // -127.5 and 127.5: both to the even value
-      {QColor(255, 0, 0), QColor(0, 0, 255), 0, 1, QColor(255, 0, 0)},  // one column: the start
+      {QColor(255, 0, 0), QColor(0, 0, 255), 0, 1, QColor(255, 0, 0)},    // one column: the start
   };
   for (const tCase& c : cases)
     EXPECT_EQ(GradientColumnColor(c.start, c.end, c.x, c.width), c.expected) << c.x << " of " << c.width;

@@ -1,6 +1,5 @@
 #include "widgets/manual.h"
 
-#include <QDesktopServices>
 #include <QFile>
 #include <cstring>
 #include <filesystem>
@@ -14,11 +13,6 @@ namespace paravis {
 namespace {
 
 namespace fs = std::filesystem;
-
-tUrlOpener& Opener() {
-  static tUrlOpener opener = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
-  return opener;
-}
 
 bool HasIndex(const std::string& folder) {
   std::error_code ec;
@@ -69,11 +63,9 @@ QUrl ManualUrl(const QString& topic) {
 void OpenManual(const QString& topic) {
   const QUrl url = ManualUrl(topic);
   if (url.isEmpty()) throw EInfMsg("The manual is not installed.");
-  if (!Opener()(url)) {
+  if (!OpenUrl(url)) {
     throw EInfMsg("The manual page \"" + url.toLocalFile().toStdString() + "\" could not be opened.");
   }
 }
-
-tUrlOpener SetUrlOpener(tUrlOpener opener) { return std::exchange(Opener(), std::move(opener)); }
 
 }  // namespace paravis

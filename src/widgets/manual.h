@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 
+#include "widgets/url_opener.h"
+
 namespace paravis {
 
 /// The manual's folder (with a trailing "/") for a program in `program_dir`
@@ -27,10 +29,5 @@ QUrl ManualUrl(const QString& topic);
 /// Opens the manual page of `topic` in the desktop's browser. Throws EInfMsg
 /// when there is no manual or the page could not be opened.
 void OpenManual(const QString& topic = {});
-
-/// What opens an address (QDesktopServices::openUrl unless replaced); returns
-/// whether it succeeded. Tests replace it; returns the previous one.
-using tUrlOpener = std::function<bool(const QUrl&)>;
-tUrlOpener SetUrlOpener(tUrlOpener opener);
 
 }  // namespace paravis

@@ -38,9 +38,7 @@ constexpr int kSmaller = 8;
 }  // namespace
 
 tFrm_Preview::tFrm_Preview(QWidget* main_window)
-    : QWidget(main_window, Qt::Window | Qt::WindowStaysOnTopHint),
-      scroll_(new QScrollArea(this)),
-      image_(new QLabel) {
+    : QWidget(main_window, Qt::Window | Qt::WindowStaysOnTopHint), scroll_(new QScrollArea(this)), image_(new QLabel) {
   setObjectName("Frm_Preview");
   setWindowTitle(tr("picture preview"));
   setAttribute(Qt::WA_DeleteOnClose);

@@ -1,25 +1,9 @@
 #include "widgets/url_label.h"
 
-#include <QDesktopServices>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
 namespace paravis {
-namespace {
-
-tUrlOpener& Opener() {
-  static tUrlOpener opener;
-  return opener;
-}
-
-}  // namespace
-
-tUrlOpener SetUrlOpener(tUrlOpener opener) {
-  tUrlOpener previous = std::move(Opener());
-  Opener() = std::move(opener);
-  return previous;
-}
-
 tUrlLabel::tUrlLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::StrongFocus);
@@ -34,7 +18,7 @@ QUrl tUrlLabel::address() const {
 bool tUrlLabel::Open() {
   const QUrl url = address();
   bool ok = false;
-  if (url.isValid() && !url.isEmpty()) ok = Opener() ? Opener()(url) : QDesktopServices::openUrl(url);
+  if (url.isValid() && !url.isEmpty()) ok = OpenUrl(url);
   Q_EMIT Opened(url, ok);
   return ok;
 }

@@ -9,13 +9,9 @@
 #include <QUrl>
 #include <functional>
 
-namespace paravis {
+#include "widgets/url_opener.h"
 
-/// Opens an address; true when it could be handed on.
-using tUrlOpener = std::function<bool(const QUrl&)>;
-/// Replaces the opener (empty: back to QDesktopServices::openUrl); returns
-/// the previous replacement.
-tUrlOpener SetUrlOpener(tUrlOpener opener);
+namespace paravis {
 
 class tUrlLabel : public QLabel {
   Q_OBJECT
