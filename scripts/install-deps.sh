@@ -31,6 +31,8 @@ packages=(
   cmark
   # desktop integration: checks of the desktop entries and MIME types, the Debian package
   desktop-file-utils shared-mime-info xdg-utils libfile-mimeinfo-perl dpkg-dev
+  # window tests on a virtual X server with a window manager, and on a private session bus
+  xvfb xauth x11-utils openbox dbus
 )
 
 missing=()
