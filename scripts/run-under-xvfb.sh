@@ -35,6 +35,10 @@ if [ "${1-}" = "--inside" ]; then
     sleep 0.1
   done
   export QT_QPA_PLATFORM=xcb
+  # No session bus: without this a D-Bus client on the display would reach the
+  # caller's bus or start one of its own through the display. A test that
+  # needs a bus runs through run-under-dbus.sh inside this script.
+  export DBUS_SESSION_BUS_ADDRESS=disabled:
   "$@"
   rc=$?
   stop_wm
