@@ -38,8 +38,7 @@ TEST(SessionBus, RegisteredObjectAnswersACall) {
   call << QString("hello");
   QDBusPendingReply<QString> reply = other.asyncCall(call);
   QDeadlineTimer deadline(10000);
-  while (!reply.isFinished() && !deadline.hasExpired())
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  while (!reply.isFinished() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   ASSERT_TRUE(reply.isFinished()) << "no answer within 10 s";
   ASSERT_FALSE(reply.isError()) << reply.error().message().toStdString();
   EXPECT_EQ(reply.value(), "echo: hello");

@@ -54,7 +54,8 @@ TEST(WindowPosition, MaximisedWindowStoresAndRestoresItsNormalRectangle) {
   QWidget a;
   a.setGeometry(normal);
   a.showMaximized();
-  ASSERT_TRUE(WaitFor([&] { return FillsScreen(a); })) << "the window manager did not maximise the window: " << Describe(a);
+  ASSERT_TRUE(WaitFor([&] { return FillsScreen(a); }))
+      << "the window manager did not maximise the window: " << Describe(a);
   ASSERT_NE(a.geometry().size(), normal.size());
   SaveFormPosition(&a);
   const auto stored = [&](const char* name) {
