@@ -66,7 +66,7 @@ fuzz: deps
 deb: build
 	cd $(BUILD) && cpack -G DEB
 
-SHOTS_PROGRAM = $(BUILD)/src/widgets/paravis-ui-shots
+SHOTS_PROGRAM = $(BUILD)/src/shots/paravis-ui-shots
 
 shots: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS) --target paravis-ui-shots

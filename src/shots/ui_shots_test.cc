@@ -19,7 +19,7 @@ using testing::RunProgram;
 using testing::tTempDir;
 
 std::vector<std::string> ShotNames() {
-  auto r = RunProgram({BuiltProgram("src/widgets/paravis-ui-shots").string(), "--list"});
+  auto r = RunProgram({BuiltProgram("src/shots/paravis-ui-shots").string(), "--list"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   std::vector<std::string> names;
   std::istringstream lines(r.out);
@@ -48,7 +48,7 @@ TEST(UiShots, EveryWindowIsDrawnAtBothScales) {
     tTempDir out;
     testing::tProgramOptions options;
     options.env = {{"QT_QPA_PLATFORM", "offscreen"}, {"QT_SCALE_FACTOR", scale}};
-    auto r = RunProgram({BuiltProgram("src/widgets/paravis-ui-shots").string(), out.path().string()}, options);
+    auto r = RunProgram({BuiltProgram("src/shots/paravis-ui-shots").string(), out.path().string()}, options);
     ASSERT_EQ(r.exit_code, 0) << r.err;
     const int factor = scale[0] - '0';
     for (const std::string& name : names) {

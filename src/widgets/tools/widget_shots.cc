@@ -1,31 +1,15 @@
-// paravis-ui-shots: opens every window of the window library in named states
-// with fixture data and writes one PNG per state (QWidget::grab) into a folder.
-//
-//   paravis-ui-shots FOLDER [NAME...]   writes FOLDER/NAME.png (every state
-//                                       when no name is given)
-//   paravis-ui-shots --list             the names, one a line
-//
-// The platform is the environment's: QT_QPA_PLATFORM=offscreen runs it without
-// a display, QT_SCALE_FACTOR=2 gives the large-screen set.
-#include <QDir>
-#include <QImage>
-#include <QPixmap>
-#include <QSaveFile>
+// The shots of the window library's own windows (see src/shots/).
 #include <QTabBar>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QWidget>
-#include <cstdio>
-#include <cstdlib>
-#include <functional>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
-#include <string>
-#include <vector>
 
 #include "imaging/graphic_loader.h"
+#include "shots/shot.h"
 #include "widgets/action_icons.h"
-#include "widgets/application.h"
 #include "widgets/error_message.h"
 #include "widgets/error_protocol.h"
 #include "widgets/gradient_strip.h"
@@ -36,14 +20,6 @@
 
 namespace paravis {
 namespace {
-
-// One shot: a window in a named state. `program` is the application name
-// while the window is made (the splash shows that program's picture).
-struct tShot {
-  const char* name;
-  const char* program;
-  std::function<std::unique_ptr<QWidget>()> make;
-};
 
 std::unique_ptr<QWidget> SplashAt(int steps, int done, const char* text) {
   auto splash = std::make_unique<TFrm_Splash>();
@@ -103,17 +79,11 @@ std::unique_ptr<QWidget> ActionToolbars() {
   return window;
 }
 
-// The fixture picture: $PARAVIS_TESTDATA, else the source tree's testdata.
-std::string Fixture(const char* name) {
-  const char* dir = std::getenv("PARAVIS_TESTDATA");
-  return std::string(dir && *dir ? dir : PARAVIS_TESTDATA) + "/" + name;
-}
-
 // The preview of the 160 x 120 fixture; `size` as the main window would give
 // it (smaller than the picture: scroll bars).
 std::unique_ptr<QWidget> Preview(QSize size) {
   auto window = std::make_unique<tFrm_Preview>(nullptr);
-  const std::string file = Fixture("formats/jpeg.jpg");
+  const std::string file = ShotFixture("formats/jpeg.jpg");
   auto picture = LoadGenericGraphic(file, true);
   window->SetPicture(picture->bitmap, file);
   window->resize(size);
@@ -134,8 +104,10 @@ std::unique_ptr<QWidget> Controls() {
   return panel;
 }
 
-const std::vector<tShot>& Shots() {
-  static const std::vector<tShot> shots = {
+}  // namespace
+
+void AddWidgetShots(tShotList& list) {
+  const tShot shots[] = {
       {"splash-start", "Paravis", [] { return SplashAt(8, 3, "error protocol"); }},
       {"splash-full", "Paravis", [] { return SplashAt(8, 8, "starting execution"); }},
       {"splash-zoomwell", "Zoomwell", [] { return SplashAt(5, 2, "main form"); }},
@@ -155,60 +127,7 @@ const std::vector<tShot>& Shots() {
          return Preview({112, 92});
        }},
   };
-  return shots;
+  list.insert(list.end(), std::begin(shots), std::end(shots));
 }
 
-bool WriteShot(const tShot& shot, const QDir& folder) {
-  QApplication::setApplicationName(shot.program);
-  QApplication::setApplicationDisplayName(shot.program);
-  std::unique_ptr<QWidget> window = shot.make();
-  window->show();
-  QApplication::processEvents();
-  const QImage image = window->grab().toImage();
-  window->close();
-  const QString path = folder.filePath(QString::fromUtf8(shot.name) + ".png");
-  QSaveFile file(path);
-  if (image.isNull() || !file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit()) {
-    std::fprintf(stderr, "paravis-ui-shots: cannot write %s\n", qPrintable(path));
-    return false;
-  }
-  std::printf("%s %dx%d\n", qPrintable(path), image.width(), image.height());
-  return true;
-}
-
-}  // namespace
 }  // namespace paravis
-
-int main(int argc, char** argv) {
-  using namespace paravis;
-  if (argc < 2) {
-    std::fprintf(stderr, "Usage: paravis-ui-shots FOLDER [NAME...] | --list\n");
-    return 2;
-  }
-  if (std::string_view(argv[1]) == "--list") {
-    for (const tShot& shot : Shots()) std::printf("%s\n", shot.name);
-    return 0;
-  }
-  tApplication app(argc, argv);
-  QDir folder(QString::fromLocal8Bit(argv[1]));
-  if (!folder.mkpath(".")) {
-    std::fprintf(stderr, "paravis-ui-shots: cannot create %s\n", argv[1]);
-    return 1;
-  }
-  std::vector<std::string_view> wanted(argv + 2, argv + argc);
-  bool ok = true;
-  for (const std::string_view name : wanted) {
-    bool known = false;
-    for (const tShot& shot : Shots()) known = known || name == shot.name;
-    if (!known) {
-      std::fprintf(stderr, "paravis-ui-shots: no shot named %.*s\n", static_cast<int>(name.size()), name.data());
-      ok = false;
-    }
-  }
-  for (const tShot& shot : Shots()) {
-    bool take = wanted.empty();
-    for (const std::string_view name : wanted) take = take || name == shot.name;
-    if (take) ok = WriteShot(shot, folder) && ok;
-  }
-  return ok ? 0 : 1;
-}
