@@ -131,10 +131,11 @@ void tCombination::Open(const std::string& path, bool read_only, bool reorganize
     read_only = read_only || !reorganize;
   }
   first = FullPath(first);
-  MustExist(first);
+  if (!options_.create_missing || !members.empty() || IsCombinationFile(path)) MustExist(first);
   db_ = std::make_unique<tPVI>(first, tPVIOptions{.read_only = read_only && !reorganize,
                                                   .skip_existence_check = options_.skip_existence_check || reorganize,
                                                   .progress = options_.progress,
+                                                  .validate = options_.validate,
                                                   .confirm = options_.confirm});
   if (reorganize) db_->CompressDB();
   AddToList(first);
@@ -159,6 +160,7 @@ void tCombination::DatenbankenHinzuLinken(std::vector<std::string> paths, bool r
           std::make_unique<tPVI>(path, tPVIOptions{.read_only = !reorganize,
                                                    .skip_existence_check = options_.skip_existence_check || reorganize,
                                                    .progress = options_.progress,
+                                                   .validate = options_.validate,
                                                    .confirm = options_.confirm});
       if (reorganize) {
         try {

@@ -36,7 +36,13 @@ class tCombination {
   struct Options {
     TPVIProgressEvent progress;
     TPVIConfirmEvent confirm;
+    /// The filter of the extended scan properties, given to every database
+    /// opened (scans into it and "apply" ask it).
+    TPVIValidateEvent validate;
     bool skip_existence_check = false;
+    /// A database that does not exist is created (the windows' "open"),
+    /// instead of refused (the command line's).
+    bool create_missing = false;
   };
   explicit tCombination(Options options) : options_(std::move(options)) {}
 

@@ -1,10 +1,1207 @@
 #include "shell/main_window.h"
 
-namespace paravis {
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <QWindowStateChangeEvent>
+#include <algorithm>
+#include <filesystem>
 
-TFrm_Main::TFrm_Main(QWidget* parent) : QMainWindow(parent) {
+#include "database/pvi.h"
+#include "database/stats.h"
+#include "scan/dir_walk.h"
+#include "support/einfmsg.h"
+#include "support/settings.h"
+#include "support/temporary_files.h"
+#include "widgets/action_icons.h"
+#include "widgets/control_binding.h"
+#include "widgets/dialogs.h"
+#include "widgets/error_protocol.h"
+#include "widgets/form_position.h"
+#include "widgets/manual.h"
+#include "widgets/progress_kelm.h"
+#include "widgets/slot_guard.h"
+#include "widgets/splash.h"
+#include "widgets/url_label.h"
+
+namespace paravis {
+namespace {
+
+// The action table: design name, caption, hint, icon, and whether the action
+// carries a check mark of its own.
+struct tActionSpec {
+  const char* name;
+  const char* caption;
+  const char* hint;
+  const char* icon;
+  bool checkable = false;
+  bool checked = false;
+};
+
+const tActionSpec kActions[] = {
+    {"acn_SelectDB", QT_TRANSLATE_NOOP("TFrm_Main", "open database"),
+     QT_TRANSLATE_NOOP("TFrm_Main", "opens an existing or a new database"), "document-open"},
+    {"acn_NewDB", QT_TRANSLATE_NOOP("TFrm_Main", "create new database"),
+     QT_TRANSLATE_NOOP("TFrm_Main", "creates a new Database"), "document-new"},
+    {"acn_CloseDB", QT_TRANSLATE_NOOP("TFrm_Main", "close database"),
+     QT_TRANSLATE_NOOP("TFrm_Main", "closes the active database"), "window-close"},
+    {"acn_UnDel", QT_TRANSLATE_NOOP("TFrm_Main", "use orphans"),
+     QT_TRANSLATE_NOOP("TFrm_Main", "makes orphans visible for the search process"), "edit-undo"},
+    {"acn_WantBreak", QT_TRANSLATE_NOOP("TFrm_Main", "stop process"),
+     QT_TRANSLATE_NOOP("TFrm_Main", "stops the current process as fast as possible"), "process-stop"},
+    {"acn_Einlesen", QT_TRANSLATE_NOOP("TFrm_Main", "scan pictures"),
+     QT_TRANSLATE_NOOP("TFrm_Main", "scans the selected directories for new or changed pictures."), "system-run"},
+    {"acn_ScanPfad", QT_TRANSLATE_NOOP("TFrm_Main", "select directory"),
+     QT_TRANSLATE_NOOP("TFrm_Main", "selects the directory which should be scanned for files"), "folder-open"},
+    {"acn_UseESP", QT_TRANSLATE_NOOP("TFrm_Main", "use extended scan properties"),
+     QT_TRANSLATE_NOOP("TFrm_Main", "uses extended scan properties for the scan process"), "", true},
+    {"acn_ExtendedScanProperties", QT_TRANSLATE_NOOP("TFrm_Main", "setup extended scan properties"),
+     QT_TRANSLATE_NOOP("TFrm_Main", "displays the setup dialog for extended scan properties"), "document-properties"},
+    {"acn_ApplyESP", "", "", ""},
+    {"acn_Dump", QT_TRANSLATE_NOOP("TFrm_Main", "database overview"),
+     QT_TRANSLATE_NOOP("TFrm_Main", "displays an overview of all files in the database"), "view-list-details"},
+    {"acn_Suchen", QT_TRANSLATE_NOOP("TFrm_Main", "search duplicates"),
+     QT_TRANSLATE_NOOP("TFrm_Main", "starts the search process for duplicates"), "edit-find"},
+    {"acn_Compress", QT_TRANSLATE_NOOP("TFrm_Main", "Reorganization"),
+     QT_TRANSLATE_NOOP("TFrm_Main", "removes orphaned files from the database"), "view-refresh"},
+    {"acn_LinkDB", QT_TRANSLATE_NOOP("TFrm_Main", "link database"),
+     QT_TRANSLATE_NOOP("TFrm_Main", "links an additional database"), "insert-link"},
+    {"acn_SaveGroup", QT_TRANSLATE_NOOP("TFrm_Main", "save combination"),
+     QT_TRANSLATE_NOOP("TFrm_Main", "saves the database combination"), "document-save-as"},
+    {"acn_RemDirClearChecks", QT_TRANSLATE_NOOP("TFrm_Main", "deselect all"),
+     QT_TRANSLATE_NOOP("TFrm_Main", "clear all selections"), "edit-clear"},
+    {"acn_RemDirSubDir", QT_TRANSLATE_NOOP("TFrm_Main", "select subdirectories"),
+     QT_TRANSLATE_NOOP("TFrm_Main", "selects all subdirectories of the selected one"), "edit-select-all"},
+    {"acn_RemDirInvertSelection", QT_TRANSLATE_NOOP("TFrm_Main", "invert selection"),
+     QT_TRANSLATE_NOOP("TFrm_Main", "toggles the selection for each directory"), "object-flip-vertical"},
+    {"acn_RemDir", QT_TRANSLATE_NOOP("TFrm_Main", "remove directories"),
+     QT_TRANSLATE_NOOP("TFrm_Main", "remove selected directories from database"), "edit-delete"},
+    {"acn_Options", QT_TRANSLATE_NOOP("TFrm_Main", "&Options..."),
+     QT_TRANSLATE_NOOP("TFrm_Main", "program options and engine hosts"), "preferences-system"},
+    {"acn_Beenden", QT_TRANSLATE_NOOP("TFrm_Main", "Exit"), QT_TRANSLATE_NOOP("TFrm_Main", "exits the program"),
+     "application-exit"},
+    {"acn_About", QT_TRANSLATE_NOOP("TFrm_Main", "&About..."), "", "help-about"},
+    {"acn_Manual", QT_TRANSLATE_NOOP("TFrm_Main", "Manual"), QT_TRANSLATE_NOOP("TFrm_Main", "opens the documentation"),
+     "help-contents"},
+    {"acn_TabOeffnen", QT_TRANSLATE_NOOP("TFrm_Main", "1. open database"),
+     QT_TRANSLATE_NOOP("TFrm_Main", "1. open database"), "document-open", true, true},
+    {"acn_TabEinlesen", QT_TRANSLATE_NOOP("TFrm_Main", "2. scan pictures"),
+     QT_TRANSLATE_NOOP("TFrm_Main", "2. scan pictures"), "folder-pictures", true},
+    {"acn_TabSuchen", QT_TRANSLATE_NOOP("TFrm_Main", "3. find duplicates"),
+     QT_TRANSLATE_NOOP("TFrm_Main", "3. find duplicates"), "edit-find", true},
+    {"acn_TabExtras", QT_TRANSLATE_NOOP("TFrm_Main", "Extras"), QT_TRANSLATE_NOOP("TFrm_Main", "Extras"),
+     "applications-utilities", true},
+};
+
+// The captions of the fourteen scan filters, by action name.
+const char* FilterCaption(std::string_view action) {
+  static const std::pair<const char*, const char*> kCaptions[] = {
+      {"acn_UseJPEG", QT_TRANSLATE_NOOP("TFrm_Main", "JPEG")},
+      {"acn_UsePNG", QT_TRANSLATE_NOOP("TFrm_Main", "PNG")},
+      {"acn_UseGIF", QT_TRANSLATE_NOOP("TFrm_Main", "GIF")},
+      {"acn_UseBMP", QT_TRANSLATE_NOOP("TFrm_Main", "BMP")},
+      {"acn_UsexMF", QT_TRANSLATE_NOOP("TFrm_Main", "xMF")},
+      {"acn_UseICO", QT_TRANSLATE_NOOP("TFrm_Main", "Icon")},
+      {"acn_UseTGA", QT_TRANSLATE_NOOP("TFrm_Main", "TGA")},
+      {"acn_UseTIFF", QT_TRANSLATE_NOOP("TFrm_Main", "TIFF")},
+      {"acn_UsePCD", QT_TRANSLATE_NOOP("TFrm_Main", "PCD")},
+      {"acn_UsePSD", QT_TRANSLATE_NOOP("TFrm_Main", "PSD")},
+      {"acn_UsePSP", QT_TRANSLATE_NOOP("TFrm_Main", "PSP")},
+      {"acn_UsePCX", QT_TRANSLATE_NOOP("TFrm_Main", "PCX")},
+      {"acn_UsePPM", QT_TRANSLATE_NOOP("TFrm_Main", "PPM")},
+      {"acn_UseJP2", QT_TRANSLATE_NOOP("TFrm_Main", "JPEG2000")},
+  };
+  for (const auto& [name, caption] : kCaptions)
+    if (action == name) return caption;
+  return "";
+}
+
+QString Tr(const char* text) { return QCoreApplication::translate("TFrm_Main", text); }
+
+QString DecodePath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+
+// A tool button that shows an action with its caption beside the icon.
+QToolButton* ActionButton(QAction* action, QWidget* parent = nullptr) {
+  auto* button = new QToolButton(parent);
+  button->setDefaultAction(action);
+  button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  button->setAutoRaise(false);
+  button->setObjectName("btn_" + action->objectName().mid(4));
+  button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  return button;
+}
+
+// A check box that follows a checkable action both ways.
+QCheckBox* ActionCheckBox(QAction* action, QWidget* parent = nullptr) {
+  auto* box = new QCheckBox(parent);
+  box->setObjectName("cb_" + action->objectName().mid(4));
+  box->setChecked(action->isChecked());
+  box->setText(action->text());
+  box->setEnabled(action->isEnabled());
+  QObject::connect(box, &QCheckBox::clicked, action, [action](bool) { action->trigger(); });
+  QObject::connect(action, &QAction::changed, box, [box, action] {
+    box->setChecked(action->isChecked());
+    box->setText(action->text());
+    box->setToolTip(action->toolTip());
+    box->setEnabled(action->isEnabled());
+  });
+  QObject::connect(action, &QAction::toggled, box, &QCheckBox::setChecked);
+  return box;
+}
+
+QLabel* Explanation(QWidget* parent, const char* name) {
+  auto* label = new QLabel(parent);
+  label->setObjectName(name);
+  label->setWordWrap(true);
+  return label;
+}
+
+QLabel* StepTitle(QWidget* parent, const char* name) {
+  auto* title = new QLabel(parent);
+  title->setObjectName(name);
+  QFont font = title->font();
+  font.setPointSizeF(font.pointSizeF() * 1.5);
+  font.setBold(true);
+  title->setFont(font);
+  return title;
+}
+
+// A panel of the Extras page: title, explanation, then the given buttons.
+QGroupBox* ExtrasPanel(QWidget* parent, const char* name) {
+  auto* box = new QGroupBox(parent);
+  box->setObjectName(name);
+  return box;
+}
+
+bool IsActivationSwitch(const std::string& parameter) {
+  return parameter == "-automation" || parameter == "--automation" || parameter == "/automation";
+}
+
+std::string PicturesFolder() {
+  QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+  if (folder.isEmpty() || !QFileInfo(folder).isDir())
+    folder = QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
+  return QFile::encodeName(folder).toStdString();
+}
+
+}  // namespace
+
+TFrm_Main::TFrm_Main(QWidget* parent) : QMainWindow(parent), last_events_(std::make_unique<QElapsedTimer>()) {
   setObjectName("Frm_Main");
-  setWindowTitle("Paravis");
+  setWindowIcon(QIcon(":/kelm/paravis.svg"));
+  esp_ = LoadESP();
+  esp_.enabled = false;
+
+  update_timer_ = new QTimer(this);
+  update_timer_->setSingleShot(true);
+  update_timer_->setInterval(0);
+  connect(update_timer_, &QTimer::timeout, this,
+          [this] { Guarded("TFrm_Main::UpdateActions", [&] { UpdateActions(); }); });
+  connect(&busy_, &tBusyState::BusyChanged, this, [this](bool busy) {
+    if (!busy) {
+      FillStatistics();
+      if (Database()) lbl_RO->setVisible(Database()->ReadOnly());
+    }
+    if (cb_SubDirs) cb_SubDirs->setEnabled(!busy);
+    UpdateActions();
+  });
+
+  CreateActions();
+  CreateMenus();
+  CreatePages();
+  CreateStatusBar();
+  RetranslateUi();
+
+  txt_ScanDir->setText(DecodePath(PicturesFolder()));
+  txt_DB->setText(Tr("{none}"));
+  ShowPage(kPageOpen);
+  SetFormPositionSaving(this);
+  resize(860, 600);
+  UpdateActions();
+  QTimer::singleShot(0, this, [this] { Guarded("TFrm_Main::FirstIdle", [&] { FirstIdle(); }); });
+}
+
+TFrm_Main::~TFrm_Main() = default;
+
+// ---- frame ----
+
+void TFrm_Main::CreateActions() {
+  for (const tActionSpec& spec : kActions) {
+    auto* action = new QAction(this);
+    action->setObjectName(spec.name);
+    action->setCheckable(spec.checkable);
+    action->setChecked(spec.checked);
+    if (*spec.icon) SetActionIcon(action, spec.icon);
+  }
+  for (const tScanFilter& filter : ScanFilters()) {
+    auto* action = new QAction(this);
+    action->setObjectName(QString::fromUtf8(filter.action.data(), int(filter.action.size())));
+    action->setCheckable(true);
+    action->setChecked(InGraphicTypes(DefaultScanTypes(), filter.type));
+  }
+  auto* tabs = new QActionGroup(this);
+  for (const char* name : {"acn_TabOeffnen", "acn_TabEinlesen", "acn_TabSuchen", "acn_TabExtras"}) {
+    QAction* action = Action(name);
+    tabs->addAction(action);
+  }
+  const auto tab = [this](const char* name, int page) {
+    connect(Action(name), &QAction::triggered, this,
+            [this, page] { Guarded("TFrm_Main::tba_LeftClick", [&] { ShowPage(page); }); });
+  };
+  tab("acn_TabOeffnen", kPageOpen);
+  tab("acn_TabEinlesen", kPageScan);
+  tab("acn_TabSuchen", kPageSearch);
+  tab("acn_TabExtras", kPageExtras);
+
+  Connect("acn_SelectDB", &TFrm_Main::acn_SelectDBExecute);
+  Connect("acn_NewDB", &TFrm_Main::acn_NewDBExecute);
+  Connect("acn_CloseDB", &TFrm_Main::acn_CloseDBExecute);
+  Connect("acn_WantBreak", &TFrm_Main::acn_WantBreakExecute);
+  Connect("acn_UnDel", &TFrm_Main::acn_UnDelExecute);
+  Connect("acn_ScanPfad", &TFrm_Main::acn_ScanPfadExecute);
+  Connect("acn_Einlesen", &TFrm_Main::acn_EinlesenExecute);
+  Connect("acn_UseESP", &TFrm_Main::acn_UseESPExecute);
+  Connect("acn_ExtendedScanProperties", &TFrm_Main::acn_ExtendedScanPropertiesExecute);
+  Connect("acn_ApplyESP", &TFrm_Main::acn_ApplyESPExecute);
+  Connect("acn_Compress", &TFrm_Main::acn_CompressExecute);
+  Connect("acn_LinkDB", &TFrm_Main::acn_LinkDBExecute);
+  Connect("acn_SaveGroup", &TFrm_Main::acn_SaveGroupExecute);
+  Connect("acn_RemDir", &TFrm_Main::acn_RemDirExecute);
+  Connect("acn_RemDirClearChecks", &TFrm_Main::acn_RemDirClearChecksExecute);
+  Connect("acn_RemDirInvertSelection", &TFrm_Main::acn_RemDirInvertSelectionExecute);
+  Connect("acn_RemDirSubDir", &TFrm_Main::acn_RemDirSubDirExecute);
+  Connect("acn_Options", &TFrm_Main::acn_OptionsExecute);
+  Connect("acn_About", &TFrm_Main::acn_AboutExecute);
+  Connect("acn_Manual", &TFrm_Main::acn_ManualExecute);
+  connect(Action("acn_Beenden"), &QAction::triggered, this, &QWidget::close);
+  Action("acn_Beenden")->setShortcut(QKeySequence::Quit);
+  Action("acn_SelectDB")->setShortcut(QKeySequence::Open);
+  Action("acn_NewDB")->setShortcut(QKeySequence::New);
+  Action("acn_Manual")->setShortcut(QKeySequence::HelpContents);
+  Action("acn_WantBreak")->setShortcut(Qt::Key_Escape);
+}
+
+void TFrm_Main::Connect(const char* name, void (TFrm_Main::*handler)()) {
+  QAction* action = Action(name);
+  const std::string where = std::string("TFrm_Main::") + name + "Execute";
+  connect(action, &QAction::triggered, this, [this, handler, where] {
+    Guarded(where.c_str(), [&] { (this->*handler)(); });
+    RequestActionUpdate();
+  });
+}
+
+QAction* TFrm_Main::Action(const char* name) const { return findChild<QAction*>(QString::fromLatin1(name)); }
+
+void TFrm_Main::CreateMenus() {
+  QMenuBar* bar = menuBar();
+  bar->setObjectName("mm_Main");
+  QMenu* file = bar->addMenu(QString());
+  file->setObjectName("mi_File");
+  for (const char* name : {"acn_NewDB", "acn_SelectDB", "acn_Compress", "acn_CloseDB"}) file->addAction(Action(name));
+  file->addSeparator();
+  file->addAction(Action("acn_LinkDB"));
+  file->addAction(Action("acn_SaveGroup"));
+  file->addSeparator();
+  file->addAction(Action("acn_WantBreak"));
+  file->addAction(Action("acn_Beenden"));
+
+  QMenu* steps = bar->addMenu(QString());
+  steps->setObjectName("mi_Steps");
+  const auto step = [&](const char* tab, std::initializer_list<const char*> items) {
+    QMenu* sub = steps->addMenu(QString());
+    sub->setObjectName(QString("mi_") + tab);
+    sub->menuAction()->setObjectName(QString("mia_") + tab);
+    sub->addAction(Action(tab));
+    sub->addSeparator();
+    for (const char* item : items) {
+      if (*item)
+        sub->addAction(Action(item));
+      else
+        sub->addSeparator();
+    }
+    return sub;
+  };
+  step("acn_TabOeffnen", {"acn_SelectDB", "acn_NewDB", "acn_UnDel", "acn_CloseDB"});
+  QMenu* scan = step("acn_TabEinlesen", {"acn_ScanPfad", "acn_UseESP", "acn_ExtendedScanProperties", ""});
+  QMenu* types = scan->addMenu(QString());
+  types->setObjectName("mi_Types");
+  for (const tScanFilter& filter : ScanFilters()) types->addAction(Action(std::string(filter.action).c_str()));
+  scan->addSeparator();
+  scan->addAction(Action("acn_Einlesen"));
+  step("acn_TabSuchen", {"acn_Suchen"});
+  step("acn_TabExtras", {"acn_Dump", "", "acn_LinkDB", "acn_SaveGroup", "", "acn_Compress"});
+
+  QMenu* options = bar->addMenu(QString());
+  options->setObjectName("mi_Options");
+  options->addAction(Action("acn_Options"));
+
+  QMenu* help = bar->addMenu(QString());
+  help->setObjectName("mi_Help");
+  help->addAction(Action("acn_Manual"));
+  help->addSeparator();
+  help->addAction(Action("acn_About"));
+}
+
+void TFrm_Main::CreatePages() {
+  auto* central = new QWidget(this);
+  central->setObjectName("pnl_Main");
+  auto* row = new QHBoxLayout(central);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+
+  // The left bar: the four steps as check buttons on navy, the logo below.
+  auto* left = new QFrame(central);
+  left->setObjectName("pnl_Left");
+  left->setAutoFillBackground(true);
+  QPalette palette = left->palette();
+  palette.setColor(QPalette::Window, QColor(0, 0, 128));
+  palette.setColor(QPalette::WindowText, Qt::white);
+  palette.setColor(QPalette::ButtonText, Qt::white);
+  left->setPalette(palette);
+  auto* bar = new QVBoxLayout(left);
+  bar->setContentsMargins(6, 12, 6, 12);
+  bar->setSpacing(6);
+  for (const char* name : {"acn_TabOeffnen", "acn_TabEinlesen", "acn_TabSuchen", "acn_TabExtras"}) {
+    auto* button = new QToolButton(left);
+    button->setObjectName(QString("tb_") + (name + 4));
+    button->setDefaultAction(Action(name));
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    button->setIconSize(QSize(32, 32));
+    button->setAutoRaise(true);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    button->setMinimumWidth(120);
+    bar->addWidget(button);
+    tab_buttons_.push_back(button);
+  }
+  bar->addStretch(1);
+  auto* logo = new QLabel(left);
+  logo->setObjectName("img_kelm");
+  logo->setPixmap(QIcon(":/kelm/paravis.svg").pixmap(64, 64));
+  logo->setAlignment(Qt::AlignHCenter);
+  logo->setCursor(Qt::PointingHandCursor);
+  bar->addWidget(logo);
+  auto* site = new tUrlLabel("https://www.kelm.example/paravis", left);
+  site->setObjectName("lbl_Site");
+  site->setText("kelm");
+  site->setAlignment(Qt::AlignHCenter);
+  bar->addWidget(site);
+  row->addWidget(left);
+
+  pc_Main = new QStackedWidget(central);
+  pc_Main->setObjectName("pc_Main");
+  pc_Main->addWidget(CreateOpenPage());
+  pc_Main->addWidget(CreateScanPage());
+  pc_Main->addWidget(CreateSearchPage());
+  pc_Main->addWidget(CreateExtrasPage());
+  pc_Main->addWidget(CreateLockPage());
+  row->addWidget(pc_Main, 1);
+  setCentralWidget(central);
+}
+
+QWidget* TFrm_Main::CreateOpenPage() {
+  auto* page = new QWidget;
+  page->setObjectName("ts_Oeffnen");
+  auto* layout = new QVBoxLayout(page);
+  layout->addWidget(StepTitle(page, "lbl_TitleOeffnen"));
+  layout->addWidget(Explanation(page, "Label3"));
+  auto* buttons = new QHBoxLayout;
+  for (const char* name : {"acn_SelectDB", "acn_NewDB", "acn_CloseDB"})
+    buttons->addWidget(ActionButton(Action(name), page));
+  buttons->addStretch(1);
+  layout->addLayout(buttons);
+  auto* db_row = new QHBoxLayout;
+  auto* db_label = new QLabel(page);
+  db_label->setObjectName("lbl_DB");
+  db_row->addWidget(db_label);
+  txt_DB = new QLineEdit(page);
+  txt_DB->setObjectName("txt_DB");
+  txt_DB->setReadOnly(true);
+  db_row->addWidget(txt_DB, 1);
+  layout->addLayout(db_row);
+  lbl_RO = new QLabel(page);
+  lbl_RO->setObjectName("lbl_RO");
+  QPalette red = lbl_RO->palette();
+  red.setColor(QPalette::WindowText, QColor(200, 0, 0));
+  lbl_RO->setPalette(red);
+  QFont bold = lbl_RO->font();
+  bold.setBold(true);
+  lbl_RO->setFont(bold);
+  lbl_RO->hide();
+  layout->addWidget(lbl_RO);
+  lv_DbStats = new QTreeWidget(page);
+  lv_DbStats->setObjectName("lv_DbStats");
+  lv_DbStats->setColumnCount(2);
+  lv_DbStats->setRootIsDecorated(false);
+  lv_DbStats->setSelectionMode(QAbstractItemView::NoSelection);
+  lv_DbStats->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+  layout->addWidget(lv_DbStats, 1);
+  auto* more = new QHBoxLayout;
+  more->addWidget(Explanation(page, "Label15"), 1);
+  more->addWidget(ActionButton(Action("acn_UnDel"), page));
+  layout->addLayout(more);
+  auto* stop = new QHBoxLayout;
+  stop->addStretch(1);
+  stop->addWidget(ActionButton(Action("acn_WantBreak"), page));
+  layout->addLayout(stop);
+  return page;
+}
+
+QWidget* TFrm_Main::CreateScanPage() {
+  auto* page = new QWidget;
+  page->setObjectName("ts_einlesen");
+  auto* layout = new QVBoxLayout(page);
+  layout->addWidget(StepTitle(page, "lbl_TitleEinlesen"));
+  layout->addWidget(Explanation(page, "Label12"));
+
+  auto* where = new QGroupBox(page);
+  where->setObjectName("gb_Directories");
+  auto* grid = new QGridLayout(where);
+  rb_EinzelVerzeichnis = new QRadioButton(where);
+  rb_EinzelVerzeichnis->setObjectName("rb_EinzelVerzeichnis");
+  rb_EinzelVerzeichnis->setChecked(true);
+  grid->addWidget(rb_EinzelVerzeichnis, 0, 0, 1, 2);
+  txt_ScanDir = new QLineEdit(where);
+  txt_ScanDir->setObjectName("txt_ScanDir");
+  connect(txt_ScanDir, &QLineEdit::textEdited, this, [this] { rb_EinzelVerzeichnis->setChecked(true); });
+  grid->addWidget(txt_ScanDir, 1, 0);
+  grid->addWidget(ActionButton(Action("acn_ScanPfad"), where), 1, 1);
+  rb_DbVerzeichnisse = new QRadioButton(where);
+  rb_DbVerzeichnisse->setObjectName("rb_DbVerzeichnisse");
+  grid->addWidget(rb_DbVerzeichnisse, 2, 0, 1, 2);
+  lb_VerzInDB = new QListWidget(where);
+  lb_VerzInDB->setObjectName("lb_VerzInDB");
+  lb_VerzInDB->setUniformItemSizes(true);
+  connect(lb_VerzInDB, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+    txt_ScanDir->setText(item->text());
+    rb_EinzelVerzeichnis->setChecked(true);
+  });
+  grid->addWidget(lb_VerzInDB, 3, 0, 1, 2);
+  cb_SubDirs = new QCheckBox(where);
+  cb_SubDirs->setObjectName("cb_SubDirs");
+  cb_SubDirs->setChecked(true);
+  connect(cb_SubDirs, &QCheckBox::clicked, this,
+          [this] { Guarded("TFrm_Main::cb_SubDirsClick", [&] { cb_SubDirsClick(); }); });
+  grid->addWidget(cb_SubDirs, 4, 0, 1, 2);
+  layout->addWidget(where, 1);
+
+  auto* types = new QGroupBox(page);
+  types->setObjectName("gb_Types");
+  auto* type_grid = new QGridLayout(types);
+  int i = 0;
+  for (const tScanFilter& filter : ScanFilters()) {
+    type_grid->addWidget(ActionCheckBox(Action(std::string(filter.action).c_str()), types), i / 7, i % 7);
+    ++i;
+  }
+  layout->addWidget(types);
+
+  auto* esp = new QHBoxLayout;
+  esp->addWidget(ActionCheckBox(Action("acn_UseESP"), page));
+  esp->addWidget(ActionButton(Action("acn_ExtendedScanProperties"), page));
+  esp->addStretch(1);
+  layout->addLayout(esp);
+
+  auto* run = new QHBoxLayout;
+  QToolButton* scan = ActionButton(Action("acn_Einlesen"), page);
+  scan->setIconSize(QSize(32, 32));
+  run->addWidget(scan);
+  run->addStretch(1);
+  run->addWidget(ActionButton(Action("acn_WantBreak"), page));
+  layout->addLayout(run);
+  return page;
+}
+
+QWidget* TFrm_Main::CreateSearchPage() {
+  auto* page = new QWidget;
+  page->setObjectName("ts_suchen");
+  auto* layout = new QVBoxLayout(page);
+  layout->addWidget(StepTitle(page, "lbl_TitleSuchen"));
+  layout->addWidget(Explanation(page, "Label6"));
+  layout->addStretch(1);
+  return page;
+}
+
+QWidget* TFrm_Main::CreateExtrasPage() {
+  auto* page = new QWidget;
+  page->setObjectName("ts_Extras");
+  auto* outer = new QVBoxLayout(page);
+  outer->setContentsMargins(0, 0, 0, 0);
+  ScrollBox_Extras = new QScrollArea(page);
+  ScrollBox_Extras->setObjectName("ScrollBox_Extras");
+  ScrollBox_Extras->setWidgetResizable(true);
+  ScrollBox_Extras->setFrameShape(QFrame::NoFrame);
+  ScrollBox_Extras->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  auto* content = new QWidget;
+  content->setObjectName("pnl_Extras");
+  auto* layout = new QVBoxLayout(content);
+  layout->addWidget(StepTitle(content, "lbl_TitleExtras"));
+
+  const auto panel = [&](const char* name, const char* label, std::initializer_list<const char*> actions) {
+    QGroupBox* box = ExtrasPanel(content, name);
+    auto* row = new QHBoxLayout(box);
+    row->addWidget(Explanation(box, label), 1);
+    for (const char* action : actions) row->addWidget(ActionButton(Action(action), box));
+    layout->addWidget(box);
+    return box;
+  };
+  panel("gb_Dump", "Label11", {"acn_Dump"});
+  panel("gb_Link", "Label16", {"acn_LinkDB"});
+  panel("gb_Combination", "Label7", {"acn_SaveGroup"});
+  panel("gb_Compress", "Label14", {"acn_Compress"});
+
+  QGroupBox* remove = ExtrasPanel(content, "gb_RemDir");
+  auto* column = new QVBoxLayout(remove);
+  column->addWidget(Explanation(remove, "Label25"));
+  lv_RemDir = new QTreeWidget(remove);
+  lv_RemDir->setObjectName("lv_RemDir");
+  lv_RemDir->setColumnCount(1);
+  lv_RemDir->setHeaderHidden(true);
+  lv_RemDir->setRootIsDecorated(false);
+  lv_RemDir->setUniformRowHeights(true);
+  lv_RemDir->setMinimumHeight(160);
+  connect(lv_RemDir, &QTreeWidget::itemChanged, this, [this] { RequestActionUpdate(); });
+  connect(lv_RemDir, &QTreeWidget::itemSelectionChanged, this, [this] { RequestActionUpdate(); });
+  column->addWidget(lv_RemDir);
+  auto* buttons = new QHBoxLayout;
+  for (const char* action : {"acn_RemDirClearChecks", "acn_RemDirInvertSelection", "acn_RemDirSubDir"})
+    buttons->addWidget(ActionButton(Action(action), remove));
+  buttons->addStretch(1);
+  buttons->addWidget(ActionButton(Action("acn_RemDir"), remove));
+  column->addLayout(buttons);
+  layout->addWidget(remove);
+  layout->addStretch(1);
+  ScrollBox_Extras->setWidget(content);
+  outer->addWidget(ScrollBox_Extras);
+  return page;
+}
+
+QWidget* TFrm_Main::CreateLockPage() {
+  auto* page = new QWidget;
+  page->setObjectName("ts_Lock");
+  auto* layout = new QVBoxLayout(page);
+  layout->addStretch(1);
+  lbl_LockMessage = new QLabel(page);
+  lbl_LockMessage->setObjectName("lbl_LockMessage");
+  lbl_LockMessage->setAlignment(Qt::AlignCenter);
+  lbl_LockMessage->setWordWrap(true);
+  layout->addWidget(lbl_LockMessage);
+  auto* row = new QHBoxLayout;
+  row->addStretch(1);
+  txt_Password = new QLineEdit(page);
+  txt_Password->setObjectName("txt_Password");
+  txt_Password->setEchoMode(QLineEdit::Password);
+  txt_Password->setMinimumWidth(220);
+  row->addWidget(txt_Password);
+  auto* unlock = new QPushButton(page);
+  unlock->setObjectName("btn_Unlock");
+  row->addWidget(unlock);
+  row->addStretch(1);
+  layout->addLayout(row);
+  layout->addStretch(2);
+  const auto try_unlock = [this] {
+    Guarded("TFrm_Main::Unlock", [&] {
+      if (!Unlock(txt_Password->text())) txt_Password->selectAll();
+    });
+  };
+  connect(unlock, &QPushButton::clicked, this, try_unlock);
+  connect(txt_Password, &QLineEdit::returnPressed, this, try_unlock);
+  return page;
+}
+
+void TFrm_Main::CreateStatusBar() {
+  QStatusBar* bar = statusBar();
+  bar->setObjectName("StatusBar");
+  status_text_ = new QLabel(bar);
+  status_text_->setObjectName("pnl_Status0");
+  status_text_->setAlignment(Qt::AlignCenter);
+  status_text_->setMinimumWidth(ScreenScale(90));
+  bar->addWidget(status_text_);
+  status_progress_panel_ = new QWidget(bar);
+  status_progress_panel_->setObjectName("pnl_Status1");
+  status_progress_panel_->setFixedWidth(ScreenScale(150));
+  auto* progress_layout = new QHBoxLayout(status_progress_panel_);
+  progress_layout->setContentsMargins(0, 2, 0, 2);
+  status_progress_ = new tProgressKELM(status_progress_panel_);
+  status_progress_->setObjectName("pb_Status");
+  status_progress_->hide();
+  progress_layout->addWidget(status_progress_);
+  bar->addWidget(status_progress_panel_);
+  status_path_ = new QLabel(bar);
+  status_path_->setObjectName("pnl_Status2");
+  status_path_->setMinimumWidth(ScreenScale(350));
+  bar->addWidget(status_path_, 1);
+}
+
+void TFrm_Main::RetranslateUi() {
+  setWindowTitle(QCoreApplication::translate("TFrm_Main", "Paravis"));
+  for (const tActionSpec& spec : kActions) {
+    QAction* action = Action(spec.name);
+    action->setText(*spec.caption ? Tr(spec.caption) : QString());
+    action->setToolTip(*spec.hint ? Tr(spec.hint) : action->text().remove('&'));
+    action->setStatusTip(*spec.hint ? Tr(spec.hint) : QString());
+  }
+  for (const tScanFilter& filter : ScanFilters()) {
+    QAction* action = Action(std::string(filter.action).c_str());
+    action->setText(Tr(FilterCaption(filter.action)));
+    action->setToolTip(Tr("recognize %1 files").arg(action->text()));
+  }
+  const auto set = [this](const char* name, const char* text) {
+    if (auto* widget = findChild<QWidget*>(name)) {
+      if (auto* label = qobject_cast<QLabel*>(widget)) label->setText(Tr(text));
+      if (auto* button = qobject_cast<QAbstractButton*>(widget)) button->setText(Tr(text));
+      if (auto* box = qobject_cast<QGroupBox*>(widget)) box->setTitle(Tr(text));
+    }
+  };
+  set("lbl_TitleOeffnen", QT_TRANSLATE_NOOP("TFrm_Main", "1. open database"));
+  set("Label3", QT_TRANSLATE_NOOP("TFrm_Main",
+                                  "Open an existing picture database, or create a new one. A database holds one record "
+                                  "with a small colour fingerprint for every picture that was scanned into it."));
+  set("lbl_DB", QT_TRANSLATE_NOOP("TFrm_Main", "Database :"));
+  set("lbl_RO", QT_TRANSLATE_NOOP("TFrm_Main", "! Database is opened in Read-Only Mode !"));
+  set("Label15", QT_TRANSLATE_NOOP("TFrm_Main",
+                                   "Orphans are records whose picture file was not found when the database was opened. "
+                                   "\"use orphans\" makes them visible for the search again."));
+  set("lbl_TitleEinlesen", QT_TRANSLATE_NOOP("TFrm_Main", "2. scan pictures"));
+  set("Label12", QT_TRANSLATE_NOOP("TFrm_Main",
+                                   "Scan a folder for new or changed pictures. Unchanged pictures are skipped, so a "
+                                   "second scan of the same folder is quick."));
+  set("gb_Directories", QT_TRANSLATE_NOOP("TFrm_Main", " Directories "));
+  set("rb_EinzelVerzeichnis", QT_TRANSLATE_NOOP("TFrm_Main", "only scan pictures in this directory :"));
+  set("rb_DbVerzeichnisse",
+      QT_TRANSLATE_NOOP("TFrm_Main", "scan directories already included in the database for new pictures"));
+  set("cb_SubDirs", QT_TRANSLATE_NOOP("TFrm_Main", "process subdirectories"));
+  set("gb_Types", QT_TRANSLATE_NOOP("TFrm_Main", " Picture types "));
+  set("lbl_TitleSuchen", QT_TRANSLATE_NOOP("TFrm_Main", "3. find duplicates"));
+  set("Label6", QT_TRANSLATE_NOOP("TFrm_Main", "The search for similar pictures."));
+  set("lbl_TitleExtras", QT_TRANSLATE_NOOP("TFrm_Main", "Extras"));
+  set("gb_Dump", QT_TRANSLATE_NOOP("TFrm_Main", " Database overview "));
+  set("Label11", QT_TRANSLATE_NOOP("TFrm_Main", "Shows every picture of the database in one list."));
+  set("gb_Link", QT_TRANSLATE_NOOP("TFrm_Main", " Link database "));
+  set("Label16", QT_TRANSLATE_NOOP("TFrm_Main",
+                                   "Adds the pictures of a further database to the open one, so that both are searched "
+                                   "together. The combination is read-only."));
+  set("gb_Combination", QT_TRANSLATE_NOOP("TFrm_Main", " Save combination "));
+  set("Label7", QT_TRANSLATE_NOOP("TFrm_Main",
+                                  "Saves the list of linked databases as a combination file, which opens them all "
+                                  "together next time."));
+  set("gb_Compress", QT_TRANSLATE_NOOP("TFrm_Main", " Reorganization "));
+  set("Label14",
+      QT_TRANSLATE_NOOP("TFrm_Main",
+                        "Removes the records of pictures that no longer exist and rewrites the database file "
+                        "in path order."));
+  set("gb_RemDir", QT_TRANSLATE_NOOP("TFrm_Main", " Remove directories "));
+  set("Label25", QT_TRANSLATE_NOOP("TFrm_Main",
+                                   "Tick the directories whose records should be removed from the database. Their "
+                                   "subdirectories stay unless they are ticked too."));
+  set("lbl_LockMessage", QT_TRANSLATE_NOOP("TFrm_Main", "Please enter password to restore the application:"));
+  set("btn_Unlock", QT_TRANSLATE_NOOP("TFrm_Main", "unlock"));
+  lv_DbStats->setHeaderLabels({Tr("Statistic"), Tr("Value")});
+  if (auto* m = findChild<QMenu*>("mi_File")) m->setTitle(Tr("&File"));
+  if (auto* m = findChild<QMenu*>("mi_Steps")) m->setTitle(Tr("Steps"));
+  if (auto* m = findChild<QMenu*>("mi_Options")) m->setTitle(Tr("&Options"));
+  if (auto* m = findChild<QMenu*>("mi_Help")) m->setTitle(Tr("&Help"));
+  if (auto* m = findChild<QMenu*>("mi_Types")) m->setTitle(Tr("picture types"));
+  for (const char* tab : {"acn_TabOeffnen", "acn_TabEinlesen", "acn_TabSuchen", "acn_TabExtras"})
+    if (auto* m = findChild<QMenu*>(QString("mi_") + tab)) m->setTitle(Action(tab)->text());
+  Action("acn_ApplyESP")->setText(Tr("apply extended scan properties"));
+  if (combination_ && combination_->IsCombination()) txt_DB->setText(Tr("{Combination}"));
+  if (!Database()) txt_DB->setText(Tr("{none}"));
+  FillStatistics();
+}
+
+int TFrm_Main::CurrentPage() const { return pc_Main->currentIndex(); }
+
+void TFrm_Main::ShowPage(int page) {
+  if (locked_) return;
+  // The steps after the first need an open database.
+  if (page != kPageOpen && !Database()) page = kPageOpen;
+  const char* tabs[] = {"acn_TabOeffnen", "acn_TabEinlesen", "acn_TabSuchen", "acn_TabExtras"};
+  Action(tabs[page])->setChecked(true);
+  pc_Main->setCurrentIndex(page);
+  if (page == kPageExtras) {
+    ScrollBox_Extras->verticalScrollBar()->setValue(0);
+    lv_RemDir->setEnabled(Database() && !Database()->ReadOnly());
+  }
+  RequestActionUpdate();
+}
+
+void TFrm_Main::SetStatusText(const QString& text) { status_text_->setText(text); }
+
+void TFrm_Main::RequestActionUpdate() { update_timer_->start(); }
+
+void TFrm_Main::UpdateActions() {
+  const bool busy = busy_.IsBusy();
+  tPVI* db = Database();
+  const bool open = db != nullptr;
+  const bool idle_open = open && !busy;
+  for (const char* name : {"acn_Einlesen", "acn_Dump", "acn_Suchen", "acn_ScanPfad", "acn_Compress", "acn_UnDel",
+                           "acn_ExtendedScanProperties", "acn_LinkDB", "acn_UseESP", "acn_ApplyESP", "acn_CloseDB"})
+    Action(name)->setEnabled(idle_open);
+  Action("acn_SelectDB")->setEnabled(!busy);
+  Action("acn_NewDB")->setEnabled(!busy);
+  Action("acn_Options")->setEnabled(!busy);
+  Action("acn_WantBreak")->setEnabled(busy);
+  Action("acn_SaveGroup")->setEnabled(idle_open && combination_->IsCombination());
+  // The overview and the search come with the result window.
+  Action("acn_Dump")->setEnabled(false);
+  Action("acn_Suchen")->setEnabled(false);
+  Action("acn_TabEinlesen")->setEnabled(open);
+  Action("acn_TabSuchen")->setEnabled(open && !db->GetIsEmpty());
+  Action("acn_TabExtras")->setEnabled(open && !db->GetIsEmpty());
+
+  const bool list_usable = lv_RemDir->isEnabled() && lv_RemDir->topLevelItemCount() > 0 && !busy;
+  for (const char* name : {"acn_RemDirClearChecks", "acn_RemDirInvertSelection", "acn_RemDir"})
+    Action(name)->setEnabled(list_usable);
+  Action("acn_RemDirSubDir")->setEnabled(list_usable && lv_RemDir->currentItem() != nullptr);
+}
+
+// ---- database ----
+
+tPVI* TFrm_Main::Database() const { return combination_ ? combination_->Database() : nullptr; }
+
+std::vector<std::string> TFrm_Main::CombinationList() const {
+  return combination_ ? combination_->CombinationList() : std::vector<std::string>{};
+}
+
+bool TFrm_Main::ValidateScanProperties(const TGraphicInfo& info) const { return ValidateESP(esp_, info); }
+
+tCombination::Options TFrm_Main::CombinationOptions() {
+  tCombination::Options options;
+  options.progress = [this](uint8_t kind, bool& abort, int64_t position, int64_t maximum) {
+    PVIprogress(kind, abort, position, maximum);
+  };
+  options.validate = [this](const TGraphicInfo& info) { return ValidateScanProperties(info); };
+  options.create_missing = true;
+  options.confirm = [](const std::string& question) {
+    return Dialogs().YesNoQuestion({}, QString::fromStdString(question), false, tQuestionIcon::kWarning);
+  };
+  return options;
+}
+
+void TFrm_Main::DatenbankLaden(const std::string& path, bool read_only, bool reorganize) {
+  acn_CloseDBExecute();
+  tBusyScope busy(busy_);
+  struct tFinally {
+    TFrm_Main* w;
+    ~tFinally() {
+      w->status_path_->clear();
+      w->ShowErrorProtocol();
+    }
+  } finally{this};
+
+  std::string first = path;
+  if (IsCombinationFile(path)) {
+    if (!reorganize) combination_file_ = path;
+    if (ReadMPV(path).empty()) return;  // an empty combination opens nothing
+  }
+  status_path_->setText(DecodePath(FullPath(first)));
+  combination_ = std::make_unique<tCombination>(CombinationOptions());
+  try {
+    combination_->Open(path, read_only, reorganize);
+  } catch (const std::exception& e) {
+    // Messages of further members are kept for the protocol.
+    for (size_t i = 0; i < combination_->Errors().Count(); ++i) errors_.Add(combination_->Errors().Strings(i));
+    combination_.reset();
+    Dialogs().ShowInfo(Tr("Could not load Database! (%1)").arg(QString::fromStdString(e.what())), true);
+    VerzeichnislistenFuellen();
+    return;
+  }
+  tObjectOwningStringList& member_errors = combination_->Errors();
+  for (size_t i = 0; i < member_errors.Count(); ++i) errors_.Add(member_errors.Strings(i));
+  member_errors.Clear();
+  txt_DB->setText(combination_->IsCombination() ? Tr("{Combination}") : DecodePath(Database()->FileName()));
+  if (combination_->IsCombination()) cb_SubDirs->setChecked(true);
+  VerzeichnislistenFuellen();
+  if (lb_VerzInDB->count() == 0)
+    rb_EinzelVerzeichnis->setChecked(true);
+  else
+    rb_DbVerzeichnisse->setChecked(true);
+}
+
+void TFrm_Main::ShowErrorProtocol() {
+  if (errors_.Empty()) return;
+  TFrm_Fehler protocol(TFrm_Fehler::tVariant::kWithReports, this);
+  protocol.ShowIfNeccessary(&errors_);
+  errors_.Clear();
+}
+
+void TFrm_Main::acn_CloseDBExecute() {
+  if (busy_.IsBusy()) {
+    // Never under a running operation: closed once it has unwound.
+    busy_.RequestStop();
+    busy_.RunWhenIdle([this] { acn_CloseDBExecute(); });
+    return;
+  }
+  combination_.reset();
+  errors_.Clear();
+  lv_DbStats->clear();
+  lb_VerzInDB->clear();
+  lv_RemDir->clear();
+  txt_DB->setText(Tr("{none}"));
+  lbl_RO->hide();
+  ShowPage(kPageOpen);
+  UpdateActions();
+}
+
+void TFrm_Main::OpenDatabaseDialog(bool create_prompt) {
+  std::string path;
+  bool read_only = false;
+  if (!Dialogs().OpenDatabase(this, Tr("Select Paravis database :"), Tr("Paravis database (*.pvi *.PVI *.mpv *.MPV)"),
+                              path, read_only, create_prompt, last_folder_))
+    return;
+  if (std::filesystem::path(path).extension().empty()) path += ".pvi";
+  last_folder_ = std::filesystem::path(path).parent_path().string();
+  DatenbankLaden(path, read_only, false);
+}
+
+void TFrm_Main::acn_SelectDBExecute() { OpenDatabaseDialog(true); }
+void TFrm_Main::acn_NewDBExecute() { OpenDatabaseDialog(false); }
+void TFrm_Main::acn_WantBreakExecute() { busy_.RequestStop(); }
+
+void TFrm_Main::acn_UnDelExecute() {
+  tPVI* db = Database();
+  if (!db) return;
+  tBusyScope busy(busy_);
+  const int32_t count = db->UnMarkLuecken();
+  Dialogs().ShowInfo(Tr("%1 orphans have been unlocked.").arg(count));
+}
+
+void TFrm_Main::FillStatistics() {
+  lv_DbStats->clear();
+  tPVI* db = Database();
+  if (!db) return;
+  for (const auto& [caption, value] : GetStats(*db))
+    lv_DbStats->addTopLevelItem(new QTreeWidgetItem({Tr(caption.c_str()), QString::fromStdString(value)}));
+}
+
+void TFrm_Main::cb_SubDirsClick() {
+  lb_VerzInDB->clear();
+  tPVI* db = Database();
+  if (!db) return;
+  std::vector<std::string> dirs;
+  db->ExtractPathsFromPicDb(dirs, cb_SubDirs->isChecked());
+  for (const std::string& dir : dirs) lb_VerzInDB->addItem(DecodePath(dir));
+}
+
+void TFrm_Main::VerzeichnislistenFuellen() {
+  lb_VerzInDB->clear();
+  lv_RemDir->clear();
+  tPVI* db = Database();
+  if (!db) {
+    RequestActionUpdate();
+    return;
+  }
+  cb_SubDirsClick();
+  std::vector<std::string> dirs;
+  db->ExtractPathsFromPicDb(dirs, false);
+  QList<QTreeWidgetItem*> rows;
+  rows.reserve(qsizetype(dirs.size()));
+  for (const std::string& dir : dirs) {
+    auto* item = new QTreeWidgetItem({DecodePath(dir)});
+    item->setData(0, Qt::UserRole, QByteArray::fromStdString(dir));
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(0, Qt::Unchecked);
+    rows.push_back(item);
+  }
+  lv_RemDir->addTopLevelItems(rows);
+  lv_RemDir->setEnabled(!db->ReadOnly());
+  RequestActionUpdate();
+}
+
+// ---- progress ----
+
+void TFrm_Main::PVIprogress(uint8_t kind, bool& abort, int64_t position, int64_t maximum) {
+  if (maximum > 0) {
+    if (status_progress_->isHidden()) {
+      status_progress_->SetPosition(0);
+      status_progress_->SetMaximum(maximum);
+      status_progress_->show();
+    }
+    status_progress_->SetMaximum(maximum);
+    status_progress_->SetPosition(position);
+    SetStatusText(Tr(ProgressKindText(kind)));
+  } else {
+    status_progress_->hide();
+    SetStatusText({});
+  }
+  // Pending events at most every 30 ms: enough for a live window, little
+  // enough for a million reports.
+  if (!last_events_->isValid() || last_events_->elapsed() >= 30 || maximum <= 0) {
+    last_events_->start();
+    QCoreApplication::processEvents();
+  }
+  abort = busy_.StopRequested();
+}
+
+// ---- scan page ----
+
+TGraphicTypes TFrm_Main::SelectedScanTypes() const {
+  TGraphicTypes types = 0;
+  for (const tScanFilter& filter : ScanFilters())
+    if (Action(std::string(filter.action).c_str())->isChecked()) types |= GraphicTypeBit(filter.type);
+  return types;
+}
+
+std::vector<std::string> TFrm_Main::ScanDirectories() const {
+  if (rb_DbVerzeichnisse->isChecked()) {
+    std::vector<std::string> dirs;
+    for (int i = 0; i < lb_VerzInDB->count(); ++i)
+      dirs.push_back(QFile::encodeName(lb_VerzInDB->item(i)->text()).toStdString());
+    return dirs;
+  }
+  if (!rb_EinzelVerzeichnis->isChecked())
+    throw EInfMsg(Tr("Select a directory which should be scanned first!").toStdString());
+  const QString dir = txt_ScanDir->text().trimmed();
+  // A blank field must never become "/" and scan the whole file system.
+  if (dir.isEmpty()) throw EInfMsg(Tr("Enter the directory which should be scanned first!").toStdString());
+  return {QFile::encodeName(dir).toStdString()};
+}
+
+void TFrm_Main::acn_ScanPfadExecute() {
+  std::string path;
+  if (!Dialogs().SelectDirectory(this, Tr("Select directory which should be scanned :"), path,
+                                 QFile::encodeName(txt_ScanDir->text()).toStdString()))
+    return;
+  if (QString::fromStdString(path).trimmed().isEmpty()) return;
+  txt_ScanDir->setText(DecodePath(path));
+  rb_EinzelVerzeichnis->setChecked(true);
+  rb_EinzelVerzeichnis->setFocus();
+}
+
+void TFrm_Main::acn_EinlesenExecute() {}
+
+void TFrm_Main::acn_UseESPExecute() { esp_.enabled = Action("acn_UseESP")->isChecked(); }
+
+void TFrm_Main::acn_ExtendedScanPropertiesExecute() {}
+
+void TFrm_Main::acn_ApplyESPExecute() {
+  tPVI* db = Database();
+  if (!db) return;
+  if (!Dialogs().YesNoQuestion(
+          {}, Tr("The database will be reorganized after this process!") + "\r" + Tr("Do you want to continue?"),
+          false))
+    return;
+  tBusyScope busy(busy_);
+  ApplyESP(*db);
+  VerzeichnislistenFuellen();
+}
+
+// ---- Extras ----
+
+void TFrm_Main::acn_CompressExecute() {
+  tPVI* db = Database();
+  if (!db) return;
+  const std::vector<std::string> members = CombinationList();
+  if (members.size() < 2) {
+    if (db->ReadOnly()) {
+      Dialogs().ShowInfo(Tr("The database cannot be reorganized because its opened in read-only mode."), true);
+      return;
+    }
+    {
+      tBusyScope busy(busy_);
+      db->CompressDB();
+    }
+    VerzeichnislistenFuellen();
+  } else {
+    // A combination is saved to a temporary combination file and opened
+    // again with reorganisation: every member is reorganised and linked.
+    const std::string list = GetTemporaryFileName(".mpv");
+    struct tRemove {
+      const std::string& path;
+      ~tRemove() {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+      }
+    } remove{list};
+    WriteMPV(list, members);
+    DatenbankLaden(list, false, true);
+  }
+  if (Database() && Database()->GetIsEmpty()) ShowPage(kPageScan);
+}
+
+void TFrm_Main::acn_LinkDBExecute() {
+  if (!Database()) return;
+  std::string path;
+  if (!Dialogs().OpenFile(this, Tr("Select Paravis database which should be linked :"),
+                          Tr("Paravis database (*.pvi *.PVI *.mpv *.MPV)"), path, last_folder_))
+    return;
+  last_folder_ = std::filesystem::path(path).parent_path().string();
+  {
+    tBusyScope busy(busy_);
+    lv_DbStats->clear();
+    std::vector<std::string> paths = IsCombinationFile(path) ? ReadMPV(path) : std::vector<std::string>{path};
+    combination_->DatenbankenHinzuLinken(std::move(paths), false);
+    tObjectOwningStringList& link_errors = combination_->Errors();
+    for (size_t i = 0; i < link_errors.Count(); ++i) errors_.Add(link_errors.Strings(i));
+    link_errors.Clear();
+    if (combination_->IsCombination()) txt_DB->setText(Tr("{Combination}"));
+    VerzeichnislistenFuellen();
+  }
+  ShowErrorProtocol();
+}
+
+void TFrm_Main::acn_SaveGroupExecute() {
+  if (!combination_ || !combination_->IsCombination()) return;
+  std::string path = combination_file_;
+  if (!Dialogs().SaveFile(this, Tr("save combination"), Tr("Paravis database combination (*.mpv *.MPV)"), path,
+                          combination_file_))
+    return;
+  if (std::filesystem::path(path).extension().empty()) path += ".mpv";
+  WriteMPV(path, combination_->CombinationList());
+  combination_file_ = path;
+}
+
+void TFrm_Main::acn_RemDirExecute() {
+  tPVI* db = Database();
+  if (!db) return;
+  std::vector<std::string> dirs;
+  for (int i = 0; i < lv_RemDir->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = lv_RemDir->topLevelItem(i);
+    if (item->checkState(0) == Qt::Checked) dirs.push_back(item->data(0, Qt::UserRole).toByteArray().toStdString());
+  }
+  if (dirs.empty()) throw EInfMsg(Tr("There is no directory selected in the list above!").toStdString());
+  std::sort(dirs.begin(), dirs.end());
+  QStringList shown;
+  for (const std::string& dir : dirs) shown << DecodePath(dir);
+  // The question lists every path; a long list scrolls (the dialogs show
+  // long texts in a scrollable area).
+  const QString question =
+      Tr("Following paths will be deleted from the database: \"%1\".").arg(DecodePath(CommaText(dirs))) + "\n" +
+      Tr("The database will be reorganized after this process!") + "\r" + Tr("Do you want to continue?");
+  if (!Dialogs().YesNoQuestion({}, question, false)) return;
+  {
+    tBusyScope busy(busy_);
+    db->RemoveDirectories(dirs);
+  }
+  VerzeichnislistenFuellen();
+}
+
+void TFrm_Main::acn_RemDirClearChecksExecute() {
+  for (int i = 0; i < lv_RemDir->topLevelItemCount(); ++i) lv_RemDir->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
+}
+
+void TFrm_Main::acn_RemDirInvertSelectionExecute() {
+  for (int i = 0; i < lv_RemDir->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = lv_RemDir->topLevelItem(i);
+    item->setCheckState(0, item->checkState(0) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+  }
+}
+
+void TFrm_Main::acn_RemDirSubDirExecute() {
+  QTreeWidgetItem* current = lv_RemDir->currentItem();
+  if (!current) return;
+  QString base = current->text(0);
+  if (!Dialogs().InputQuery(this, {}, Tr("Select all sub paths starting with following base path:"), base)) return;
+  for (int i = lv_RemDir->indexOfTopLevelItem(current); i < lv_RemDir->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = lv_RemDir->topLevelItem(i);
+    if (!item->text(0).startsWith(base, Qt::CaseInsensitive)) break;
+    item->setCheckState(0, Qt::Checked);
+  }
+}
+
+// ---- program ----
+
+void TFrm_Main::acn_OptionsExecute() {}
+
+void TFrm_Main::acn_AboutExecute() { ShowAboutBox(this); }
+
+void TFrm_Main::acn_ManualExecute() { OpenManual(); }
+
+void TFrm_Main::SetCommandLine(std::vector<std::string> parameters) { command_line_ = std::move(parameters); }
+
+void TFrm_Main::FirstIdle() {
+  if (first_idle_done_) return;
+  first_idle_done_ = true;
+  if (command_line_.size() == 1 && !IsActivationSwitch(command_line_[0]) && !command_line_[0].starts_with('-'))
+    DatenbankLaden(command_line_[0], false, false);
+}
+
+void TFrm_Main::closeEvent(QCloseEvent* event) {
+  // A close during a long operation stops it and closes once it has unwound:
+  // the database is never freed under the running code.
+  if (DeferCloseWhileBusy(busy_, this, event)) return;
+  SaveFormPosition(this);
+  combination_.reset();
+  event->accept();
+}
+
+// ---- restore protection ----
+
+void TFrm_Main::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() != QEvent::WindowStateChange || !(windowState() & Qt::WindowMinimized) || minimising_) return;
+  if (locked_ || ReadRegValue("Options\\Protection", "PwOnRestore", "False") != "True") return;
+  Guarded("TFrm_Main::Minimize", [&] {
+    minimising_ = true;
+    struct tReset {
+      bool& flag;
+      ~tReset() { flag = false; }
+    } reset{minimising_};
+    QString password;
+    Dialogs().InputQuery(this, Tr("Protection"),
+                         Tr("Please enter a password which will be required to restore the application:"), password);
+    Lock(password);
+  });
+}
+
+void TFrm_Main::Lock(const QString& password) {
+  if (password.isEmpty() || locked_) return;
+  restore_password_ = password;
+  page_before_lock_ = pc_Main->currentIndex();
+  // Every other window of the program (result, quality check, previews)
+  // hides with the main window's content.
+  hidden_by_lock_.clear();
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (window == this || !window->isVisible()) continue;
+    hidden_by_lock_.emplace_back(window);
+    window->hide();
+  }
+  locked_ = true;
+  menuBar()->setEnabled(false);
+  for (QToolButton* button : tab_buttons_) button->setEnabled(false);
+  txt_Password->clear();
+  pc_Main->setCurrentIndex(kPageLock);
+  txt_Password->setFocus();
+}
+
+bool TFrm_Main::Unlock(const QString& password) {
+  if (!locked_) return true;
+  if (password.compare(restore_password_, Qt::CaseInsensitive) != 0) return false;
+  locked_ = false;
+  restore_password_.clear();
+  menuBar()->setEnabled(true);
+  for (QToolButton* button : tab_buttons_) button->setEnabled(true);
+  pc_Main->setCurrentIndex(page_before_lock_);
+  for (const QPointer<QWidget>& window : hidden_by_lock_)
+    if (window) window->show();
+  hidden_by_lock_.clear();
+  return true;
 }
 
 }  // namespace paravis

@@ -1,13 +1,203 @@
 #pragma once
-/// The main window of Paravis: the frame of the whole program.
+/// The main window of Paravis: the frame of the whole program. It owns the
+/// open database (or combination), leads the user through the steps "open
+/// database", "scan pictures", "find duplicates" and "Extras", shows the
+/// database statistics and the progress of every long operation, and runs
+/// one long operation at a time (the busy protocol of widgets/busy.h).
+///
+/// Long operations keep the window responsive through their progress
+/// reports, which process pending events; a close of the window that arrives
+/// meanwhile is deferred until the operation has unwound.
+
 #include <QMainWindow>
+#include <QPointer>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "database/combination.h"
+#include "imaging/graphic_types.h"
+#include "scan/esp.h"
+#include "widgets/busy.h"
+
+class QAction;
+class QButtonGroup;
+class QCheckBox;
+class QElapsedTimer;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QRadioButton;
+class QScrollArea;
+class QStackedWidget;
+class QTimer;
+class QToolButton;
+class QTreeWidget;
 
 namespace paravis {
 
+class tPVI;
+class tProgressKELM;
+
 class TFrm_Main : public QMainWindow {
   Q_OBJECT
+
  public:
+  /// The pages of the page control, in the order of the steps.
+  enum tPage { kPageOpen = 0, kPageScan = 1, kPageSearch = 2, kPageExtras = 3, kPageLock = 4 };
+
   explicit TFrm_Main(QWidget* parent = nullptr);
+  ~TFrm_Main() override;
+
+  /// The parameters of the command line: exactly one is opened as a
+  /// database on the first idle (the D-Bus activation switch never is).
+  void SetCommandLine(std::vector<std::string> parameters);
+
+  /// Opens a database or a combination file (DatenbankLaden); with
+  /// `reorganize` every member is opened for writing and reorganised. A
+  /// failure shows "Could not load Database! (%s)"; errors of further members
+  /// are shown together by the error protocol at the end.
+  void DatenbankLaden(const std::string& path, bool read_only, bool reorganize);
+  /// The open database, or null.
+  tPVI* Database() const;
+  /// Full paths of the databases that make up the open one, sorted.
+  std::vector<std::string> CombinationList() const;
+  tBusyState& Busy() { return busy_; }
+  bool IsBusy() const { return busy_.IsBusy(); }
+
+  /// The extended scan properties the validation event of every opened
+  /// database answers with (their `enabled` is "use extended scan
+  /// properties").
+  tESP& ScanProperties() { return esp_; }
+  /// The types of the checked scan filters.
+  TGraphicTypes SelectedScanTypes() const;
+  /// The directories a scan walks: the one of the directory field, or the
+  /// database's directories; throws EInfMsg with the user's message when none
+  /// is chosen or the field is blank.
+  std::vector<std::string> ScanDirectories() const;
+
+  /// The action of the design name ("acn_SelectDB"), or null.
+  QAction* Action(const char* name) const;
+  int CurrentPage() const;
+
+  /// The progress event of every database the window opens: kind text in
+  /// status panel 0, the 64-bit bar over panel 1, pending events processed
+  /// (at most every 30 ms), the stop request handed back as abort.
+  void PVIprogress(uint8_t kind, bool& abort, int64_t position, int64_t maximum);
+
+  /// Re-evaluates the enabled state of every action (coalesced: runs once
+  /// from the event loop however often it is asked for).
+  void RequestActionUpdate();
+  /// Runs the update at once (tests).
+  void UpdateActions();
+
+  /// The restore protection: the window shows its lock page until the
+  /// password is given (privacy screen, not a security boundary).
+  bool Locked() const { return locked_; }
+  /// Tries `password` against the lock; true when it matched and the
+  /// window is unlocked.
+  bool Unlock(const QString& password);
+  /// Locks with `password` (empty: no protection, nothing happens).
+  void Lock(const QString& password);
+
+  /// The texts of the window in the current language.
+  void RetranslateUi();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void CreateActions();
+  void CreateMenus();
+  void CreatePages();
+  QWidget* CreateOpenPage();
+  QWidget* CreateScanPage();
+  QWidget* CreateSearchPage();
+  QWidget* CreateExtrasPage();
+  QWidget* CreateLockPage();
+  void CreateStatusBar();
+  void Connect(const char* action, void (TFrm_Main::*handler)());
+
+  void ShowPage(int page);
+  void SetStatusText(const QString& text);
+  void FillStatistics();
+  void VerzeichnislistenFuellen();
+  void ShowErrorProtocol();
+  void FirstIdle();
+  /// The validation event of the opened databases.
+  bool ValidateScanProperties(const TGraphicInfo& info) const;
+  tCombination::Options CombinationOptions();
+
+  // Action handlers.
+  void acn_SelectDBExecute();
+  void acn_NewDBExecute();
+  void acn_CloseDBExecute();
+  void acn_WantBreakExecute();
+  void acn_UnDelExecute();
+  void acn_ScanPfadExecute();
+  void acn_EinlesenExecute();
+  void acn_UseESPExecute();
+  void acn_ExtendedScanPropertiesExecute();
+  void acn_ApplyESPExecute();
+  void acn_CompressExecute();
+  void acn_LinkDBExecute();
+  void acn_SaveGroupExecute();
+  void acn_RemDirExecute();
+  void acn_RemDirClearChecksExecute();
+  void acn_RemDirInvertSelectionExecute();
+  void acn_RemDirSubDirExecute();
+  void acn_OptionsExecute();
+  void acn_AboutExecute();
+  void acn_ManualExecute();
+  void OpenDatabaseDialog(bool create_prompt);
+  void cb_SubDirsClick();
+
+  tBusyState busy_;
+  std::unique_ptr<tCombination> combination_;
+  std::string combination_file_;  // the combination file last opened
+  std::string last_folder_;       // the folder of the last open or link dialog
+  tObjectOwningStringList errors_;
+  tESP esp_;
+  std::vector<std::string> command_line_;
+  bool first_idle_done_ = false;
+  bool locked_ = false;
+  bool minimising_ = false;
+  QString restore_password_;
+  int page_before_lock_ = kPageOpen;
+  std::vector<QPointer<QWidget>> hidden_by_lock_;
+
+  QTimer* update_timer_ = nullptr;
+  std::unique_ptr<QElapsedTimer> last_events_;
+
+  // Frame.
+  QStackedWidget* pc_Main = nullptr;
+  QLabel* status_text_ = nullptr;
+  QWidget* status_progress_panel_ = nullptr;
+  tProgressKELM* status_progress_ = nullptr;
+  QLabel* status_path_ = nullptr;
+  std::vector<QToolButton*> tab_buttons_;
+
+  // Page 1.
+  QLineEdit* txt_DB = nullptr;
+  QLabel* lbl_RO = nullptr;
+  QTreeWidget* lv_DbStats = nullptr;
+
+  // Page 2.
+  QRadioButton* rb_EinzelVerzeichnis = nullptr;
+  QRadioButton* rb_DbVerzeichnisse = nullptr;
+  QLineEdit* txt_ScanDir = nullptr;
+  QCheckBox* cb_SubDirs = nullptr;
+  QListWidget* lb_VerzInDB = nullptr;
+
+  // Extras.
+  QScrollArea* ScrollBox_Extras = nullptr;
+  QTreeWidget* lv_RemDir = nullptr;
+
+  // Lock page.
+  QLineEdit* txt_Password = nullptr;
+  QLabel* lbl_LockMessage = nullptr;
 };
 
 }  // namespace paravis

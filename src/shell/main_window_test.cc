@@ -2,12 +2,316 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <filesystem>
+#include <fstream>
+
+#include "database/combination.h"
+#include "database/crc_repository.h"
+#include "database/pvi.h"
+#include "database/testing/pvi_builder.h"
+#include "shell/startup.h"
+#include "support/einfmsg.h"
+#include "testsupport/program_runner.h"
+#include "widgets/testing/rig.h"
+#include "widgets/testing/scripted_dialogs.h"
+
 namespace paravis {
 namespace {
 
-TEST(MainWindow, HasTheDesignName) {
-  TFrm_Main window;
-  EXPECT_EQ(window.objectName(), "Frm_Main");
+using testing::tScriptedDialogs;
+using testing::tTempDir;
+using testing::tTestRecord;
+
+// Records spread over two folders; with `files` the picture files are made
+// (empty), else they are not there (orphans).
+std::vector<tTestRecord> TwoFolders(const std::string& root, bool files = false) {
+  std::vector<tTestRecord> records;
+  for (int i = 0; i < 6; ++i) {
+    tTestRecord r;
+    r.path = root + (i < 4 ? "/holiday/p" : "/work/p") + std::to_string(i) + ".jpg";
+    r.seed = uint8_t(i + 1);
+    r.crc = 0x1000u + uint32_t(i);
+    if (files) {
+      std::filesystem::create_directories(std::filesystem::path(r.path).parent_path());
+      std::ofstream(r.path).put('x');
+    }
+    records.push_back(r);
+  }
+  return records;
+}
+
+QString Text(const TFrm_Main& w, const char* name) { return w.findChild<QLineEdit*>(name)->text(); }
+
+TEST(MainWindow, CreatesOpensAndClosesADatabase) {
+  tTempDir dir;
+  const std::string file = (dir.path() / "new.pvi").string();
+  TFrm_Main w;
+  EXPECT_EQ(Text(w, "txt_DB"), "{none}");
+  EXPECT_FALSE(w.Action("acn_TabEinlesen")->isEnabled());
+  EXPECT_FALSE(w.Action("acn_CloseDB")->isEnabled());
+  EXPECT_NE(Text(w, "txt_ScanDir"), "") << "starts at the user's pictures folder or home";
+
+  tScriptedDialogs script;
+  script.AnswerOpenDatabase(file);
+  w.Action("acn_NewDB")->trigger();
+  ASSERT_NE(w.Database(), nullptr);
+  EXPECT_TRUE(std::filesystem::exists(file));
+  EXPECT_EQ(Text(w, "txt_DB").toStdString(), FullPath(file));
+  EXPECT_FALSE(script.shown()[0].flag) << "a new database is made without the create question";
+  w.UpdateActions();
+  EXPECT_TRUE(w.Action("acn_TabEinlesen")->isEnabled());
+  EXPECT_FALSE(w.Action("acn_TabSuchen")->isEnabled()) << "the search needs records";
+  EXPECT_TRUE(w.Action("acn_CloseDB")->isEnabled());
+  EXPECT_GT(w.findChild<QTreeWidget*>("lv_DbStats")->topLevelItemCount(), 3);
+
+  w.Action("acn_TabEinlesen")->trigger();
+  EXPECT_EQ(w.CurrentPage(), TFrm_Main::kPageScan);
+  w.Action("acn_CloseDB")->trigger();
+  EXPECT_EQ(w.Database(), nullptr);
+  EXPECT_EQ(Text(w, "txt_DB"), "{none}");
+  EXPECT_EQ(w.CurrentPage(), TFrm_Main::kPageOpen);
+}
+
+TEST(MainWindow, ReadOnlyOpenAndFailedOpen) {
+  tTempDir dir;
+  const std::string file = (dir.path() / "pictures.pvi").string();
+  testing::CreateDatabase(file, TwoFolders(dir.path().string()));
+  TFrm_Main w;
+  tScriptedDialogs script;
+  script.AnswerOpenDatabase(file, true);
+  w.Action("acn_SelectDB")->trigger();
+  ASSERT_NE(w.Database(), nullptr);
+  EXPECT_TRUE(script.shown()[0].flag) << "opening asks before it creates";
+  EXPECT_TRUE(w.Database()->ReadOnly());
+  EXPECT_FALSE(w.findChild<QLabel*>("lbl_RO")->isHidden());
+  EXPECT_TRUE(w.findChild<QRadioButton*>("rb_DbVerzeichnisse")->isChecked()) << "the database has directories";
+
+  // A file that is no database: the message names the reason, nothing is open.
+  const std::string junk = dir.WriteFile("junk.pvi", "this is not a picture database").string();
+  script.AnswerOpenDatabase(junk).AcknowledgeInfo();
+  w.Action("acn_SelectDB")->trigger();
+  EXPECT_EQ(w.Database(), nullptr);
+  ASSERT_EQ(script.shown().size(), 3u);
+  EXPECT_TRUE(script.shown()[2].text.startsWith("Could not load Database! (")) << script.shown()[2].text.toStdString();
+  EXPECT_TRUE(w.findChild<QLabel*>("lbl_RO")->isHidden());
+}
+
+// Scans and "apply" filter through the extended scan properties of the
+// window: every database the window opens asks them.
+TEST(MainWindow, OpenedDatabasesAskTheScanProperties) {
+  tTempDir dir;
+  TFrm_Main w;
+  w.DatenbankLaden((dir.path() / "a.pvi").string(), false, false);
+  ASSERT_NE(w.Database(), nullptr);
+  const TPVIValidateEvent& validate = w.Database()->ValidateEvent();
+  ASSERT_TRUE(validate);
+  const TGraphicInfo small{TGraphicType::JPEG, 100, 80, 24};
+  EXPECT_TRUE(validate(small)) << "the properties are off";
+  w.Action("acn_UseESP")->setChecked(false);
+  w.ScanProperties().enabled = true;
+  w.ScanProperties().SetSize(120, 90);
+  EXPECT_FALSE(validate(small));
+  EXPECT_TRUE(validate({TGraphicType::JPEG, 640, 480, 24}));
+}
+
+TEST(MainWindow, LinksSavesAndReopensACombination) {
+  tTempDir dir;
+  const std::string root = dir.path().string();
+  const std::string a = root + "/a.pvi", b = root + "/b.pvi", mpv = root + "/both.mpv";
+  testing::CreateDatabase(a, TwoFolders(root + "/one"));
+  testing::CreateDatabase(b, TwoFolders(root + "/two"));
+  TFrm_Main w;
+  w.DatenbankLaden(a, false, false);
+  tScriptedDialogs script;
+  script.AnswerOpenFile(b).AnswerSaveFile(mpv);
+  w.Action("acn_LinkDB")->trigger();
+  EXPECT_EQ(w.CombinationList().size(), 2u);
+  EXPECT_EQ(Text(w, "txt_DB"), "{Combination}");
+  EXPECT_EQ(w.Database()->GetCount(), 12);
+  w.UpdateActions();
+  ASSERT_TRUE(w.Action("acn_SaveGroup")->isEnabled());
+  w.Action("acn_SaveGroup")->trigger();
+  EXPECT_EQ(ReadMPV(mpv), (std::vector<std::string>{FullPath(a), FullPath(b)}));
+
+  // Linking a member again is refused through the error protocol.
+  w.Action("acn_CloseDB")->trigger();
+  w.DatenbankLaden(mpv, false, false);
+  EXPECT_EQ(w.CombinationList().size(), 2u);
+  EXPECT_EQ(w.Database()->GetCount(), 12);
+  EXPECT_TRUE(w.Database()->ReadOnly()) << "a combination cannot be written";
+
+  // Reorganising a combination reorganises every member.
+  w.Action("acn_Compress")->trigger();
+  EXPECT_EQ(w.CombinationList().size(), 2u);
+  EXPECT_EQ(w.Database()->GetCount(), 0) << "the files are not there: every record was an orphan";
+  EXPECT_EQ(testing::OpenForReading(a)->GetCount(), 0);
+  EXPECT_EQ(w.CurrentPage(), TFrm_Main::kPageScan) << "an empty database goes to the scan page";
+}
+
+TEST(MainWindow, RemovesTheTickedDirectories) {
+  tTempDir dir;
+  const std::string root = dir.path().string();
+  const std::string file = root + "/pictures.pvi";
+  testing::CreateDatabase(file, TwoFolders(root, true));
+  TFrm_Main w;
+  w.DatenbankLaden(file, false, false);
+  w.Action("acn_TabExtras")->trigger();
+  auto* list = w.findChild<QTreeWidget*>("lv_RemDir");
+  ASSERT_EQ(list->topLevelItemCount(), 2);
+  w.UpdateActions();
+
+  tScriptedDialogs script;
+  // Nothing ticked: the user is told.
+  script.AcknowledgeInfo();
+  w.Action("acn_RemDir")->trigger();
+  EXPECT_EQ(script.shown().back().text, "There is no directory selected in the list above!");
+
+  list->topLevelItem(0)->setCheckState(0, Qt::Checked);  // .../holiday/
+  script.AnswerYesNo(true);
+  w.Action("acn_RemDir")->trigger();
+  EXPECT_TRUE(script.shown().back().text.contains("/holiday/")) << script.shown().back().text.toStdString();
+  EXPECT_EQ(w.Database()->GetCount(), 2);
+  EXPECT_EQ(list->topLevelItemCount(), 1);
+  w.Action("acn_CloseDB")->trigger();
+  EXPECT_EQ(testing::OpenForReading(file)->GetCount(), 2);
+}
+
+TEST(MainWindow, RemoveListSelectionTools) {
+  tTempDir dir;
+  const std::string root = dir.path().string();
+  std::vector<tTestRecord> records;
+  for (const char* folder : {"/a", "/a/x", "/a/y", "/b"}) {
+    tTestRecord r;
+    r.path = root + folder + "/p.jpg";
+    records.push_back(r);
+  }
+  testing::CreateDatabase(root + "/db.pvi", records);
+  TFrm_Main w;
+  w.DatenbankLaden(root + "/db.pvi", false, false);
+  auto* list = w.findChild<QTreeWidget*>("lv_RemDir");
+  ASSERT_EQ(list->topLevelItemCount(), 4);
+  const auto checked = [&] {
+    std::string marks;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+      marks += list->topLevelItem(i)->checkState(0) == Qt::Checked ? 'x' : '.';
+    return marks;
+  };
+  list->setCurrentItem(list->topLevelItem(0));
+  w.UpdateActions();
+  tScriptedDialogs script;
+  script.AnswerInput(QString::fromStdString(root + "/a"));
+  w.Action("acn_RemDirSubDir")->trigger();
+  EXPECT_EQ(checked(), "xxx.");
+  w.Action("acn_RemDirInvertSelection")->trigger();
+  EXPECT_EQ(checked(), "...x");
+  w.Action("acn_RemDirClearChecks")->trigger();
+  EXPECT_EQ(checked(), "....");
+}
+
+TEST(MainWindow, ScanDirectoriesRefuseABlankField) {
+  TFrm_Main w;
+  auto* field = w.findChild<QLineEdit*>("txt_ScanDir");
+  for (const char* blank : {"", "   "}) {
+    field->setText(blank);
+    try {
+      w.ScanDirectories();
+      FAIL() << "no refusal for \"" << blank << "\"";
+    } catch (const EInfMsg& e) {
+      EXPECT_STREQ(e.what(), "Enter the directory which should be scanned first!");
+    }
+  }
+  field->setText("/srv/pictures");
+  EXPECT_EQ(w.ScanDirectories(), std::vector<std::string>{"/srv/pictures"});
+  EXPECT_NE(w.SelectedScanTypes(), 0u);
+  EXPECT_FALSE(InGraphicTypes(w.SelectedScanTypes(), TGraphicType::ICON)) << "icons are off by default";
+}
+
+TEST(MainWindow, FirstIdleOpensExactlyOneParameter) {
+  tTempDir dir;
+  const std::string file = (dir.path() / "db.pvi").string();
+  testing::CreateDatabase(file, {});
+  struct tCase {
+    std::vector<std::string> parameters;
+    bool opens;
+  };
+  const tCase cases[] = {{{file}, true}, {{file, file}, false}, {{"-automation"}, false}, {{}, false}};
+  for (const tCase& c : cases) {
+    TFrm_Main w;
+    w.SetCommandLine(c.parameters);
+    QApplication::processEvents();
+    EXPECT_EQ(w.Database() != nullptr, c.opens) << c.parameters.size();
+  }
+}
+
+// A close that arrives inside a progress report waits until the operation
+// has unwound; the database is never freed under the running code.
+TEST(MainWindow, CloseDuringALongOperationIsDeferred) {
+  tTempDir dir;
+  const std::string file = (dir.path() / "big.pvi").string();
+  testing::CreateDatabase(file, testing::SyntheticRecords(3000, 30));
+  TFrm_Main w;
+  w.show();
+  w.DatenbankLaden(file, false, false);
+  ASSERT_NE(w.Database(), nullptr);
+  bool closed_inside = false;
+  QTimer::singleShot(0, &w, [&] {
+    w.close();
+    closed_inside = w.isVisible() && w.Database() != nullptr;
+  });
+  // Reorganising reports progress, which lets the timer's close in.
+  w.Action("acn_Compress")->trigger();
+  EXPECT_TRUE(closed_inside) << "the close was not deferred";
+  EXPECT_TRUE(testing::WaitUntil([&] { return !w.isVisible(); }));
+  EXPECT_EQ(w.Database(), nullptr);
+}
+
+TEST(MainWindow, RestoreProtectionLocksAndHidesThePictureWindows) {
+  TFrm_Main w;
+  w.show();
+  QWidget picture;
+  picture.show();
+  w.Lock("Secret");
+  EXPECT_TRUE(w.Locked());
+  EXPECT_EQ(w.CurrentPage(), TFrm_Main::kPageLock);
+  EXPECT_FALSE(picture.isVisible());
+  EXPECT_FALSE(w.Unlock("wrong"));
+  EXPECT_TRUE(w.Locked());
+  EXPECT_TRUE(w.Unlock("SECRET")) << "letter case does not matter";
+  EXPECT_EQ(w.CurrentPage(), TFrm_Main::kPageOpen);
+  EXPECT_TRUE(picture.isVisible());
+  w.Lock("");
+  EXPECT_FALSE(w.Locked()) << "an empty password is no protection";
+}
+
+TEST(Startup, ASecondProgramIsRefusedByTheRepository) {
+  std::string message;
+  std::unique_ptr<tCRCList> first = OpenStartupRepository(message);
+  ASSERT_NE(first, nullptr) << message;
+  std::unique_ptr<tCRCList> second = OpenStartupRepository(message);
+  EXPECT_EQ(second, nullptr);
+  EXPECT_NE(message.find("Paravis needs Write-Access to \"" + DefaultCRCRepositoryPaths().path + "\""),
+            std::string::npos)
+      << message;
+  SetCRCRepository(nullptr);
+}
+
+TEST(Startup, WithoutADisplayTheProgramSaysSo) {
+  testing::tProgramOptions options;
+  options.env = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}};
+  auto r = testing::RunProgram({testing::BuiltProgram("src/shell/paravis").string()}, options);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("no display"), std::string::npos) << r.err;
+  r = testing::RunProgram({testing::BuiltProgram("src/shell/paravis").string(), "--help"}, options);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_NE(r.out.find("Usage: paravis"), std::string::npos);
 }
 
 }  // namespace

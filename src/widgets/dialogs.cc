@@ -1,10 +1,19 @@
 #include "widgets/dialogs.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
 #include <atomic>
 #include <filesystem>
 
@@ -32,6 +41,12 @@ std::string ShowableFolder(const std::string& path) {
 
 }  // namespace
 
+namespace {
+// Questions longer than this are shown in a scrollable area.
+constexpr qsizetype kLongQuestion = 600;
+bool LongYesNoQuestion(const QString& caption, const QString& text, bool yes_default, QMessageBox::Icon icon);
+}  // namespace
+
 tDialogs& Dialogs() {
   static tQtDialogs qt_dialogs;
   tDialogs* d = g_replacement.load();
@@ -44,8 +59,43 @@ QString CaptionOrTitle(const QString& caption) {
   return caption.isEmpty() ? QGuiApplication::applicationDisplayName() : caption;
 }
 
+namespace {
+// A question too long for a message box (a list of many paths): the text in
+// a scrollable read-only area above Yes and No.
+bool LongYesNoQuestion(const QString& caption, const QString& text, bool yes_default, QMessageBox::Icon icon) {
+  QDialog dialog(QApplication::activeWindow());
+  dialog.setObjectName("dlg_LongQuestion");
+  dialog.setWindowTitle(CaptionOrTitle(caption));
+  dialog.setWindowModality(Qt::ApplicationModal);
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* row = new QHBoxLayout;
+  auto* sign = new QLabel(&dialog);
+  const QStyle::StandardPixmap pixmaps[] = {QStyle::SP_MessageBoxQuestion, QStyle::SP_MessageBoxWarning,
+                                            QStyle::SP_MessageBoxCritical};
+  const int index = icon == QMessageBox::Warning ? 1 : icon == QMessageBox::Critical ? 2 : 0;
+  sign->setPixmap(dialog.style()->standardIcon(pixmaps[index]).pixmap(48, 48));
+  sign->setAlignment(Qt::AlignTop);
+  row->addWidget(sign);
+  auto* area = new QPlainTextEdit(&dialog);
+  area->setObjectName("txt_Question");
+  area->setReadOnly(true);
+  area->setPlainText(text);
+  area->setMinimumSize(520, 240);
+  row->addWidget(area, 1);
+  layout->addLayout(row);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Yes | QDialogButtonBox::No, &dialog);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  (yes_default ? buttons->button(QDialogButtonBox::Yes) : buttons->button(QDialogButtonBox::No))->setDefault(true);
+  (yes_default ? buttons->button(QDialogButtonBox::Yes) : buttons->button(QDialogButtonBox::No))->setFocus();
+  layout->addWidget(buttons);
+  return dialog.exec() == QDialog::Accepted;
+}
+}  // namespace
+
 bool tQtDialogs::YesNoQuestion(const QString& caption, const QString& text, bool yes_default, tQuestionIcon icon) {
   const QMessageBox::Icon icons[] = {QMessageBox::Question, QMessageBox::Warning, QMessageBox::Critical};
+  if (text.size() > kLongQuestion) return LongYesNoQuestion(caption, text, yes_default, icons[static_cast<int>(icon)]);
   QMessageBox box(icons[static_cast<int>(icon)], CaptionOrTitle(caption), text, QMessageBox::Yes | QMessageBox::No,
                   QApplication::activeWindow());
   box.setDefaultButton(yes_default ? QMessageBox::Yes : QMessageBox::No);
@@ -75,6 +125,33 @@ bool tQtDialogs::OpenFile(QWidget* owner, const QString& title, const QString& f
   if (file.isEmpty()) return false;
   path = PathOf(file);
   return true;
+}
+
+bool tQtDialogs::OpenDatabase(QWidget* owner, const QString& title, const QString& filter, std::string& path,
+                              bool& read_only, bool create_prompt, const std::string& start) {
+  // Qt's own dialog, so that the read-only box can join it.
+  QFileDialog dialog(owner, title, QPath(ShowableFolder(start)), filter);
+  dialog.setObjectName("od_DB");
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  auto* box = new QCheckBox(QCoreApplication::translate("tQtDialogs", "Open as read-only"), &dialog);
+  box->setObjectName("cb_ReadOnly");
+  box->setChecked(read_only);
+  if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) grid->addWidget(box, grid->rowCount(), 0, 1, -1);
+  for (;;) {
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    const QString file = dialog.selectedFiles().first();
+    if (create_prompt && !QFileInfo::exists(file) &&
+        !YesNoQuestion(
+            {},
+            QCoreApplication::translate("tQtDialogs", "\"%1\" does not exist.\nDo you want to create it?").arg(file),
+            true, tQuestionIcon::kQuestion))
+      continue;
+    path = PathOf(file);
+    read_only = box->isChecked();
+    return true;
+  }
 }
 
 bool tQtDialogs::SaveFile(QWidget* owner, const QString& title, const QString& filter, std::string& path,

@@ -31,6 +31,12 @@ class tDialogs {
   /// Open-file dialog; `filter` in Qt's form ("Databases (*.pvi)").
   virtual bool OpenFile(QWidget* owner, const QString& title, const QString& filter, std::string& path,
                         const std::string& start = {}) = 0;
+  /// The open dialog of a database: a name that does not exist may be typed
+  /// (a new database); with `create_prompt` the user is asked first whether
+  /// to create it. The dialog has a read-only check box, preset from and
+  /// answered into `read_only`.
+  virtual bool OpenDatabase(QWidget* owner, const QString& title, const QString& filter, std::string& path,
+                            bool& read_only, bool create_prompt, const std::string& start = {}) = 0;
   /// Save-file dialog (asks before replacing an existing file).
   virtual bool SaveFile(QWidget* owner, const QString& title, const QString& filter, std::string& path,
                         const std::string& start = {}) = 0;
@@ -53,6 +59,8 @@ class tQtDialogs : public tDialogs {
                        const std::string& start_folder) override;
   bool OpenFile(QWidget* owner, const QString& title, const QString& filter, std::string& path,
                 const std::string& start) override;
+  bool OpenDatabase(QWidget* owner, const QString& title, const QString& filter, std::string& path, bool& read_only,
+                    bool create_prompt, const std::string& start) override;
   bool SaveFile(QWidget* owner, const QString& title, const QString& filter, std::string& path,
                 const std::string& start) override;
   bool InputQuery(QWidget* owner, const QString& caption, const QString& prompt, QString& value) override;

@@ -18,6 +18,8 @@ const char* DialogKindName(tDialogKind kind) {
       return "save-file dialog";
     case tDialogKind::kInput:
       return "input box";
+    case tDialogKind::kOpenDatabase:
+      return "database dialog";
   }
   return "?";
 }
@@ -43,6 +45,10 @@ tScriptedDialogs& tScriptedDialogs::AnswerDirectory(std::optional<std::string> p
 }
 tScriptedDialogs& tScriptedDialogs::AnswerOpenFile(std::optional<std::string> path) {
   script_.push_back({tDialogKind::kOpenFile, false, std::move(path), {}});
+  return *this;
+}
+tScriptedDialogs& tScriptedDialogs::AnswerOpenDatabase(std::optional<std::string> path, bool read_only) {
+  script_.push_back({tDialogKind::kOpenDatabase, read_only, std::move(path), {}});
   return *this;
 }
 tScriptedDialogs& tScriptedDialogs::AnswerSaveFile(std::optional<std::string> path) {
@@ -91,6 +97,15 @@ bool tScriptedDialogs::SelectDirectory(QWidget*, const QString& title, std::stri
 
 bool tScriptedDialogs::OpenFile(QWidget*, const QString& title, const QString&, std::string& path, const std::string&) {
   return AnswerPath(tDialogKind::kOpenFile, title, path);
+}
+
+bool tScriptedDialogs::OpenDatabase(QWidget*, const QString& title, const QString&, std::string& path, bool& read_only,
+                                    bool create_prompt, const std::string&) {
+  auto a = Take(tDialogKind::kOpenDatabase, CaptionOrTitle({}), title, create_prompt);
+  if (!a || !a->path) return false;
+  path = *a->path;
+  read_only = a->yes;
+  return true;
 }
 
 bool tScriptedDialogs::SaveFile(QWidget*, const QString& title, const QString&, std::string& path, const std::string&) {

@@ -15,7 +15,7 @@
 
 namespace paravis::testing {
 
-enum class tDialogKind { kYesNo, kInfo, kDirectory, kOpenFile, kSaveFile, kInput };
+enum class tDialogKind { kYesNo, kInfo, kDirectory, kOpenFile, kSaveFile, kInput, kOpenDatabase };
 const char* DialogKindName(tDialogKind kind);
 
 class tScriptedDialogs : public tDialogs {
@@ -30,6 +30,8 @@ class tScriptedDialogs : public tDialogs {
   /// A path chooses it; none cancels.
   tScriptedDialogs& AnswerDirectory(std::optional<std::string> path);
   tScriptedDialogs& AnswerOpenFile(std::optional<std::string> path);
+  /// The database dialog: a path chooses it, with the read-only box as given.
+  tScriptedDialogs& AnswerOpenDatabase(std::optional<std::string> path, bool read_only = false);
   tScriptedDialogs& AnswerSaveFile(std::optional<std::string> path);
   tScriptedDialogs& AnswerInput(std::optional<QString> text);
 
@@ -52,6 +54,8 @@ class tScriptedDialogs : public tDialogs {
                        const std::string& start_folder) override;
   bool OpenFile(QWidget* owner, const QString& title, const QString& filter, std::string& path,
                 const std::string& start) override;
+  bool OpenDatabase(QWidget* owner, const QString& title, const QString& filter, std::string& path, bool& read_only,
+                    bool create_prompt, const std::string& start) override;
   bool SaveFile(QWidget* owner, const QString& title, const QString& filter, std::string& path,
                 const std::string& start) override;
   bool InputQuery(QWidget* owner, const QString& caption, const QString& prompt, QString& value) override;

@@ -1,0 +1,112 @@
+#include "shell/startup.h"
+
+#include <QMessageBox>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "database/crc_repository.h"
+#include "shell/main_window.h"
+#include "support/program_info.h"
+#include "support/settings.h"
+#include "widgets/application.h"
+#include "widgets/desktop_registration.h"
+#include "widgets/splash.h"
+#include "widgets/wait_window.h"
+
+namespace paravis {
+namespace {
+
+const char kUsage[] =
+    "Usage: paravis [DATABASE]\n"
+    "       paravis --help | --version\n"
+    "\n"
+    "The desktop program: opens DATABASE (a .pvi database or a .mpv combination)\n"
+    "once the window is up. The same work without a display: paravis-cli --help.\n";
+
+bool EnvSet(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value;
+}
+
+}  // namespace
+
+bool HasDisplay() { return EnvSet("QT_QPA_PLATFORM") || EnvSet("DISPLAY") || EnvSet("WAYLAND_DISPLAY"); }
+
+std::unique_ptr<tCRCList> OpenStartupRepository(std::string& message) {
+  const tCRCRepositoryPaths paths = DefaultCRCRepositoryPaths();
+  try {
+    auto repository = std::make_unique<tCRCList>(paths.path, paths.old_path, tCRCList::Mode::Writable);
+    SetCRCRepository(repository.get());
+    return repository;
+  } catch (const std::exception& e) {
+    message = CRCRepositoryStartupMessage(e.what(), paths.path);
+    return nullptr;
+  }
+}
+
+int RunParavis(int argc, char** argv) {
+  std::vector<std::string> parameters(argv + 1, argv + argc);
+  for (const std::string& p : parameters) {
+    if (p == "--help" || p == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (p == "--version") {
+      std::printf("paravis %s\n", TFrm_Splash::VersionText().toUtf8().constData());
+      return 0;
+    }
+  }
+  if (!HasDisplay()) {
+    std::fputs(
+        "paravis: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+        "the command line works without one: paravis-cli --help\n",
+        stderr);
+    return 1;
+  }
+
+  tApplication app(argc, argv);
+  QApplication::setApplicationName("Paravis");
+  QApplication::setApplicationDisplayName("Paravis");
+  QApplication::setOrganizationName("KELM");
+  QApplication::setDesktopFileName("com.kelm.Paravis");
+
+  // The repository first: it keeps a second Paravis of the same user out
+  // before any window exists.
+  std::string message;
+  std::unique_ptr<tCRCList> repository = OpenStartupRepository(message);
+  if (!repository) {
+    std::fprintf(stderr, "paravis: %s\n", message.c_str());
+    QMessageBox::critical(nullptr, "Paravis", QString::fromStdString(message));
+    return 1;
+  }
+  struct tUninstall {
+    ~tUninstall() { SetCRCRepository(nullptr); }
+  } uninstall;
+  SetApplicationRegRoot("Paravis");
+
+  TFrm_Splash splash;
+  splash.SetSteps(8, 0);
+  splash.ShowStartUp();
+  splash.Step(QCoreApplication::translate("Startup", "Paravis main form"));
+  TFrm_Main main;
+  for (const char* step :
+       {QT_TRANSLATE_NOOP("Startup", "result form"), QT_TRANSLATE_NOOP("Startup", "error protocol"),
+        QT_TRANSLATE_NOOP("Startup", "extended scan properties"), QT_TRANSLATE_NOOP("Startup", "options"),
+        QT_TRANSLATE_NOOP("Startup", "scan statistics"), QT_TRANSLATE_NOOP("Startup", "quality check")})
+    splash.Step(QCoreApplication::translate("Startup", step));
+  // The desktop knows the program and its database files (written only
+  // when they differ from what is there).
+  RegisterFileTypes({tDesktopProgram::Paravis, {}, {}});
+  InstallWaitWindow(&main);
+  main.SetCommandLine(parameters);
+  main.show();
+  splash.Step(QCoreApplication::translate("Startup", "starting execution"));
+  const int code = QApplication::exec();
+  return code;
+}
+
+}  // namespace paravis
