@@ -333,7 +333,6 @@ void TFrm_Options::BuildPageMisc(QWidget* page) {
   auto* note =
       new QLabel(tr("changes to this value take effect when a new db is loaded (requires unload of current db)"));
   note->setObjectName("lbl_MemNote");
-  note->setWordWrap(true);
   auto* ml = new QGridLayout(memory);
   ml->addWidget(left, 0, 0);
   ml->addWidget(tb_MemPreLock_, 0, 1);
@@ -383,7 +382,7 @@ void TFrm_Options::BuildPageThreads(QWidget* page) {
   lv_Threads_->setColumnWidth(kColMachine, fontMetrics().horizontalAdvance(QStringLiteral("M")) * 16);
   lv_Threads_->setColumnWidth(kColThreads, fontMetrics().horizontalAdvance(tr("Threads")) + 24);
   lv_Threads_->header()->setStretchLastSection(true);
-  lv_Threads_->setMinimumSize(fontMetrics().horizontalAdvance(QStringLiteral("M")) * 44, fontMetrics().height() * 14);
+  lv_Threads_->setMinimumSize(fontMetrics().horizontalAdvance(QStringLiteral("M")) * 58, fontMetrics().height() * 14);
 
   auto* status = new QStatusBar;
   status->setObjectName("stat_Threads");
