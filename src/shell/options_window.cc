@@ -282,10 +282,14 @@ TFrm_Options::TFrm_Options(QWidget* parent) : QDialog(parent), workers_(std::mak
 }
 
 TFrm_Options::~TFrm_Options() {
-  std::unique_lock lock(workers_->mu);
-  workers_->receiver = nullptr;
-  // Give running tests a moment to end on their own; never wait for long.
-  workers_->ended.wait_for(lock, std::chrono::milliseconds(500), [&] { return workers_->running == 0; });
+  QObject* receiver = nullptr;
+  {
+    std::unique_lock lock(workers_->mu);
+    std::swap(receiver, workers_->receiver);
+    // Give running tests a moment to end on their own; never wait for long.
+    workers_->ended.wait_for(lock, std::chrono::milliseconds(500), [&] { return workers_->running == 0; });
+  }
+  delete receiver;  // drops the results queued to it already
 }
 
 void TFrm_Options::BuildPageMisc(QWidget* page) {
