@@ -2,7 +2,8 @@
 /// The options of Paravis and the window that edits them.
 ///
 /// `tOptions` is one process-wide record, loaded at start (`LoadOptions`) and
-/// replaced only when the options window is left with "apply". Stored values
+/// replaced only when the options window is left with "apply" (its thumb zoom
+/// also by `SetThumbZoom`). Stored values
 /// (the program's settings file, all text):
 ///   "Options/Filing"/"MoveFailedFiles", "FailedFilesDir" (scan/settings.h),
 ///   "Options/Protection"/"PwOnRestore" ("1"/"0"),
@@ -14,7 +15,8 @@
 /// scan/settings.h): one row per host with its number of engine clients, and
 /// a test that asks every listed host for its engine's version, clock and
 /// memory. Each host is tested in a worker thread of its own with a deadline,
-/// so the window stays responsive whatever the network does.
+/// so the window stays responsive whatever the network does; this computer is
+/// reached through its local engine server, as a scan reaches it.
 
 #include <QDialog>
 #include <QObject>
@@ -54,7 +56,7 @@ const tOptions& Options();
 void LoadOptions();
 /// The stored options (defaults for missing or invalid values).
 tOptions ReadStoredOptions();
-/// Stores `options` (all but nothing: the thumb zoom too).
+/// Stores every field of `options`, the thumb zoom included.
 void StoreOptions(const tOptions& options);
 /// Sets the thumb zoom of the process-wide record and stores it (for the
 /// result window). A value that is not a positive number is ignored.
