@@ -1,7 +1,45 @@
+// The shots of the options window: both pages, the engine hosts with test
+// results filled in (no engine is asked).
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <memory>
+
+#include "shell/options_window.h"
 #include "shell/shots/shell_shots.h"
 
 namespace paravis {
+namespace {
 
-void AddOptionsShots(tShotList& shots) { (void)shots; }
+std::unique_ptr<TFrm_Options> OptionsAt(int page) {
+  auto window = std::make_unique<TFrm_Options>();
+  if (auto* pages = window->findChild<QTabWidget*>("pc_Options")) pages->setCurrentIndex(page);
+  window->AddThread("atelier", 2);
+  return window;
+}
+
+std::unique_ptr<QWidget> OptionsThreads() {
+  using K = tHostTestResult::tKind;
+  auto window = OptionsAt(1);
+  TFrm_Options& w = *window;
+  w.AddThread("oldbox", 1);
+  w.AddThread("render-2:47020", 4);
+  w.AddThread("scanner.example.org", 0);
+  const int64_t gb = int64_t(1) << 30;
+  // Rows sort by their text: atelier, oldbox, render-2:47020, scanner...
+  w.SetRowTestResult(0, {K::kOk, OkText(8 * 3400, 16 * gb), 8 * 3400, 16 * gb});
+  w.SetRowTestResult(
+      1,
+      {K::kError, "Cannot connect to the Zoomwell engine on oldbox:47020: failed to connect to all addresses", 0, 0});
+  w.SetRowTestResult(2, {K::kOk, OkText(16 * 2900, 64 * gb), 16 * 2900, 64 * gb});
+  if (auto* rows = w.findChild<QTreeWidget*>("lv_Threads")) rows->clearSelection();
+  return window;
+}
+
+}  // namespace
+
+void AddOptionsShots(tShotList& shots) {
+  shots.push_back({"options-misc", "Paravis", [] { return OptionsAt(0); }});
+  shots.push_back({"options-threads", "Paravis", OptionsThreads});
+}
 
 }  // namespace paravis
