@@ -24,15 +24,12 @@ bool IsBlank(const std::string& s) {
   return std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isspace(c) != 0; });
 }
 
-/// A window this run made: freed when the run ends, unless it went with its
-/// owner before.
+/// Frees a window this run made when the run ends, unless it went with its
+/// owner before. Declared after what the window shows, so that it goes first.
 template <class W>
-struct tRunWindow {
-  QPointer<W> window;
-  tRunWindow() = default;
-  tRunWindow(const tRunWindow&) = delete;
-  tRunWindow& operator=(const tRunWindow&) = delete;
-  ~tRunWindow() { delete window.data(); }
+struct tFreeWindow {
+  QPointer<W>& window;
+  ~tFreeWindow() { delete window.data(); }
 };
 
 /// Asks for the engine program when no engine client started: nullopt gives
@@ -62,28 +59,37 @@ tScanStatistics RunScan(tPVI& db, const tScanRequest& request, QWidget* owner) {
 
   const QPointer<QWidget> owner_alive(owner);
   auto stopped = [&request] { return request.stop_requested && request.stop_requested(); };
-  tRunWindow<TFrm_AddProgress> progress;
+  QPointer<TFrm_AddProgress> progress;
 
   tAdditionOptions options = request.additions;
   options.on_change = [&progress, chained = request.additions.on_change] {
-    if (progress.window) progress.window->NoteChange();
+    if (progress) progress->NoteChange();
     if (chained) chained();
   };
   options.progress = [&stopped](uint8_t, bool& abort, int64_t, int64_t) { abort = abort || stopped(); };
   options.locate_engine = [&owner_alive] { return LocateEngine(owner_alive); };
 
   tAdditions add(db, std::move(options));
-  progress.window = new TFrm_AddProgress(add.Model(), owner_alive);
-  progress.window->SetClosePermission(false);
-  progress.window->show();
-  add.BeginAdditions();
+  // The window shows the model of `add`: it is freed first on every way out.
+  const tFreeWindow<TFrm_AddProgress> free_progress{progress};
+  progress = new TFrm_AddProgress(add.Model(), owner_alive);
+  progress->SetClosePermission(false);
+  progress->show();
+  try {
+    add.BeginAdditions();
+  } catch (const EInfMsg& e) {
+    // Why each engine did not start, below the message.
+    std::string text = e.what();
+    for (const std::string& why : add.StartErrors()) text += "\n" + why;
+    throw EInfMsg(text);
+  }
 
   tWalkState walk;
   walk.types = request.types;
   walk.stop_requested = stopped;
   walk.on_directory = [&request, &progress](const std::string& directory) {
     if (request.on_directory) request.on_directory(directory);
-    if (progress.window) progress.window->NoteChange();
+    if (progress) progress->NoteChange();
   };
   std::exception_ptr walk_error;
   try {
@@ -94,24 +100,24 @@ tScanStatistics RunScan(tPVI& db, const tScanRequest& request, QWidget* owner) {
   } catch (...) {
     walk_error = std::current_exception();
   }
-  if (progress.window) progress.window->Refresh();
+  if (progress) progress->Refresh();
   tScanStatistics stats;
   try {
     stats = add.EndAdditions(walk.files_found, stopped());
   } catch (...) {
-    if (progress.window) progress.window->SetClosePermission(true);
+    if (progress) progress->SetClosePermission(true);
     throw;
   }
-  if (progress.window) {
-    progress.window->SetClosePermission(true);
-    progress.window->hide();
-    delete progress.window.data();
+  if (progress) {
+    progress->SetClosePermission(true);
+    progress->hide();
+    delete progress.data();
   }
 
   {
-    tRunWindow<TFrm_ScanStats> statistics;
-    statistics.window = new TFrm_ScanStats(owner_alive);
-    statistics.window->Execute(stats, db.ErrorList());
+    QPointer<TFrm_ScanStats> statistics = new TFrm_ScanStats(owner_alive);
+    const tFreeWindow<TFrm_ScanStats> free_statistics{statistics};
+    statistics->Execute(stats, db.ErrorList());
   }
   if (walk_error) std::rethrow_exception(walk_error);
   return stats;

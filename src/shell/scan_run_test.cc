@@ -221,6 +221,51 @@ TEST_F(ScanRunTest, TheUserLocatesTheEngineProgram) {
   EXPECT_EQ(dialogs.shown()[1].text, "Select the ZOOMWELL.EXE :");
 }
 
+// The user gives up the search: the scan ends before anything is walked,
+// and the message says why each engine did not start.
+TEST_F(ScanRunTest, GivingUpTheSearchNamesWhyNoEngineStarted) {
+  MakePictures(1, 160, 120);
+  testing::tScriptedDialogs dialogs;
+  dialogs.AnswerYesNo(false);
+  tScanRequest request = Request();
+  request.additions.servers = {{"127.0.0.1:1", 1, dir_.WriteFile("token", "x").string(), {}}};
+  bool walked = false;
+  request.on_directory = [&](const std::string&) { walked = true; };
+  tPVI db(db_file_, {.skip_existence_check = true});
+  try {
+    RunScan(db, request, nullptr);
+    ADD_FAILURE() << "scanned without engines";
+  } catch (const EInfMsg& e) {
+    const std::string text = e.what();
+    EXPECT_EQ(text.rfind("No Zoomwell threads could be created!", 0), 0u) << text;
+    EXPECT_NE(text.find("127.0.0.1:1: "), std::string::npos) << text;
+  }
+  EXPECT_FALSE(walked);
+  EXPECT_EQ(ProgressWindow(), nullptr);
+  EXPECT_EQ(db.GetCount(), 0);
+}
+
+// An error of the walk ends addition mode normally with what was queued:
+// the statistics are shown, then the error reaches the caller.
+TEST_F(ScanRunTest, AnErrorOfTheWalkIsThrownAfterTheStatistics) {
+  fs::create_directories(pics_ / "a");
+  MakePictures(2, 160, 120);
+  tScanRequest request = Request();
+  request.on_directory = [](const std::string& d) {
+    if (d.ends_with("/a/")) throw std::runtime_error("walk failed");
+  };
+  tPVI db(db_file_, {.skip_existence_check = true});
+  testing::tModalCloser closer = testing::tModalCloser::Accepting();
+  EXPECT_THROW(RunScan(db, request, nullptr), std::runtime_error);
+  EXPECT_EQ(closer.title(), "Scan statistics");
+  EXPECT_EQ(ProgressWindow(), nullptr);
+  // Begins again: addition mode has ended.
+  request.on_directory = {};
+  testing::tModalCloser again = testing::tModalCloser::Accepting();
+  EXPECT_NO_THROW(RunScan(db, request, nullptr));
+  EXPECT_EQ(db.GetCount(), 2);
+}
+
 // Small pictures scanned before the filter was set up are removed when the
 // dialog is confirmed with "Apply settings on current database".
 TEST_F(ScanRunTest, ESPAppliedOnTheDatabaseRemovesSmallPictures) {
