@@ -74,8 +74,9 @@ TFrm_ScanStats::TFrm_ScanStats(QWidget* parent)
     connect(action, &QAction::changed, button, [button, action] { button->setEnabled(action->isEnabled()); });
     return button;
   };
-  auto* protocol_button = button_for(acn_error_protocol_, "btn_ErrorProtocol");
+  // OK first in the focus chain: it has the focus when the window opens.
   auto* ok_button = button_for(acn_ok_, "btn_OK");
+  auto* protocol_button = button_for(acn_error_protocol_, "btn_ErrorProtocol");
   ok_button->setDefault(true);
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(protocol_button);
