@@ -261,6 +261,7 @@ void tAdditions::BeginAdditions() {
   if (!pool_) throw EInfMsg("No Zoomwell threads could be created!");
   db_.ErrorList().Clear();
   start_time_ = NowDateTime();
+  start_clock_ = std::chrono::steady_clock::now();
   addition_mode_ = true;
 }
 
@@ -377,6 +378,7 @@ tScanStatistics tAdditions::EndAdditions(int32_t files_found, bool cancel) {
     }
     s.start = start_time_;
     s.stop = NowDateTime();
+    s.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_clock_).count();
     s.files_found = files_found;
     s.picture_files = queued_;
     s.added = added_;

@@ -15,6 +15,7 @@
 /// the cancel, so the file always holds whole records only.
 
 #include <QAbstractTableModel>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -222,6 +223,7 @@ class tAdditions {
   bool write_failed_ = false;
   int64_t work_total_ = 0;
   double start_time_ = 0;
+  std::chrono::steady_clock::time_point start_clock_{};
 };
 
 /// The current local time as a date-time value.

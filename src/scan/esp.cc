@@ -69,10 +69,10 @@ int32_t ApplyESP(tPVI& db) {
   return before - db.GetCount();
 }
 
-std::string FormatDuration(double start, double stop) {
-  double d = stop - start;
-  if (d < 0) d = 0;
-  int64_t seconds = std::llround(d * 86400.0);
+std::string FormatDuration(double start, double stop) { return FormatDuration((stop - start) * 86400.0); }
+
+std::string FormatDuration(double length) {
+  int64_t seconds = length > 0 ? std::llround(length) : 0;
   const int64_t days = seconds / 86400;
   seconds %= 86400;
   char buf[64];
@@ -90,11 +90,11 @@ std::vector<std::pair<std::string, std::string>> ScanStatisticsLines(const tScan
   };
   // Amount in MB: the work counter counts 3 bytes per unit of 1/349525.33 MB.
   const double m = double(s.work_total) / 349525.33333333333334;
-  const double seconds = (s.stop - s.start) * 86400.0;
+  const double seconds = s.seconds >= 0 ? s.seconds : (s.stop - s.start) * 86400.0;
   return {
       {"Start :", when(s.start)},
       {"Stop :", when(s.stop)},
-      {"Duration :", FormatDuration(s.start, s.stop)},
+      {"Duration :", FormatDuration(seconds)},
       {"files found :", std::to_string(s.files_found)},
       {"picture files :", std::to_string(s.picture_files)},
       {"failed :", std::to_string(s.failed)},

@@ -50,11 +50,17 @@ struct tScanStatistics {
   int32_t added = 0;
   int32_t updated = 0;
   int64_t work_total = 0;
-  int32_t failed = 0;  ///< entries of the error list
+  int32_t failed = 0;  ///< files that ended without a record
+  /// The run's length measured on a monotonic clock, in seconds; start and
+  /// stop are local times and may jump (a change of summer time). Negative:
+  /// not measured, the difference of start and stop stands in.
+  double seconds = -1;
 };
 
 /// "%d day(s), HH:MM:SS" of the time between two date-time values.
 std::string FormatDuration(double start, double stop);
+/// The same text for a length in seconds (negative counts as 0).
+std::string FormatDuration(double seconds);
 /// The caption/value pairs of the statistics, in display order ("Start :",
 /// "Stop :", "Duration :", ..., "analyze speed [MB/s] :").
 std::vector<std::pair<std::string, std::string>> ScanStatisticsLines(const tScanStatistics& stats);

@@ -159,6 +159,16 @@ TEST(ScanStatisticsTest, CaptionsDurationAndAmounts) {
   EXPECT_EQ(lines[9].second, "3.00");
   EXPECT_EQ(lines[10].first, "analyze speed [MB/s] :");
   EXPECT_EQ(lines[10].second, "307.20");
+
+  // The local clock went back an hour during the run (end of summer time):
+  // the duration and the speed come from the monotonic measurement.
+  s.stop = s.start - 1.0 / 24.0 + 10.0 / 86400.0;
+  s.seconds = 10.0;
+  const auto across_dst = ScanStatisticsLines(s);
+  EXPECT_EQ(across_dst[2].second, "0 day(s), 00:00:10");
+  EXPECT_EQ(across_dst[10].second, "307.20");
+  s.seconds = 26 * 3600.0;
+  EXPECT_EQ(ScanStatisticsLines(s)[2].second, "1 day(s), 02:00:00");
 }
 
 }  // namespace

@@ -1,0 +1,192 @@
+#include "shell/scan_progress_window.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QIcon>
+#include <QLabel>
+#include <QStatusBar>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include "scan/additions.h"
+#include "widgets/action_icons.h"
+#include "widgets/form_position.h"
+
+namespace paravis {
+
+/// The core's model as the table sees it: rows come and go at once, cell
+/// changes only reach the view with Refresh(); given-up clients show the
+/// error image in their first column.
+class TFrm_AddProgress::tThrottledModel : public QAbstractTableModel {
+ public:
+  explicit tThrottledModel(tAddProgressModel& source, QObject* parent)
+      : QAbstractTableModel(parent), source_(source), error_(ActionIcon("dialog-error")) {
+    connect(&source_, &QAbstractItemModel::rowsAboutToBeInserted, this,
+            [this](const QModelIndex&, int first, int last) { beginInsertRows({}, first, last); });
+    connect(&source_, &QAbstractItemModel::rowsInserted, this, [this] { endInsertRows(); });
+    connect(&source_, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex&, int first, int last) { beginRemoveRows({}, first, last); });
+    connect(&source_, &QAbstractItemModel::rowsRemoved, this, [this] { endRemoveRows(); });
+    connect(&source_, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
+    connect(&source_, &QAbstractItemModel::modelReset, this, [this] { endResetModel(); });
+  }
+
+  int rowCount(const QModelIndex& parent = {}) const override { return source_.rowCount(parent); }
+  int columnCount(const QModelIndex& parent = {}) const override { return source_.columnCount(parent); }
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < columnCount())
+      return QCoreApplication::translate(
+          "TFrm_AddProgress", source_.headerData(section, orientation, role).toString().toUtf8().constData());
+    return source_.headerData(section, orientation, role);
+  }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid)) return {};
+    if (role == Qt::DisplayRole)
+      return QString::fromUtf8(source_.Cell(index.row(), tAddProgressModel::Column(index.column())));
+    if (role == Qt::DecorationRole && index.column() == tAddProgressModel::kThread &&
+        source_.Rows()[size_t(index.row())].error)
+      return error_;
+    if (role == Qt::TextAlignmentRole) {
+      switch (index.column()) {
+        case tAddProgressModel::kThread:
+        case tAddProgressModel::kKB:
+        case tAddProgressModel::kCount:
+        case tAddProgressModel::kShare:
+          return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+        default:
+          break;
+      }
+    }
+    return {};
+  }
+  /// Every cell may have changed.
+  void Refresh() {
+    if (rowCount() > 0) Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+  }
+
+ private:
+  tAddProgressModel& source_;
+  QIcon error_;
+};
+
+namespace {
+// Translations of the core's column captions.
+[[maybe_unused]] const char* const kColumnCaptions[] = {
+    QT_TRANSLATE_NOOP("TFrm_AddProgress", "Thread"), QT_TRANSLATE_NOOP("TFrm_AddProgress", "Machine"),
+    QT_TRANSLATE_NOOP("TFrm_AddProgress", "Type"),   QT_TRANSLATE_NOOP("TFrm_AddProgress", "KB"),
+    QT_TRANSLATE_NOOP("TFrm_AddProgress", "File"),   QT_TRANSLATE_NOOP("TFrm_AddProgress", "Count"),
+    QT_TRANSLATE_NOOP("TFrm_AddProgress", "% (MB)")};
+}  // namespace
+
+TFrm_AddProgress::TFrm_AddProgress(tAddProgressModel& model, QWidget* owner)
+    : QWidget(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint), model_(model) {
+  setObjectName("Frm_AddProgress");
+  setWindowTitle(tr("Scan progress"));
+  setMinimumSize(ScreenScale(620), ScreenScale(150));
+  resize(ScreenScale(760), ScreenScale(230));
+
+  view_model_ = new tThrottledModel(model_, this);
+  lv_threads_ = new QTreeView(this);
+  lv_threads_->setObjectName("lv_Threads");
+  lv_threads_->setRootIsDecorated(false);
+  lv_threads_->setUniformRowHeights(true);
+  lv_threads_->setSelectionMode(QAbstractItemView::NoSelection);
+  lv_threads_->setFocusPolicy(Qt::NoFocus);
+  lv_threads_->setTextElideMode(Qt::ElideLeft);  // the end of a path says most
+  lv_threads_->setModel(view_model_);
+  QHeaderView* header = lv_threads_->header();
+  header->setStretchLastSection(false);
+  const int widths[] = {56, 150, 56, 64, 0, 56, 64};
+  for (int c = 0; c < tAddProgressModel::kColumnCount; ++c) {
+    if (c == tAddProgressModel::kFile) {
+      header->setSectionResizeMode(c, QHeaderView::Stretch);
+    } else {
+      header->resizeSection(c, ScreenScale(widths[c]));
+    }
+  }
+
+  auto* sb = new QStatusBar(this);
+  sb->setObjectName("SB");
+  auto add_pair = [this, sb](const QString& caption, const char* name) {
+    auto* label = new QLabel(caption, this);
+    auto* value = new QLabel(this);
+    value->setObjectName(name);
+    value->setMinimumWidth(ScreenScale(56));
+    value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    sb->addWidget(label);
+    sb->addWidget(value);
+    return value;
+  };
+  scanned_ = add_pair(tr("Scanned :"), "SB_Scanned");
+  queued_ = add_pair(tr("Queued :"), "SB_Queued");
+  processed_ = add_pair(tr("Processed :"), "SB_Processed");
+  stack_ = add_pair(tr("Stack :"), "SB_Stack");
+  sb->addWidget(new QLabel(this), 1);  // the empty panel
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(lv_threads_, 1);
+  layout->addWidget(sb);
+
+  pending_.setSingleShot(true);
+  connect(&pending_, &QTimer::timeout, this, [this] { Refresh(); });
+  // "Scanned :" also counts files that change nothing else.
+  panels_.setInterval(100);
+  connect(&panels_, &QTimer::timeout, this, [this] { RefreshPanels(); });
+  since_refresh_.start();
+  SetFormPositionSaving(this);
+}
+
+TFrm_AddProgress::~TFrm_AddProgress() = default;
+
+void TFrm_AddProgress::NoteChange() {
+  if (since_refresh_.elapsed() >= kRefreshInterval) {
+    Refresh();
+  } else if (!pending_.isActive()) {
+    pending_.start(int(kRefreshInterval - since_refresh_.elapsed()));
+  }
+}
+
+void TFrm_AddProgress::Refresh() {
+  pending_.stop();
+  since_refresh_.restart();
+  ++refresh_count_;
+  view_model_->Refresh();
+  RefreshPanels();
+}
+
+void TFrm_AddProgress::RefreshPanels() {
+  if (!isVisible()) return;  // a hidden window shows empty panels
+  auto set = [](QLabel* l, int32_t v) {
+    const QString text = QString::number(v);
+    if (l->text() != text) l->setText(text);
+  };
+  set(scanned_, model_.scanned);
+  set(queued_, model_.queued);
+  set(processed_, model_.processed);
+  set(stack_, model_.stack);
+  if (!panels_.isActive()) panels_.start();
+}
+
+void TFrm_AddProgress::closeEvent(QCloseEvent* event) {
+  if (!close_permission_) {
+    event->ignore();
+    return;
+  }
+  QWidget::closeEvent(event);
+}
+
+void TFrm_AddProgress::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  Refresh();
+}
+
+void TFrm_AddProgress::hideEvent(QHideEvent* event) {
+  panels_.stop();
+  for (QLabel* l : {scanned_, queued_, processed_, stack_}) l->clear();
+  QWidget::hideEvent(event);
+}
+
+}  // namespace paravis

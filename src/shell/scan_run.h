@@ -1,0 +1,56 @@
+#pragma once
+/// The run of the "scan pictures" command: addition mode with the scan
+/// progress window, the directory walk and the scan statistics at the end.
+/// The main window calls it with its busy flag set; the same run without
+/// windows is the command line's scan.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "imaging/graphic_types.h"
+#include "scan/additions.h"
+#include "scan/esp.h"
+
+class QWidget;
+
+namespace paravis {
+
+class tPVI;
+
+struct tScanRequest {
+  /// The directories to walk, in order: the one chosen, or the database's
+  /// directory list.
+  std::vector<std::string> directories;
+  /// "process subdirectories".
+  bool recurse = false;
+  /// The checked scan filters.
+  TGraphicTypes types = 0;
+  /// The main window's "stop process": checked before every directory
+  /// entry and in every progress report while the engines are waited for.
+  std::function<bool()> stop_requested;
+  /// The directory being walked (empty at the end), for the status bar.
+  std::function<void(const std::string& directory)> on_directory;
+  /// Engine hosts (empty: the stored list), filing options, crash check.
+  /// Its on_change, progress and locate_engine are the run's own; an
+  /// on_change given here is called as well.
+  tAdditionOptions additions;
+};
+
+/// Scans the directories of `request` into `db` and returns the statistics
+/// after the statistics window has been shown modally (the database's error
+/// list is empty afterwards). `owner` (may be null) is the window the
+/// progress and statistics windows belong to; it may be destroyed during
+/// the run (the windows then go with it and the run carries on without
+/// them).
+///
+/// Refused before anything starts, with EInfMsg: no type selected ("No file
+/// type for scanning was selected!"), no directory or an empty or blank one
+/// ("Select a directory which should be scanned first!"). When no engine
+/// client starts, the user is asked whether to look for the zoomwell
+/// program; the chosen program is registered and the engines are tried
+/// again. An error of the walk ends addition mode normally (the statistics
+/// are shown) and is thrown on afterwards.
+tScanStatistics RunScan(tPVI& db, const tScanRequest& request, QWidget* owner);
+
+}  // namespace paravis

@@ -1,0 +1,128 @@
+#include "shell/scan_stats_window.h"
+
+#include <QAction>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "support/string_lists.h"
+#include "widgets/error_protocol.h"
+#include "widgets/form_position.h"
+#include "widgets/slot_guard.h"
+
+namespace paravis {
+namespace {
+
+struct tLine {
+  const char* caption;  // as ScanStatisticsLines gives it
+  const char* name;     // of the value label
+};
+// In the order of ScanStatisticsLines.
+constexpr tLine kLines[] = {
+    {QT_TRANSLATE_NOOP("TFrm_ScanStats", "Start :"), "lbl_Start"},
+    {QT_TRANSLATE_NOOP("TFrm_ScanStats", "Stop :"), "lbl_Stop"},
+    {QT_TRANSLATE_NOOP("TFrm_ScanStats", "Duration :"), "lbl_Duration"},
+    {QT_TRANSLATE_NOOP("TFrm_ScanStats", "files found :"), "lbl_FilesFound"},
+    {QT_TRANSLATE_NOOP("TFrm_ScanStats", "picture files :"), "lbl_PictureFiles"},
+    {QT_TRANSLATE_NOOP("TFrm_ScanStats", "failed :"), "lbl_Failed"},
+    {QT_TRANSLATE_NOOP("TFrm_ScanStats", "new in database :"), "lbl_New"},
+    {QT_TRANSLATE_NOOP("TFrm_ScanStats", "updated in database :"), "lbl_Updated"},
+    {QT_TRANSLATE_NOOP("TFrm_ScanStats", "analyzed pictures :"), "lbl_Analyzed"},
+    {QT_TRANSLATE_NOOP("TFrm_ScanStats", "amount analyzed [GB] :"), "lbl_Amount"},
+    {QT_TRANSLATE_NOOP("TFrm_ScanStats", "analyze speed [MB/s] :"), "lbl_Speed"},
+};
+
+}  // namespace
+
+TFrm_ScanStats::TFrm_ScanStats(QWidget* parent)
+    : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+  setObjectName("Frm_ScanStats");
+  setWindowTitle(tr("Scan statistics"));
+
+  auto* grid = new QGridLayout;
+  grid->setHorizontalSpacing(ScreenScale(16));
+  int row = 0;
+  for (const tLine& line : kLines) {
+    grid->addWidget(new QLabel(tr(line.caption), this), row, 0);
+    auto* value = new QLabel(this);
+    value->setObjectName(line.name);
+    value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    value->setMinimumWidth(ScreenScale(150));
+    grid->addWidget(value, row, 1);
+    values_.push_back(value);
+    ++row;
+  }
+
+  acn_error_protocol_ = new QAction(tr("error protocol"), this);
+  acn_error_protocol_->setObjectName("acn_ErrorProtocol");
+  acn_error_protocol_->setEnabled(false);
+  connect(acn_error_protocol_, &QAction::triggered, this,
+          [this] { Guarded("TFrm_ScanStats.acn_ErrorProtocol", [this] { ShowErrorProtocol(); }); });
+  acn_ok_ = new QAction(tr("OK"), this);
+  acn_ok_->setObjectName("acn_OK");
+  connect(acn_ok_, &QAction::triggered, this, &QDialog::accept);
+
+  auto button_for = [this](QAction* action, const char* name) {
+    auto* button = new QPushButton(action->text(), this);
+    button->setObjectName(name);
+    button->setEnabled(action->isEnabled());
+    connect(button, &QPushButton::clicked, action, &QAction::trigger);
+    connect(action, &QAction::changed, button, [button, action] { button->setEnabled(action->isEnabled()); });
+    return button;
+  };
+  // OK first in the focus chain: it has the focus when the window opens.
+  auto* ok_button = button_for(acn_ok_, "btn_OK");
+  auto* protocol_button = button_for(acn_error_protocol_, "btn_ErrorProtocol");
+  ok_button->setDefault(true);
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(protocol_button);
+  buttons->addStretch();
+  buttons->addWidget(ok_button);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(grid);
+  layout->addSpacing(ScreenScale(8));
+  layout->addLayout(buttons);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void TFrm_ScanStats::Fill(const tScanStatistics& stats, tObjectOwningStringList* errors) {
+  const auto lines = ScanStatisticsLines(stats);
+  for (size_t i = 0; i < values_.size() && i < lines.size(); ++i)
+    values_[i]->setText(QString::fromUtf8(lines[i].second));
+  errors_ = errors;
+  acn_error_protocol_->setEnabled(errors_ && errors_->Count() > 0);
+}
+
+void TFrm_ScanStats::Execute(const tScanStatistics& stats, tObjectOwningStringList& errors) {
+  // The window may go with its owner while it is shown.
+  struct tEmpty {
+    QPointer<TFrm_ScanStats> self;
+    tObjectOwningStringList& errors;
+    ~tEmpty() {
+      if (self) self->errors_ = nullptr;
+      errors.Clear();
+    }
+  } empty{this, errors};
+  Fill(stats, &errors);
+  exec();
+}
+
+QString TFrm_ScanStats::Value(const QString& caption) const {
+  for (size_t i = 0; i < values_.size(); ++i)
+    if (caption == QLatin1String(kLines[i].caption)) return values_[i]->text();
+  return {};
+}
+
+void TFrm_ScanStats::ShowErrorProtocol() {
+  if (!errors_ || errors_->Count() == 0) return;
+  TFrm_Fehler protocol(TFrm_Fehler::tVariant::kWithReports, this);
+  // The list stays for a second look; it is emptied when this window closes.
+  protocol.ShowIfNeccessary(errors_, true);
+}
+
+}  // namespace paravis

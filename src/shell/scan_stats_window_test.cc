@@ -1,0 +1,84 @@
+#include "shell/scan_stats_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QPushButton>
+
+#include "support/string_lists.h"
+#include "widgets/error_protocol.h"
+#include "widgets/testing/rig.h"
+
+namespace paravis {
+namespace {
+
+tScanStatistics SampleStatistics() {
+  tScanStatistics s;
+  s.start = 45640.0 + 10.0 / 24.0;
+  s.stop = s.start + 125.0 / 86400.0;
+  s.seconds = 125;
+  s.files_found = 12;
+  s.picture_files = 10;
+  s.failed = 2;
+  s.added = 7;
+  s.updated = 1;
+  s.work_total = 349525 * 3 * 1024;
+  return s;
+}
+
+TEST(ScanStatisticsWindow, ShowsTheLinesOfTheCommandLineRightAligned) {
+  TFrm_ScanStats window;
+  EXPECT_EQ(window.windowTitle(), "Scan statistics");
+  const tScanStatistics s = SampleStatistics();
+  window.Fill(s, nullptr);
+  for (const auto& [caption, value] : ScanStatisticsLines(s))
+    EXPECT_EQ(window.Value(QString::fromStdString(caption)), QString::fromStdString(value)) << caption;
+  EXPECT_EQ(window.Value("failed :"), "2");
+  EXPECT_EQ(window.Value("analyzed pictures :"), "8");
+  EXPECT_EQ(window.Value("Duration :"), "0 day(s), 00:02:05");
+  auto* failed = window.findChild<QLabel*>("lbl_Failed");
+  ASSERT_NE(failed, nullptr);
+  EXPECT_TRUE(failed->alignment() & Qt::AlignRight);
+}
+
+TEST(ScanStatisticsWindow, ErrorProtocolOnlyWithEntriesAndTheListIsEmptiedAfterwards) {
+  TFrm_ScanStats window;
+  auto* button = window.findChild<QPushButton*>("btn_ErrorProtocol");
+  ASSERT_NE(button, nullptr);
+  tObjectOwningStringList errors;
+  window.Fill(SampleStatistics(), &errors);
+  EXPECT_FALSE(window.ErrorProtocolAction()->isEnabled());
+  EXPECT_FALSE(button->isEnabled());
+
+  errors.Add("\"/p/a.jpg\" : Permission denied");
+  errors.Add("Thread- 1 [JPEG] : broken {/p/b.jpg}", std::make_unique<tStringsObject>(std::vector<std::string>{"at"}));
+  window.Fill(SampleStatistics(), &errors);
+  EXPECT_TRUE(button->isEnabled());
+
+  // Shown modally: the error protocol opens from it; OK closes it and the
+  // list is emptied.
+  QString protocol_title;
+  int protocol_lines = 0;
+  testing::tModalCloser stats_closer([&](QDialog* dialog) {
+    ASSERT_EQ(dialog, &window);
+    testing::tModalCloser protocol_closer([&](QDialog* protocol) {
+      protocol_title = protocol->windowTitle();
+      if (auto* fehler = qobject_cast<TFrm_Fehler*>(protocol)) protocol_lines = fehler->LineCount();
+      protocol->reject();
+    });
+    window.ErrorProtocolAction()->trigger();
+    // The protocol keeps the entries that can become reports.
+    EXPECT_EQ(errors.Count(), 1u);
+    EXPECT_TRUE(window.ErrorProtocolAction()->isEnabled());
+    window.findChild<QAction*>("acn_OK")->trigger();
+  });
+  window.Execute(SampleStatistics(), errors);
+  EXPECT_TRUE(stats_closer.answered());
+  EXPECT_EQ(protocol_title, "error protocol");
+  EXPECT_EQ(protocol_lines, 2);
+  EXPECT_EQ(errors.Count(), 0u);
+}
+
+}  // namespace
+}  // namespace paravis
