@@ -20,17 +20,15 @@ namespace paravis::scaler_ui {
 TFrm_Progress::TFrm_Progress(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
   setObjectName(QStringLiteral("Frm_Progress"));
   setWindowTitle(tr("Progress"));
+  // Black behind the picture; the status row keeps the normal colours.
   QPalette black = palette();
   black.setColor(QPalette::Window, Qt::black);
   black.setColor(QPalette::Base, Qt::black);
-  setPalette(black);
-  setAutoFillBackground(true);
 
   // The status row along the top: the percent bar, the text, the close button.
   auto* status_row = new QWidget(this);
   status_row->setObjectName(QStringLiteral("StatBar"));
   status_row->setAutoFillBackground(true);
-  status_row->setPalette(QGuiApplication::palette());
   auto* row = new QHBoxLayout(status_row);
   row->setContentsMargins(2, 1, 2, 1);
   bar_ = new QProgressBar(status_row);
@@ -59,6 +57,9 @@ TFrm_Progress::TFrm_Progress(QWidget* parent) : QWidget(parent, Qt::Window | Qt:
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setPalette(black);
   scroll_->setBackgroundRole(QPalette::Window);
+  scroll_->setAutoFillBackground(true);
+  scroll_->viewport()->setPalette(black);
+  scroll_->viewport()->setAutoFillBackground(true);
   picture_ = new QLabel;
   picture_->setObjectName(QStringLiteral("Img_Process"));
   picture_->setPalette(black);
