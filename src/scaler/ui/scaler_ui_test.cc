@@ -24,6 +24,7 @@
 #include "support/einfmsg.h"
 #include "support/settings.h"
 #include "testsupport/program_runner.h"
+#include "widgets/preview_window.h"
 #include "widgets/testing/rig.h"
 #include "widgets/testing/scripted_dialogs.h"
 
@@ -206,6 +207,64 @@ TEST_F(ScalerFolder, AddListsPicturesByContentOnceEach) {
   w->List()->selectionModel()->select(w->Model()->index(0, 0), QItemSelectionModel::Select);
   Trigger(*w, "acn_AuswEntfernen");
   EXPECT_EQ(Paths(*w->Model()), (std::vector<std::string>{(src_ / "image.png").string()}));
+}
+
+TEST_F(ScalerFolder, StoppingAnAddKeepsThePicturesFoundSoFar) {
+  for (int i = 0; i < 30; ++i) fs::copy_file(kFormats / "png.png", src_ / ("copy" + std::to_string(i) + ".png"));
+  auto w = MakeWindow();
+  w->SetSourceDir(src_.string());
+  QCoreApplication::processEvents();
+  // The click on "Stop process" arrives when the walk lets events in (every
+  // 10 files), once the window has enabled the action.
+  QTimer click;
+  QObject::connect(&click, &QTimer::timeout, [&] {
+    if (!w->Action("acn_WantBreak")->isEnabled()) return;
+    w->Action("acn_WantBreak")->trigger();
+    click.stop();
+  });
+  click.start(0);
+  w->Action("acn_zufuegen")->trigger();
+  EXPECT_GT(w->Model()->rowCount(), 0);
+  EXPECT_LT(w->Model()->rowCount(), 34);
+  EXPECT_FALSE(w->Busy().IsBusy());
+  // The next Add is not stopped and completes the list.
+  Trigger(*w, "acn_zufuegen");
+  EXPECT_EQ(w->Model()->rowCount(), 34);
+}
+
+TEST_F(ScalerFolder, FoldersAreChosenThroughTheDialogsAndAMissingTargetIsMadeOnlyWhenAgreed) {
+  auto w = MakeWindow();
+  const std::string made = (dir_.path() / "new" / "folder").string();
+  tScriptedDialogs dialogs;
+  dialogs.AnswerDirectory(src_.string())
+      .AnswerDirectory(std::nullopt)  // cancelled: the field stays
+      .AnswerDirectory(made)
+      .AnswerYesNo(false)  // not made: the field stays
+      .AnswerDirectory(made)
+      .AnswerYesNo(true);
+  w->Action("acn_QuellVerz")->trigger();
+  EXPECT_EQ(w->SourceDir(), src_.string());
+  const std::string before = w->TargetDir();
+  w->Action("acn_ZielVerz")->trigger();
+  w->Action("acn_ZielVerz")->trigger();
+  EXPECT_EQ(w->TargetDir(), before);
+  EXPECT_FALSE(fs::exists(made));
+  w->Action("acn_ZielVerz")->trigger();
+  EXPECT_EQ(w->TargetDir(), made);
+  EXPECT_TRUE(fs::is_directory(made));
+  w->Action("acn_QuelleIstZiel")->trigger();
+  EXPECT_EQ(w->SourceDir(), made);
+}
+
+TEST_F(ScalerFolder, ADoubleClickShowsThePictureInThePreview) {
+  auto w = MakeWindow();
+  w->show();
+  w->SetSourceDir(src_.string());
+  Trigger(*w, "acn_zufuegen");
+  Q_EMIT w->List()->doubleClicked(w->Model()->index(0, 0));  // the JPEG named .bmp
+  ASSERT_NE(PreviewWindow(), nullptr);
+  EXPECT_EQ(PreviewWindow()->picture().size(), QSize(160, 120));
+  PreviewWindow()->close();
 }
 
 TEST_F(ScalerFolder, WrongInputIsRefusedBeforeAnythingStarts) {
