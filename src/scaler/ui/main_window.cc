@@ -460,7 +460,12 @@ void TFrm_Main::UpdateActions() {
   Action("acn_AuswStehenlassen")->setEnabled(selected && !busy);
   Action("acn_ClearList")->setEnabled(rows > 0 && !busy);
   Action("acn_WantBreak")->setEnabled(busy);
-  if (!Running()) SetPanel1(tr("marked %1 of %2 files").arg(list_->selectionModel()->selectedRows().size()).arg(rows));
+  if (!Running()) {
+    // Counted over the selection's ranges, never over a list of every index.
+    qint64 marked = 0;
+    for (const QItemSelectionRange& r : list_->selectionModel()->selection()) marked += r.height();
+    SetPanel1(tr("marked %1 of %2 files").arg(marked).arg(rows));
+  }
 }
 
 // ---- Settings ------------------------------------------------------------------------

@@ -201,6 +201,8 @@ TEST_F(ScalerFolder, AddListsPicturesByContentOnceEach) {
   // Remove and crop work on the selection.
   w->List()->selectionModel()->select(w->Model()->index(1, 0), QItemSelectionModel::Select);
   w->List()->selectionModel()->select(w->Model()->index(2, 0), QItemSelectionModel::Select);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w->Panel1(), "marked 2 of 4 files");
   Trigger(*w, "acn_AuswStehenlassen");
   EXPECT_EQ(Paths(*w->Model()),
             (std::vector<std::string>{(src_ / "Image.png").string(), (src_ / "image.png").string()}));
