@@ -15,28 +15,32 @@
 namespace paravis::scaler_ui {
 
 const std::array<tTypeToggle, 14>& TypeToggles() {
-  // Captions and hints are translated where they are shown (context TFrm_Main).
+  // Captions and hints are translated where the main window shows them (its context).
   static const std::array<tTypeToggle, 14> toggles = {{
-      {"acn_UseJPEG", QT_TRANSLATE_NOOP("TFrm_Main", "JPEG"), QT_TRANSLATE_NOOP("TFrm_Main", "JPEG's will be added"),
-       "UseJPEG", TGraphicType::JPEG, true},
-      {"acn_UseBMP", QT_TRANSLATE_NOOP("TFrm_Main", "BMP"), QT_TRANSLATE_NOOP("TFrm_Main", "Bitmap's will be added"),
-       "UseBMP", TGraphicType::BMP, true},
-      {"acn_UseGIF", QT_TRANSLATE_NOOP("TFrm_Main", "GIF"), QT_TRANSLATE_NOOP("TFrm_Main", "GIF's will be added"),
-       "UseGIF", TGraphicType::GIF, true},
-      {"acn_UseXMF", QT_TRANSLATE_NOOP("TFrm_Main", "xMF"),
-       QT_TRANSLATE_NOOP("TFrm_Main", "EMF's and WMF's will be added"), "UseXMF", TGraphicType::xMF, false},
-      {"acn_UseICO", QT_TRANSLATE_NOOP("TFrm_Main", "Icon"), QT_TRANSLATE_NOOP("TFrm_Main", "Icon's will be added"),
-       "UseICO", TGraphicType::ICON, false},
-      {"acn_UsePNG", QT_TRANSLATE_NOOP("TFrm_Main", "PNG"), QT_TRANSLATE_NOOP("TFrm_Main", "PNG's will be added"),
-       "UsePNG", TGraphicType::PNG, true},
-      {"acn_UseTIFF", QT_TRANSLATE_NOOP("TFrm_Main", "TIFF"), "", "UseTIFF", TGraphicType::TIFF, true},
-      {"acn_UseTGA", QT_TRANSLATE_NOOP("TFrm_Main", "TGA"), "", "UseTGA", TGraphicType::Targa, true},
-      {"acn_UsePCX", QT_TRANSLATE_NOOP("TFrm_Main", "PCX"), "", "UsePCX", TGraphicType::PCX, true},
-      {"acn_UsePCD", QT_TRANSLATE_NOOP("TFrm_Main", "PCD"), "", "UsePCD", TGraphicType::PhotoCD, true},
-      {"acn_UsePPM", QT_TRANSLATE_NOOP("TFrm_Main", "PPM"), "", "UsePPM", TGraphicType::PPM, true},
-      {"acn_UsePSD", QT_TRANSLATE_NOOP("TFrm_Main", "PSD"), "", "UsePSD", TGraphicType::PSD, true},
-      {"acn_UsePSP", QT_TRANSLATE_NOOP("TFrm_Main", "PSP"), "", "UsePSP", TGraphicType::PSP, true},
-      {"acn_UseJP2", QT_TRANSLATE_NOOP("TFrm_Main", "JP2"), "", "UseJP2", TGraphicType::JP2K, true},
+      {"acn_UseJPEG", QT_TRANSLATE_NOOP("paravis::scaler_ui::TFrm_Main", "JPEG"),
+       QT_TRANSLATE_NOOP("paravis::scaler_ui::TFrm_Main", "JPEG's will be added"), "UseJPEG", TGraphicType::JPEG, true},
+      {"acn_UseBMP", QT_TRANSLATE_NOOP("paravis::scaler_ui::TFrm_Main", "BMP"),
+       QT_TRANSLATE_NOOP("paravis::scaler_ui::TFrm_Main", "Bitmap's will be added"), "UseBMP", TGraphicType::BMP, true},
+      {"acn_UseGIF", QT_TRANSLATE_NOOP("paravis::scaler_ui::TFrm_Main", "GIF"),
+       QT_TRANSLATE_NOOP("paravis::scaler_ui::TFrm_Main", "GIF's will be added"), "UseGIF", TGraphicType::GIF, true},
+      {"acn_UseXMF", QT_TRANSLATE_NOOP("paravis::scaler_ui::TFrm_Main", "xMF"),
+       QT_TRANSLATE_NOOP("paravis::scaler_ui::TFrm_Main", "EMF's and WMF's will be added"), "UseXMF", TGraphicType::xMF,
+       false},
+      {"acn_UseICO", QT_TRANSLATE_NOOP("paravis::scaler_ui::TFrm_Main", "Icon"),
+       QT_TRANSLATE_NOOP("paravis::scaler_ui::TFrm_Main", "Icon's will be added"), "UseICO", TGraphicType::ICON, false},
+      {"acn_UsePNG", QT_TRANSLATE_NOOP("paravis::scaler_ui::TFrm_Main", "PNG"),
+       QT_TRANSLATE_NOOP("paravis::scaler_ui::TFrm_Main", "PNG's will be added"), "UsePNG", TGraphicType::PNG, true},
+      {"acn_UseTIFF", QT_TRANSLATE_NOOP("paravis::scaler_ui::TFrm_Main", "TIFF"), "", "UseTIFF", TGraphicType::TIFF,
+       true},
+      {"acn_UseTGA", QT_TRANSLATE_NOOP("paravis::scaler_ui::TFrm_Main", "TGA"), "", "UseTGA", TGraphicType::Targa,
+       true},
+      {"acn_UsePCX", QT_TRANSLATE_NOOP("paravis::scaler_ui::TFrm_Main", "PCX"), "", "UsePCX", TGraphicType::PCX, true},
+      {"acn_UsePCD", QT_TRANSLATE_NOOP("paravis::scaler_ui::TFrm_Main", "PCD"), "", "UsePCD", TGraphicType::PhotoCD,
+       true},
+      {"acn_UsePPM", QT_TRANSLATE_NOOP("paravis::scaler_ui::TFrm_Main", "PPM"), "", "UsePPM", TGraphicType::PPM, true},
+      {"acn_UsePSD", QT_TRANSLATE_NOOP("paravis::scaler_ui::TFrm_Main", "PSD"), "", "UsePSD", TGraphicType::PSD, true},
+      {"acn_UsePSP", QT_TRANSLATE_NOOP("paravis::scaler_ui::TFrm_Main", "PSP"), "", "UsePSP", TGraphicType::PSP, true},
+      {"acn_UseJP2", QT_TRANSLATE_NOOP("paravis::scaler_ui::TFrm_Main", "JP2"), "", "UseJP2", TGraphicType::JP2K, true},
   }};
   return toggles;
 }
@@ -139,9 +143,9 @@ int SizeFieldValue(const QString& text) {
 
 QString ScalerSettingsProblem(const tScalerSettings& s) {
   if (SizeFieldValue(s.x) < 0)
-    return QCoreApplication::translate("TFrm_Main", "The width \"%1\" is not a number.").arg(s.x);
+    return QCoreApplication::translate("paravis::scaler_ui::TFrm_Main", "The width \"%1\" is not a number.").arg(s.x);
   if (SizeFieldValue(s.y) < 0)
-    return QCoreApplication::translate("TFrm_Main", "The height \"%1\" is not a number.").arg(s.y);
+    return QCoreApplication::translate("paravis::scaler_ui::TFrm_Main", "The height \"%1\" is not a number.").arg(s.y);
   return {};
 }
 
@@ -167,9 +171,10 @@ void SaveScalerSettings(const tScalerSettings& s) {
   ini.endGroup();
   ini.sync();
   if (ini.status() != QSettings::NoError)
-    throw EInfMsg(QCoreApplication::translate("TFrm_Main", "The settings could not be written to \"%1\".")
-                      .arg(ini.fileName())
-                      .toStdString());
+    throw EInfMsg(
+        QCoreApplication::translate("paravis::scaler_ui::TFrm_Main", "The settings could not be written to \"%1\".")
+            .arg(ini.fileName())
+            .toStdString());
 }
 
 }  // namespace paravis::scaler_ui
