@@ -236,8 +236,14 @@ namespace {
 
 class tLister {
  public:
-  tLister(bool recursive, TGraphicTypes wanted, const std::function<void(uint64_t, uint64_t)>& progress)
-      : recursive_(recursive), wanted_(wanted), progress_(progress) {}
+  tLister(bool recursive, TGraphicTypes wanted, const std::function<void(uint64_t, uint64_t)>& progress,
+          const std::function<bool()>& want_break)
+      : recursive_(recursive), wanted_(wanted), progress_(progress), want_break_(want_break) {}
+
+  bool Stopped() {
+    if (!stopped_ && want_break_ && want_break_()) stopped_ = true;
+    return stopped_;
+  }
 
   void Named(const std::string& given) {
     const std::string path = std::filesystem::absolute(given).lexically_normal().string();
@@ -294,13 +300,17 @@ class tLister {
       else if (recursive_)
         folders.push_back(prefix + e.name);
     }
-    for (const std::string& f : files) File(f);
-    for (const std::string& f : folders) Walk(f, false);
+    for (const std::string& f : files)
+      if (!Stopped()) File(f);
+    for (const std::string& f : folders)
+      if (!Stopped()) Walk(f, false);
   }
 
   bool recursive_;
   TGraphicTypes wanted_;
   const std::function<void(uint64_t, uint64_t)>& progress_;
+  const std::function<bool()>& want_break_;
+  bool stopped_ = false;
   tSourceList list_;
   uint64_t seen_ = 0;
 };
@@ -308,9 +318,11 @@ class tLister {
 }  // namespace
 
 tSourceList ListSourcePictures(const std::vector<std::string>& paths, bool recursive, TGraphicTypes wanted,
-                               const std::function<void(uint64_t seen, uint64_t added)>& progress) {
-  tLister lister(recursive, wanted, progress);
-  for (const std::string& p : paths) lister.Named(p);
+                               const std::function<void(uint64_t seen, uint64_t added)>& progress,
+                               const std::function<bool()>& want_break) {
+  tLister lister(recursive, wanted, progress, want_break);
+  for (const std::string& p : paths)
+    if (!lister.Stopped()) lister.Named(p);
   return lister.Finish();
 }
 

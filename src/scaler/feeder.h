@@ -155,7 +155,10 @@ struct tSourceList {
 /// subfolders); only regular files are looked at, links to folders are not
 /// followed and proc, sysfs and devtmpfs mounts are never entered. Paths are
 /// made absolute. `seen` counts every file looked at (for a display).
+/// `want_break`, asked before every entry, ends the walk on all levels; the
+/// pictures found so far are kept.
 tSourceList ListSourcePictures(const std::vector<std::string>& paths, bool recursive, TGraphicTypes wanted,
-                               const std::function<void(uint64_t seen, uint64_t added)>& progress = {});
+                               const std::function<void(uint64_t seen, uint64_t added)>& progress = {},
+                               const std::function<bool()>& want_break = {});
 
 }  // namespace paravis

@@ -1,5 +1,7 @@
-// zoomwell: the scaling engine's program. For now the command-line roles;
-// every subcommand is one row of the table below.
+// zoomwell: the scaling engine's program. The role is chosen before any
+// application object exists: the server roles and the commands (one row each
+// in the table below) need no display; without a switch or command the
+// program is the desktop tool.
 #include <algorithm>
 #include <cstdio>
 #include <exception>
@@ -10,6 +12,7 @@
 #include "engine/rpc/engine_server.h"
 #include "engine/rpc/server_roles.h"
 #include "engine/thread_zoomwell.h"
+#include "scaler/ui/desktop_start.h"
 #include "scaler/zoomwell_commands.h"
 #include "support/einfmsg.h"
 #include "support/needful_things.h"
@@ -34,7 +37,8 @@ const std::vector<tSubcommand>& Subcommands() {
 
 void PrintOverview(FILE* to) {
   std::fprintf(to,
-               "Usage: zoomwell COMMAND [OPTIONS] [ARGS...]\n"
+               "Usage: zoomwell                  (the desktop tool)\n"
+               "       zoomwell COMMAND [OPTIONS] [ARGS...]\n"
                "       zoomwell SERVER-ROLE [OPTIONS]\n"
                "       zoomwell --help | --version\n\nCommands:\n");
   for (const auto& c : Subcommands()) std::fprintf(to, "  %-10s %s\n", c.name, c.summary);
@@ -86,8 +90,14 @@ int main(int argc, char** argv) {
   // The engine server's switches (/REGSERVER, /AUTOMATION, -listen ...).
   if (auto code = paravis::zoomwell::RunZoomwellServerRole({argv + 1, argv + argc})) return *code;
   if (argc < 2) {
-    PrintOverview(stderr);
-    return 2;
+    // The desktop tool needs a display; the platform is the environment's choice.
+    if (!paravis::scaler_ui::DisplayAvailable()) {
+      std::fprintf(stderr,
+                   "zoomwell: no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY is set);\n"
+                   "the commands and server roles run without one: see 'zoomwell --help'\n");
+      return 1;
+    }
+    return paravis::scaler_ui::RunDesktopScaler(argc, argv);
   }
   const std::string name = argv[1];
   if (name == "--help" || name == "-h" || name == "help") {

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <cstdlib>
 #include <regex>
 
+#include "engine/rpc/zw_engine.h"
 #include "testsupport/program_runner.h"
 
 namespace paravis {
@@ -32,6 +35,32 @@ TEST(ZoomwellMain, VersionNamesTheProgramAndItsVersion) {
       std::regex_match(r.out, std::regex("zoomwell " PARAVIS_PROJECT_VERSION "( \\(git [0-9a-f]+ [-0-9]+\\))?\n")))
       << r.out;
   EXPECT_EQ(r.err, "");
+}
+
+// The variables through which a window could find a display.
+void ForgetTheDisplay() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) ::unsetenv(name);
+}
+
+TEST(ZoomwellMain, WithoutASwitchItIsTheDesktopToolWhichNeedsADisplay) {
+  ForgetTheDisplay();
+  const auto r = RunProgram({kZoomwell});
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  EXPECT_NE(r.err.find("no display"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "");
+}
+
+TEST(ZoomwellMain, TheAutomationServerServesWithoutADisplay) {
+  ForgetTheDisplay();
+  static int argc = 1;
+  static char name[] = "zoomwell_main_test";
+  static char* argv[] = {name, nullptr};
+  if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+  // The client starts `zoomwell -automation` with this environment.
+  ::setenv("ZOOMWELL_EXE", kZoomwell.c_str(), 1);
+  TZWEngine engine;
+  EXPECT_FALSE(engine.VersionID().Version.empty());
+  EXPECT_TRUE(engine.Ping());
 }
 
 }  // namespace

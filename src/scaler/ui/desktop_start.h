@@ -1,0 +1,14 @@
+#pragma once
+/// The desktop role of the zoomwell program: the application object, the
+/// splash with the start-up steps, the main window and the event loop.
+
+namespace paravis::scaler_ui {
+
+/// True when a window can be shown: DISPLAY or WAYLAND_DISPLAY is set, or the
+/// Qt platform is chosen explicitly (QT_QPA_PLATFORM).
+bool DisplayAvailable();
+
+/// Runs the desktop tool until its main window closes; returns the exit code.
+int RunDesktopScaler(int& argc, char** argv);
+
+}  // namespace paravis::scaler_ui
