@@ -1,6 +1,7 @@
 # User-facing targets. See README.md.
 #   make run [DIR=folder] [DB=file.pvi]   install, build, scan a folder into a
-#                           picture database and search it for similar pictures
+#                           picture database and open it in the Paravis window (without
+#                           a display: search it on the command line)
 #   make test               install, build, run every test (plus a sanitizer build)
 #   make bench              benchmarks
 #   make fuzz [FUZZ_SECONDS=600]   libFuzzer runs (clang)
@@ -33,12 +34,19 @@ $(BUILD)/build.ninja: | deps
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Until the Paravis window exists, the most complete job: scan, then search.
+# With a display: the sample pictures are scanned into the database, then the
+# Paravis window opens on it. Without one: the same job on the command line
+# (scan, then search), since the window needs a display.
 run: build
 	@mkdir -p "$(dir $(DB))"
 	ZOOMWELL_EXE="$(CURDIR)/$(BUILD)/src/scaler/zoomwell" \
 	  $(BUILD)/src/cli/paravis-cli scan "$(DB)" "$(DIR)" --recursive
-	$(BUILD)/src/cli/paravis-cli search "$(DB)" --preset $(PRESET) --grouped
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
+	  ZOOMWELL_EXE="$(CURDIR)/$(BUILD)/src/scaler/zoomwell" $(BUILD)/src/shell/paravis "$(DB)"; \
+	else \
+	  echo "paravis: no display (neither DISPLAY nor WAYLAND_DISPLAY is set): searching on the command line instead"; \
+	  $(BUILD)/src/cli/paravis-cli search "$(DB)" --preset $(PRESET) --grouped; \
+	fi
 
 test: deps
 	$(MAKE) test-release

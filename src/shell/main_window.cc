@@ -29,6 +29,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <QWindowStateChangeEvent>
 #include <algorithm>
@@ -37,6 +38,10 @@
 #include "database/pvi.h"
 #include "database/stats.h"
 #include "scan/dir_walk.h"
+#include "scan/settings.h"
+#include "shell/esp_dialog.h"
+#include "shell/options_window.h"
+#include "shell/scan_run.h"
 #include "support/einfmsg.h"
 #include "support/settings.h"
 #include "support/temporary_files.h"
@@ -49,7 +54,7 @@
 #include "widgets/progress_kelm.h"
 #include "widgets/slot_guard.h"
 #include "widgets/splash.h"
-#include "widgets/url_label.h"
+#include "widgets/url_opener.h"
 
 namespace paravis {
 namespace {
@@ -199,6 +204,9 @@ QGroupBox* ExtrasPanel(QWidget* parent, const char* name) {
   box->setObjectName(name);
   return box;
 }
+
+// The maker's web page, opened by the logo.
+constexpr char kMakerPage[] = "https://www.kelm.example/paravis";
 
 bool IsActivationSwitch(const std::string& parameter) {
   return parameter == "-automation" || parameter == "--automation" || parameter == "/automation";
@@ -384,7 +392,14 @@ void TFrm_Main::CreatePages() {
   palette.setColor(QPalette::Window, QColor(0, 0, 128));
   palette.setColor(QPalette::WindowText, Qt::white);
   palette.setColor(QPalette::ButtonText, Qt::white);
+  palette.setColor(QPalette::Link, QColor(190, 210, 255));
   left->setPalette(palette);
+  // The steps read white on navy; the current one sits on a lighter blue.
+  left->setStyleSheet(
+      "QToolButton { color: white; border: none; border-radius: 4px; padding: 4px; }"
+      "QToolButton:hover { background: #1c2f9a; }"
+      "QToolButton:checked { background: #3656c8; }"
+      "QToolButton:disabled { color: #7f86c4; }");
   auto* bar = new QVBoxLayout(left);
   bar->setContentsMargins(6, 12, 6, 12);
   bar->setSpacing(6);
@@ -401,17 +416,15 @@ void TFrm_Main::CreatePages() {
     tab_buttons_.push_back(button);
   }
   bar->addStretch(1);
-  auto* logo = new QLabel(left);
+  // The logo opens the maker's web page.
+  auto* logo = new QToolButton(left);
   logo->setObjectName("img_kelm");
-  logo->setPixmap(QIcon(":/kelm/paravis.svg").pixmap(64, 64));
-  logo->setAlignment(Qt::AlignHCenter);
+  logo->setIcon(QIcon(":/kelm/paravis.svg"));
+  logo->setIconSize(QSize(64, 64));
+  logo->setAutoRaise(true);
   logo->setCursor(Qt::PointingHandCursor);
-  bar->addWidget(logo);
-  auto* site = new tUrlLabel("https://www.kelm.example/paravis", left);
-  site->setObjectName("lbl_Site");
-  site->setText("kelm");
-  site->setAlignment(Qt::AlignHCenter);
-  bar->addWidget(site);
+  connect(logo, &QToolButton::clicked, this, [] { OpenUrl(QUrl(QString::fromLatin1(kMakerPage))); });
+  bar->addWidget(logo, 0, Qt::AlignHCenter);
   row->addWidget(left);
 
   pc_Main = new QStackedWidget(central);
@@ -994,11 +1007,41 @@ void TFrm_Main::acn_ScanPfadExecute() {
   rb_EinzelVerzeichnis->setFocus();
 }
 
-void TFrm_Main::acn_EinlesenExecute() {}
+void TFrm_Main::acn_EinlesenExecute() {
+  tPVI* db = Database();
+  if (!db) return;
+  tBusyScope busy(busy_);
+  struct tRefill {
+    TFrm_Main* w;
+    ~tRefill() {
+      w->status_path_->clear();
+      w->VerzeichnislistenFuellen();
+    }
+  } refill{this};
+  tScanRequest request;
+  request.types = SelectedScanTypes();
+  request.directories = ScanDirectories();
+  request.recurse = cb_SubDirs->isChecked();
+  request.stop_requested = [this] { return busy_.StopRequested(); };
+  request.on_directory = [this](const std::string& directory) { status_path_->setText(DecodePath(directory)); };
+  request.additions.filing = LoadFilingOptions();
+  RunScan(*db, request, this);
+}
 
-void TFrm_Main::acn_UseESPExecute() { esp_.enabled = Action("acn_UseESP")->isChecked(); }
+void TFrm_Main::acn_UseESPExecute() {
+  esp_.enabled = Action("acn_UseESP")->isChecked();
+  // Switching the filter on shows what it will do.
+  if (esp_.enabled && !findChild<TFrm_ESP*>()) acn_ExtendedScanPropertiesExecute();
+}
 
-void TFrm_Main::acn_ExtendedScanPropertiesExecute() {}
+void TFrm_Main::acn_ExtendedScanPropertiesExecute() {
+  bool apply_now = false;
+  {
+    TFrm_ESP dialog(Action("acn_UseESP"), this);
+    if (!dialog.Execute(esp_, apply_now)) return;
+  }
+  if (apply_now) acn_ApplyESPExecute();
+}
 
 void TFrm_Main::acn_ApplyESPExecute() {
   tPVI* db = Database();
@@ -1127,7 +1170,10 @@ void TFrm_Main::acn_RemDirSubDirExecute() {
 
 // ---- program ----
 
-void TFrm_Main::acn_OptionsExecute() {}
+void TFrm_Main::acn_OptionsExecute() {
+  TFrm_Options options(this);
+  options.Execute();
+}
 
 void TFrm_Main::acn_AboutExecute() { ShowAboutBox(this); }
 
@@ -1156,7 +1202,7 @@ void TFrm_Main::closeEvent(QCloseEvent* event) {
 void TFrm_Main::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
   if (event->type() != QEvent::WindowStateChange || !(windowState() & Qt::WindowMinimized) || minimising_) return;
-  if (locked_ || ReadRegValue("Options\\Protection", "PwOnRestore", "False") != "True") return;
+  if (locked_ || !Options().restore_password) return;
   Guarded("TFrm_Main::Minimize", [&] {
     minimising_ = true;
     struct tReset {

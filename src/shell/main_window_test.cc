@@ -216,6 +216,45 @@ TEST(MainWindow, RemoveListSelectionTools) {
   EXPECT_EQ(checked(), "....");
 }
 
+// The scan page end to end with the real engine: new pictures, then a
+// rescan that finds nothing new; the database is checked from outside.
+TEST(MainWindow, ScansAFolderAndRescansIt) {
+  tTempDir dir;
+  const std::filesystem::path pics = dir.path() / "pics";
+  std::filesystem::create_directories(pics);
+  int pictures = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(std::string(PARAVIS_TESTDATA) + "/formats"))
+    if (entry.path().extension() == ".jpg" || entry.path().extension() == ".png") {
+      std::filesystem::copy_file(entry.path(), pics / entry.path().filename());
+      ++pictures;
+    }
+  ASSERT_GT(pictures, 1);
+  ::setenv("ZOOMWELL_EXE", testing::BuiltProgram("src/scaler/zoomwell").c_str(), 1);
+  const std::string file = (dir.path() / "scan.pvi").string();
+  TFrm_Main w;
+  w.DatenbankLaden(file, false, false);
+  w.findChild<QLineEdit*>("txt_ScanDir")->setText(QString::fromStdString(pics.string()));
+  w.findChild<QRadioButton*>("rb_EinzelVerzeichnis")->setChecked(true);
+  w.UpdateActions();
+  {
+    testing::tModalCloser statistics = testing::tModalCloser::Accepting();
+    w.Action("acn_Einlesen")->trigger();
+    EXPECT_EQ(statistics.title(), "Scan statistics");
+  }
+  EXPECT_EQ(w.Database()->GetCount(), pictures);
+  EXPECT_FALSE(w.IsBusy());
+  EXPECT_EQ(w.findChild<QListWidget*>("lb_VerzInDB")->count(), 1) << "the directory lists are refilled";
+  {
+    testing::tModalCloser statistics = testing::tModalCloser::Accepting();
+    w.Action("acn_Einlesen")->trigger();
+  }
+  EXPECT_EQ(w.Database()->GetCount(), pictures) << "a rescan adds nothing";
+  w.Action("acn_CloseDB")->trigger();
+  const auto info = testing::RunProgram({testing::BuiltProgram("src/cli/paravis-cli").string(), "info", file});
+  EXPECT_EQ(info.exit_code, 0) << info.err;
+  EXPECT_NE(info.out.find(std::to_string(pictures)), std::string::npos) << info.out;
+}
+
 TEST(MainWindow, ScanDirectoriesRefuseABlankField) {
   TFrm_Main w;
   auto* field = w.findChild<QLineEdit*>("txt_ScanDir");

@@ -10,6 +10,7 @@
 
 #include "database/crc_repository.h"
 #include "shell/main_window.h"
+#include "shell/options_window.h"
 #include "support/program_info.h"
 #include "support/settings.h"
 #include "widgets/application.h"
@@ -87,6 +88,7 @@ int RunParavis(int argc, char** argv) {
     ~tUninstall() { SetCRCRepository(nullptr); }
   } uninstall;
   SetApplicationRegRoot("Paravis");
+  LoadOptions();
 
   TFrm_Splash splash;
   splash.SetSteps(8, 0);

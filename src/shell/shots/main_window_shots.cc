@@ -1,7 +1,69 @@
+// The shots of the main window: the steps "open database", "scan pictures"
+// and "Extras" with a small database of the fixture pictures.
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <filesystem>
+#include <memory>
+
+#include "database/testing/pvi_builder.h"
+#include "shell/main_window.h"
 #include "shell/shots/shell_shots.h"
 
 namespace paravis {
+namespace {
 
-void AddMainWindowShots(tShotList& shots) { (void)shots; }
+// A database of the fixture pictures in two folders (made once per run).
+std::string FixtureDatabase() {
+  static QTemporaryDir folder;
+  static std::string file;
+  if (!file.empty()) return file;
+  file = QDir(folder.path()).filePath("pictures.pvi").toStdString();
+  std::vector<testing::tTestRecord> records;
+  uint8_t seed = 1;
+  for (const char* dir : {"formats", "formats/.."})
+    for (const auto& entry : std::filesystem::directory_iterator(ShotFixture(dir))) {
+      if (!entry.is_regular_file()) continue;
+      testing::tTestRecord r;
+      r.path = std::filesystem::canonical(entry.path()).string();
+      r.seed = seed++;
+      r.crc = 0x1000u + seed;
+      r.file_size = uint32_t(entry.file_size());
+      records.push_back(r);
+    }
+  testing::CreateDatabase(file, records);
+  return file;
+}
+
+std::unique_ptr<QWidget> MainWindowAt(int page) {
+  auto window = std::make_unique<TFrm_Main>();
+  window->resize(860, 600);
+  window->DatenbankLaden(FixtureDatabase(), false, false);
+  const char* tabs[] = {"acn_TabOeffnen", "acn_TabEinlesen", "acn_TabSuchen", "acn_TabExtras"};
+  window->UpdateActions();
+  window->Action(tabs[page])->trigger();
+  if (page == TFrm_Main::kPageScan)
+    window->findChild<QLineEdit*>("txt_ScanDir")->setText(QDir::homePath() + "/Pictures/Holiday 2026");
+  if (page == TFrm_Main::kPageExtras) {
+    auto* list = window->findChild<QTreeWidget*>("lv_RemDir");
+    if (list && list->topLevelItemCount() > 0) list->topLevelItem(0)->setCheckState(0, Qt::Checked);
+  }
+  window->UpdateActions();
+  return window;
+}
+
+}  // namespace
+
+void AddMainWindowShots(tShotList& shots) {
+  const tShot table[] = {
+      {"main-empty", "Paravis", [] { return std::make_unique<TFrm_Main>(); }},
+      {"main-open", "Paravis", [] { return MainWindowAt(TFrm_Main::kPageOpen); }},
+      {"main-scan", "Paravis", [] { return MainWindowAt(TFrm_Main::kPageScan); }},
+      {"main-extras", "Paravis", [] { return MainWindowAt(TFrm_Main::kPageExtras); }},
+  };
+  shots.insert(shots.end(), std::begin(table), std::end(table));
+}
 
 }  // namespace paravis
