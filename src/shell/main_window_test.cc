@@ -1,6 +1,9 @@
 #include "shell/main_window.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
@@ -8,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
 #include <filesystem>
@@ -340,6 +344,33 @@ TEST(Startup, ASecondProgramIsRefusedByTheRepository) {
             std::string::npos)
       << message;
   SetCRCRepository(nullptr);
+}
+
+// The program runs past its splash (which removes itself after two seconds)
+// with a database named on the command line.
+TEST(Startup, TheProgramOutlivesItsSplash) {
+  tTempDir dir;
+  const std::string file = (dir.path() / "db.pvi").string();
+  testing::CreateDatabase(file, {});
+  const std::string program = testing::BuiltProgram("src/shell/paravis").string();
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::execl(program.c_str(), program.c_str(), file.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  pid_t ended = 0;
+  for (int i = 0; i < 40 && ended == 0; ++i) {
+    QThread::msleep(100);
+    ended = ::waitpid(pid, &status, WNOHANG);
+  }
+  EXPECT_EQ(ended, 0) << "ended early with status " << status;
+  if (ended == 0) {
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, &status, 0);
+  }
 }
 
 TEST(Startup, WithoutADisplayTheProgramSaysSo) {

@@ -1,6 +1,7 @@
 #include "shell/startup.h"
 
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -90,23 +91,27 @@ int RunParavis(int argc, char** argv) {
   SetApplicationRegRoot("Paravis");
   LoadOptions();
 
-  TFrm_Splash splash;
-  splash.SetSteps(8, 0);
-  splash.ShowStartUp();
-  splash.Step(QCoreApplication::translate("Startup", "Paravis main form"));
+  // The splash removes and deletes itself once its steps are done.
+  QPointer<TFrm_Splash> splash = new TFrm_Splash;
+  splash->SetSteps(8, 0);
+  splash->ShowStartUp();
+  const auto step = [&splash](const char* text) {
+    if (splash) splash->Step(QCoreApplication::translate("Startup", text));
+  };
+  step(QT_TRANSLATE_NOOP("Startup", "Paravis main form"));
   TFrm_Main main;
-  for (const char* step :
+  for (const char* text :
        {QT_TRANSLATE_NOOP("Startup", "result form"), QT_TRANSLATE_NOOP("Startup", "error protocol"),
         QT_TRANSLATE_NOOP("Startup", "extended scan properties"), QT_TRANSLATE_NOOP("Startup", "options"),
         QT_TRANSLATE_NOOP("Startup", "scan statistics"), QT_TRANSLATE_NOOP("Startup", "quality check")})
-    splash.Step(QCoreApplication::translate("Startup", step));
+    step(text);
   // The desktop knows the program and its database files (written only
   // when they differ from what is there).
   RegisterFileTypes({tDesktopProgram::Paravis, {}, {}});
   InstallWaitWindow(&main);
   main.SetCommandLine(parameters);
   main.show();
-  splash.Step(QCoreApplication::translate("Startup", "starting execution"));
+  step(QT_TRANSLATE_NOOP("Startup", "starting execution"));
   const int code = QApplication::exec();
   return code;
 }
