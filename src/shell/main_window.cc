@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -181,8 +182,21 @@ QCheckBox* ActionCheckBox(QAction* action, QWidget* parent = nullptr) {
   return box;
 }
 
+// Double-clicking an explanatory label runs the action it explains.
+class tActionLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+  QPointer<QAction> action;
+
+ protected:
+  void mouseDoubleClickEvent(QMouseEvent* event) override {
+    QLabel::mouseDoubleClickEvent(event);
+    if (action && action->isEnabled()) action->trigger();
+  }
+};
+
 QLabel* Explanation(QWidget* parent, const char* name) {
-  auto* label = new QLabel(parent);
+  auto* label = new tActionLabel(parent);
   label->setObjectName(name);
   label->setWordWrap(true);
   return label;
@@ -245,6 +259,16 @@ TFrm_Main::TFrm_Main(QWidget* parent) : QMainWindow(parent), last_events_(std::m
   CreateMenus();
   CreatePages();
   CreateStatusBar();
+  for (const auto& [label, action] : {std::pair{"Label3", "acn_SelectDB"},
+                                      {"Label15", "acn_UnDel"},
+                                      {"Label12", "acn_Einlesen"},
+                                      {"Label6", "acn_Suchen"},
+                                      {"Label11", "acn_Dump"},
+                                      {"Label16", "acn_LinkDB"},
+                                      {"Label7", "acn_SaveGroup"},
+                                      {"Label14", "acn_Compress"},
+                                      {"Label25", "acn_RemDir"}})
+    if (auto* explained = dynamic_cast<tActionLabel*>(findChild<QLabel*>(label))) explained->action = Action(action);
   RetranslateUi();
 
   txt_ScanDir->setText(DecodePath(PicturesFolder()));

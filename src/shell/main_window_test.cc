@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
@@ -78,6 +79,10 @@ TEST(MainWindow, CreatesOpensAndClosesADatabase) {
 
   w.Action("acn_TabEinlesen")->trigger();
   EXPECT_EQ(w.CurrentPage(), TFrm_Main::kPageScan);
+  // Double-clicking the explanation of "open database" runs it.
+  script.AnswerOpenDatabase(std::nullopt);
+  QTest::mouseDClick(w.findChild<QLabel*>("Label3"), Qt::LeftButton);
+  EXPECT_EQ(script.shown().back().kind, testing::tDialogKind::kOpenDatabase);
   w.Action("acn_CloseDB")->trigger();
   EXPECT_EQ(w.Database(), nullptr);
   EXPECT_EQ(Text(w, "txt_DB"), "{none}");
