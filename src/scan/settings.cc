@@ -1,6 +1,5 @@
 #include "scan/settings.h"
 
-#include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QString>
@@ -8,6 +7,8 @@
 #include <cctype>
 #include <memory>
 #include <stdexcept>
+
+#include "support/qt_paths.h"
 
 namespace paravis {
 namespace {
@@ -21,9 +22,6 @@ std::string Trim(std::string s) {
   while (i < s.size() && sp(s[i])) ++i;
   return s.substr(i);
 }
-
-QString QPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
-std::string PathOf(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 bool ToBool(const std::string& s, bool dflt) {
   if (s == "1" || s == "true" || s == "True" || s == "TRUE") return true;
@@ -129,7 +127,7 @@ std::string EngineSpecText(const tZWServer& server) { return server.host + "=" +
 
 std::string DefaultFailedFilesDir() {
   QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-  std::string dir = QFile::encodeName(base).toStdString();
+  std::string dir = PathOf(base);
   if (!dir.empty() && dir.back() != '/') dir.push_back('/');
   return dir + "Paravis/Faulty Pictures/";
 }

@@ -8,8 +8,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -25,7 +23,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
-#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
@@ -44,6 +41,7 @@
 #include "shell/options_window.h"
 #include "shell/scan_run.h"
 #include "support/einfmsg.h"
+#include "support/qt_paths.h"
 #include "support/settings.h"
 #include "support/temporary_files.h"
 #include "widgets/action_icons.h"
@@ -151,8 +149,6 @@ const char* FilterCaption(std::string_view action) {
 
 QString Tr(const char* text) { return QCoreApplication::translate("TFrm_Main", text); }
 
-QString DecodePath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
-
 // A tool button that shows an action with its caption beside the icon.
 QToolButton* ActionButton(QAction* action, QWidget* parent = nullptr) {
   auto* button = new QToolButton(parent);
@@ -226,13 +222,6 @@ bool IsActivationSwitch(const std::string& parameter) {
   return parameter == "-automation" || parameter == "--automation" || parameter == "/automation";
 }
 
-std::string PicturesFolder() {
-  QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-  if (folder.isEmpty() || !QFileInfo(folder).isDir())
-    folder = QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
-  return QFile::encodeName(folder).toStdString();
-}
-
 }  // namespace
 
 TFrm_Main::TFrm_Main(QWidget* parent) : QMainWindow(parent), last_events_(std::make_unique<QElapsedTimer>()) {
@@ -271,7 +260,7 @@ TFrm_Main::TFrm_Main(QWidget* parent) : QMainWindow(parent), last_events_(std::m
     if (auto* explained = dynamic_cast<tActionLabel*>(findChild<QLabel*>(label))) explained->action = Action(action);
   RetranslateUi();
 
-  txt_ScanDir->setText(DecodePath(PicturesFolder()));
+  txt_ScanDir->setText(QPath(DefaultPicturesFolder()));
   txt_DB->setText(Tr("{none}"));
   ShowPage(kPageOpen);
   SetFormPositionSaving(this);
@@ -857,7 +846,7 @@ void TFrm_Main::DatenbankLaden(const std::string& path, bool read_only, bool reo
     if (!reorganize) combination_file_ = path;
     if (ReadMPV(path).empty()) return;  // an empty combination opens nothing
   }
-  status_path_->setText(DecodePath(FullPath(first)));
+  status_path_->setText(QPath(FullPath(first)));
   combination_ = std::make_unique<tCombination>(CombinationOptions());
   try {
     combination_->Open(path, read_only, reorganize);
@@ -872,7 +861,7 @@ void TFrm_Main::DatenbankLaden(const std::string& path, bool read_only, bool reo
   tObjectOwningStringList& member_errors = combination_->Errors();
   for (size_t i = 0; i < member_errors.Count(); ++i) errors_.Add(member_errors.Strings(i));
   member_errors.Clear();
-  txt_DB->setText(combination_->IsCombination() ? Tr("{Combination}") : DecodePath(Database()->FileName()));
+  txt_DB->setText(combination_->IsCombination() ? Tr("{Combination}") : QPath(Database()->FileName()));
   if (combination_->IsCombination()) cb_SubDirs->setChecked(true);
   VerzeichnislistenFuellen();
   if (lb_VerzInDB->count() == 0)
@@ -943,7 +932,7 @@ void TFrm_Main::cb_SubDirsClick() {
   if (!db) return;
   std::vector<std::string> dirs;
   db->ExtractPathsFromPicDb(dirs, cb_SubDirs->isChecked());
-  for (const std::string& dir : dirs) lb_VerzInDB->addItem(DecodePath(dir));
+  for (const std::string& dir : dirs) lb_VerzInDB->addItem(QPath(dir));
 }
 
 void TFrm_Main::VerzeichnislistenFuellen() {
@@ -960,7 +949,7 @@ void TFrm_Main::VerzeichnislistenFuellen() {
   QList<QTreeWidgetItem*> rows;
   rows.reserve(qsizetype(dirs.size()));
   for (const std::string& dir : dirs) {
-    auto* item = new QTreeWidgetItem({DecodePath(dir)});
+    auto* item = new QTreeWidgetItem({QPath(dir)});
     item->setData(0, Qt::UserRole, QByteArray::fromStdString(dir));
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(0, Qt::Unchecked);
@@ -1008,8 +997,7 @@ TGraphicTypes TFrm_Main::SelectedScanTypes() const {
 std::vector<std::string> TFrm_Main::ScanDirectories() const {
   if (rb_DbVerzeichnisse->isChecked()) {
     std::vector<std::string> dirs;
-    for (int i = 0; i < lb_VerzInDB->count(); ++i)
-      dirs.push_back(QFile::encodeName(lb_VerzInDB->item(i)->text()).toStdString());
+    for (int i = 0; i < lb_VerzInDB->count(); ++i) dirs.push_back(PathOf(lb_VerzInDB->item(i)->text()));
     return dirs;
   }
   if (!rb_EinzelVerzeichnis->isChecked())
@@ -1017,16 +1005,16 @@ std::vector<std::string> TFrm_Main::ScanDirectories() const {
   const QString dir = txt_ScanDir->text().trimmed();
   // A blank field must never become "/" and scan the whole file system.
   if (dir.isEmpty()) throw EInfMsg(Tr("Enter the directory which should be scanned first!").toStdString());
-  return {QFile::encodeName(dir).toStdString()};
+  return {PathOf(dir)};
 }
 
 void TFrm_Main::acn_ScanPfadExecute() {
   std::string path;
   if (!Dialogs().SelectDirectory(this, Tr("Select directory which should be scanned :"), path,
-                                 QFile::encodeName(txt_ScanDir->text()).toStdString()))
+                                 PathOf(txt_ScanDir->text())))
     return;
   if (QString::fromStdString(path).trimmed().isEmpty()) return;
-  txt_ScanDir->setText(DecodePath(path));
+  txt_ScanDir->setText(QPath(path));
   rb_EinzelVerzeichnis->setChecked(true);
   rb_EinzelVerzeichnis->setFocus();
 }
@@ -1047,7 +1035,7 @@ void TFrm_Main::acn_EinlesenExecute() {
   request.directories = ScanDirectories();
   request.recurse = cb_SubDirs->isChecked();
   request.stop_requested = [this] { return busy_.StopRequested(); };
-  request.on_directory = [this](const std::string& directory) { status_path_->setText(DecodePath(directory)); };
+  request.on_directory = [this](const std::string& directory) { status_path_->setText(QPath(directory)); };
   request.additions.filing = LoadFilingOptions();
   RunScan(*db, request, this);
 }
@@ -1155,11 +1143,11 @@ void TFrm_Main::acn_RemDirExecute() {
   if (dirs.empty()) throw EInfMsg(Tr("There is no directory selected in the list above!").toStdString());
   std::sort(dirs.begin(), dirs.end());
   QStringList shown;
-  for (const std::string& dir : dirs) shown << DecodePath(dir);
+  for (const std::string& dir : dirs) shown << QPath(dir);
   // The question lists every path; a long list scrolls (the dialogs show
   // long texts in a scrollable area).
   const QString question =
-      Tr("Following paths will be deleted from the database: \"%1\".").arg(DecodePath(CommaText(dirs))) + "\n" +
+      Tr("Following paths will be deleted from the database: \"%1\".").arg(QPath(CommaText(dirs))) + "\n" +
       Tr("The database will be reorganized after this process!") + "\r" + Tr("Do you want to continue?");
   if (!Dialogs().YesNoQuestion({}, question, false)) return;
   {

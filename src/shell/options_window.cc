@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -33,6 +32,7 @@
 #include "database/stats.h"  // FormatNumber
 #include "engine/rpc/zw_engine.h"
 #include "support/einfmsg.h"
+#include "support/qt_paths.h"
 #include "widgets/action_icons.h"
 #include "widgets/dialogs.h"
 #include "widgets/slot_guard.h"
@@ -69,7 +69,6 @@ constexpr int kRoleKind = Qt::UserRole + 3;  // tHostTestResult::tKind, or none
 constexpr int kRoleCpu = Qt::UserRole + 4;
 constexpr int kRoleRam = Qt::UserRole + 5;
 
-QString Decode(const std::string& bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); }
 std::string Bytes(const QVariant& v) { return v.toByteArray().toStdString(); }
 
 int RowCount(const QTreeWidgetItem* item) { return item->text(kColThreads).toInt(); }
@@ -261,15 +260,14 @@ TFrm_Options::TFrm_Options(QWidget* parent) : QDialog(parent), workers_(std::mak
   connect(acn_BrowseFailedDir_, &QAction::triggered, this, [this] {
     Guarded("TFrm_Options.acn_BrowseFailedDir", [&] {
       std::string start = failed_dir_bytes_;
-      if (edt_FailedDirectory_->text() != failed_dir_shown_)
-        start = QFile::encodeName(edt_FailedDirectory_->text()).toStdString();
+      if (edt_FailedDirectory_->text() != failed_dir_shown_) start = PathOf(edt_FailedDirectory_->text());
       std::string chosen;
       if (!Dialogs().SelectDirectory(this, tr("Select the directory to which faulty images should be moved to:"),
                                      chosen, start))
         return;
       if (!chosen.empty() && chosen.back() != '/') chosen.push_back('/');
       failed_dir_bytes_ = chosen;
-      failed_dir_shown_ = Decode(chosen);
+      failed_dir_shown_ = QPath(chosen);
       edt_FailedDirectory_->setText(failed_dir_shown_);
     });
   });
@@ -418,7 +416,7 @@ void TFrm_Options::OptionsToControls(const tOptions& o) {
   acn_MoveFailedFiles_->setChecked(o.move_failed_files);
   acn_RestorePwProtection_->setChecked(o.restore_password);
   failed_dir_bytes_ = o.failed_files_dir;
-  failed_dir_shown_ = Decode(o.failed_files_dir);
+  failed_dir_shown_ = QPath(o.failed_files_dir);
   edt_FailedDirectory_->setText(failed_dir_shown_);
   tb_MemPreLock_->setValue(std::clamp(o.row_pre_lock, 0, 23));
 }
@@ -433,7 +431,7 @@ tOptions TFrm_Options::ControlsToOptions() const {
   else if (text.isEmpty())
     o.failed_files_dir = DefaultFailedFilesDir();
   else
-    o.failed_files_dir = QFile::encodeName(text).toStdString();
+    o.failed_files_dir = PathOf(text);
   if (o.failed_files_dir.empty()) o.failed_files_dir = DefaultFailedFilesDir();
   if (o.failed_files_dir.back() != '/') o.failed_files_dir.push_back('/');
   o.row_pre_lock = tb_MemPreLock_->value();
@@ -496,8 +494,8 @@ void TFrm_Options::AddThread(const std::string& host, int count, const std::stri
       item->setData(kColMachine, kRoleToken, QByteArray::fromStdString(token_file));
       item->setData(kColMachine, kRoleCa, QByteArray::fromStdString(ca_file));
       QString tip = name;
-      if (!token_file.empty()) tip += "\n" + tr("Token file:") + " " + Decode(token_file);
-      if (!ca_file.empty()) tip += "\n" + tr("CA file:") + " " + Decode(ca_file);
+      if (!token_file.empty()) tip += "\n" + tr("Token file:") + " " + QPath(token_file);
+      if (!ca_file.empty()) tip += "\n" + tr("CA file:") + " " + QPath(ca_file);
       item->setToolTip(kColMachine, tip);
     }
     lv_Threads_->addTopLevelItem(item);

@@ -1,8 +1,9 @@
 #include "support/settings.h"
 
-#include <QFile>
 #include <algorithm>
 #include <mutex>
+
+#include "support/qt_paths.h"
 
 namespace paravis {
 namespace {
@@ -39,12 +40,12 @@ std::string ReadRegValue(const std::string& section, const std::string& name, co
   auto s = OpenApplicationSettings();
   QVariant v = s->value(Key(section, name));
   if (!v.isValid()) return default_value;
-  return QFile::encodeName(v.toString()).toStdString();
+  return PathOf(v.toString());
 }
 
 void WriteRegValue(const std::string& section, const std::string& name, const std::string& value) {
   auto s = OpenApplicationSettings();
-  s->setValue(Key(section, name), QFile::decodeName(QByteArray::fromStdString(value)));
+  s->setValue(Key(section, name), QPath(value));
   s->sync();
 }
 

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -17,13 +16,12 @@
 #include <atomic>
 #include <filesystem>
 
+#include "support/qt_paths.h"
+
 namespace paravis {
 namespace {
 
 std::atomic<tDialogs*> g_replacement{nullptr};
-
-QString QPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
-std::string PathOf(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 // The nearest folder at or above `path` whose name survives the way through
 // QString. A name that is not valid in the file-name encoding (Latin-1 bytes

@@ -29,6 +29,7 @@
 #include "support/einfmsg.h"
 #include "support/error_log.h"
 #include "support/program_info.h"
+#include "support/qt_paths.h"
 #include "support/settings.h"
 #include "support/text_builder.h"
 #include "widgets/dialogs.h"
@@ -345,11 +346,10 @@ void Tfrm_ErrorMessage::ReplyFinished() {
 void Tfrm_ErrorMessage::SaveReport() {
   std::string path;
   if (!Dialogs().SaveFile(this, tr("Save report..."), tr("Error reports (*.json)"), path, "error-report.json")) return;
-  QSaveFile file(QFile::decodeName(QByteArray::fromStdString(path)));
+  QSaveFile file(QPath(path));
   if (!file.open(QIODevice::WriteOnly) || file.write(Report().ToJson()) < 0 || !file.commit())
-    Dialogs().ShowInfo(tr("The report could not be written to \"%1\":\n%2")
-                           .arg(QFile::decodeName(QByteArray::fromStdString(path)), file.errorString()),
-                       true, {});
+    Dialogs().ShowInfo(tr("The report could not be written to \"%1\":\n%2").arg(QPath(path), file.errorString()), true,
+                       {});
 }
 
 void Tfrm_ErrorMessage::showEvent(QShowEvent* event) {

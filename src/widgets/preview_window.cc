@@ -1,7 +1,6 @@
 #include "widgets/preview_window.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QLabel>
 #include <QPixmap>
 #include <QScrollArea>
@@ -12,6 +11,7 @@
 
 #include "imaging/bmp_utils.h"
 #include "imaging/graphic_loader.h"
+#include "support/qt_paths.h"
 
 namespace paravis {
 namespace {
@@ -61,7 +61,7 @@ void tFrm_Preview::SetPicture(const tBitmap24& picture, const std::string& file_
   const QImage image = ToImage(picture);
   image_->setPixmap(image.isNull() ? QPixmap() : QPixmap::fromImage(image));
   image_->resize(image.size());
-  image_->setToolTip(QFile::decodeName(QByteArray::fromStdString(file_name)));
+  image_->setToolTip(QPath(file_name));
 }
 
 QImage tFrm_Preview::picture() const { return image_->pixmap().toImage(); }

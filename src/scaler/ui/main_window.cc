@@ -31,6 +31,7 @@
 #include "scaler/ui/picture_list.h"
 #include "scaler/ui/progress_window.h"
 #include "support/einfmsg.h"
+#include "support/qt_paths.h"
 #include "widgets/action_icons.h"
 #include "widgets/dialogs.h"
 #include "widgets/error_protocol.h"
@@ -49,10 +50,8 @@ namespace {
 /// not valid in the file-name encoding does not survive QString).
 constexpr char kBytesProperty[] = "pathBytes";
 
-QString Decoded(const std::string& bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); }
-
 void SetPathField(QLineEdit* edit, const std::string& bytes) {
-  edit->setText(Decoded(bytes));
+  edit->setText(QPath(bytes));
   edit->setProperty(kBytesProperty, QByteArray::fromStdString(bytes));
 }
 
@@ -564,11 +563,11 @@ void TFrm_Main::SelectTarget() {
   if (!Dialogs().SelectDirectory(this, tr("Select target directory :"), path, TargetDir())) return;
   if (!IsFolder(path)) {
     if (!Dialogs().YesNoQuestion(tr("Select target"),
-                                 tr("The directory \"%1\" does not exist. Shall it be created?").arg(Decoded(path)),
+                                 tr("The directory \"%1\" does not exist. Shall it be created?").arg(QPath(path)),
                                  true))
       return;
-    if (!QDir().mkpath(Decoded(path)) || !IsFolder(path))
-      throw EInfMsg(tr("The directory \"%1\" could not be created.").arg(Decoded(path)).toStdString());
+    if (!QDir().mkpath(QPath(path)) || !IsFolder(path))
+      throw EInfMsg(tr("The directory \"%1\" could not be created.").arg(QPath(path)).toStdString());
   }
   SetTargetDir(path);
 }
@@ -589,9 +588,9 @@ void TFrm_Main::RemoveSelection(bool selected) {
 void TFrm_Main::VerzeichnisEinlesen() {
   const std::string dir = SourceDir();
   if (dir.empty()) throw EInfMsg(tr("Please choose a source directory first.").toStdString());
-  if (!IsFolder(dir)) throw EInfMsg(tr("The source directory \"%1\" does not exist.").arg(Decoded(dir)).toStdString());
+  if (!IsFolder(dir)) throw EInfMsg(tr("The source directory \"%1\" does not exist.").arg(QPath(dir)).toStdString());
   tBusyScope scope(busy_);
-  const QString shown = Decoded(dir);
+  const QString shown = QPath(dir);
   auto progress = [&](uint64_t seen, uint64_t added) {
     SetPanel0(shown);
     SetPanel1(QStringLiteral("%1/%2").arg(added).arg(seen));
@@ -630,7 +629,7 @@ void TFrm_Main::Interpolieren() {
   if (height_used && y == 0) throw EInfMsg(tr("The height must be at least 1 pixel.").toStdString());
   if (st.dest_dir.empty()) throw EInfMsg(tr("Please choose a target directory first.").toStdString());
   if (!IsFolder(st.dest_dir))
-    throw EInfMsg(tr("The target directory \"%1\" does not exist.").arg(Decoded(st.dest_dir)).toStdString());
+    throw EInfMsg(tr("The target directory \"%1\" does not exist.").arg(QPath(st.dest_dir)).toStdString());
 
   tFeederSettings fs;
   ApplyScaleMode(static_cast<tScaleMode>(st.scale_option), std::max(x, 0), std::max(y, 0), fs);
@@ -652,8 +651,8 @@ void TFrm_Main::Interpolieren() {
     cb.step_it = [this] { OnGuiThread([this] { run_bar_->SetPosition(run_bar_->position() + 1); }); };
     cb.set_status_text = [this](const std::string& text) {
       OnGuiThread([this, &text] {
-        SetPanel0(Decoded(text));
-        progress_->SetStatus(Decoded(text));
+        SetPanel0(QPath(text));
+        progress_->SetStatus(QPath(text));
       });
     };
     cb.get_progress = [this] {

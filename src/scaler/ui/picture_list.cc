@@ -1,11 +1,11 @@
 #include "scaler/ui/picture_list.h"
 
-#include <QFile>
 #include <QPainter>
 #include <algorithm>
 
 #include "imaging/graphic_types.h"
 #include "scaler/feeder.h"
+#include "support/qt_paths.h"
 #include "widgets/form_position.h"
 
 namespace paravis::scaler_ui {
@@ -25,8 +25,6 @@ std::pair<std::string, std::string> SplitEntry(const std::string& entry) {
   return {entry.substr(1, info_at - 1), entry.substr(info_at)};
 }
 
-QString Decoded(const std::string& bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); }
-
 }  // namespace
 
 tPictureListModel::tPictureListModel(QObject* parent) : QAbstractListModel(parent) {}
@@ -41,7 +39,7 @@ QVariant tPictureListModel::data(const QModelIndex& index, int role) const {
   switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
-      return Decoded(entry.substr(std::min<size_t>(1, entry.size())));
+      return QPath(entry.substr(std::min<size_t>(1, entry.size())));
     case kEntryRole:
       return QByteArray::fromStdString(entry);
     case kTypeRole:
@@ -131,14 +129,14 @@ void tPictureListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
   painter->drawText(QRect(r.left() + (column - fm.horizontalAdvance(name)) / 2, r.top(), column, r.height()),
                     Qt::AlignLeft | Qt::AlignTop, name);
   const auto [path, info] = SplitEntry(entry);
-  const QString path_text = Decoded(path);
+  const QString path_text = QPath(path);
   painter->setPen(selected ? option.palette.highlightedText().color() : option.palette.text().color());
   const int x = r.left() + column;
   painter->drawText(QRect(x, r.top(), r.right() - x, r.height()), Qt::AlignLeft | Qt::AlignTop, path_text);
   const int info_x = x + fm.horizontalAdvance(path_text);
   painter->setPen(ToColor(type.text));
   painter->drawText(QRect(info_x, r.top(), std::max(0, r.right() - info_x), r.height()), Qt::AlignLeft | Qt::AlignTop,
-                    Decoded(info));
+                    QPath(info));
   painter->setPen(QColor(0xC0, 0xC0, 0xC0));
   painter->drawLine(r.left(), r.bottom(), r.right(), r.bottom());
   painter->restore();

@@ -1,15 +1,12 @@
 #include "scaler/ui/scaler_settings.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QSettings>
-#include <QStandardPaths>
 #include <cstdlib>
 #include <optional>
 
 #include "support/einfmsg.h"
+#include "support/qt_paths.h"
 #include "support/settings.h"
 
 namespace paravis::scaler_ui {
@@ -65,14 +62,6 @@ TGraphicTypes tScalerSettings::Types() const {
   return set;
 }
 
-std::string DefaultPicturesFolder() {
-  QString dir = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-  if (dir.isEmpty() || !QFileInfo(dir).isDir()) dir = QDir::homePath();
-  std::string bytes = QFile::encodeName(dir).toStdString();
-  if (bytes.empty() || bytes.back() != '/') bytes += '/';
-  return bytes;
-}
-
 tScalerSettings DefaultScalerSettings(const std::string& pictures_folder, int screen_width, int screen_height) {
   tScalerSettings s;
   s.source_dir = s.dest_dir = pictures_folder;
@@ -100,7 +89,7 @@ bool StoredBool(const QSettings& ini, const char* key, bool fallback) {
 
 std::string StoredPath(const QSettings& ini, const char* key, const std::string& fallback) {
   const QVariant v = ini.value(QString::fromLatin1(key));
-  return v.isValid() ? QFile::encodeName(v.toString()).toStdString() : fallback;
+  return v.isValid() ? PathOf(v.toString()) : fallback;
 }
 
 QString StoredSize(const QSettings& ini, const char* key, const QString& fallback) {
@@ -155,16 +144,15 @@ void SaveScalerSettings(const tScalerSettings& s) {
   QSettings& ini = *file;
   ini.beginGroup(QString::fromLatin1(kPropertiesGroup));
   auto put = [&](const char* key, const QString& value) { ini.setValue(QString::fromLatin1(key), value); };
-  auto path = [](const std::string& p) { return QFile::decodeName(QByteArray::fromStdString(p)); };
   put("ShowProgress", QString::fromLatin1(BoolText(s.show_progress)));
-  put("SourceDir", path(s.source_dir));
+  put("SourceDir", QPath(s.source_dir));
   put("SubDirs", QString::fromLatin1(BoolText(s.sub_dirs)));
   for (size_t i = 0; i < s.types.size(); ++i) put(TypeToggles()[i].key, QString::fromLatin1(BoolText(s.types[i])));
   put("X", QString::number(SizeFieldValue(s.x)));
   put("Y", QString::number(SizeFieldValue(s.y)));
   put("ScaleOption", QString::number(static_cast<int>(s.scale_option)));
   put("RemoveBorder", QString::fromLatin1(BoolText(s.remove_border)));
-  put("DestDir", path(s.dest_dir));
+  put("DestDir", QPath(s.dest_dir));
   put("DestJPEG", QString::fromLatin1(BoolText(s.dest_jpeg)));
   put("DestBMP", QString::fromLatin1(BoolText(s.dest_bmp)));
   put("JpegQuality", QString::number(s.jpeg_quality));

@@ -60,10 +60,6 @@ struct tScalerSettings {
 /// the screen's size.
 tScalerSettings DefaultScalerSettings(const std::string& pictures_folder, int screen_width, int screen_height);
 
-/// The user's pictures folder (XDG user dirs), else the home folder; with a
-/// trailing "/".
-std::string DefaultPicturesFolder();
-
 /// Reads the stored settings; every value missing or malformed takes its
 /// value from `defaults`.
 tScalerSettings LoadScalerSettings(const tScalerSettings& defaults);

@@ -22,6 +22,7 @@
 #include "scaler/ui/progress_window.h"
 #include "scaler/ui/scaler_settings.h"
 #include "support/einfmsg.h"
+#include "support/qt_paths.h"
 #include "support/settings.h"
 #include "testsupport/program_runner.h"
 #include "widgets/preview_window.h"
