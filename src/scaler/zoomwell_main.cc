@@ -17,6 +17,7 @@
 #include "support/einfmsg.h"
 #include "support/needful_things.h"
 #include "support/source_units.h"
+#include "widgets/application.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ int main(int argc, char** argv) {
   if (auto code = paravis::zoomwell::RunZoomwellServerRole({argv + 1, argv + argc})) return *code;
   if (argc < 2) {
     // The desktop tool needs a display; the platform is the environment's choice.
-    if (!paravis::scaler_ui::DisplayAvailable()) {
+    if (!paravis::DisplayAvailable()) {
       std::fprintf(stderr,
                    "zoomwell: no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY is set);\n"
                    "the commands and server roles run without one: see 'zoomwell --help'\n");

@@ -4,7 +4,6 @@
 #include <QPointer>
 #include <QTimer>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -29,14 +28,7 @@ const char kUsage[] =
     "The desktop program: opens DATABASE (a .pvi database or a .mpv combination)\n"
     "once the window is up. The same work without a display: paravis-cli --help.\n";
 
-bool EnvSet(const char* name) {
-  const char* value = std::getenv(name);
-  return value && *value;
-}
-
 }  // namespace
-
-bool HasDisplay() { return EnvSet("QT_QPA_PLATFORM") || EnvSet("DISPLAY") || EnvSet("WAYLAND_DISPLAY"); }
 
 std::unique_ptr<tCRCList> OpenStartupRepository(std::string& message) {
   const tCRCRepositoryPaths paths = DefaultCRCRepositoryPaths();
@@ -62,7 +54,7 @@ int RunParavis(int argc, char** argv) {
       return 0;
     }
   }
-  if (!HasDisplay()) {
+  if (!DisplayAvailable()) {
     std::fputs(
         "paravis: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); "
         "the command line works without one: paravis-cli --help\n",
@@ -112,8 +104,7 @@ int RunParavis(int argc, char** argv) {
   main.SetCommandLine(parameters);
   main.show();
   step(QT_TRANSLATE_NOOP("Startup", "starting execution"));
-  const int code = QApplication::exec();
-  return code;
+  return QApplication::exec();
 }
 
 }  // namespace paravis

@@ -16,10 +16,6 @@ class tCRCList;
 /// null is returned.
 std::unique_ptr<tCRCList> OpenStartupRepository(std::string& message);
 
-/// Whether a display is there for the windows: a Qt platform chosen in the
-/// environment, or an X or Wayland display.
-bool HasDisplay();
-
 /// The whole program: returns the exit code.
 int RunParavis(int argc, char** argv);
 

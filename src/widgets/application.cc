@@ -1,8 +1,16 @@
 #include "widgets/application.h"
 
+#include <cstdlib>
+
 #include "widgets/slot_guard.h"
 
 namespace paravis {
+
+bool DisplayAvailable() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+    if (const char* v = std::getenv(name); v && *v) return true;
+  return false;
+}
 
 tApplication::tApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 

@@ -5,6 +5,11 @@
 
 namespace paravis {
 
+/// True when a window can be shown: DISPLAY or WAYLAND_DISPLAY is set, or the
+/// Qt platform is chosen explicitly (QT_QPA_PLATFORM). Asked before the
+/// application object exists.
+bool DisplayAvailable();
+
 /// Its notify() is the last guard: an exception that escaped a slot is
 /// handled there (see slot_guard.h) instead of crossing the event loop.
 class tApplication : public QApplication {

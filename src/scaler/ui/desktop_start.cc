@@ -1,6 +1,5 @@
 #include "scaler/ui/desktop_start.h"
 
-#include <cstdlib>
 #include <memory>
 
 #include "scaler/ui/main_window.h"
@@ -9,12 +8,6 @@
 #include "widgets/splash.h"
 
 namespace paravis::scaler_ui {
-
-bool DisplayAvailable() {
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-    if (const char* v = std::getenv(name); v && *v) return true;
-  return false;
-}
 
 int RunDesktopScaler(int& argc, char** argv) {
   tApplication app(argc, argv);

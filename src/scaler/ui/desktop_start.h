@@ -4,10 +4,6 @@
 
 namespace paravis::scaler_ui {
 
-/// True when a window can be shown: DISPLAY or WAYLAND_DISPLAY is set, or the
-/// Qt platform is chosen explicitly (QT_QPA_PLATFORM).
-bool DisplayAvailable();
-
 /// Runs the desktop tool until its main window closes; returns the exit code.
 int RunDesktopScaler(int& argc, char** argv);
 
