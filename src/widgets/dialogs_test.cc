@@ -3,6 +3,9 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <QDialog>
+
+#include "widgets/testing/rig.h"
 #include "widgets/testing/scripted_dialogs.h"
 
 namespace paravis {
@@ -56,6 +59,27 @@ TEST(ScriptedDialogs, UnexpectedOrMissingDialogsFailTheTest) {
       },
       "expected a yes/no question");
   EXPECT_NONFATAL_FAILURE({ tScriptedDialogs{}.AnswerSaveFile("/x"); }, "save-file dialog was never shown");
+}
+
+}  // namespace
+}  // namespace paravis
+
+namespace paravis {
+namespace {
+
+// A question too long for a message box (many paths) is shown in a
+// scrollable box; Yes and No answer it as in a message box.
+TEST(QtDialogs, ALongQuestionScrolls) {
+  const QString question = "Following paths will be deleted: " + QString("/home/anna/Pictures/2026/, ").repeated(40);
+  for (const bool yes : {true, false}) {
+    QString shown;
+    testing::tModalCloser closer([&](QDialog* dialog) {
+      shown = dialog->objectName();
+      yes ? dialog->accept() : dialog->reject();
+    });
+    EXPECT_EQ(tQtDialogs().YesNoQuestion({}, question, false, tQuestionIcon::kWarning), yes);
+    EXPECT_EQ(shown, "dlg_LongQuestion");
+  }
 }
 
 }  // namespace
