@@ -60,7 +60,7 @@ namespace {
 
 // The action table: design name, caption, hint, icon, and whether the action
 // carries a check mark of its own.
-struct tActionSpec {
+struct tActionEntry {
   const char* name;
   const char* caption;
   const char* hint;
@@ -69,7 +69,7 @@ struct tActionSpec {
   bool checked = false;
 };
 
-const tActionSpec kActions[] = {
+const tActionEntry kActions[] = {
     {"acn_SelectDB", QT_TRANSLATE_NOOP("TFrm_Main", "open database"),
      QT_TRANSLATE_NOOP("TFrm_Main", "opens an existing or a new database"), "document-open"},
     {"acn_NewDB", QT_TRANSLATE_NOOP("TFrm_Main", "create new database"),
@@ -123,6 +123,9 @@ const tActionSpec kActions[] = {
     {"acn_TabExtras", QT_TRANSLATE_NOOP("TFrm_Main", "Extras"), QT_TRANSLATE_NOOP("TFrm_Main", "Extras"),
      "applications-utilities", true},
 };
+
+// The actions of the steps, in page order (kPageOpen ... kPageExtras).
+constexpr const char* kTabActions[] = {"acn_TabOeffnen", "acn_TabEinlesen", "acn_TabSuchen", "acn_TabExtras"};
 
 // The captions of the fourteen scan filters, by action name.
 const char* FilterCaption(std::string_view action) {
@@ -224,7 +227,7 @@ bool IsActivationSwitch(const std::string& parameter) {
 
 }  // namespace
 
-TFrm_Main::TFrm_Main(QWidget* parent) : QMainWindow(parent), last_events_(std::make_unique<QElapsedTimer>()) {
+TFrm_Main::TFrm_Main(QWidget* parent) : QMainWindow(parent) {
   setObjectName("Frm_Main");
   setWindowIcon(QIcon(":/kelm/paravis.svg"));
   esp_ = LoadESP();
@@ -274,12 +277,12 @@ TFrm_Main::~TFrm_Main() = default;
 // ---- frame ----
 
 void TFrm_Main::CreateActions() {
-  for (const tActionSpec& spec : kActions) {
+  for (const tActionEntry& entry : kActions) {
     auto* action = new QAction(this);
-    action->setObjectName(spec.name);
-    action->setCheckable(spec.checkable);
-    action->setChecked(spec.checked);
-    if (*spec.icon) SetActionIcon(action, spec.icon);
+    action->setObjectName(entry.name);
+    action->setCheckable(entry.checkable);
+    action->setChecked(entry.checked);
+    if (*entry.icon) SetActionIcon(action, entry.icon);
   }
   for (const tScanFilter& filter : ScanFilters()) {
     auto* action = new QAction(this);
@@ -288,18 +291,12 @@ void TFrm_Main::CreateActions() {
     action->setChecked(InGraphicTypes(DefaultScanTypes(), filter.type));
   }
   auto* tabs = new QActionGroup(this);
-  for (const char* name : {"acn_TabOeffnen", "acn_TabEinlesen", "acn_TabSuchen", "acn_TabExtras"}) {
-    QAction* action = Action(name);
+  for (int page = kPageOpen; page <= kPageExtras; ++page) {
+    QAction* action = Action(kTabActions[page]);
     tabs->addAction(action);
-  }
-  const auto tab = [this](const char* name, int page) {
-    connect(Action(name), &QAction::triggered, this,
+    connect(action, &QAction::triggered, this,
             [this, page] { Guarded("TFrm_Main::tba_LeftClick", [&] { ShowPage(page); }); });
-  };
-  tab("acn_TabOeffnen", kPageOpen);
-  tab("acn_TabEinlesen", kPageScan);
-  tab("acn_TabSuchen", kPageSearch);
-  tab("acn_TabExtras", kPageExtras);
+  }
 
   Connect("acn_SelectDB", &TFrm_Main::acn_SelectDBExecute);
   Connect("acn_NewDB", &TFrm_Main::acn_NewDBExecute);
@@ -416,7 +413,7 @@ void TFrm_Main::CreatePages() {
   auto* bar = new QVBoxLayout(left);
   bar->setContentsMargins(6, 12, 6, 12);
   bar->setSpacing(6);
-  for (const char* name : {"acn_TabOeffnen", "acn_TabEinlesen", "acn_TabSuchen", "acn_TabExtras"}) {
+  for (const char* name : kTabActions) {
     auto* button = new QToolButton(left);
     button->setObjectName(QString("tb_") + (name + 4));
     button->setDefaultAction(Action(name));
@@ -686,11 +683,11 @@ void TFrm_Main::CreateStatusBar() {
 
 void TFrm_Main::RetranslateUi() {
   setWindowTitle(QCoreApplication::translate("TFrm_Main", "Paravis"));
-  for (const tActionSpec& spec : kActions) {
-    QAction* action = Action(spec.name);
-    action->setText(*spec.caption ? Tr(spec.caption) : QString());
-    action->setToolTip(*spec.hint ? Tr(spec.hint) : action->text().remove('&'));
-    action->setStatusTip(*spec.hint ? Tr(spec.hint) : QString());
+  for (const tActionEntry& entry : kActions) {
+    QAction* action = Action(entry.name);
+    action->setText(*entry.caption ? Tr(entry.caption) : QString());
+    action->setToolTip(*entry.hint ? Tr(entry.hint) : action->text().remove('&'));
+    action->setStatusTip(*entry.hint ? Tr(entry.hint) : QString());
   }
   for (const tScanFilter& filter : ScanFilters()) {
     QAction* action = Action(std::string(filter.action).c_str());
@@ -753,7 +750,7 @@ void TFrm_Main::RetranslateUi() {
   if (auto* m = findChild<QMenu*>("mi_Options")) m->setTitle(Tr("&Options"));
   if (auto* m = findChild<QMenu*>("mi_Help")) m->setTitle(Tr("&Help"));
   if (auto* m = findChild<QMenu*>("mi_Types")) m->setTitle(Tr("picture types"));
-  for (const char* tab : {"acn_TabOeffnen", "acn_TabEinlesen", "acn_TabSuchen", "acn_TabExtras"})
+  for (const char* tab : kTabActions)
     if (auto* m = findChild<QMenu*>(QString("mi_") + tab)) m->setTitle(Action(tab)->text());
   Action("acn_ApplyESP")->setText(Tr("apply extended scan properties"));
   if (combination_ && combination_->IsCombination()) txt_DB->setText(Tr("{Combination}"));
@@ -767,8 +764,7 @@ void TFrm_Main::ShowPage(int page) {
   if (locked_) return;
   // The steps after the first need an open database.
   if (page != kPageOpen && !Database()) page = kPageOpen;
-  const char* tabs[] = {"acn_TabOeffnen", "acn_TabEinlesen", "acn_TabSuchen", "acn_TabExtras"};
-  Action(tabs[page])->setChecked(true);
+  Action(kTabActions[page])->setChecked(true);
   pc_Main->setCurrentIndex(page);
   if (page == kPageExtras) {
     ScrollBox_Extras->verticalScrollBar()->setValue(0);
@@ -786,8 +782,8 @@ void TFrm_Main::UpdateActions() {
   tPVI* db = Database();
   const bool open = db != nullptr;
   const bool idle_open = open && !busy;
-  for (const char* name : {"acn_Einlesen", "acn_Dump", "acn_Suchen", "acn_ScanPfad", "acn_Compress", "acn_UnDel",
-                           "acn_ExtendedScanProperties", "acn_LinkDB", "acn_UseESP", "acn_ApplyESP", "acn_CloseDB"})
+  for (const char* name : {"acn_Einlesen", "acn_ScanPfad", "acn_Compress", "acn_UnDel", "acn_ExtendedScanProperties",
+                           "acn_LinkDB", "acn_UseESP", "acn_ApplyESP", "acn_CloseDB"})
     Action(name)->setEnabled(idle_open);
   Action("acn_SelectDB")->setEnabled(!busy);
   Action("acn_NewDB")->setEnabled(!busy);
@@ -815,14 +811,12 @@ std::vector<std::string> TFrm_Main::CombinationList() const {
   return combination_ ? combination_->CombinationList() : std::vector<std::string>{};
 }
 
-bool TFrm_Main::ValidateScanProperties(const TGraphicInfo& info) const { return ValidateESP(esp_, info); }
-
 tCombination::Options TFrm_Main::CombinationOptions() {
   tCombination::Options options;
   options.progress = [this](uint8_t kind, bool& abort, int64_t position, int64_t maximum) {
     PVIprogress(kind, abort, position, maximum);
   };
-  options.validate = [this](const TGraphicInfo& info) { return ValidateScanProperties(info); };
+  options.validate = [this](const TGraphicInfo& info) { return ValidateESP(esp_, info); };
   options.create_missing = true;
   options.confirm = [](const std::string& question) {
     return Dialogs().YesNoQuestion({}, QString::fromStdString(question), false, tQuestionIcon::kWarning);
@@ -833,34 +827,30 @@ tCombination::Options TFrm_Main::CombinationOptions() {
 void TFrm_Main::DatenbankLaden(const std::string& path, bool read_only, bool reorganize) {
   acn_CloseDBExecute();
   tBusyScope busy(busy_);
-  struct tFinally {
-    TFrm_Main* w;
-    ~tFinally() {
-      w->status_path_->clear();
-      w->ShowErrorProtocol();
-    }
-  } finally{this};
-
-  std::string first = path;
   if (IsCombinationFile(path)) {
     if (!reorganize) combination_file_ = path;
     if (ReadMPV(path).empty()) return;  // an empty combination opens nothing
   }
-  status_path_->setText(QPath(FullPath(first)));
-  combination_ = std::make_unique<tCombination>(CombinationOptions());
+  status_path_->setText(QPath(FullPath(path)));
+  // The combination collects the errors of its members (with their call
+  // stacks), also when the open fails; they are shown together at the end.
+  auto combination = std::make_unique<tCombination>(CombinationOptions());
+  struct tFinally {
+    TFrm_Main* w;
+    tCombination& c;
+    ~tFinally() {
+      w->status_path_->clear();
+      w->ShowErrorProtocol(c.Errors());
+    }
+  } finally{this, *combination};
   try {
-    combination_->Open(path, read_only, reorganize);
+    combination->Open(path, read_only, reorganize);
   } catch (const std::exception& e) {
-    // Messages of further members are kept for the protocol.
-    for (size_t i = 0; i < combination_->Errors().Count(); ++i) errors_.Add(combination_->Errors().Strings(i));
-    combination_.reset();
     Dialogs().ShowInfo(Tr("Could not load Database! (%1)").arg(QString::fromStdString(e.what())), true);
     VerzeichnislistenFuellen();
     return;
   }
-  tObjectOwningStringList& member_errors = combination_->Errors();
-  for (size_t i = 0; i < member_errors.Count(); ++i) errors_.Add(member_errors.Strings(i));
-  member_errors.Clear();
+  combination_ = std::move(combination);
   txt_DB->setText(combination_->IsCombination() ? Tr("{Combination}") : QPath(Database()->FileName()));
   if (combination_->IsCombination()) cb_SubDirs->setChecked(true);
   VerzeichnislistenFuellen();
@@ -870,11 +860,8 @@ void TFrm_Main::DatenbankLaden(const std::string& path, bool read_only, bool reo
     rb_DbVerzeichnisse->setChecked(true);
 }
 
-void TFrm_Main::ShowErrorProtocol() {
-  if (errors_.Empty()) return;
-  TFrm_Fehler protocol(TFrm_Fehler::tVariant::kWithReports, this);
-  protocol.ShowIfNeccessary(&errors_);
-  errors_.Clear();
+void TFrm_Main::ShowErrorProtocol(tObjectOwningStringList& errors) {
+  TFrm_Fehler(TFrm_Fehler::tVariant::kWithReports, this).ShowIfNeccessary(&errors);
 }
 
 void TFrm_Main::acn_CloseDBExecute() {
@@ -885,7 +872,6 @@ void TFrm_Main::acn_CloseDBExecute() {
     return;
   }
   combination_.reset();
-  errors_.Clear();
   lv_DbStats->clear();
   lb_VerzInDB->clear();
   lv_RemDir->clear();
@@ -978,8 +964,8 @@ void TFrm_Main::PVIprogress(uint8_t kind, bool& abort, int64_t position, int64_t
   }
   // Pending events at most every 30 ms: enough for a live window, little
   // enough for a million reports.
-  if (!last_events_->isValid() || last_events_->elapsed() >= 30 || maximum <= 0) {
-    last_events_->start();
+  if (!last_events_.isValid() || last_events_.elapsed() >= 30 || maximum <= 0) {
+    last_events_.start();
     QCoreApplication::processEvents();
   }
   abort = busy_.StopRequested();
@@ -1112,13 +1098,10 @@ void TFrm_Main::acn_LinkDBExecute() {
     lv_DbStats->clear();
     std::vector<std::string> paths = IsCombinationFile(path) ? ReadMPV(path) : std::vector<std::string>{path};
     combination_->DatenbankenHinzuLinken(std::move(paths), false);
-    tObjectOwningStringList& link_errors = combination_->Errors();
-    for (size_t i = 0; i < link_errors.Count(); ++i) errors_.Add(link_errors.Strings(i));
-    link_errors.Clear();
     if (combination_->IsCombination()) txt_DB->setText(Tr("{Combination}"));
     VerzeichnislistenFuellen();
   }
-  ShowErrorProtocol();
+  ShowErrorProtocol(combination_->Errors());
 }
 
 void TFrm_Main::acn_SaveGroupExecute() {
@@ -1142,8 +1125,6 @@ void TFrm_Main::acn_RemDirExecute() {
   }
   if (dirs.empty()) throw EInfMsg(Tr("There is no directory selected in the list above!").toStdString());
   std::sort(dirs.begin(), dirs.end());
-  QStringList shown;
-  for (const std::string& dir : dirs) shown << QPath(dir);
   // The question lists every path; a long list scrolls (the dialogs show
   // long texts in a scrollable area).
   const QString question =

@@ -9,6 +9,7 @@
 /// reports, which process pending events; a close of the window that arrives
 /// meanwhile is deferred until the operation has unwound.
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
 #include <cstdint>
@@ -24,7 +25,6 @@
 class QAction;
 class QButtonGroup;
 class QCheckBox;
-class QElapsedTimer;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -124,10 +124,8 @@ class TFrm_Main : public QMainWindow {
   void SetStatusText(const QString& text);
   void FillStatistics();
   void VerzeichnislistenFuellen();
-  void ShowErrorProtocol();
+  void ShowErrorProtocol(tObjectOwningStringList& errors);
   void FirstIdle();
-  /// The validation event of the opened databases.
-  bool ValidateScanProperties(const TGraphicInfo& info) const;
   tCombination::Options CombinationOptions();
 
   // Action handlers.
@@ -158,7 +156,6 @@ class TFrm_Main : public QMainWindow {
   std::unique_ptr<tCombination> combination_;
   std::string combination_file_;  // the combination file last opened
   std::string last_folder_;       // the folder of the last open or link dialog
-  tObjectOwningStringList errors_;
   tESP esp_;
   std::vector<std::string> command_line_;
   bool first_idle_done_ = false;
@@ -169,7 +166,7 @@ class TFrm_Main : public QMainWindow {
   std::vector<QPointer<QWidget>> hidden_by_lock_;
 
   QTimer* update_timer_ = nullptr;
-  std::unique_ptr<QElapsedTimer> last_events_;
+  QElapsedTimer last_events_;  // the last time the progress receiver let events in
 
   // Frame.
   QStackedWidget* pc_Main = nullptr;

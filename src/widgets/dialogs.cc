@@ -37,12 +37,41 @@ std::string ShowableFolder(const std::string& path) {
   return folder.string();
 }
 
-}  // namespace
-
-namespace {
 // Questions longer than this are shown in a scrollable area.
 constexpr qsizetype kLongQuestion = 600;
-bool LongYesNoQuestion(const QString& caption, const QString& text, bool yes_default, QMessageBox::Icon icon);
+
+// A question too long for a message box (a list of many paths): the text in
+// a scrollable read-only area above Yes and No.
+bool LongYesNoQuestion(const QString& caption, const QString& text, bool yes_default, tQuestionIcon icon) {
+  QDialog dialog(QApplication::activeWindow());
+  dialog.setObjectName("dlg_LongQuestion");
+  dialog.setWindowTitle(CaptionOrTitle(caption));
+  dialog.setWindowModality(Qt::ApplicationModal);
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* row = new QHBoxLayout;
+  auto* sign = new QLabel(&dialog);
+  const QStyle::StandardPixmap pixmaps[] = {QStyle::SP_MessageBoxQuestion, QStyle::SP_MessageBoxWarning,
+                                            QStyle::SP_MessageBoxCritical};
+  sign->setPixmap(dialog.style()->standardIcon(pixmaps[static_cast<int>(icon)]).pixmap(48, 48));
+  sign->setAlignment(Qt::AlignTop);
+  row->addWidget(sign);
+  auto* area = new QPlainTextEdit(&dialog);
+  area->setObjectName("txt_Question");
+  area->setReadOnly(true);
+  area->setPlainText(text);
+  area->setMinimumSize(520, 240);
+  row->addWidget(area, 1);
+  layout->addLayout(row);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Yes | QDialogButtonBox::No, &dialog);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  QPushButton* preferred = buttons->button(yes_default ? QDialogButtonBox::Yes : QDialogButtonBox::No);
+  preferred->setDefault(true);
+  preferred->setFocus();
+  layout->addWidget(buttons);
+  return dialog.exec() == QDialog::Accepted;
+}
+
 }  // namespace
 
 tDialogs& Dialogs() {
@@ -57,43 +86,9 @@ QString CaptionOrTitle(const QString& caption) {
   return caption.isEmpty() ? QGuiApplication::applicationDisplayName() : caption;
 }
 
-namespace {
-// A question too long for a message box (a list of many paths): the text in
-// a scrollable read-only area above Yes and No.
-bool LongYesNoQuestion(const QString& caption, const QString& text, bool yes_default, QMessageBox::Icon icon) {
-  QDialog dialog(QApplication::activeWindow());
-  dialog.setObjectName("dlg_LongQuestion");
-  dialog.setWindowTitle(CaptionOrTitle(caption));
-  dialog.setWindowModality(Qt::ApplicationModal);
-  auto* layout = new QVBoxLayout(&dialog);
-  auto* row = new QHBoxLayout;
-  auto* sign = new QLabel(&dialog);
-  const QStyle::StandardPixmap pixmaps[] = {QStyle::SP_MessageBoxQuestion, QStyle::SP_MessageBoxWarning,
-                                            QStyle::SP_MessageBoxCritical};
-  const int index = icon == QMessageBox::Warning ? 1 : icon == QMessageBox::Critical ? 2 : 0;
-  sign->setPixmap(dialog.style()->standardIcon(pixmaps[index]).pixmap(48, 48));
-  sign->setAlignment(Qt::AlignTop);
-  row->addWidget(sign);
-  auto* area = new QPlainTextEdit(&dialog);
-  area->setObjectName("txt_Question");
-  area->setReadOnly(true);
-  area->setPlainText(text);
-  area->setMinimumSize(520, 240);
-  row->addWidget(area, 1);
-  layout->addLayout(row);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Yes | QDialogButtonBox::No, &dialog);
-  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-  (yes_default ? buttons->button(QDialogButtonBox::Yes) : buttons->button(QDialogButtonBox::No))->setDefault(true);
-  (yes_default ? buttons->button(QDialogButtonBox::Yes) : buttons->button(QDialogButtonBox::No))->setFocus();
-  layout->addWidget(buttons);
-  return dialog.exec() == QDialog::Accepted;
-}
-}  // namespace
-
 bool tQtDialogs::YesNoQuestion(const QString& caption, const QString& text, bool yes_default, tQuestionIcon icon) {
+  if (text.size() > kLongQuestion) return LongYesNoQuestion(caption, text, yes_default, icon);
   const QMessageBox::Icon icons[] = {QMessageBox::Question, QMessageBox::Warning, QMessageBox::Critical};
-  if (text.size() > kLongQuestion) return LongYesNoQuestion(caption, text, yes_default, icons[static_cast<int>(icon)]);
   QMessageBox box(icons[static_cast<int>(icon)], CaptionOrTitle(caption), text, QMessageBox::Yes | QMessageBox::No,
                   QApplication::activeWindow());
   box.setDefaultButton(yes_default ? QMessageBox::Yes : QMessageBox::No);
