@@ -271,7 +271,7 @@ TEST_F(OptionsWindowTest, EngineTestReachesLocalAndRemoteEnginesWithoutFreezing)
     int ticks = 0;
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
-    ticker.start(10);
+    ticker.start(0);  // ticks whenever the event loop runs
     Trigger(w, "acn_test");
     EXPECT_TRUE(w.TestRunning());
     EXPECT_FALSE(Action(w, "acn_test")->isEnabled());
