@@ -25,14 +25,11 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using ::testing::Not;
+using testing::WriteBytes;
 using namespace std::chrono_literals;
 
 std::string Cli() { return testing::BuiltProgram("src/cli/paravis-cli").string(); }
 std::string Zoomwell() { return testing::BuiltProgram("src/scaler/zoomwell").string(); }
-
-void WriteBytes(const fs::path& p, const std::vector<uint8_t>& bytes) {
-  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
 
 class ScanCommandTest : public ::testing::Test {
  protected:

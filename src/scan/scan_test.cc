@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
-#include <utime.h>
 
 #include <QCoreApplication>
 #include <filesystem>
@@ -30,19 +29,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
+using testing::SetMTime;
+using testing::WriteBytes;
 
 std::string Zoomwell() { return testing::BuiltProgram("src/scaler/zoomwell").string(); }
-
-void WriteBytes(const fs::path& p, const std::vector<uint8_t>& bytes) {
-  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
-void SetMTime(const fs::path& p, time_t t) {
-  struct utimbuf u {
-    t, t
-  };
-  ASSERT_EQ(::utime(p.c_str(), &u), 0);
-}
 
 /// While it lives, this thread honours file permissions even as root (the
 /// overriding capabilities leave its effective set), so that a file of mode

@@ -3,7 +3,6 @@
 #include "shell/scan_run.h"
 
 #include <gtest/gtest.h>
-#include <utime.h>
 
 #include <QAction>
 #include <QApplication>
@@ -32,19 +31,10 @@ namespace paravis {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::SetMTime;
+using testing::WriteBytes;
 
 std::string Zoomwell() { return testing::BuiltProgram("src/scaler/zoomwell").string(); }
-
-void WriteBytes(const fs::path& p, const std::vector<uint8_t>& bytes) {
-  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
-void SetMTime(const fs::path& p, time_t t) {
-  struct utimbuf u {
-    t, t
-  };
-  ASSERT_EQ(::utime(p.c_str(), &u), 0);
-}
 
 TFrm_AddProgress* ProgressWindow() {
   for (QWidget* w : QApplication::topLevelWidgets())

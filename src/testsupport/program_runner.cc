@@ -1,11 +1,13 @@
 #include "testsupport/program_runner.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utime.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -16,6 +18,18 @@
 extern char** environ;
 
 namespace paravis::testing {
+
+void WriteBytes(const std::filesystem::path& file, const std::vector<uint8_t>& bytes) {
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+void SetMTime(const std::filesystem::path& file, time_t when) {
+  struct utimbuf times {
+    when, when
+  };
+  ASSERT_EQ(::utime(file.c_str(), &times), 0) << file;
+}
 namespace fs = std::filesystem;
 
 tTempDir::tTempDir() {

@@ -4,6 +4,8 @@
 /// so that no two tests share a socket, a setting or a registration.
 
 #include <csignal>
+#include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -35,6 +37,12 @@ Bytes ReadFileBytes(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
+
+/// Writes `bytes` as the whole content of `file`.
+void WriteBytes(const std::filesystem::path& file, const std::vector<uint8_t>& bytes);
+/// Sets the access and modification time of `file` (a test failure when it
+/// cannot).
+void SetMTime(const std::filesystem::path& file, time_t when);
 
 struct tProgramResult {
   int exit_code = -1;  ///< exit status, or 128 + signal number
