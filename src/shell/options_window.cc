@@ -14,7 +14,6 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QStatusBar>
-#include <QSysInfo>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -32,6 +31,7 @@
 #include "database/stats.h"  // FormatNumber
 #include "engine/rpc/zw_engine.h"
 #include "support/einfmsg.h"
+#include "support/program_info.h"
 #include "support/qt_paths.h"
 #include "widgets/action_icons.h"
 #include "widgets/dialogs.h"
@@ -122,8 +122,11 @@ void SetThumbZoom(double zoom) {
 }
 
 std::string ThisComputerName() {
-  const std::string name = QSysInfo::machineHostName().toStdString();
-  return name.empty() ? "localhost" : name;
+  try {
+    return GetComputerName();
+  } catch (const std::exception&) {
+    return "localhost";
+  }
 }
 
 std::string OkText(int32_t cpu_freq, int64_t ram_physical) {
