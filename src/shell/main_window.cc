@@ -70,58 +70,60 @@ struct tActionEntry {
 };
 
 const tActionEntry kActions[] = {
-    {"acn_SelectDB", QT_TRANSLATE_NOOP("TFrm_Main", "open database"),
-     QT_TRANSLATE_NOOP("TFrm_Main", "opens an existing or a new database"), "document-open"},
-    {"acn_NewDB", QT_TRANSLATE_NOOP("TFrm_Main", "create new database"),
-     QT_TRANSLATE_NOOP("TFrm_Main", "creates a new Database"), "document-new"},
-    {"acn_CloseDB", QT_TRANSLATE_NOOP("TFrm_Main", "close database"),
-     QT_TRANSLATE_NOOP("TFrm_Main", "closes the active database"), "window-close"},
-    {"acn_UnDel", QT_TRANSLATE_NOOP("TFrm_Main", "use orphans"),
-     QT_TRANSLATE_NOOP("TFrm_Main", "makes orphans visible for the search process"), "edit-undo"},
-    {"acn_WantBreak", QT_TRANSLATE_NOOP("TFrm_Main", "stop process"),
-     QT_TRANSLATE_NOOP("TFrm_Main", "stops the current process as fast as possible"), "process-stop"},
-    {"acn_Einlesen", QT_TRANSLATE_NOOP("TFrm_Main", "scan pictures"),
-     QT_TRANSLATE_NOOP("TFrm_Main", "scans the selected directories for new or changed pictures."), "system-run"},
-    {"acn_ScanPfad", QT_TRANSLATE_NOOP("TFrm_Main", "select directory"),
-     QT_TRANSLATE_NOOP("TFrm_Main", "selects the directory which should be scanned for files"), "folder-open"},
-    {"acn_UseESP", QT_TRANSLATE_NOOP("TFrm_Main", "use extended scan properties"),
-     QT_TRANSLATE_NOOP("TFrm_Main", "uses extended scan properties for the scan process"), "", true},
-    {"acn_ExtendedScanProperties", QT_TRANSLATE_NOOP("TFrm_Main", "setup extended scan properties"),
-     QT_TRANSLATE_NOOP("TFrm_Main", "displays the setup dialog for extended scan properties"), "document-properties"},
+    {"acn_SelectDB", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "open database"),
+     QT_TRANSLATE_NOOP("paravis::TFrm_Main", "opens an existing or a new database"), "document-open"},
+    {"acn_NewDB", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "create new database"),
+     QT_TRANSLATE_NOOP("paravis::TFrm_Main", "creates a new Database"), "document-new"},
+    {"acn_CloseDB", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "close database"),
+     QT_TRANSLATE_NOOP("paravis::TFrm_Main", "closes the active database"), "window-close"},
+    {"acn_UnDel", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "use orphans"),
+     QT_TRANSLATE_NOOP("paravis::TFrm_Main", "makes orphans visible for the search process"), "edit-undo"},
+    {"acn_WantBreak", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "stop process"),
+     QT_TRANSLATE_NOOP("paravis::TFrm_Main", "stops the current process as fast as possible"), "process-stop"},
+    {"acn_Einlesen", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "scan pictures"),
+     QT_TRANSLATE_NOOP("paravis::TFrm_Main", "scans the selected directories for new or changed pictures."),
+     "system-run"},
+    {"acn_ScanPfad", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "select directory"),
+     QT_TRANSLATE_NOOP("paravis::TFrm_Main", "selects the directory which should be scanned for files"), "folder-open"},
+    {"acn_UseESP", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "use extended scan properties"),
+     QT_TRANSLATE_NOOP("paravis::TFrm_Main", "uses extended scan properties for the scan process"), "", true},
+    {"acn_ExtendedScanProperties", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "setup extended scan properties"),
+     QT_TRANSLATE_NOOP("paravis::TFrm_Main", "displays the setup dialog for extended scan properties"),
+     "document-properties"},
     {"acn_ApplyESP", "", "", ""},
-    {"acn_Dump", QT_TRANSLATE_NOOP("TFrm_Main", "database overview"),
-     QT_TRANSLATE_NOOP("TFrm_Main", "displays an overview of all files in the database"), "view-list-details"},
-    {"acn_Suchen", QT_TRANSLATE_NOOP("TFrm_Main", "search duplicates"),
-     QT_TRANSLATE_NOOP("TFrm_Main", "starts the search process for duplicates"), "edit-find"},
-    {"acn_Compress", QT_TRANSLATE_NOOP("TFrm_Main", "Reorganization"),
-     QT_TRANSLATE_NOOP("TFrm_Main", "removes orphaned files from the database"), "view-refresh"},
-    {"acn_LinkDB", QT_TRANSLATE_NOOP("TFrm_Main", "link database"),
-     QT_TRANSLATE_NOOP("TFrm_Main", "links an additional database"), "insert-link"},
-    {"acn_SaveGroup", QT_TRANSLATE_NOOP("TFrm_Main", "save combination"),
-     QT_TRANSLATE_NOOP("TFrm_Main", "saves the database combination"), "document-save-as"},
-    {"acn_RemDirClearChecks", QT_TRANSLATE_NOOP("TFrm_Main", "deselect all"),
-     QT_TRANSLATE_NOOP("TFrm_Main", "clear all selections"), "edit-clear"},
-    {"acn_RemDirSubDir", QT_TRANSLATE_NOOP("TFrm_Main", "select subdirectories"),
-     QT_TRANSLATE_NOOP("TFrm_Main", "selects all subdirectories of the selected one"), "edit-select-all"},
-    {"acn_RemDirInvertSelection", QT_TRANSLATE_NOOP("TFrm_Main", "invert selection"),
-     QT_TRANSLATE_NOOP("TFrm_Main", "toggles the selection for each directory"), "object-flip-vertical"},
-    {"acn_RemDir", QT_TRANSLATE_NOOP("TFrm_Main", "remove directories"),
-     QT_TRANSLATE_NOOP("TFrm_Main", "remove selected directories from database"), "edit-delete"},
-    {"acn_Options", QT_TRANSLATE_NOOP("TFrm_Main", "&Options..."),
-     QT_TRANSLATE_NOOP("TFrm_Main", "program options and engine hosts"), "preferences-system"},
-    {"acn_Beenden", QT_TRANSLATE_NOOP("TFrm_Main", "Exit"), QT_TRANSLATE_NOOP("TFrm_Main", "exits the program"),
-     "application-exit"},
-    {"acn_About", QT_TRANSLATE_NOOP("TFrm_Main", "&About..."), "", "help-about"},
-    {"acn_Manual", QT_TRANSLATE_NOOP("TFrm_Main", "Manual"), QT_TRANSLATE_NOOP("TFrm_Main", "opens the documentation"),
-     "help-contents"},
-    {"acn_TabOeffnen", QT_TRANSLATE_NOOP("TFrm_Main", "1. open database"),
-     QT_TRANSLATE_NOOP("TFrm_Main", "1. open database"), "document-open", true, true},
-    {"acn_TabEinlesen", QT_TRANSLATE_NOOP("TFrm_Main", "2. scan pictures"),
-     QT_TRANSLATE_NOOP("TFrm_Main", "2. scan pictures"), "folder-pictures", true},
-    {"acn_TabSuchen", QT_TRANSLATE_NOOP("TFrm_Main", "3. find duplicates"),
-     QT_TRANSLATE_NOOP("TFrm_Main", "3. find duplicates"), "edit-find", true},
-    {"acn_TabExtras", QT_TRANSLATE_NOOP("TFrm_Main", "Extras"), QT_TRANSLATE_NOOP("TFrm_Main", "Extras"),
-     "applications-utilities", true},
+    {"acn_Dump", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "database overview"),
+     QT_TRANSLATE_NOOP("paravis::TFrm_Main", "displays an overview of all files in the database"), "view-list-details"},
+    {"acn_Suchen", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "search duplicates"),
+     QT_TRANSLATE_NOOP("paravis::TFrm_Main", "starts the search process for duplicates"), "edit-find"},
+    {"acn_Compress", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "Reorganization"),
+     QT_TRANSLATE_NOOP("paravis::TFrm_Main", "removes orphaned files from the database"), "view-refresh"},
+    {"acn_LinkDB", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "link database"),
+     QT_TRANSLATE_NOOP("paravis::TFrm_Main", "links an additional database"), "insert-link"},
+    {"acn_SaveGroup", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "save combination"),
+     QT_TRANSLATE_NOOP("paravis::TFrm_Main", "saves the database combination"), "document-save-as"},
+    {"acn_RemDirClearChecks", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "deselect all"),
+     QT_TRANSLATE_NOOP("paravis::TFrm_Main", "clear all selections"), "edit-clear"},
+    {"acn_RemDirSubDir", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "select subdirectories"),
+     QT_TRANSLATE_NOOP("paravis::TFrm_Main", "selects all subdirectories of the selected one"), "edit-select-all"},
+    {"acn_RemDirInvertSelection", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "invert selection"),
+     QT_TRANSLATE_NOOP("paravis::TFrm_Main", "toggles the selection for each directory"), "object-flip-vertical"},
+    {"acn_RemDir", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "remove directories"),
+     QT_TRANSLATE_NOOP("paravis::TFrm_Main", "remove selected directories from database"), "edit-delete"},
+    {"acn_Options", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "&Options..."),
+     QT_TRANSLATE_NOOP("paravis::TFrm_Main", "program options and engine hosts"), "preferences-system"},
+    {"acn_Beenden", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "Exit"),
+     QT_TRANSLATE_NOOP("paravis::TFrm_Main", "exits the program"), "application-exit"},
+    {"acn_About", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "&About..."), "", "help-about"},
+    {"acn_Manual", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "Manual"),
+     QT_TRANSLATE_NOOP("paravis::TFrm_Main", "opens the documentation"), "help-contents"},
+    {"acn_TabOeffnen", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "1. open database"),
+     QT_TRANSLATE_NOOP("paravis::TFrm_Main", "1. open database"), "document-open", true, true},
+    {"acn_TabEinlesen", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "2. scan pictures"),
+     QT_TRANSLATE_NOOP("paravis::TFrm_Main", "2. scan pictures"), "folder-pictures", true},
+    {"acn_TabSuchen", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "3. find duplicates"),
+     QT_TRANSLATE_NOOP("paravis::TFrm_Main", "3. find duplicates"), "edit-find", true},
+    {"acn_TabExtras", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "Extras"),
+     QT_TRANSLATE_NOOP("paravis::TFrm_Main", "Extras"), "applications-utilities", true},
 };
 
 // The actions of the steps, in page order (kPageOpen ... kPageExtras).
@@ -130,27 +132,28 @@ constexpr const char* kTabActions[] = {"acn_TabOeffnen", "acn_TabEinlesen", "acn
 // The captions of the fourteen scan filters, by action name.
 const char* FilterCaption(std::string_view action) {
   static const std::pair<const char*, const char*> kCaptions[] = {
-      {"acn_UseJPEG", QT_TRANSLATE_NOOP("TFrm_Main", "JPEG")},
-      {"acn_UsePNG", QT_TRANSLATE_NOOP("TFrm_Main", "PNG")},
-      {"acn_UseGIF", QT_TRANSLATE_NOOP("TFrm_Main", "GIF")},
-      {"acn_UseBMP", QT_TRANSLATE_NOOP("TFrm_Main", "BMP")},
-      {"acn_UsexMF", QT_TRANSLATE_NOOP("TFrm_Main", "xMF")},
-      {"acn_UseICO", QT_TRANSLATE_NOOP("TFrm_Main", "Icon")},
-      {"acn_UseTGA", QT_TRANSLATE_NOOP("TFrm_Main", "TGA")},
-      {"acn_UseTIFF", QT_TRANSLATE_NOOP("TFrm_Main", "TIFF")},
-      {"acn_UsePCD", QT_TRANSLATE_NOOP("TFrm_Main", "PCD")},
-      {"acn_UsePSD", QT_TRANSLATE_NOOP("TFrm_Main", "PSD")},
-      {"acn_UsePSP", QT_TRANSLATE_NOOP("TFrm_Main", "PSP")},
-      {"acn_UsePCX", QT_TRANSLATE_NOOP("TFrm_Main", "PCX")},
-      {"acn_UsePPM", QT_TRANSLATE_NOOP("TFrm_Main", "PPM")},
-      {"acn_UseJP2", QT_TRANSLATE_NOOP("TFrm_Main", "JPEG2000")},
+      {"acn_UseJPEG", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "JPEG")},
+      {"acn_UsePNG", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "PNG")},
+      {"acn_UseGIF", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "GIF")},
+      {"acn_UseBMP", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "BMP")},
+      {"acn_UsexMF", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "xMF")},
+      {"acn_UseICO", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "Icon")},
+      {"acn_UseTGA", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "TGA")},
+      {"acn_UseTIFF", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "TIFF")},
+      {"acn_UsePCD", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "PCD")},
+      {"acn_UsePSD", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "PSD")},
+      {"acn_UsePSP", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "PSP")},
+      {"acn_UsePCX", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "PCX")},
+      {"acn_UsePPM", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "PPM")},
+      {"acn_UseJP2", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "JPEG2000")},
   };
   for (const auto& [name, caption] : kCaptions)
     if (action == name) return caption;
   return "";
 }
 
-QString Tr(const char* text) { return QCoreApplication::translate("TFrm_Main", text); }
+// Texts of the tables below, translated in the window's context.
+QString Tr(const char* text) { return QCoreApplication::translate("paravis::TFrm_Main", text); }
 
 // A tool button that shows an action with its caption beside the icon.
 QToolButton* ActionButton(QAction* action, QWidget* parent = nullptr) {
@@ -264,7 +267,7 @@ TFrm_Main::TFrm_Main(QWidget* parent) : QMainWindow(parent) {
   RetranslateUi();
 
   txt_ScanDir->setText(QPath(DefaultPicturesFolder()));
-  txt_DB->setText(Tr("{none}"));
+  txt_DB->setText(tr("{none}"));
   ShowPage(kPageOpen);
   SetFormPositionSaving(this);
   resize(860, 600);
@@ -682,7 +685,7 @@ void TFrm_Main::CreateStatusBar() {
 }
 
 void TFrm_Main::RetranslateUi() {
-  setWindowTitle(QCoreApplication::translate("TFrm_Main", "Paravis"));
+  setWindowTitle(tr("Paravis"));
   for (const tActionEntry& entry : kActions) {
     QAction* action = Action(entry.name);
     action->setText(*entry.caption ? Tr(entry.caption) : QString());
@@ -692,7 +695,7 @@ void TFrm_Main::RetranslateUi() {
   for (const tScanFilter& filter : ScanFilters()) {
     QAction* action = Action(std::string(filter.action).c_str());
     action->setText(Tr(FilterCaption(filter.action)));
-    action->setToolTip(Tr("recognize %1 files").arg(action->text()));
+    action->setToolTip(tr("recognize %1 files").arg(action->text()));
   }
   const auto set = [this](const char* name, const char* text) {
     if (auto* widget = findChild<QWidget*>(name)) {
@@ -701,60 +704,60 @@ void TFrm_Main::RetranslateUi() {
       if (auto* box = qobject_cast<QGroupBox*>(widget)) box->setTitle(Tr(text));
     }
   };
-  set("lbl_TitleOeffnen", QT_TRANSLATE_NOOP("TFrm_Main", "1. open database"));
-  set("Label3", QT_TRANSLATE_NOOP("TFrm_Main",
+  set("lbl_TitleOeffnen", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "1. open database"));
+  set("Label3", QT_TRANSLATE_NOOP("paravis::TFrm_Main",
                                   "Open an existing picture database, or create a new one. A database holds one record "
                                   "with a small colour fingerprint for every picture that was scanned into it."));
-  set("lbl_DB", QT_TRANSLATE_NOOP("TFrm_Main", "Database :"));
-  set("lbl_RO", QT_TRANSLATE_NOOP("TFrm_Main", "! Database is opened in Read-Only Mode !"));
-  set("Label15", QT_TRANSLATE_NOOP("TFrm_Main",
+  set("lbl_DB", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "Database :"));
+  set("lbl_RO", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "! Database is opened in Read-Only Mode !"));
+  set("Label15", QT_TRANSLATE_NOOP("paravis::TFrm_Main",
                                    "Orphans are records whose picture file was not found when the database was opened. "
                                    "\"use orphans\" makes them visible for the search again."));
-  set("lbl_TitleEinlesen", QT_TRANSLATE_NOOP("TFrm_Main", "2. scan pictures"));
-  set("Label12", QT_TRANSLATE_NOOP("TFrm_Main",
+  set("lbl_TitleEinlesen", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "2. scan pictures"));
+  set("Label12", QT_TRANSLATE_NOOP("paravis::TFrm_Main",
                                    "Scan a folder for new or changed pictures. Unchanged pictures are skipped, so a "
                                    "second scan of the same folder is quick."));
-  set("gb_Directories", QT_TRANSLATE_NOOP("TFrm_Main", " Directories "));
-  set("rb_EinzelVerzeichnis", QT_TRANSLATE_NOOP("TFrm_Main", "only scan pictures in this directory :"));
+  set("gb_Directories", QT_TRANSLATE_NOOP("paravis::TFrm_Main", " Directories "));
+  set("rb_EinzelVerzeichnis", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "only scan pictures in this directory :"));
   set("rb_DbVerzeichnisse",
-      QT_TRANSLATE_NOOP("TFrm_Main", "scan directories already included in the database for new pictures"));
-  set("cb_SubDirs", QT_TRANSLATE_NOOP("TFrm_Main", "process subdirectories"));
-  set("gb_Types", QT_TRANSLATE_NOOP("TFrm_Main", " Picture types "));
-  set("lbl_TitleSuchen", QT_TRANSLATE_NOOP("TFrm_Main", "3. find duplicates"));
-  set("Label6", QT_TRANSLATE_NOOP("TFrm_Main", "The search for similar pictures."));
-  set("lbl_TitleExtras", QT_TRANSLATE_NOOP("TFrm_Main", "Extras"));
-  set("gb_Dump", QT_TRANSLATE_NOOP("TFrm_Main", " Database overview "));
-  set("Label11", QT_TRANSLATE_NOOP("TFrm_Main", "Shows every picture of the database in one list."));
-  set("gb_Link", QT_TRANSLATE_NOOP("TFrm_Main", " Link database "));
-  set("Label16", QT_TRANSLATE_NOOP("TFrm_Main",
+      QT_TRANSLATE_NOOP("paravis::TFrm_Main", "scan directories already included in the database for new pictures"));
+  set("cb_SubDirs", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "process subdirectories"));
+  set("gb_Types", QT_TRANSLATE_NOOP("paravis::TFrm_Main", " Picture types "));
+  set("lbl_TitleSuchen", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "3. find duplicates"));
+  set("Label6", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "The search for similar pictures."));
+  set("lbl_TitleExtras", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "Extras"));
+  set("gb_Dump", QT_TRANSLATE_NOOP("paravis::TFrm_Main", " Database overview "));
+  set("Label11", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "Shows every picture of the database in one list."));
+  set("gb_Link", QT_TRANSLATE_NOOP("paravis::TFrm_Main", " Link database "));
+  set("Label16", QT_TRANSLATE_NOOP("paravis::TFrm_Main",
                                    "Adds the pictures of a further database to the open one, so that both are searched "
                                    "together. The combination is read-only."));
-  set("gb_Combination", QT_TRANSLATE_NOOP("TFrm_Main", " Save combination "));
-  set("Label7", QT_TRANSLATE_NOOP("TFrm_Main",
+  set("gb_Combination", QT_TRANSLATE_NOOP("paravis::TFrm_Main", " Save combination "));
+  set("Label7", QT_TRANSLATE_NOOP("paravis::TFrm_Main",
                                   "Saves the list of linked databases as a combination file, which opens them all "
                                   "together next time."));
-  set("gb_Compress", QT_TRANSLATE_NOOP("TFrm_Main", " Reorganization "));
+  set("gb_Compress", QT_TRANSLATE_NOOP("paravis::TFrm_Main", " Reorganization "));
   set("Label14",
-      QT_TRANSLATE_NOOP("TFrm_Main",
+      QT_TRANSLATE_NOOP("paravis::TFrm_Main",
                         "Removes the records of pictures that no longer exist and rewrites the database file "
                         "in path order."));
-  set("gb_RemDir", QT_TRANSLATE_NOOP("TFrm_Main", " Remove directories "));
-  set("Label25", QT_TRANSLATE_NOOP("TFrm_Main",
+  set("gb_RemDir", QT_TRANSLATE_NOOP("paravis::TFrm_Main", " Remove directories "));
+  set("Label25", QT_TRANSLATE_NOOP("paravis::TFrm_Main",
                                    "Tick the directories whose records should be removed from the database. Their "
                                    "subdirectories stay unless they are ticked too."));
-  set("lbl_LockMessage", QT_TRANSLATE_NOOP("TFrm_Main", "Please enter password to restore the application:"));
-  set("btn_Unlock", QT_TRANSLATE_NOOP("TFrm_Main", "unlock"));
-  lv_DbStats->setHeaderLabels({Tr("Statistic"), Tr("Value")});
-  if (auto* m = findChild<QMenu*>("mi_File")) m->setTitle(Tr("&File"));
-  if (auto* m = findChild<QMenu*>("mi_Steps")) m->setTitle(Tr("Steps"));
-  if (auto* m = findChild<QMenu*>("mi_Options")) m->setTitle(Tr("&Options"));
-  if (auto* m = findChild<QMenu*>("mi_Help")) m->setTitle(Tr("&Help"));
-  if (auto* m = findChild<QMenu*>("mi_Types")) m->setTitle(Tr("picture types"));
+  set("lbl_LockMessage", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "Please enter password to restore the application:"));
+  set("btn_Unlock", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "unlock"));
+  lv_DbStats->setHeaderLabels({tr("Statistic"), tr("Value")});
+  if (auto* m = findChild<QMenu*>("mi_File")) m->setTitle(tr("&File"));
+  if (auto* m = findChild<QMenu*>("mi_Steps")) m->setTitle(tr("Steps"));
+  if (auto* m = findChild<QMenu*>("mi_Options")) m->setTitle(tr("&Options"));
+  if (auto* m = findChild<QMenu*>("mi_Help")) m->setTitle(tr("&Help"));
+  if (auto* m = findChild<QMenu*>("mi_Types")) m->setTitle(tr("picture types"));
   for (const char* tab : kTabActions)
     if (auto* m = findChild<QMenu*>(QString("mi_") + tab)) m->setTitle(Action(tab)->text());
-  Action("acn_ApplyESP")->setText(Tr("apply extended scan properties"));
-  if (combination_ && combination_->IsCombination()) txt_DB->setText(Tr("{Combination}"));
-  if (!Database()) txt_DB->setText(Tr("{none}"));
+  Action("acn_ApplyESP")->setText(tr("apply extended scan properties"));
+  if (combination_ && combination_->IsCombination()) txt_DB->setText(tr("{Combination}"));
+  if (!Database()) txt_DB->setText(tr("{none}"));
   FillStatistics();
 }
 
@@ -846,12 +849,12 @@ void TFrm_Main::DatenbankLaden(const std::string& path, bool read_only, bool reo
   try {
     combination->Open(path, read_only, reorganize);
   } catch (const std::exception& e) {
-    Dialogs().ShowInfo(Tr("Could not load Database! (%1)").arg(QString::fromStdString(e.what())), true);
+    Dialogs().ShowInfo(tr("Could not load Database! (%1)").arg(QString::fromStdString(e.what())), true);
     VerzeichnislistenFuellen();
     return;
   }
   combination_ = std::move(combination);
-  txt_DB->setText(combination_->IsCombination() ? Tr("{Combination}") : QPath(Database()->FileName()));
+  txt_DB->setText(combination_->IsCombination() ? tr("{Combination}") : QPath(Database()->FileName()));
   if (combination_->IsCombination()) cb_SubDirs->setChecked(true);
   VerzeichnislistenFuellen();
   if (lb_VerzInDB->count() == 0)
@@ -875,7 +878,7 @@ void TFrm_Main::acn_CloseDBExecute() {
   lv_DbStats->clear();
   lb_VerzInDB->clear();
   lv_RemDir->clear();
-  txt_DB->setText(Tr("{none}"));
+  txt_DB->setText(tr("{none}"));
   lbl_RO->hide();
   ShowPage(kPageOpen);
   UpdateActions();
@@ -884,7 +887,7 @@ void TFrm_Main::acn_CloseDBExecute() {
 void TFrm_Main::OpenDatabaseDialog(bool create_prompt) {
   std::string path;
   bool read_only = false;
-  if (!Dialogs().OpenDatabase(this, Tr("Select Paravis database :"), Tr("Paravis database (*.pvi *.PVI *.mpv *.MPV)"),
+  if (!Dialogs().OpenDatabase(this, tr("Select Paravis database :"), tr("Paravis database (*.pvi *.PVI *.mpv *.MPV)"),
                               path, read_only, create_prompt, last_folder_))
     return;
   if (std::filesystem::path(path).extension().empty()) path += ".pvi";
@@ -901,7 +904,7 @@ void TFrm_Main::acn_UnDelExecute() {
   if (!db) return;
   tBusyScope busy(busy_);
   const int32_t count = db->UnMarkLuecken();
-  Dialogs().ShowInfo(Tr("%1 orphans have been unlocked.").arg(count));
+  Dialogs().ShowInfo(tr("%1 orphans have been unlocked.").arg(count));
 }
 
 void TFrm_Main::FillStatistics() {
@@ -987,16 +990,16 @@ std::vector<std::string> TFrm_Main::ScanDirectories() const {
     return dirs;
   }
   if (!rb_EinzelVerzeichnis->isChecked())
-    throw EInfMsg(Tr("Select a directory which should be scanned first!").toStdString());
+    throw EInfMsg(tr("Select a directory which should be scanned first!").toStdString());
   const QString dir = txt_ScanDir->text().trimmed();
   // A blank field must never become "/" and scan the whole file system.
-  if (dir.isEmpty()) throw EInfMsg(Tr("Enter the directory which should be scanned first!").toStdString());
+  if (dir.isEmpty()) throw EInfMsg(tr("Enter the directory which should be scanned first!").toStdString());
   return {PathOf(dir)};
 }
 
 void TFrm_Main::acn_ScanPfadExecute() {
   std::string path;
-  if (!Dialogs().SelectDirectory(this, Tr("Select directory which should be scanned :"), path,
+  if (!Dialogs().SelectDirectory(this, tr("Select directory which should be scanned :"), path,
                                  PathOf(txt_ScanDir->text())))
     return;
   if (QString::fromStdString(path).trimmed().isEmpty()) return;
@@ -1045,7 +1048,7 @@ void TFrm_Main::acn_ApplyESPExecute() {
   tPVI* db = Database();
   if (!db) return;
   if (!Dialogs().YesNoQuestion(
-          {}, Tr("The database will be reorganized after this process!") + "\r" + Tr("Do you want to continue?"),
+          {}, tr("The database will be reorganized after this process!") + "\r" + tr("Do you want to continue?"),
           false))
     return;
   tBusyScope busy(busy_);
@@ -1061,7 +1064,7 @@ void TFrm_Main::acn_CompressExecute() {
   const std::vector<std::string> members = CombinationList();
   if (members.size() < 2) {
     if (db->ReadOnly()) {
-      Dialogs().ShowInfo(Tr("The database cannot be reorganized because its opened in read-only mode."), true);
+      Dialogs().ShowInfo(tr("The database cannot be reorganized because its opened in read-only mode."), true);
       return;
     }
     {
@@ -1089,8 +1092,8 @@ void TFrm_Main::acn_CompressExecute() {
 void TFrm_Main::acn_LinkDBExecute() {
   if (!Database()) return;
   std::string path;
-  if (!Dialogs().OpenFile(this, Tr("Select Paravis database which should be linked :"),
-                          Tr("Paravis database (*.pvi *.PVI *.mpv *.MPV)"), path, last_folder_))
+  if (!Dialogs().OpenFile(this, tr("Select Paravis database which should be linked :"),
+                          tr("Paravis database (*.pvi *.PVI *.mpv *.MPV)"), path, last_folder_))
     return;
   last_folder_ = std::filesystem::path(path).parent_path().string();
   {
@@ -1098,7 +1101,7 @@ void TFrm_Main::acn_LinkDBExecute() {
     lv_DbStats->clear();
     std::vector<std::string> paths = IsCombinationFile(path) ? ReadMPV(path) : std::vector<std::string>{path};
     combination_->DatenbankenHinzuLinken(std::move(paths), false);
-    if (combination_->IsCombination()) txt_DB->setText(Tr("{Combination}"));
+    if (combination_->IsCombination()) txt_DB->setText(tr("{Combination}"));
     VerzeichnislistenFuellen();
   }
   ShowErrorProtocol(combination_->Errors());
@@ -1107,7 +1110,7 @@ void TFrm_Main::acn_LinkDBExecute() {
 void TFrm_Main::acn_SaveGroupExecute() {
   if (!combination_ || !combination_->IsCombination()) return;
   std::string path = combination_file_;
-  if (!Dialogs().SaveFile(this, Tr("save combination"), Tr("Paravis database combination (*.mpv *.MPV)"), path,
+  if (!Dialogs().SaveFile(this, tr("save combination"), tr("Paravis database combination (*.mpv *.MPV)"), path,
                           combination_file_))
     return;
   if (std::filesystem::path(path).extension().empty()) path += ".mpv";
@@ -1123,13 +1126,13 @@ void TFrm_Main::acn_RemDirExecute() {
     QTreeWidgetItem* item = lv_RemDir->topLevelItem(i);
     if (item->checkState(0) == Qt::Checked) dirs.push_back(item->data(0, Qt::UserRole).toByteArray().toStdString());
   }
-  if (dirs.empty()) throw EInfMsg(Tr("There is no directory selected in the list above!").toStdString());
+  if (dirs.empty()) throw EInfMsg(tr("There is no directory selected in the list above!").toStdString());
   std::sort(dirs.begin(), dirs.end());
   // The question lists every path; a long list scrolls (the dialogs show
   // long texts in a scrollable area).
   const QString question =
-      Tr("Following paths will be deleted from the database: \"%1\".").arg(QPath(CommaText(dirs))) + "\n" +
-      Tr("The database will be reorganized after this process!") + "\r" + Tr("Do you want to continue?");
+      tr("Following paths will be deleted from the database: \"%1\".").arg(QPath(CommaText(dirs))) + "\n" +
+      tr("The database will be reorganized after this process!") + "\r" + tr("Do you want to continue?");
   if (!Dialogs().YesNoQuestion({}, question, false)) return;
   {
     tBusyScope busy(busy_);
@@ -1153,7 +1156,7 @@ void TFrm_Main::acn_RemDirSubDirExecute() {
   QTreeWidgetItem* current = lv_RemDir->currentItem();
   if (!current) return;
   QString base = current->text(0);
-  if (!Dialogs().InputQuery(this, {}, Tr("Select all sub paths starting with following base path:"), base)) return;
+  if (!Dialogs().InputQuery(this, {}, tr("Select all sub paths starting with following base path:"), base)) return;
   for (int i = lv_RemDir->indexOfTopLevelItem(current); i < lv_RemDir->topLevelItemCount(); ++i) {
     QTreeWidgetItem* item = lv_RemDir->topLevelItem(i);
     if (!item->text(0).startsWith(base, Qt::CaseInsensitive)) break;
@@ -1203,8 +1206,8 @@ void TFrm_Main::changeEvent(QEvent* event) {
       ~tReset() { flag = false; }
     } reset{minimising_};
     QString password;
-    Dialogs().InputQuery(this, Tr("Protection"),
-                         Tr("Please enter a password which will be required to restore the application:"), password);
+    Dialogs().InputQuery(this, tr("Protection"),
+                         tr("Please enter a password which will be required to restore the application:"), password);
     Lock(password);
   });
 }
