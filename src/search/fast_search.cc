@@ -21,6 +21,7 @@
 
 #include "search/duplicate_search.h"
 #include "search/fast_kernels.h"
+#include "search/search_priority.h"
 
 namespace paravis {
 
@@ -215,6 +216,7 @@ class tMatchFinder {
   }
 
   void Work() {
+    const tPriorityMember priority;
     for (;;) {
       size_t mine;
       {

@@ -1,0 +1,63 @@
+#pragma once
+/// The picture view of the result window: one picture over a chessboard,
+/// shown at 100 % after loading, scrolled by dragging with the mouse, zoomed
+/// or scrolled by the wheel (switchable). Pictures are decoded in a worker
+/// thread so that the window never waits for a big file; a new load or
+/// Blank() abandons the running one (its result is dropped).
+
+#include <QAbstractScrollArea>
+#include <QImage>
+#include <memory>
+#include <string>
+
+namespace paravis {
+
+class tPictureView : public QAbstractScrollArea {
+  Q_OBJECT
+
+ public:
+  explicit tPictureView(QWidget* parent = nullptr);
+  ~tPictureView() override;
+
+  /// Starts loading the file `path` (a byte-string path). `jpeg_scale` 1, 2,
+  /// 4 or 8 decodes JPEG pictures at full, half, quarter or eighth size (any
+  /// other value counts as 1). Emits Loaded when the load has ended; the
+  /// view then shows the picture at 100 %, or is blank when the file could
+  /// not be opened or decoded.
+  void Load(const std::string& path, int jpeg_scale);
+  /// Blanks the view and abandons a running load.
+  void Blank();
+  bool IsEmpty() const;
+  bool IsLoading() const;
+  /// The path of the picture shown (or being loaded); empty when blank.
+  const std::string& Path() const;
+
+  /// The zoom in percent (100 after every load).
+  double Zoom() const;
+  void SetZoom(double percent);
+  /// Whether the mouse wheel zooms (true) or scrolls (false, the default).
+  void SetWheelZooms(bool zooms);
+  bool WheelZooms() const;
+
+  /// Applies the automatic levels to the shown picture (nothing when blank).
+  void AutoLevel();
+  /// The picture shown (a null image when blank).
+  QImage Image() const;
+
+ Q_SIGNALS:
+  /// A load has ended; `ok` false when the view stayed blank.
+  void Loaded(bool ok);
+  /// Progress of a load or of the automatic levels, 0..100.
+  void Progress(int percent);
+  /// The user double-clicked the picture.
+  void DoubleClicked();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  struct tState;
+  std::unique_ptr<tState> d_;
+};
+
+}  // namespace paravis
