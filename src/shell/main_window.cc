@@ -40,6 +40,7 @@
 #include "shell/esp_dialog.h"
 #include "shell/options_window.h"
 #include "shell/scan_run.h"
+#include "shell/search_page.h"
 #include "support/einfmsg.h"
 #include "support/qt_paths.h"
 #include "support/settings.h"
@@ -251,8 +252,8 @@ TFrm_Main::TFrm_Main(QWidget* parent) : QMainWindow(parent) {
   });
 
   CreateActions();
-  CreateMenus();
   CreatePages();
+  CreateMenus();
   CreateStatusBar();
   for (const auto& [label, action] : {std::pair{"Label3", "acn_SelectDB"},
                                       {"Label15", "acn_UnDel"},
@@ -376,7 +377,16 @@ void TFrm_Main::CreateMenus() {
   for (const tScanFilter& filter : ScanFilters()) types->addAction(Action(std::string(filter.action).c_str()));
   scan->addSeparator();
   scan->addAction(Action("acn_Einlesen"));
-  step("acn_TabSuchen", {"acn_Suchen"});
+  QMenu* search = step("acn_TabSuchen", {});
+  const std::vector<QAction*> search_items = Fra_Search->MenuActions();
+  for (size_t i = 0; i < search_items.size(); ++i) {
+    // The presets, then the inbound options; "same dimensions" stays on the page.
+    if (search_items[i]->objectName() == "acn_SearchSamePicExtends") continue;
+    if (search_items[i]->objectName() == "acn_InboundRekursive") search->addSeparator();
+    search->addAction(search_items[i]);
+  }
+  search->addSeparator();
+  search->addAction(Action("acn_Suchen"));
   step("acn_TabExtras", {"acn_Dump", "", "acn_LinkDB", "acn_SaveGroup", "", "acn_Compress"});
 
   QMenu* options = bar->addMenu(QString());
@@ -569,7 +579,16 @@ QWidget* TFrm_Main::CreateSearchPage() {
   auto* layout = new QVBoxLayout(page);
   layout->addWidget(StepTitle(page, "lbl_TitleSuchen"));
   layout->addWidget(Explanation(page, "Label6"));
+  Fra_Search = new TFra_Search(page);
+  layout->addWidget(Fra_Search);
   layout->addStretch(1);
+  auto* run = new QHBoxLayout;
+  QToolButton* search = ActionButton(Action("acn_Suchen"), page);
+  search->setIconSize(QSize(32, 32));
+  run->addWidget(search);
+  run->addStretch(1);
+  run->addWidget(ActionButton(Action("acn_WantBreak"), page));
+  layout->addLayout(run);
   return page;
 }
 
@@ -724,7 +743,10 @@ void TFrm_Main::RetranslateUi() {
   set("cb_SubDirs", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "process subdirectories"));
   set("gb_Types", QT_TRANSLATE_NOOP("paravis::TFrm_Main", " Picture types "));
   set("lbl_TitleSuchen", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "3. find duplicates"));
-  set("Label6", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "The search for similar pictures."));
+  set("Label6", QT_TRANSLATE_NOOP("paravis::TFrm_Main",
+                                  "Set the tolerances and search the database for similar pictures. The "
+                                  "result window shows them in groups: look at them, mark the inferior copies "
+                                  "and delete them."));
   set("lbl_TitleExtras", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "Extras"));
   set("gb_Dump", QT_TRANSLATE_NOOP("paravis::TFrm_Main", " Database overview "));
   set("Label11", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "Shows every picture of the database in one list."));
@@ -793,9 +815,10 @@ void TFrm_Main::UpdateActions() {
   Action("acn_Options")->setEnabled(!busy);
   Action("acn_WantBreak")->setEnabled(busy);
   Action("acn_SaveGroup")->setEnabled(idle_open && combination_->IsCombination());
-  // The overview and the search come with the result window.
+  // The overview comes with the result window.
   Action("acn_Dump")->setEnabled(false);
-  Action("acn_Suchen")->setEnabled(false);
+  Action("acn_Suchen")->setEnabled(idle_open);
+  Fra_Search->UpdateActions(busy);
   Action("acn_TabEinlesen")->setEnabled(open);
   Action("acn_TabSuchen")->setEnabled(open && !db->GetIsEmpty());
   Action("acn_TabExtras")->setEnabled(open && !db->GetIsEmpty());
@@ -927,6 +950,7 @@ void TFrm_Main::cb_SubDirsClick() {
 void TFrm_Main::VerzeichnislistenFuellen() {
   lb_VerzInDB->clear();
   lv_RemDir->clear();
+  Fra_Search->SetDirectories({});
   tPVI* db = Database();
   if (!db) {
     RequestActionUpdate();
@@ -935,6 +959,7 @@ void TFrm_Main::VerzeichnislistenFuellen() {
   cb_SubDirsClick();
   std::vector<std::string> dirs;
   db->ExtractPathsFromPicDb(dirs, false);
+  Fra_Search->SetDirectories(dirs);
   QList<QTreeWidgetItem*> rows;
   rows.reserve(qsizetype(dirs.size()));
   for (const std::string& dir : dirs) {

@@ -39,6 +39,7 @@ namespace paravis {
 
 class tPVI;
 class tProgressKELM;
+class TFra_Search;
 
 class TFrm_Main : public QMainWindow {
   Q_OBJECT
@@ -80,6 +81,8 @@ class TFrm_Main : public QMainWindow {
   /// The action of the design name ("acn_SelectDB"), or null.
   QAction* Action(const char* name) const;
   int CurrentPage() const;
+  /// The controls of the step "find duplicates".
+  TFra_Search* SearchPage() const { return Fra_Search; }
 
   /// The progress event of every database the window opens: kind text in
   /// status panel 0, the 64-bit bar over panel 1, pending events processed
@@ -187,6 +190,9 @@ class TFrm_Main : public QMainWindow {
   QLineEdit* txt_ScanDir = nullptr;
   QCheckBox* cb_SubDirs = nullptr;
   QListWidget* lb_VerzInDB = nullptr;
+
+  // Page 3.
+  TFra_Search* Fra_Search = nullptr;
 
   // Extras.
   QScrollArea* ScrollBox_Extras = nullptr;

@@ -1,5 +1,5 @@
 // The shots of the main window: the steps "open database", "scan pictures"
-// and "Extras" with a small database of the fixture pictures.
+// "find duplicates" and "Extras" with a small database of the fixture pictures.
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
@@ -61,6 +61,7 @@ void AddMainWindowShots(tShotList& shots) {
       {"main-empty", "Paravis", [] { return std::make_unique<TFrm_Main>(); }},
       {"main-open", "Paravis", [] { return MainWindowAt(TFrm_Main::kPageOpen); }},
       {"main-scan", "Paravis", [] { return MainWindowAt(TFrm_Main::kPageScan); }},
+      {"main-search", "Paravis", [] { return MainWindowAt(TFrm_Main::kPageSearch); }},
       {"main-extras", "Paravis", [] { return MainWindowAt(TFrm_Main::kPageExtras); }},
   };
   shots.insert(shots.end(), std::begin(table), std::end(table));

@@ -1,0 +1,435 @@
+#include "shell/search_page.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSlider>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "database/pvi.h"
+#include "support/qt_paths.h"
+#include "widgets/gradient_strip.h"
+#include "widgets/slot_guard.h"
+
+namespace paravis {
+namespace {
+
+QString Tr(const char* text) { return QCoreApplication::translate("paravis::TFra_Search", text); }
+
+// The texts of the presets and options, marked for the translation tools.
+[[maybe_unused]] constexpr const char* kPresetTexts[] = {
+    QT_TRANSLATE_NOOP("paravis::TFra_Search", "no tolerance"),
+    QT_TRANSLATE_NOOP("paravis::TFra_Search", "small tolerance"),
+    QT_TRANSLATE_NOOP("paravis::TFra_Search", "normal tolerance"),
+    QT_TRANSLATE_NOOP("paravis::TFra_Search", "higher tolerance"),
+    QT_TRANSLATE_NOOP("paravis::TFra_Search", "generally high tolerance"),
+    QT_TRANSLATE_NOOP("paravis::TFra_Search", "high disturbance tolerance"),
+    QT_TRANSLATE_NOOP("paravis::TFra_Search", "extremely high color tolerance"),
+    QT_TRANSLATE_NOOP("paravis::TFra_Search", "extremely high disturbance tolerance"),
+    QT_TRANSLATE_NOOP("paravis::TFra_Search", "user defined"),
+};
+
+QString PresetActionName(int tag) {
+  return tag == kPresetUserDefined ? QStringLiteral("acn_TolUD") : QStringLiteral("acn_Tol%1").arg(tag);
+}
+
+QSlider* TrackBar(QWidget* parent, const char* name, Qt::Orientation orientation, int minimum, int maximum, int line,
+                  int page) {
+  auto* slider = new QSlider(orientation, parent);
+  slider->setObjectName(name);
+  slider->setRange(minimum, maximum);
+  slider->setSingleStep(line);
+  slider->setPageStep(page);
+  return slider;
+}
+
+QLabel* ValueLabel(QWidget* parent, const char* name) {
+  auto* label = new QLabel(parent);
+  label->setObjectName(name);
+  label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  // Room for "100.0 %" so that the sliders do not jump while they move.
+  label->setMinimumWidth(label->fontMetrics().horizontalAdvance(QStringLiteral("100.0 %  ")));
+  return label;
+}
+
+QCheckBox* ActionCheck(QAction* action, QWidget* parent) {
+  auto* box = new QCheckBox(parent);
+  box->setObjectName("cb_" + action->objectName().mid(4));
+  const auto follow = [box, action] {
+    box->setText(action->text());
+    box->setToolTip(action->toolTip());
+    box->setEnabled(action->isEnabled());
+    box->setChecked(action->isChecked());
+  };
+  follow();
+  QObject::connect(box, &QCheckBox::clicked, action, [action](bool checked) {
+    if (action->isChecked() != checked) action->trigger();
+  });
+  QObject::connect(action, &QAction::changed, box, follow);
+  return box;
+}
+
+}  // namespace
+
+TFra_Search::TFra_Search(QWidget* parent) : QWidget(parent) {
+  setObjectName("Fra_Search");
+
+  // The presets: radio entries of the drop-down beside the heading and of
+  // the main menu.
+  presets_ = new QActionGroup(this);
+  presets_->setExclusive(true);
+  for (int i = 0; i < kTolerancePresetCount; ++i) {
+    const tTolerancePreset& preset = TolerancePresets()[i];
+    auto* action = new QAction(this);
+    action->setObjectName(PresetActionName(preset.tag));
+    action->setCheckable(true);
+    action->setData(preset.tag);
+    presets_->addAction(action);
+    connect(action, &QAction::triggered, this,
+            [this, tag = preset.tag] { Guarded("TFra_Search::vordef_Click", [&] { vordef_Click(tag); }); });
+  }
+  for (const char* name : {"acn_InboundRekursive", "acn_ExclusiveSearch", "acn_SearchSamePicExtends"}) {
+    auto* action = new QAction(this);
+    action->setObjectName(name);
+    action->setCheckable(true);
+  }
+  connect(Action("acn_InboundRekursive"), &QAction::triggered, this,
+          [this] { Guarded("TFra_Search::acn_InboundRekursiveExecute", [&] { acn_InboundRekursiveExecute(); }); });
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+
+  // Tolerances.
+  auto* tolerance = new QGroupBox(this);
+  tolerance->setObjectName("gb_Tolerance");
+  auto* grid = new QGridLayout(tolerance);
+  lbl_Tol = new QLabel(tolerance);
+  lbl_Tol->setObjectName("lbl_Tol");
+  QFont bold = lbl_Tol->font();
+  bold.setBold(true);
+  lbl_Tol->setFont(bold);
+  eb_Tol = new QToolButton(tolerance);
+  eb_Tol->setObjectName("eb_Tol");
+  eb_Tol->setPopupMode(QToolButton::InstantPopup);
+  eb_Tol->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  auto* menu = new QMenu(eb_Tol);
+  menu->setObjectName("ep_Tol");
+  menu->addActions(presets_->actions());
+  eb_Tol->setMenu(menu);
+  auto* heading = new QHBoxLayout;
+  heading->addWidget(lbl_Tol);
+  heading->addWidget(eb_Tol);
+  heading->addStretch(1);
+  grid->addLayout(heading, 0, 0, 1, 3);
+
+  lbl_ToleranzName = new QLabel(tolerance);
+  lbl_ToleranzName->setObjectName("lbl_ToleranzName");
+  lbl_ToleranzName->setAlignment(Qt::AlignCenter);
+  QFont italic = lbl_ToleranzName->font();
+  italic.setItalic(true);
+  lbl_ToleranzName->setFont(italic);
+  grid->addWidget(lbl_ToleranzName, 1, 1);
+
+  const auto caption = [&](const char* name, int row) {
+    auto* label = new QLabel(tolerance);
+    label->setObjectName(name);
+    grid->addWidget(label, row, 0);
+  };
+  caption("lbl_FarbeCaption", 2);
+  tb_Farbe = TrackBar(tolerance, "tb_Farbe", Qt::Horizontal, 0, kColorToleranceMax, 1, 16);
+  grid->addWidget(tb_Farbe, 2, 1);
+  lbl_Farbe = ValueLabel(tolerance, "lbl_Farbe");
+  grid->addWidget(lbl_Farbe, 2, 2);
+  caption("lbl_FehlerCaption", 3);
+  tb_Fehler = TrackBar(tolerance, "tb_Fehler", Qt::Horizontal, 0, kDisturbanceToleranceMax, 1, 12);
+  grid->addWidget(tb_Fehler, 3, 1);
+  lbl_Fehler = ValueLabel(tolerance, "lbl_Fehler");
+  grid->addWidget(lbl_Fehler, 3, 2);
+
+  // The intensity scales both tolerances; top is +100.
+  auto* intensity = new QVBoxLayout;
+  auto* intensity_caption = new QLabel(tolerance);
+  intensity_caption->setObjectName("lbl_IntensivCaption");
+  intensity_caption->setAlignment(Qt::AlignHCenter);
+  intensity->addWidget(intensity_caption);
+  tb_Intensiv = TrackBar(tolerance, "tb_Intensiv", Qt::Vertical, kIntensityMin, kIntensityMax, 1, 5);
+  tb_Intensiv->setMinimumHeight(70);
+  intensity->addWidget(tb_Intensiv, 1, Qt::AlignHCenter);
+  lbl_Intensiv = ValueLabel(tolerance, "lbl_Intensiv");
+  lbl_Intensiv->setAlignment(Qt::AlignHCenter);
+  intensity->addWidget(lbl_Intensiv);
+  grid->addLayout(intensity, 1, 3, 5, 1);
+
+  // The trash threshold with the colour scale of a difference above it.
+  trash_scale_ = new tTrashScale(tolerance);
+  trash_scale_->setObjectName("bev_DummyTrashLength");
+  trash_scale_->setFixedHeight(6);
+  grid->addWidget(trash_scale_, 4, 1);
+  caption("lbl_TrashCaption", 5);
+  tb_Trash = TrackBar(tolerance, "tb_Trash", Qt::Horizontal, kTrashMin, kTrashMax, 50, 1000);
+  grid->addWidget(tb_Trash, 5, 1);
+  lbl_TrashValue = ValueLabel(tolerance, "lbl_TrashValue");
+  grid->addWidget(lbl_TrashValue, 5, 2);
+  grid->setColumnStretch(1, 1);
+  layout->addWidget(tolerance);
+
+  connect(tb_Farbe, &QSlider::valueChanged, this,
+          [this] { Guarded("TFra_Search::tb_Change1", [&] { tb_Change1(tb_Farbe); }); });
+  connect(tb_Fehler, &QSlider::valueChanged, this,
+          [this] { Guarded("TFra_Search::tb_Change1", [&] { tb_Change1(tb_Fehler); }); });
+  connect(tb_Intensiv, &QSlider::valueChanged, this,
+          [this] { Guarded("TFra_Search::tb_Intensiv2Change", [&] { tb_Intensiv2Change(); }); });
+  connect(tb_Trash, &QSlider::valueChanged, this,
+          [this] { Guarded("TFra_Search::tb_TrashChange", [&] { tb_TrashChange(); }); });
+
+  // Inbound directories.
+  auto* inbound = new QGroupBox(this);
+  inbound->setObjectName("gb_Inbound");
+  auto* column = new QVBoxLayout(inbound);
+  cb_Inbound = new QCheckBox(inbound);
+  cb_Inbound->setObjectName("cb_Inbound");
+  connect(cb_Inbound, &QCheckBox::clicked, this,
+          [this] { Guarded("TFra_Search::cb_InboundClick", [&] { cb_InboundClick(); }); });
+  column->addWidget(cb_Inbound);
+  lb_Inbound = new QComboBox(inbound);
+  lb_Inbound->setObjectName("lb_Inbound");
+  lb_Inbound->setMaxVisibleItems(30);
+  lb_Inbound->setInsertPolicy(QComboBox::NoInsert);
+  lb_Inbound->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  lb_Inbound->setMinimumContentsLength(30);
+  lb_Inbound->addItem(QString());
+  connect(lb_Inbound, &QComboBox::currentIndexChanged, this,
+          [this] { Guarded("TFra_Search::lb_InboundChange", [&] { lb_InboundChange(); }); });
+  column->addWidget(lb_Inbound);
+  auto* options = new QHBoxLayout;
+  options->addWidget(ActionCheck(Action("acn_InboundRekursive"), inbound));
+  options->addWidget(ActionCheck(Action("acn_ExclusiveSearch"), inbound));
+  options->addStretch(1);
+  column->addLayout(options);
+  layout->addWidget(inbound);
+
+  layout->addWidget(ActionCheck(Action("acn_SearchSamePicExtends"), this));
+  cb_CRC = new QCheckBox(this);
+  cb_CRC->setObjectName("cb_CRC");
+  connect(cb_CRC, &QCheckBox::clicked, this, [this] { Guarded("TFra_Search::cb_CRCClick", [&] { cb_CRCClick(); }); });
+  layout->addWidget(cb_CRC);
+
+  RetranslateUi();
+  // The start: "small tolerance", trash threshold 75000.
+  ShowTolerance();
+  lb_InboundChange();
+}
+
+QAction* TFra_Search::Action(const char* name) const { return findChild<QAction*>(QString::fromLatin1(name)); }
+
+std::vector<QAction*> TFra_Search::MenuActions() const {
+  std::vector<QAction*> actions;
+  for (QAction* action : presets_->actions()) actions.push_back(action);
+  for (const char* name : {"acn_InboundRekursive", "acn_ExclusiveSearch", "acn_SearchSamePicExtends"})
+    actions.push_back(Action(name));
+  return actions;
+}
+
+bool TFra_Search::CrcMode() const { return cb_CRC->isChecked(); }
+
+tSearchParams TFra_Search::Params(tPVI& db) const {
+  tSearchParams params;
+  params.color_tolerance = tolerance_.Color();
+  params.disturbance_tolerance = tolerance_.Disturbance();
+  params.trash_threshold = tolerance_.Trash();
+  params.same_dimensions = Action("acn_SearchSamePicExtends")->isChecked();
+  params.exclusive = Action("acn_ExclusiveSearch")->isChecked();
+  const QString text = cb_Inbound->isChecked() ? lb_Inbound->currentText() : QString();
+  if (!text.isEmpty())
+    params.inbound = InboundDirectories(db, PathOf(text), Action("acn_InboundRekursive")->isChecked());
+  return params;
+}
+
+void TFra_Search::SetDirectories(const std::vector<std::string>& directories) {
+  const QString current = lb_Inbound->currentText();
+  QStringList items;
+  items.reserve(qsizetype(directories.size()));
+  for (const std::string& dir : directories) items.push_back(QPath(dir));
+  items.sort(Qt::CaseInsensitive);
+  {
+    const QSignalBlocker quiet(lb_Inbound);
+    lb_Inbound->clear();
+    lb_Inbound->addItem(QString());
+    lb_Inbound->addItems(items);
+    const int again = lb_Inbound->findText(current);
+    if (lb_Inbound->isEditable())
+      lb_Inbound->setEditText(current);
+    else
+      lb_Inbound->setCurrentIndex(std::max(again, 0));
+  }
+  lb_InboundChange();
+}
+
+void TFra_Search::UpdateActions(bool busy) {
+  (void)busy;
+  checkInboundMode();
+  acn_SearchSamePicExtendsUpdate();
+}
+
+// ---- tolerances ----
+
+void TFra_Search::ShowTolerance() {
+  const QSignalBlocker quiet1(tb_Farbe), quiet2(tb_Fehler), quiet3(tb_Intensiv), quiet4(tb_Trash);
+  tb_Farbe->setValue(tolerance_.Color());
+  tb_Fehler->setValue(tolerance_.Disturbance());
+  tb_Intensiv->setValue(tolerance_.Intensity());
+  tb_Trash->setValue(tolerance_.Trash());
+  lbl_Farbe->setText(QString::fromStdString(tolerance_.ColorLabel()));
+  lbl_Fehler->setText(QString::fromStdString(tolerance_.DisturbanceLabel()));
+  lbl_Intensiv->setText(QString::fromStdString(tolerance_.IntensityLabel()));
+  lbl_TrashValue->setText(QString::fromStdString(tolerance_.TrashLabel()));
+  for (QAction* action : presets_->actions()) action->setChecked(action->data().toInt() == tolerance_.CheckedPreset());
+  const tTolerancePreset* preset = FindPreset(tolerance_.CheckedPreset());
+  lbl_ToleranzName->setText(QLatin1Char(' ') + Tr(preset ? preset->caption : "user defined") + QLatin1Char(' '));
+  eb_Tol->setText(lbl_ToleranzName->text().trimmed());
+}
+
+void TFra_Search::vordef_Click(int tag) {
+  tolerance_.ApplyPreset(tag);
+  ShowTolerance();
+  if (eb_Tol->menu()) eb_Tol->menu()->hide();
+}
+
+void TFra_Search::tb_Change1(QSlider* slider) {
+  if (slider == tb_Farbe)
+    tolerance_.SetColor(slider->value());
+  else
+    tolerance_.SetDisturbance(slider->value());
+  ShowTolerance();
+}
+
+void TFra_Search::tb_Intensiv2Change() {
+  tolerance_.SetIntensity(tb_Intensiv->value());
+  ShowTolerance();
+}
+
+void TFra_Search::tb_TrashChange() {
+  tolerance_.SetTrash(tb_Trash->value());
+  ShowTolerance();
+}
+
+// ---- inbound directories ----
+
+void TFra_Search::lb_InboundChange() {
+  cb_Inbound->setChecked(lb_Inbound->currentIndex() > 0 || lb_Inbound->isEditable());
+  checkInboundMode();
+  acn_SearchSamePicExtendsUpdate();
+}
+
+void TFra_Search::cb_InboundClick() {
+  if (cb_Inbound->isChecked()) {
+    if (lb_Inbound->currentIndex() <= 0 && lb_Inbound->count() > 1 && !lb_Inbound->isEditable())
+      lb_Inbound->setCurrentIndex(1);
+  } else {
+    const QSignalBlocker quiet(lb_Inbound);
+    lb_Inbound->setEditable(false);
+    lb_Inbound->setCurrentIndex(0);
+    Action("acn_InboundRekursive")->setChecked(false);
+    Action("acn_ExclusiveSearch")->setChecked(false);
+  }
+  lb_InboundChange();
+}
+
+void TFra_Search::acn_InboundRekursiveExecute() {
+  const bool typed = Action("acn_InboundRekursive")->isChecked();
+  const QString text = lb_Inbound->currentText();
+  {
+    const QSignalBlocker quiet(lb_Inbound);
+    lb_Inbound->setEditable(typed);
+    if (typed) {
+      lb_Inbound->lineEdit()->setObjectName("txt_Inbound");
+      lb_Inbound->setEditText(text);
+    } else {
+      lb_Inbound->setCurrentIndex(std::max(lb_Inbound->findText(text), 0));
+    }
+  }
+  lb_InboundChange();
+}
+
+void TFra_Search::checkInboundMode() {
+  const bool on = cb_Inbound->isChecked() && cb_Inbound->isEnabled();
+  Action("acn_InboundRekursive")->setEnabled(on);
+  Action("acn_ExclusiveSearch")->setEnabled(on);
+}
+
+void TFra_Search::acn_SearchSamePicExtendsUpdate() {
+  QAction* same = Action("acn_SearchSamePicExtends");
+  const bool usable = !cb_CRC->isChecked() && !cb_Inbound->isChecked();
+  same->setEnabled(usable);
+  if (!usable) same->setChecked(false);
+}
+
+// ---- exact-copy mode ----
+
+void TFra_Search::cb_CRCClick() {
+  const bool on = !cb_CRC->isChecked();
+  for (QWidget* control : std::initializer_list<QWidget*>{tb_Farbe, tb_Fehler, tb_Intensiv, tb_Trash, eb_Tol, lbl_Tol,
+                                                          cb_Inbound, lb_Inbound})
+    control->setEnabled(on);
+  lbl_ToleranzName->setVisible(on);
+  checkInboundMode();
+  acn_SearchSamePicExtendsUpdate();
+}
+
+// ---- texts ----
+
+void TFra_Search::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LanguageChange) RetranslateUi();
+  QWidget::changeEvent(event);
+}
+
+void TFra_Search::RetranslateUi() {
+  for (QAction* action : presets_->actions()) {
+    const tTolerancePreset* preset = FindPreset(action->data().toInt());
+    action->setText(Tr(preset->caption));
+    action->setToolTip(preset->tag == kPresetUserDefined
+                           ? Tr(QT_TRANSLATE_NOOP("paravis::TFra_Search", "user defined tolerance setting"))
+                           : Tr(QT_TRANSLATE_NOOP("paravis::TFra_Search", "applies the tolerance setting")));
+  }
+  const auto set_action = [this](const char* name, const char* caption, const char* hint) {
+    Action(name)->setText(Tr(caption));
+    Action(name)->setToolTip(Tr(hint));
+  };
+  set_action("acn_InboundRekursive", QT_TRANSLATE_NOOP("paravis::TFra_Search", "include subdirectories"),
+             QT_TRANSLATE_NOOP("paravis::TFra_Search", "also include subdirectories in search"));
+  set_action(
+      "acn_ExclusiveSearch", QT_TRANSLATE_NOOP("paravis::TFra_Search", "exclusive search"),
+      QT_TRANSLATE_NOOP("paravis::TFra_Search", "don't compare pictures in \"inbound\"-folder(s) with each other"));
+  set_action("acn_SearchSamePicExtends",
+             QT_TRANSLATE_NOOP("paravis::TFra_Search", "only compare pictures which have the same dimensions"),
+             QT_TRANSLATE_NOOP("paravis::TFra_Search", "only compare pictures which have the same dimensions"));
+  lbl_Tol->setText(Tr(QT_TRANSLATE_NOOP("paravis::TFra_Search", "Tolerance")));
+  const auto set = [this](const char* name, const char* text) {
+    if (auto* label = findChild<QLabel*>(QString::fromLatin1(name))) label->setText(Tr(text));
+  };
+  set("lbl_FarbeCaption", QT_TRANSLATE_NOOP("paravis::TFra_Search", "Color tolerance :"));
+  set("lbl_FehlerCaption", QT_TRANSLATE_NOOP("paravis::TFra_Search", "Disturbance tolerance :"));
+  set("lbl_TrashCaption", QT_TRANSLATE_NOOP("paravis::TFra_Search", "Trash threshold :"));
+  set("lbl_IntensivCaption", QT_TRANSLATE_NOOP("paravis::TFra_Search", "Intensity"));
+  tb_Intensiv->setToolTip(
+      Tr(QT_TRANSLATE_NOOP("paravis::TFra_Search", "scales colour and disturbance tolerance together")));
+  tb_Trash->setToolTip(
+      Tr(QT_TRANSLATE_NOOP("paravis::TFra_Search", "the largest summed difference two similar pictures may have")));
+  findChild<QGroupBox*>("gb_Inbound")->setTitle(Tr(QT_TRANSLATE_NOOP("paravis::TFra_Search", "Inbound directory")));
+  cb_Inbound->setText(Tr(QT_TRANSLATE_NOOP(
+      "paravis::TFra_Search", "only compare following \"inbound directory\" with the complete database :")));
+  cb_CRC->setText(Tr(QT_TRANSLATE_NOOP("paravis::TFra_Search", "direct file compare (CRC compare)")));
+  ShowTolerance();
+}
+
+}  // namespace paravis

@@ -1,0 +1,97 @@
+#pragma once
+/// The controls of the step "find duplicates": the tolerances (colour,
+/// disturbance, intensity, trash threshold, the presets), the inbound
+/// directories, "same dimensions only" and the exact-copy mode. The frame
+/// holds the state of the controls and turns it into the parameters of a
+/// search; the main window runs the search.
+
+#include <QWidget>
+#include <string>
+#include <vector>
+
+#include "search/duplicate_search.h"
+#include "search/tolerance.h"
+
+class QAction;
+class QActionGroup;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QSlider;
+class QToolButton;
+
+namespace paravis {
+
+class tPVI;
+class tTrashScale;
+
+class TFra_Search : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TFra_Search(QWidget* parent = nullptr);
+
+  /// The state of the tolerance controls.
+  const tToleranceControls& Tolerance() const { return tolerance_; }
+  /// Whether "direct file compare (CRC compare)" is ticked.
+  bool CrcMode() const;
+  /// The parameters of a duplicate search with the controls as they stand;
+  /// resolves the inbound text against `db` (throws EInfMsg "there are no
+  /// pathnames in the database which contain "%s"" when a typed text matches
+  /// no directory).
+  tSearchParams Params(tPVI& db) const;
+
+  /// The directories of the open database for the inbound box (empty: no
+  /// database); the box keeps one empty entry first for "no inbound
+  /// directory".
+  void SetDirectories(const std::vector<std::string>& directories);
+  /// Re-evaluates the enabled state of the controls.
+  void UpdateActions(bool busy);
+
+  /// The action of the design name ("acn_Tol2"), or null.
+  QAction* Action(const char* name) const;
+  /// The nine preset actions in menu order, then the three search options.
+  std::vector<QAction*> MenuActions() const;
+
+  // The handlers of the controls (also driven by the tests).
+  void vordef_Click(int tag);
+  void tb_Change1(QSlider* slider);
+  void tb_Intensiv2Change();
+  void tb_TrashChange();
+  void lb_InboundChange();
+  void cb_InboundClick();
+  void acn_InboundRekursiveExecute();
+  void cb_CRCClick();
+
+  void RetranslateUi();
+
+ protected:
+  void changeEvent(QEvent* event) override;
+
+ private:
+  /// Shows the state of `tolerance_` in the sliders and labels.
+  void ShowTolerance();
+  void checkInboundMode();
+  void acn_SearchSamePicExtendsUpdate();
+
+  tToleranceControls tolerance_;
+  QActionGroup* presets_ = nullptr;
+
+  QLabel* lbl_Tol = nullptr;
+  QToolButton* eb_Tol = nullptr;
+  QLabel* lbl_ToleranzName = nullptr;
+  QSlider* tb_Farbe = nullptr;
+  QSlider* tb_Fehler = nullptr;
+  QSlider* tb_Intensiv = nullptr;
+  QSlider* tb_Trash = nullptr;
+  QLabel* lbl_Farbe = nullptr;
+  QLabel* lbl_Fehler = nullptr;
+  QLabel* lbl_Intensiv = nullptr;
+  QLabel* lbl_TrashValue = nullptr;
+  tTrashScale* trash_scale_ = nullptr;
+  QCheckBox* cb_Inbound = nullptr;
+  QComboBox* lb_Inbound = nullptr;
+  QCheckBox* cb_CRC = nullptr;
+};
+
+}  // namespace paravis
