@@ -72,6 +72,8 @@ void LoadTask(QPromise<QImage>& promise, const std::string& path, int scale) {
     };
     std::unique_ptr<tPicture> pic = LoadGenericGraphic(file, true, scale, progress);
     if (pic && !pic->bitmap.empty() && !promise.isCanceled()) {
+      // Decoders stop reporting short of the end.
+      promise.setProgressValue(100);
       promise.addResult(ToImage(*pic));
       return;
     }

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "imaging/codecs/jpeg_encoder.h"
+#include "imaging/graphic_detect.h"
 #include "testsupport/program_runner.h"
 #include "widgets/testing/rig.h"
 
@@ -95,6 +96,29 @@ TEST_F(PictureView, LoadsAtTheJpegScaleAndBlanksOnFailure) {
     EXPECT_EQ(view_.horizontalScrollBar()->value(), 0);
     EXPECT_EQ(view_.verticalScrollBar()->value(), 0);
   }
+}
+
+TEST_F(PictureView, PicturesAboveThePixelLimitStayBlank) {
+  const uint64_t limit = PixelLimit();
+  SetPixelLimit(100 * 100);
+  EXPECT_EQ(LoadAndWait(kJpeg, 1), QList<bool>{false});
+  EXPECT_TRUE(view_.IsEmpty());
+  SetPixelLimit(limit);
+  EXPECT_EQ(LoadAndWait(kJpeg, 1), QList<bool>{true});
+}
+
+TEST_F(PictureView, LoadProgressReachesTheWindow) {
+  QSignalSpy progress(&view_, &tPictureView::Progress);
+  ASSERT_EQ(LoadAndWait(BigJpeg(), 1), QList<bool>{true});
+  ASSERT_FALSE(progress.isEmpty());
+  int last = -1;
+  for (const auto& args : progress) {
+    const int p = args.at(0).toInt();
+    EXPECT_GE(p, last);
+    EXPECT_LE(p, 100);
+    last = p;
+  }
+  EXPECT_EQ(last, 100);
 }
 
 TEST_F(PictureView, OnlyTheLatestLoadIsShown) {
