@@ -107,6 +107,17 @@ TEST_F(FileOperationsDialog, CancelStopsBeforeTheNextFile) {
   fs::create_directory(To());
   EXPECT_TRUE(ops.Run(tFileOperationMode::Copy, files_, To(), false, "Copying Files (0,01 MB) ...", errors_));
   EXPECT_EQ(ops.Done(), 3);
+
+  // The window destroyed during the first file: as a cancel.
+  inner_.calls.clear();
+  auto* window = new QWidget;
+  window->show();
+  inner_.during = [&](const std::string&) { delete window; };
+  fs::remove_all(To());
+  fs::create_directory(To());
+  tFileOperationsWithProgress closing(inner_, window);
+  EXPECT_FALSE(closing.Run(tFileOperationMode::Copy, files_, To(), false, "Copying Files (0,01 MB) ...", errors_));
+  EXPECT_EQ(inner_.calls.size(), 1u);
 }
 
 TEST_F(FileOperationsDialog, ErrorsPassThroughUnchanged) {
