@@ -135,7 +135,9 @@ void tPictureView::Load(const std::string& path, int jpeg_scale) {
   auto* watcher = new QFutureWatcher<QImage>(this);
   d_->watcher = watcher;
   connect(watcher, &QFutureWatcher<QImage>::progressValueChanged, this, [this, generation](int percent) {
-    if (generation == d_->generation) Q_EMIT Progress(percent);
+    Guarded("tPictureView::Progress", [&] {
+      if (generation == d_->generation) Q_EMIT Progress(percent);
+    });
   });
   connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, generation] {
     Guarded("tPictureView::Load", [&] {
@@ -182,6 +184,7 @@ bool tPictureView::WheelZooms() const { return d_->wheel_zooms; }
 void tPictureView::AutoLevel() {
   if (d_->image.isNull()) return;
   const uint64_t generation = d_->generation;
+  const qint64 shown = d_->image.cacheKey();
   const QImage& src = d_->image;
   const bool alpha = src.hasAlphaChannel();
   const uint32_t w = uint32_t(src.width()), h = uint32_t(src.height());
@@ -201,8 +204,9 @@ void tPictureView::AutoLevel() {
     }
   }
   DoAutoLeveling(bitmap, [this](tProgressStage, int percent, std::string_view) { Q_EMIT Progress(percent); });
-  // A receiver of the progress may have loaded or blanked meanwhile.
-  if (generation != d_->generation || d_->image.isNull()) return;
+  // A receiver of the progress may have processed events meanwhile: a load
+  // may have started or ended, or the view been blanked.
+  if (generation != d_->generation || d_->image.cacheKey() != shown) return;
   for (uint32_t y = 0; y < h; ++y) {
     const uint8_t* row = bitmap.Row(y);
     if (alpha) {

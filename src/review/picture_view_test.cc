@@ -13,6 +13,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "imaging/codecs/jpeg_encoder.h"
 #include "imaging/graphic_detect.h"
@@ -186,6 +187,16 @@ TEST_F(PictureView, AutoLevelStretchesALowContrastPicture) {
   EXPECT_EQ(qBlue(levelled.pixel(5, 5)), 0);
   // The view paints the levelled picture.
   EXPECT_EQ(Shot().pixel(5, 5), levelled.pixel(5, 5));
+
+  // A load that ends while the levels are computed wins.
+  view_.Load(kPng, 1);
+  bool waited = false;
+  QObject::connect(&view_, &tPictureView::Progress, [&](int) {
+    if (!std::exchange(waited, true)) WaitUntil([this] { return !view_.IsLoading(); });
+  });
+  view_.AutoLevel();
+  EXPECT_TRUE(waited);
+  EXPECT_EQ(view_.Image().size(), QSize(160, 120));
 }
 
 TEST_F(PictureView, WheelScrollsOrZoomsAroundTheCursor) {
