@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFontMetrics>
 #include <QPointer>
 #include <QProgressDialog>
 
@@ -45,8 +46,9 @@ bool tFileOperationsWithProgress::Run(tFileOperationMode mode, const std::vector
       break;
     }
     const std::string& file = files[size_t(i)];
-    dialog->setLabelText(QStringLiteral("%1\n\n%2\n%3")
-                             .arg(heading, Tr("%1 of %2").arg(i + 1).arg(total), QFile::decodeName(file.c_str())));
+    // Long paths are shortened in the middle so that the dialog keeps its size.
+    const QString name = dialog->fontMetrics().elidedText(QFile::decodeName(file.c_str()), Qt::ElideMiddle, 560);
+    dialog->setLabelText(QStringLiteral("%1\n\n%2\n%3").arg(heading, Tr("%1 of %2").arg(i + 1).arg(total), name));
     dialog->setValue(i);
     const size_t errors_before = errors.Count();
     go_on = inner_.Run(mode, {file}, destination, permanent, title, errors);
