@@ -54,8 +54,22 @@ class tPictureView : public QAbstractScrollArea {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
 
  private:
+  /// The size of the picture at the current zoom (empty when blank).
+  QSize ShownSize() const;
+  void UpdateScrollBars();
+  /// Sets the zoom (limited to 5..1600 %) keeping the picture point under
+  /// `anchor` (viewport coordinates) in place.
+  void ZoomAround(double percent, QPoint anchor);
+
   struct tState;
   std::unique_ptr<tState> d_;
 };
