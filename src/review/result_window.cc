@@ -99,7 +99,6 @@ QAction* TFrm_Result::NewAction(const char* name, const QString& caption, const 
   auto* action = new QAction(caption, this);
   action->setObjectName(name);
   action->setToolTip(hint.isEmpty() ? caption : hint);
-  action->setStatusTip(hint);
   if (!icon.isEmpty()) SetActionIcon(action, icon);
   return action;
 }

@@ -90,25 +90,30 @@ std::unique_ptr<QWidget> ResultWindow(bool grouped, bool marks, bool select) {
   auto list = window->BeginSearch(db);
   // Blocks as a search leaves them: reference first (difference -1).
   const struct {
-    int record;
+    const char* name;
     int32_t diff;
     uint8_t side;
     int32_t group;
-  } rows[] = {{0, -1, 1, 1},    {1, 2400, 1, 1}, {2, 31000, 1, 1}, {3, -1, 0, 2},
-              {4, 52000, 0, 2}, {5, -1, 1, 3},   {6, 80000, 1, 3}, {7, 118000, 1, 3}};
+  } rows[] = {{"2023/beach/IMG_0412.jpg", -1, 1, 1},    {"2023/beach/IMG_0412 (copy).jpg", 2400, 1, 1},
+              {"exports/beach-small.png", 31000, 1, 1}, {"2024/garden/rose.tif", -1, 0, 2},
+              {"2024/garden/rose.jpg", 52000, 0, 2},    {"scans/page-0012.bmp", -1, 1, 3},
+              {"scans/page-0012.gif", 80000, 1, 3},     {"old/page-0012 (2).jpg", 118000, 1, 3}};
+  auto record = [&db](const char* name) -> tPVItem& {
+    return db.Item(db.ItemIndexOfFileName(std::string("/home/anna/Pictures/") + name));
+  };
   for (const auto& r : rows) {
-    tPVItem& item = db.Item(r.record);
+    tPVItem& item = record(r.name);
     item.group_id = r.group;
     list->Add(item.GetFN(), std::make_unique<tThumb>(&item, r.side, r.diff));
   }
   db.next_group_number = 4;
   window->EndSearch(list.get(), GroupsMessage(3, 8));
   if (marks) {
-    db.Item(1).deletion_mark = true;
-    db.Item(2).deletion_mark = true;
-    db.Item(6).exists = false;
+    record("2023/beach/IMG_0412 (copy).jpg").deletion_mark = true;
+    record("exports/beach-small.png").deletion_mark = true;
+    record("scans/page-0012.gif").exists = false;
     data->repository = std::make_unique<tCRCList>(data->dir.filePath("blacklist.crc").toStdString(), std::string());
-    data->repository->AddCRC(db.Item(4).crc, db.Item(4).file_size);
+    data->repository->AddCRC(record("2024/garden/rose.jpg").crc, record("2024/garden/rose.jpg").file_size);
     SetCRCRepository(data->repository.get());
   }
   if (grouped) window->findChild<QAction*>("acn_Grouping")->trigger();
