@@ -669,8 +669,9 @@ void TFrm_Result::OrderClicked(int) {
   if (!search_mode_) {
     db_->Sortieren(order);
     model_->Reload();
-  } else if (idle_ && shown_ == grouped_list_.get()) {
+  } else if (idle_ && shown_ && shown_ == grouped_list_.get()) {
     RegroupInto(order);
+    if (!db_) return;  // closed meanwhile
   } else {
     return;
   }
@@ -689,12 +690,21 @@ void TFrm_Result::RegroupInto(SortOrderType order) {
       w->UpdateActions();
     }
   } restore{this};
-  // The grouped list is rebuilt unbound, then shown again.
-  Show(nullptr);
-  db_->SetIntGroupSecondOrder(order);
-  GetRegroupedList(*db_, *grouped_list_, grouped_message_, host_.ProgressEvent());
-  ++grouped_computations_;
-  grouped_done_ = true;
+  {
+    // A close arriving in a progress report of the regrouping waits for its
+    // end: the grouped list is being written.
+    tCounted running(operations_);
+    // The grouped list is rebuilt unbound, then shown again.
+    Show(nullptr);
+    db_->SetIntGroupSecondOrder(order);
+    GetRegroupedList(*db_, *grouped_list_, grouped_message_, host_.ProgressEvent());
+    ++grouped_computations_;
+    grouped_done_ = true;
+  }
+  if (cleanup_pending_) {
+    CleanUp();
+    return;
+  }
   Show(grouped_list_.get());
   SetStatusText(QString::fromStdString(grouped_message_));
 }
@@ -711,11 +721,13 @@ void TFrm_Result::GroupingToggled(bool on) {
       SetStatusText(QString::fromStdString(on ? grouped_message_ : search_message_));
     }
   } catch (...) {
+    if (!shown_ && search_list_) Show(search_list_.get());
     const QSignalBlocker block(acn_Grouping);
     acn_Grouping->setChecked(shown_ == grouped_list_.get() && shown_);
     UpdateActions();
     throw;
   }
+  if (!db_) return;  // closed meanwhile
   SelectByName(remembered);
   UpdateActions();
 }

@@ -44,12 +44,13 @@ class tTestHost : public tResultHost {
   }
   void MinimizeApplication() override {}
   bool PasswordOnMinimize() const override { return false; }
-  TPVIProgressEvent ProgressEvent() override { return {}; }
+  TPVIProgressEvent ProgressEvent() override { return progress; }
   void ShowErrorProtocol(tObjectOwningStringList& errors) override {
     for (size_t i = 0; i < errors.Count(); ++i) error_lines.push_back(errors.Strings(i));
     errors.Clear();
   }
   tBusyState busy;
+  TPVIProgressEvent progress;
   int stops = 0;
   std::vector<std::string> error_lines;
 };
@@ -258,6 +259,24 @@ TEST_F(ResultWindowTest, ClosingDuringTheSearchLeavesTheListToTheDriver) {
   EXPECT_GT(list->Count(), 0);
   for (int i = 0; i < list->Count(); ++i) EXPECT_FALSE(list->Objects(i)->GetFileName().empty());
   list.reset();
+}
+
+TEST_F(ResultWindowTest, ClosingWhileRegroupingWaitsForTheGroupedList) {
+  Make(ThreeAlike());
+  auto list = window_->BeginSearch(*db_);
+  std::string message;
+  DuplikateSuchen(*db_, *list, Params(), message);
+  window_->EndSearch(list.get(), message);
+  host_.progress = [this](uint8_t, bool&, int64_t, int64_t maximum) {
+    if (maximum > 0 && window_->isVisible()) window_->close();
+  };
+  Action("acn_Grouping")->trigger();
+  EXPECT_EQ(host_.stops, 1);
+  EXPECT_EQ(window_->ShownList(), nullptr);
+  EXPECT_EQ(window_->Model().rowCount(), 0);
+  EXPECT_FALSE(Action("acn_Grouping")->isChecked());
+  // The search's list is the driver's and still whole.
+  EXPECT_EQ(list->Count(), 5);
 }
 
 /// File operations that fail for the files named `refused`.
