@@ -12,6 +12,9 @@
 #include <QImage>
 #include <QListView>
 #include <QPainter>
+#include <QSlider>
+#include <QTest>
+#include <QTimer>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -20,12 +23,15 @@
 #include "database/pvi_types.h"
 #include "database/testing/pvi_builder.h"
 #include "imaging/crc32.h"
+#include "review/picture_view.h"
 #include "review/result_model.h"
 #include "review/thumb_delegate.h"
 #include "search/duplicate_search.h"
+#include "search/search_priority.h"
 #include "support/string_lists.h"
 #include "testsupport/program_runner.h"
 #include "widgets/busy.h"
+#include "widgets/form_position.h"
 #include "widgets/testing/rig.h"
 #include "widgets/testing/scripted_dialogs.h"
 
@@ -277,6 +283,74 @@ TEST_F(ResultWindowTest, ClosingWhileRegroupingWaitsForTheGroupedList) {
   EXPECT_FALSE(Action("acn_Grouping")->isChecked());
   // The search's list is the driver's and still whole.
   EXPECT_EQ(list->Count(), 5);
+}
+
+TEST_F(ResultWindowTest, HeldKeysLoadOnReleaseAndDeleteTogglesMarks) {
+  Make(ThreeAlike());
+  Blocks({{"a.jpg", "b.jpg", "c.jpg"}});
+  QListView& view = window_->List();
+  auto* picture = window_->findChild<tPictureView*>("IEV");
+  Select(0);
+  EXPECT_EQ(picture->Path(), Path("a.jpg"));
+  view.setFocus();
+  QTest::keyPress(&view, Qt::Key_Down);
+  QTest::keyPress(&view, Qt::Key_Down);
+  EXPECT_EQ(Selected(), 2);
+  EXPECT_EQ(picture->Path(), Path("a.jpg"));  // not while the key is held
+  QTest::keyRelease(&view, Qt::Key_Down);
+  EXPECT_EQ(picture->Path(), Path("c.jpg"));
+  for (bool marked : {true, false}) {
+    QTest::keyClick(&view, Qt::Key_Delete);
+    EXPECT_EQ(Record("c.jpg").deletion_mark, marked);
+    EXPECT_FALSE(Record("b.jpg").deletion_mark);
+  }
+}
+
+TEST_F(ResultWindowTest, PriorityMenuWorksOnlyWhileASearchRuns) {
+  Make(ThreeAlike());
+  auto list = window_->BeginSearch(*db_);
+  QAction* idle = Action("acn_PriorityLow");
+  QAction* high = Action("acn_PriorityHigh");
+  ASSERT_TRUE(idle->isEnabled());
+  idle->trigger();
+  EXPECT_EQ(SearchPriority(), tSearchPriority::Idle);
+  EXPECT_TRUE(idle->isChecked());
+  high->trigger();
+  // Raising needs a privilege: either it was taken or the refusal is said.
+  if (SearchPriority() == tSearchPriority::High) {
+    EXPECT_TRUE(high->isChecked());
+  } else {
+    EXPECT_TRUE(idle->isChecked());
+    EXPECT_EQ(window_->StatusText(), "The system refused the priority \"High\"");
+  }
+  SetSearchPriority(tSearchPriority::Normal);
+  window_->EndSearch(list.get(), "0 groups (0 files)");
+  EXPECT_FALSE(Action("acn_Priority")->isEnabled());
+  EXPECT_FALSE(high->isEnabled());
+}
+
+TEST_F(ResultWindowTest, OverviewIsModalAndFreesTheDefaultThumbs) {
+  Make(ThreeAlike());
+  db_->Item(1).deletion_mark = true;
+  bool shown = false;
+  QTimer::singleShot(0, window_.get(), [&] {
+    shown = window_->isVisible() && window_->isModal();
+    EXPECT_EQ(window_->windowTitle(), "Database - overview");
+    EXPECT_EQ(window_->Model().rowCount(), 4);
+    EXPECT_FALSE(db_->Item(1).deletion_mark);  // marks cleared first
+    EXPECT_NE(window_->Model().Entry(0), nullptr);
+    window_->close();
+  });
+  window_->ShowOverview(*db_);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(window_->Model().rowCount(), 0);
+  for (int i = 0; i < db_->GetCount(); ++i) EXPECT_EQ(db_->Item(i).DefaultThumb(), nullptr);
+  // The thumb size is remembered: 4 x gives 96-pixel thumbs in 97-pixel rows.
+  window_->findChild<QSlider*>("tb_ThumbSize")->setValue(400);
+  TFrm_Result again(host_);
+  EXPECT_EQ(again.findChild<QSlider*>("tb_ThumbSize")->value(), 400);
+  EXPECT_EQ(again.Delegate().ThumbSide(), ScreenScale(96));
+  EXPECT_EQ(again.Delegate().RowHeight(), ScreenScale(97));
 }
 
 /// File operations that fail for the files named `refused`.
