@@ -32,6 +32,7 @@
 #include "testsupport/program_runner.h"
 #include "widgets/busy.h"
 #include "widgets/form_position.h"
+#include "widgets/progress_kelm.h"
 #include "widgets/testing/rig.h"
 #include "widgets/testing/scripted_dialogs.h"
 
@@ -460,6 +461,34 @@ TEST_F(DeleteTest, QuestionsForPermanentDeleteAndForGroupsLosingEveryCopy) {
     EXPECT_EQ(fs::exists(Path("a.jpg")), !c.deleted);
     EXPECT_EQ(fs::exists(Path("c.jpg")), !c.deleted);
   }
+}
+
+TEST_F(DeleteTest, RemoveFromTheBlacklistIsOfferedForListedContentsOnly) {
+  Make(ThreeAlike());
+  Blocks({{"a.jpg", "b.jpg"}});
+  repository_->AddCRC(Record("b.jpg").crc, Record("b.jpg").file_size);
+  QAction* remove = Action("acn_RemoveFromCRC");
+  Select(0);
+  EXPECT_FALSE(remove->isEnabled());
+  Select(1);
+  ASSERT_TRUE(remove->isEnabled());
+  remove->trigger();
+  EXPECT_FALSE(repository_->CheckCRCExists(Record("b.jpg").crc, Record("b.jpg").file_size));
+  EXPECT_FALSE(remove->isEnabled());
+}
+
+TEST_F(ResultWindowTest, RemainingTimeIsEstimatedAtMostEveryThreeSeconds) {
+  Make(ThreeAlike());
+  window_->SetStatusText("before");
+  window_->SetMainProgress(0, 0);
+  EXPECT_EQ(window_->StatusText(), "");
+  window_->SetMainProgress(1000, 0);
+  const QString first = window_->StatusText();
+  EXPECT_TRUE(first.startsWith("-0:00:00 (")) << first.toStdString();
+  window_->SetStatusText("kept");
+  window_->SetMainProgress(1000, 500);  // within 3 seconds: no new estimate
+  EXPECT_EQ(window_->StatusText(), "kept");
+  EXPECT_EQ(window_->findChild<tProgressKELM*>("pb_Main")->position(), 500);
 }
 
 TEST_F(ResultWindowTest, ExportEqualsTheCommandLineAndAsksBeforeReplacing) {
