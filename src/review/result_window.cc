@@ -67,6 +67,13 @@ struct tCounted {
   int& n_;
 };
 
+/// A number from the window's settings; `fallback` when missing or not a number.
+int SettingInt(const char* name, int fallback) {
+  bool ok = false;
+  const int value = QString::fromStdString(ReadRegValue(kSection, name, std::to_string(fallback))).toInt(&ok);
+  return ok ? value : fallback;
+}
+
 QString Decoded(const std::string& bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); }
 
 }  // namespace
@@ -79,10 +86,10 @@ TFrm_Result::TFrm_Result(tResultHost& host, QWidget* parent)
   BuildActions();
   BuildControls();
   connect(&host_.Busy(), &tBusyState::BusyChanged, this, [this] { UpdateActions(); });
-  const int thumb = std::stoi(ReadRegValue(kSection, "ThumbSize", "100"));
+  const int thumb = SettingInt("ThumbSize", 100);
   tb_ThumbSize->setValue(std::clamp(thumb, 100, 400));
   ThumbSizeChanged(tb_ThumbSize->value());
-  const int jpeg = std::stoi(ReadRegValue(kSection, "JPEGSize", "1"));
+  const int jpeg = SettingInt("JPEGSize", 1);
   JpegSize(jpeg == 2 || jpeg == 4 || jpeg == 8 ? jpeg : 1);
   SetFormPositionSaving(this);
   UpdateActions();
