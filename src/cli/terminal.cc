@@ -44,10 +44,4 @@ TPVIProgressEvent ProgressBar() {
   };
 }
 
-std::string FileOperationSummary(int32_t done, bool copy, const std::string& destination, bool permanent) {
-  std::string text = std::to_string(done) + (done == 1 ? " file " : " files ");
-  if (!destination.empty()) return text + (copy ? "copied to \"" : "moved to \"") + destination + "\"";
-  return text + (permanent ? "deleted permanently" : "moved to the trash");
-}
-
 }  // namespace paravis::cli

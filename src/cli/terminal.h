@@ -19,9 +19,4 @@ TPVIConfirmEvent Confirmation(bool yes);
 /// second and wiped when the work ends; without a terminal, no callback.
 TPVIProgressEvent ProgressBar();
 
-/// What a delete, move or copy of `done` files did, for stderr: "14 files
-/// moved to the trash", "1 file deleted permanently", "3 files moved to
-/// "DIR"", "3 files copied to "DIR"" (move and copy: `destination` given).
-std::string FileOperationSummary(int32_t done, bool copy, const std::string& destination, bool permanent);
-
 }  // namespace paravis::cli

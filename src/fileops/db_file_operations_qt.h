@@ -5,6 +5,9 @@
 /// new name ("a (2).jpg"); nothing is ever overwritten. A file that cannot
 /// be handled stays where it is and gets one error line.
 
+#include <cstdint>
+#include <string>
+
 #include "database/file_operations.h"
 
 namespace paravis {
@@ -21,5 +24,10 @@ class tQtFileOperations : public tFileOperations {
   /// new path. Throws naming the file.
   static std::string MoveInto(const std::string& from, const std::string& folder);
 };
+
+/// What a delete, move or copy of `done` files did: "14 files moved to the
+/// trash", "1 file deleted permanently", "3 files moved to "DIR"", "3 files
+/// copied to "DIR"" (move and copy: `destination` given).
+std::string FileOperationSummary(int32_t done, bool copy, const std::string& destination, bool permanent);
 
 }  // namespace paravis

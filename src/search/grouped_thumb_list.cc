@@ -26,6 +26,18 @@ TGroupedThumbList::~TGroupedThumbList() {
     for (tThumb* e : entries_) delete e;
 }
 
+void TGroupedThumbList::Bind(IThumbListBox* box) {
+  box_ = box;
+  if (box_) box_->SetCount(Count());
+}
+
+void TGroupedThumbList::Delete(int32_t index) {
+  tThumb* entry = entries_[size_t(index)];
+  names_.erase(names_.begin() + index);
+  entries_.erase(entries_.begin() + index);
+  if (owns_) delete entry;
+}
+
 void TGroupedThumbList::SyncCount() {
   if (box_ && update_ == 0) box_->SetCount(Count());
 }

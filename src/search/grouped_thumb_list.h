@@ -42,12 +42,19 @@ class TGroupedThumbList : public IThumbListAccessor {
   const std::string& Strings(int32_t i) const { return names_[size_t(i)]; }
   tThumb* Objects(int32_t i) const { return entries_[size_t(i)]; }
   bool OwnsEntries() const { return owns_; }
+  /// Binds the list to `box` (null: unbound) and sets the new box's count;
+  /// the box it leaves is not touched.
+  void Bind(IThumbListBox* box);
+  IThumbListBox* Box() const { return box_; }
 
   /// Adds a string with its entry (taken over when the list owns entries).
   void Add(std::string name, std::unique_ptr<tThumb> entry);
   /// Copies the strings and entries of `other`; the entries are shared, so
   /// this list must not own them (it is switched to not owning).
   void Assign(const TGroupedThumbList& other);
+  /// Removes the string at `index` and frees its entry when the list owns
+  /// it. The box is not told (the caller sets its count afterwards).
+  void Delete(int32_t index);
   /// Removes the strings without freeing the entries.
   void Clear();
   /// Frees the owned entries, then clears.

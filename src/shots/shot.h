@@ -25,5 +25,6 @@ std::string ShotFixture(const char* name);
 void AddWidgetShots(tShotList& shots);  // src/widgets/tools/widget_shots.cc
 void AddShellShots(tShotList& shots);   // src/shell/shots/shell_shots.cc
 void AddScalerShots(tShotList& shots);  // src/scaler/ui/scaler_shots.cc
+void AddReviewShots(tShotList& shots);  // src/review/shots/review_shots.cc
 
 }  // namespace paravis

@@ -36,6 +36,7 @@ const tShotList& Shots() {
     AddWidgetShots(list);
     AddShellShots(list);
     AddScalerShots(list);
+    AddReviewShots(list);
     return list;
   }();
   return shots;

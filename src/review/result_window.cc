@@ -1,0 +1,946 @@
+#include "review/result_window.h"
+
+#include <sys/stat.h>
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHideEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListView>
+#include <QLocale>
+#include <QMenu>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <cmath>
+#include <unordered_map>
+
+#include "database/crc_repository.h"
+#include "database/pvi_types.h"
+#include "database/thumb.h"
+#include "fileops/db_file_operations_qt.h"
+#include "review/picture_view.h"
+#include "review/result_model.h"
+#include "review/thumb_delegate.h"
+#include "search/duplicate_search.h"
+#include "search/search_priority.h"
+#include "support/einfmsg.h"
+#include "support/settings.h"
+#include "widgets/action_icons.h"
+#include "widgets/busy.h"
+#include "widgets/dialogs.h"
+#include "widgets/form_position.h"
+#include "widgets/progress_kelm.h"
+#include "widgets/slot_guard.h"
+
+namespace paravis {
+namespace {
+
+constexpr char kSection[] = "Frm_Result";
+
+/// The list view of the rows: no type-ahead search (a million rows).
+class tResultListView : public QListView {
+ public:
+  using QListView::QListView;
+  void keyboardSearch(const QString&) override {}
+};
+
+const SortOrderType kOrders[] = {SortOrderType::sotPath,   SortOrderType::sotDate,       SortOrderType::sotFileSize,
+                                 SortOrderType::sotPicDim, SortOrderType::sotPicExtends, SortOrderType::sotCRC};
+
+/// Counts an operation for its lifetime.
+struct tCounted {
+  explicit tCounted(int& n) : n_(n) { ++n_; }
+  ~tCounted() { --n_; }
+  int& n_;
+};
+
+/// A number from the window's settings; `fallback` when missing or not a number.
+int SettingInt(const char* name, int fallback) {
+  bool ok = false;
+  const int value = QString::fromStdString(ReadRegValue(kSection, name, std::to_string(fallback))).toInt(&ok);
+  return ok ? value : fallback;
+}
+
+QString Decoded(const std::string& bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); }
+
+}  // namespace
+
+TFrm_Result::TFrm_Result(tResultHost& host, QWidget* parent)
+    : QMainWindow(parent), host_(host), file_operations_([] { return std::make_unique<tQtFileOperations>(); }) {
+  setObjectName("Frm_Result");
+  resize(622, 417);
+  setMinimumSize(630, 200);
+  BuildActions();
+  BuildControls();
+  connect(&host_.Busy(), &tBusyState::BusyChanged, this, [this] { UpdateActions(); });
+  const int thumb = SettingInt("ThumbSize", 100);
+  tb_ThumbSize->setValue(std::clamp(thumb, 100, 400));
+  ThumbSizeChanged(tb_ThumbSize->value());
+  const int jpeg = SettingInt("JPEGSize", 1);
+  JpegSize(jpeg == 2 || jpeg == 4 || jpeg == 8 ? jpeg : 1);
+  SetFormPositionSaving(this);
+  UpdateActions();
+}
+
+TFrm_Result::~TFrm_Result() {
+  operations_ = 0;
+  CleanUp();
+}
+
+QListView& TFrm_Result::List() const { return *lb_Result; }
+
+QAction* TFrm_Result::NewAction(const char* name, const QString& caption, const QString& hint, const QString& icon) {
+  auto* action = new QAction(caption, this);
+  action->setObjectName(name);
+  action->setToolTip(hint.isEmpty() ? caption : hint);
+  if (!icon.isEmpty()) SetActionIcon(action, icon);
+  return action;
+}
+
+void TFrm_Result::BuildActions() {
+  auto guarded = [this](const char* where, auto work) {
+    return [where, work, this](bool) { Guarded(where, [&] { work(); }); };
+  };
+  acn_Grouping = NewAction("acn_Grouping", tr("grouped"), tr("compresses the groups"), "view-list-tree");
+  acn_Grouping->setCheckable(true);
+  connect(acn_Grouping, &QAction::triggered, this,
+          [this](bool on) { Guarded("TFrm_Result.acn_GroupingExecute", [&] { GroupingToggled(on); }); });
+  acn_QualityCheck = NewAction("acn_QualityCheck", tr("quality check"),
+                               tr("the quality check comes in a later version"), "quality-check");
+  acn_UnMark =
+      NewAction("acn_UnMark", tr("deselect"), tr("deselects all files which are marked for deletetion"), "edit-clear");
+  connect(acn_UnMark, &QAction::triggered, this, guarded("TFrm_Result.acn_UnMarkExecute", [this] { UnMarkExecute(); }));
+  acn_Overkill = NewAction("acn_Overkill", tr("overkill"),
+                           tr("marks all files, except the first one per group, to be deleted"), "overkill");
+  connect(acn_Overkill, &QAction::triggered, this,
+          guarded("TFrm_Result.acn_OverkillExecute", [this] { OverkillExecute(); }));
+  acn_Delete = NewAction("acn_Delete", tr("delete"), tr("all marked files will be deleted"), "edit-delete");
+  connect(acn_Delete, &QAction::triggered, this,
+          guarded("TFrm_Result.acn_DeleteExecute", [this] { FileOperation(tFileOperationMode::Delete, false); }));
+  acn_DeletePermanently = NewAction("acn_DeletePermanently", tr("delete permanently..."),
+                                    tr("all marked files will be deleted for good, not moved to the trash"));
+  connect(acn_DeletePermanently, &QAction::triggered, this, guarded("TFrm_Result.acn_DeletePermanentlyExecute", [this] {
+            FileOperation(tFileOperationMode::Delete, true);
+          }));
+  acn_Move = NewAction("acn_Move", tr("move..."), tr("all marked files will be moved to a directory of your choice"));
+  connect(acn_Move, &QAction::triggered, this,
+          guarded("TFrm_Result.acn_MoveExecute", [this] { FileOperation(tFileOperationMode::Move, false); }));
+  acn_Copy = NewAction("acn_Copy", tr("copy..."), tr("all marked files will be copied to a directory of your choice"));
+  connect(acn_Copy, &QAction::triggered, this,
+          guarded("TFrm_Result.acn_CopyExecute", [this] { FileOperation(tFileOperationMode::Copy, false); }));
+  acn_RemoveFromCRC = NewAction("acn_RemoveFromCRC", tr("remove selected file from crc blacklist"),
+                                tr("removes this entry from the crc blacklist"));
+  acn_RemoveFromCRC->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_C));
+  connect(acn_RemoveFromCRC, &QAction::triggered, this,
+          guarded("TFrm_Result.acn_RemoveFromCRCExecute", [this] { RemoveFromCrcExecute(); }));
+  acn_MarkFile = NewAction("acn_MarkFile", tr("toggle \"to delete\"-status"),
+                           tr("marks the selected file(s) to be deleted"), "edit-cut");
+  connect(acn_MarkFile, &QAction::triggered, this,
+          guarded("TFrm_Result.acn_MarkFileExecute", [this] { MarkFileExecute(); }));
+  acn_RemoveGroup = NewAction("acn_RemoveGroup", tr("remove group from list"), {}, "list-remove");
+  connect(acn_RemoveGroup, &QAction::triggered, this,
+          guarded("TFrm_Result.acn_RemoveGroupExecute", [this] { RemoveGroupExecute(); }));
+  acn_ExportResult = NewAction("acn_ExportResult", tr("export result to file"), {}, "document-save-as");
+  connect(acn_ExportResult, &QAction::triggered, this,
+          guarded("TFrm_Result.acn_ExportResultExecute", [this] { ExportExecute(); }));
+  acn_SelectAll = NewAction("acn_SelectAll", tr("select all"), {});
+  acn_SelectAll->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
+  connect(acn_SelectAll, &QAction::triggered, this, guarded("TFrm_Result.acn_SelectAllExecute", [this] {
+            if (RowCount() > 0)
+              lb_Result->selectionModel()->select(
+                  QItemSelection(model_->index(0), model_->index(model_->rowCount() - 1)),
+                  QItemSelectionModel::ClearAndSelect);
+          }));
+  acn_HideImage = NewAction("acn_HideImage", tr("hide picture"), tr("hides the displayed picture"), "image-missing");
+  connect(acn_HideImage, &QAction::triggered, this,
+          guarded("TFrm_Result.acn_HideImageExecute", [this] { HideImageExecute(); }));
+  const char* const sizes[] = {"acn_1", "acn_2", "acn_4", "acn_8"};
+  const QString size_hints[] = {tr("display JPEG's in full size"), tr("display JPEG's in half size"),
+                                tr("display JPEG's in quarter size"), tr("display JPEG's in eighth size")};
+  const QString size_texts[] = {"1:1", "1:2", "1:4", "1:8"};
+  QAction** size_actions[] = {&acn_1, &acn_2, &acn_4, &acn_8};
+  auto* jpeg_group = new QActionGroup(this);
+  for (int i = 0; i < 4; ++i) {
+    QAction* a = NewAction(sizes[i], tr("JPEG size") + " " + size_texts[i], size_hints[i]);
+    a->setIconText(size_texts[i]);
+    a->setCheckable(true);
+    jpeg_group->addAction(a);
+    const int scale = 1 << i;
+    connect(a, &QAction::triggered, this,
+            guarded("TFrm_Result.acn_JPEGSizeExecute", [this, scale] { JpegSize(scale); }));
+    *size_actions[i] = a;
+  }
+  acn_ZoomOnScroll =
+      NewAction("acn_ZoomOnScroll", tr("zoom on mousewheel scroll"), tr("zoom on mousewheel scroll"), "zoom-in");
+  acn_ZoomOnScroll->setCheckable(true);
+  connect(acn_ZoomOnScroll, &QAction::toggled, this, [this](bool on) { IEV->SetWheelZooms(on); });
+  acn_AutoLevel = NewAction("acn_AutoLevel", tr("Auto Leveling"), tr("automatic color balance"), "color-management");
+  connect(acn_AutoLevel, &QAction::triggered, this, guarded("TFrm_Result.acn_AutoLevelExecute", [this] {
+            acn_AutoLevel->setEnabled(false);
+            IEV->AutoLevel();
+            last_shown_ = -1;
+            UpdateActions();
+          }));
+  acn_SavePic = NewAction("acn_SavePic", tr("save picture"), tr("saves the picture as JPEG"), "document-save");
+  acn_OpenExtern = NewAction("acn_OpenExtern", tr("open with default application"), {}, "document-open");
+  connect(acn_OpenExtern, &QAction::triggered, this, guarded("TFrm_Result.acn_OpenExternExecute", [this] {
+            const QModelIndex current = lb_Result->currentIndex();
+            if (tThumb* e = model_->Entry(current.row()))
+              QDesktopServices::openUrl(QUrl::fromLocalFile(Decoded(e->GetFileName())));
+          }));
+  acn_Minimize = NewAction("acn_Minimize", tr("minimize"), tr("minimizes the program"), "go-down");
+  connect(acn_Minimize, &QAction::triggered, this, guarded("TFrm_Result.acn_MinimizeExecute", [this] {
+            if (host_.PasswordOnMinimize()) HideImageExecute();
+            host_.MinimizeApplication();
+          }));
+  acn_StopProcess = NewAction("acn_StopProcess", tr("stop process"), tr("stops the current process"), "process-stop");
+  connect(acn_StopProcess, &QAction::triggered, this, [this] { host_.StopProcess(); });
+  acn_Leave = NewAction("acn_Leave", tr("back"),
+                        tr("closes the window and cancels the current process if there is one"), "go-previous");
+  connect(acn_Leave, &QAction::triggered, this, [this] { close(); });
+  acn_Priority = NewAction("acn_Priority", tr("Priority"), tr("Priority"), "preferences-system");
+  const char* const prio_names[] = {"acn_PriorityLow", "acn_PriorityLower", "acn_PriorityNormal", "acn_PriorityHigher",
+                                    "acn_PriorityHigh"};
+  const QString prio_texts[] = {tr("Idle"), tr("Lower"), tr("Normal"), tr("Higher"), tr("High")};
+  auto* prio_group = new QActionGroup(this);
+  for (int i = 0; i < 5; ++i) {
+    QAction* a = NewAction(prio_names[i], prio_texts[i], {});
+    a->setCheckable(true);
+    prio_group->addAction(a);
+    connect(a, &QAction::triggered, this,
+            [this, i] { Guarded("TFrm_Result.acn_PriorityExecute", [&] { SetPriority(i); }); });
+    priority_actions_[i] = a;
+  }
+  addActions({acn_SelectAll, acn_RemoveFromCRC});
+}
+
+void TFrm_Result::BuildControls() {
+  // Top toolbar.
+  auto* top = addToolBar(tr("Result"));
+  top->setObjectName("tb_Top");
+  top->setMovable(false);
+  top->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  top->addAction(acn_Grouping);
+  top->addAction(acn_QualityCheck);
+  top->addAction(acn_UnMark);
+  top->addAction(acn_Overkill);
+  delete_button_ = new QToolButton(top);
+  delete_button_->setObjectName("tb_Delete");
+  delete_button_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  delete_button_->setDefaultAction(acn_Delete);
+  delete_button_->setPopupMode(QToolButton::MenuButtonPopup);
+  auto* delete_menu = new QMenu(delete_button_);
+  delete_menu->addAction(acn_DeletePermanently);
+  delete_menu->addAction(acn_Move);
+  delete_menu->addAction(acn_Copy);
+  delete_menu->addSeparator();
+  delete_menu->addAction(acn_RemoveFromCRC);
+  delete_button_->setMenu(delete_menu);
+  top->addWidget(delete_button_);
+  auto* spacer = new QWidget(top);
+  spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  top->addWidget(spacer);
+  // The window's own buttons at the right: icons, their captions as tips.
+  for (QAction* a : {acn_Minimize, acn_StopProcess, acn_Leave}) {
+    top->addAction(a);
+    if (auto* button = qobject_cast<QToolButton*>(top->widgetForAction(a)))
+      button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  }
+
+  // Left panel: thumb size, sort selector, rows, information line.
+  auto* left = new QWidget;
+  left->setObjectName("pnl_Left");
+  auto* left_layout = new QVBoxLayout(left);
+  left_layout->setContentsMargins(2, 2, 2, 2);
+  tb_ThumbSize = new QSlider(Qt::Horizontal, left);
+  tb_ThumbSize->setObjectName("tb_ThumbSize");
+  tb_ThumbSize->setRange(100, 400);
+  tb_ThumbSize->setPageStep(10);
+  tb_ThumbSize->setValue(100);
+  tb_ThumbSize->setToolTip(tr("thumb size"));
+  connect(tb_ThumbSize, &QSlider::valueChanged, this,
+          [this](int v) { Guarded("TFrm_Result.tb_ThumbSizeChange", [&] { ThumbSizeChanged(v); }); });
+  left_layout->addWidget(tb_ThumbSize);
+  rg_Order = new QGroupBox(tr(" Sort by "), left);
+  rg_Order->setObjectName("rg_Order");
+  auto* grid = new QGridLayout(rg_Order);
+  grid->setContentsMargins(4, 2, 4, 2);
+  grid->setVerticalSpacing(0);
+  order_buttons_ = new QButtonGroup(rg_Order);
+  const QString orders[] = {tr("path + filename"),     tr("file date"),       tr("file size"),
+                            tr("picture -type/-size"), tr("width && height"), tr("CRC32")};
+  for (int i = 0; i < 6; ++i) {
+    auto* b = new QRadioButton(orders[i], rg_Order);
+    b->setObjectName(QStringLiteral("rg_Order_%1").arg(i));
+    order_buttons_->addButton(b, i);
+    grid->addWidget(b, i % 3, i / 3);
+  }
+  order_buttons_->button(0)->setChecked(true);
+  rg_Order->setEnabled(false);
+  connect(order_buttons_, &QButtonGroup::idClicked, this,
+          [this](int id) { Guarded("TFrm_Result.rg_OrderClick", [&] { OrderClicked(id); }); });
+  left_layout->addWidget(rg_Order);
+
+  model_ = new tResultModel(this);
+  delegate_ = new tThumbDelegate(this);
+  lb_Result = new tResultListView(left);
+  lb_Result->setObjectName("lb_Result");
+  lb_Result->setModel(model_);
+  lb_Result->setItemDelegate(delegate_);
+  lb_Result->setUniformItemSizes(true);
+  lb_Result->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  lb_Result->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  lb_Result->setContextMenuPolicy(Qt::ActionsContextMenu);
+  lb_Result->setLayoutMode(QListView::SinglePass);
+  lb_Result->addAction(acn_MarkFile);
+  auto* sep = new QAction(lb_Result);
+  sep->setSeparator(true);
+  lb_Result->addAction(sep);
+  lb_Result->addAction(acn_RemoveGroup);
+  lb_Result->addAction(acn_ExportResult);
+  lb_Result->installEventFilter(this);
+  model_->SetSelectionModel(lb_Result->selectionModel());
+  connect(lb_Result->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this] { Guarded("TFrm_Result.lb_ResultClick", [&] { ShowSelected(); }); });
+  connect(lb_Result->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateActions(); });
+  connect(lb_Result, &QListView::clicked, this,
+          [this] { Guarded("TFrm_Result.lb_ResultClick", [&] { ShowSelected(); }); });
+  left_layout->addWidget(lb_Result, 1);
+  auto* info = new QWidget(left);
+  info->setObjectName("pnl_Info");
+  auto* info_layout = new QHBoxLayout(info);
+  info_layout->setContentsMargins(2, 0, 2, 0);
+  lbl_Info1 = new QLabel(tr("Date   |  CRC  |   Size"), info);
+  lbl_Info1->setObjectName("lbl_Info1");
+  info_layout->addWidget(lbl_Info1);
+  left_layout->addWidget(info);
+
+  // Right panel: picture toolbar and the picture view.
+  auto* right = new QWidget;
+  right->setObjectName("pnl_Right");
+  auto* right_layout = new QVBoxLayout(right);
+  right_layout->setContentsMargins(0, 0, 0, 0);
+  auto* pic_bar = new QToolBar(right);
+  pic_bar->setObjectName("tb_Picture");
+  pic_bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  pic_bar->addAction(acn_HideImage);
+  priority_button_ = new QToolButton(pic_bar);
+  priority_button_->setObjectName("tb_Priority");
+  priority_button_->setDefaultAction(acn_Priority);
+  priority_button_->setPopupMode(QToolButton::InstantPopup);
+  auto* prio_menu = new QMenu(priority_button_);
+  for (QAction* a : priority_actions_) prio_menu->addAction(a);
+  priority_button_->setMenu(prio_menu);
+  pic_bar->addWidget(priority_button_);
+  pic_bar->addSeparator();
+  for (QAction* a : {acn_1, acn_2, acn_4, acn_8}) {
+    pic_bar->addAction(a);
+    if (auto* button = qobject_cast<QToolButton*>(pic_bar->widgetForAction(a)))
+      button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  }
+  pic_bar->addSeparator();
+  pic_bar->addAction(acn_ZoomOnScroll);
+  pic_bar->addAction(acn_AutoLevel);
+  pic_bar->addAction(acn_SavePic);
+  right_layout->addWidget(pic_bar);
+  IEV = new tPictureView(right);
+  IEV->setObjectName("IEV");
+  IEV->setContextMenuPolicy(Qt::ActionsContextMenu);
+  auto add_sep = [this] {
+    auto* s = new QAction(IEV);
+    s->setSeparator(true);
+    IEV->addAction(s);
+  };
+  IEV->addAction(acn_OpenExtern);
+  add_sep();
+  IEV->addAction(acn_HideImage);
+  add_sep();
+  IEV->addActions({acn_1, acn_2, acn_4, acn_8});
+  add_sep();
+  IEV->addActions({acn_AutoLevel, acn_SavePic});
+  connect(IEV, &tPictureView::Loaded, this, [this](bool ok) { PictureLoaded(ok); });
+  connect(IEV, &tPictureView::Progress, this, [this](int percent) { pb_Picture_->SetPosition(percent); });
+  connect(IEV, &tPictureView::DoubleClicked, acn_OpenExtern, &QAction::trigger);
+  right_layout->addWidget(IEV, 1);
+
+  auto* splitter = new QSplitter(Qt::Horizontal, this);
+  splitter->setObjectName("Splitter1");
+  splitter->addWidget(left);
+  splitter->addWidget(right);
+  splitter->setStretchFactor(1, 1);
+  splitter->setSizes({ScreenScale(200) + 100, 400});
+  connect(splitter, &QSplitter::splitterMoved, this, [this] { RepaintList(); });
+  setCentralWidget(splitter);
+
+  // Status bar: the message, the picture-loading bar, the main progress.
+  auto* bar = statusBar();
+  bar->setObjectName("StatusBar1");
+  bar->setSizeGripEnabled(true);
+  status0_ = new QLabel(bar);
+  status0_->setObjectName("pnl_Status0");
+  status0_->setAlignment(Qt::AlignCenter);
+  status0_->setMinimumWidth(ScreenScale(200));
+  bar->addWidget(status0_, 1);
+  pb_Picture_ = new tProgressKELM(bar);
+  pb_Picture_->setObjectName("pb_Picture");
+  pb_Picture_->SetMaximum(100);
+  pb_Picture_->SetPosition(0);
+  pb_Picture_->setFixedWidth(ScreenScale(100));
+  bar->addPermanentWidget(pb_Picture_);
+  pb_Main_ = new tProgressKELM(bar);
+  pb_Main_->setObjectName("pb_Main");
+  pb_Main_->SetMaximum(0);
+  pb_Main_->setFixedWidth(ScreenScale(50));
+  bar->addPermanentWidget(pb_Main_);
+}
+
+// ---- the list source ----
+
+void TFrm_Result::Show(TGroupedThumbList* list) {
+  if (shown_ && shown_ != list) shown_->Bind(nullptr);
+  shown_ = list;
+  if (list) {
+    model_->SetSource(list, [list] { return list->Count(); });
+    list->Bind(model_);
+  } else if (db_ && !search_mode_) {
+    tPVI* db = db_;
+    model_->SetSource(db, [db] { return db->GetCount(); });
+  } else {
+    model_->SetSource(nullptr, {});
+  }
+  last_shown_ = -1;
+}
+
+IThumbListAccessor* TFrm_Result::Source() const { return model_->Source(); }
+
+int32_t TFrm_Result::RowCount() const { return model_->rowCount(); }
+
+std::string TFrm_Result::SelectedName() const {
+  const QModelIndex current = lb_Result->currentIndex();
+  if (!Source() || !current.isValid() || !lb_Result->selectionModel()->isSelected(current) ||
+      current.row() >= RowCount())
+    return {};
+  return Source()->GetItemFileName(current.row());
+}
+
+void TFrm_Result::SelectByName(const std::string& name) {
+  // Entries of the exact-copy search have empty names: an empty name
+  // stands for no row.
+  const int32_t row = name.empty() || !Source() ? -1 : Source()->ItemIndexOfFileName(name);
+  if (row >= 0 && row < RowCount()) {
+    lb_Result->selectionModel()->setCurrentIndex(model_->index(row), QItemSelectionModel::ClearAndSelect);
+    lb_Result->scrollTo(model_->index(row));
+  } else {
+    lb_Result->selectionModel()->clearSelection();
+    lb_Result->selectionModel()->setCurrentIndex({}, QItemSelectionModel::NoUpdate);
+  }
+  last_shown_ = -1;
+}
+
+SortOrderType TFrm_Result::SelectedOrder() const {
+  const int index = order_buttons_->checkedId();
+  if (index < 0 || index >= 6)
+    throw std::runtime_error(StrFormat("TFrm_Result.SortTypeOf_rg_Order: unhandled Index: %d", index));
+  return kOrders[index];
+}
+
+// ---- entry points ----
+
+std::shared_ptr<TGroupedThumbList> TFrm_Result::BeginSearch(tPVI& db) {
+  CleanUp();
+  db_ = &db;
+  search_mode_ = true;
+  idle_ = false;
+  setWindowTitle(tr("Duplicates"));
+  order_buttons_->button(3)->setChecked(true);
+  rg_Order->setEnabled(false);
+  search_list_ = std::make_shared<TGroupedThumbList>(nullptr, true);
+  grouped_list_ = std::make_unique<TGroupedThumbList>(nullptr, true);
+  grouped_done_ = false;
+  grouped_computations_ = 0;
+  search_message_.clear();
+  grouped_message_.clear();
+  Show(search_list_.get());
+  IEV->Blank();
+  SelectByName({});
+  SetStatusText({});
+  show();
+  UpdateActions();
+  return search_list_;
+}
+
+void TFrm_Result::EndSearch(const TGroupedThumbList* list, const std::string& message) {
+  if (!list || list != search_list_.get()) return;
+  model_->Flush();
+  idle_ = true;
+  search_message_ = message;
+  SetStatusText(QString::fromStdString(message));
+  UpdateActions();
+}
+
+void TFrm_Result::BeginOverview(tPVI& db) {
+  CleanUp();
+  db_ = &db;
+  search_mode_ = false;
+  idle_ = true;
+  setWindowTitle(tr("Database - overview"));
+  db.ClearDeleteMarks();
+  order_buttons_->button(0)->setChecked(true);
+  rg_Order->setEnabled(true);
+  db.Sortieren(SortOrderType::sotPath);
+  Show(nullptr);
+  IEV->Blank();
+  SelectByName({});
+  lb_Result->scrollToTop();
+  SetStatusText({});
+  show();
+  UpdateActions();
+}
+
+void TFrm_Result::ShowOverview(tPVI& db) {
+  BeginOverview(db);
+  setWindowModality(Qt::ApplicationModal);
+  QEventLoop loop;
+  connect(this, &TFrm_Result::Closed, &loop, &QEventLoop::quit);
+  if (isVisible()) loop.exec();
+  setWindowModality(Qt::NonModal);
+  CleanUp();
+}
+
+void TFrm_Result::CleanUp() {
+  if (operations_ > 0) {
+    // A delete, move or copy still works on the entries: clean up after it.
+    cleanup_pending_ = true;
+    return;
+  }
+  cleanup_pending_ = false;
+  {
+    const QSignalBlocker block(acn_Grouping);
+    acn_Grouping->setChecked(false);
+  }
+  rg_Order->setEnabled(false);
+  if (shown_) shown_->Bind(nullptr);
+  shown_ = nullptr;
+  model_->SetSource(nullptr, {});
+  search_list_.reset();
+  grouped_list_.reset();
+  grouped_done_ = false;
+  if (db_ && !search_mode_) db_->ClearDefaultThumbs();
+  db_ = nullptr;
+  search_mode_ = false;
+  idle_ = true;
+  last_shown_ = -1;
+  IEV->Blank();
+  UpdateActions();
+}
+
+void TFrm_Result::SetStatusText(const QString& text) { status0_->setText(text); }
+
+QString TFrm_Result::StatusText() const { return status0_->text(); }
+
+void TFrm_Result::SetMainProgress(int64_t maximum, int64_t position) {
+  if (maximum != pb_Main_->maximum()) {
+    pb_Main_->SetPosition(0);
+    pb_Main_->SetMaximum(maximum);
+  }
+  pb_Main_->SetPosition(position);
+  const QDateTime now = QDateTime::currentDateTime();
+  if (maximum != 0 || position != 0) {
+    if (!estimate_start_.isValid()) estimate_start_ = now;
+    if (!last_estimate_.isValid() || last_estimate_.msecsTo(now) > 3000) {
+      const qint64 elapsed = estimate_start_.msecsTo(now);
+      const QDateTime end =
+          position == 0 ? now : estimate_start_.addMSecs(qint64(double(elapsed) * double(maximum) / double(position)));
+      const qint64 remaining = std::max<qint64>(0, now.secsTo(end));
+      const QString left = QStringLiteral("%1:%2:%3")
+                               .arg(remaining / 3600)
+                               .arg(remaining / 60 % 60, 2, 10, QLatin1Char('0'))
+                               .arg(remaining % 60, 2, 10, QLatin1Char('0'));
+      SetStatusText(QStringLiteral("-%1 (%2)").arg(left, QLocale().toString(end.time(), QLocale::LongFormat)));
+      last_estimate_ = now;
+    }
+  } else {
+    estimate_start_ = now;
+    last_estimate_ = QDateTime();
+    SetStatusText({});
+  }
+}
+
+// ---- actions and their rules ----
+
+void TFrm_Result::UpdateActions() {
+  const int32_t rows = RowCount();
+  const bool list = rows > 0;
+  const bool searching_idle = search_mode_ && idle_ && shown_ && operations_ == 0;
+  auto* selection = lb_Result->selectionModel();
+  const bool any_selected = selection->hasSelection();
+  int32_t selected_rows = 0;
+  for (const QItemSelectionRange& r : selection->selection()) {
+    selected_rows += r.height();
+    if (selected_rows > 1) break;
+  }
+  acn_Grouping->setEnabled(searching_idle && (list || acn_Grouping->isChecked()));
+  acn_QualityCheck->setEnabled(false);
+  acn_Overkill->setEnabled(searching_idle && list);
+  acn_Delete->setEnabled(db_ && operations_ == 0);
+  acn_DeletePermanently->setEnabled(db_ && operations_ == 0);
+  acn_Move->setEnabled(db_ && operations_ == 0);
+  acn_Copy->setEnabled(db_ && operations_ == 0);
+  tThumb* current = any_selected ? model_->Entry(lb_Result->currentIndex().row()) : nullptr;
+  acn_RemoveFromCRC->setEnabled(current && current->IsInCrcList());
+  acn_MarkFile->setEnabled(any_selected);
+  acn_RemoveGroup->setEnabled(searching_idle && selected_rows == 1);
+  acn_ExportResult->setEnabled(searching_idle && list);
+  acn_HideImage->setEnabled(!IEV->IsEmpty());
+  acn_AutoLevel->setEnabled(!IEV->IsEmpty());
+  acn_SavePic->setEnabled(false);
+  acn_OpenExtern->setEnabled(any_selected && list);
+  acn_Leave->setEnabled(!host_.Busy().IsBusy() || search_mode_);
+  const bool running = search_mode_ && !idle_;
+  acn_Priority->setEnabled(running);
+  const tSearchPriority in_force = SearchPriority();
+  for (int i = 0; i < 5; ++i) {
+    priority_actions_[i]->setEnabled(running);
+    priority_actions_[i]->setChecked(int(in_force) == i);
+  }
+  rg_Order->setEnabled(operations_ == 0 && idle_ && db_ && (!search_mode_ || acn_Grouping->isChecked()));
+}
+
+void TFrm_Result::RepaintList() { lb_Result->viewport()->update(); }
+
+void TFrm_Result::ShowSelected() {
+  const QModelIndex current = lb_Result->currentIndex();
+  if (!current.isValid() || !lb_Result->selectionModel()->isSelected(current) || current.row() == last_shown_ ||
+      key_held_ || RowCount() == 0) {
+    UpdateActions();
+    return;
+  }
+  tThumb* entry = model_->Entry(current.row());
+  if (!entry) return;
+  last_shown_ = current.row();
+  lbl_Info1->setText(QStringLiteral("%1  |  %2  |  %3 KB")
+                         .arg(QString::fromStdString(entry->GetFileDate()), QString::fromStdString(entry->GetCRC()),
+                              QLocale().toString(entry->GetFileSize() / 1024.0, 'f', 2)));
+  status_before_load_ = StatusText();
+  SetStatusText(tr("Loading image ..."));
+  IEV->Load(entry->GetFileName(), jpeg_scale_);
+  if (!IEV->IsLoading()) PictureLoaded(!IEV->IsEmpty());
+  UpdateActions();
+}
+
+void TFrm_Result::PictureLoaded(bool ok) {
+  if (ok) IEV->SetZoom(100);
+  if (StatusText() == tr("Loading image ...")) SetStatusText(status_before_load_);
+  pb_Picture_->SetPosition(0);
+  UpdateActions();
+}
+
+void TFrm_Result::ThumbSizeChanged(int position) {
+  delegate_->SetZoom(position / 100.0);
+  lb_Result->setGridSize(QSize());
+  // Uniform sizes: the view asks the first row only; tell it the size changed.
+  lb_Result->setUniformItemSizes(false);
+  lb_Result->setUniformItemSizes(true);
+  lb_Result->doItemsLayout();
+  const QModelIndex current = lb_Result->currentIndex();
+  if (current.isValid() && lb_Result->selectionModel()->isSelected(current)) lb_Result->scrollTo(current);
+  WriteRegValue(kSection, "ThumbSize", std::to_string(position));
+}
+
+void TFrm_Result::JpegSize(int scale) {
+  jpeg_scale_ = scale;
+  QAction* action = scale == 8 ? acn_8 : scale == 4 ? acn_4 : scale == 2 ? acn_2 : acn_1;
+  action->setChecked(true);
+  WriteRegValue(kSection, "JPEGSize", std::to_string(scale));
+  last_shown_ = -1;
+  ShowSelected();
+}
+
+void TFrm_Result::OrderClicked(int) {
+  if (!db_) return;
+  const SortOrderType order = SelectedOrder();
+  const std::string remembered = SelectedName();
+  if (!search_mode_) {
+    db_->Sortieren(order);
+    model_->Reload();
+  } else if (idle_ && shown_ && shown_ == grouped_list_.get()) {
+    RegroupInto(order);
+    if (!db_) return;  // closed meanwhile
+  } else {
+    return;
+  }
+  SelectByName(remembered);
+  RepaintList();
+}
+
+void TFrm_Result::RegroupInto(SortOrderType order) {
+  tBusyScope busy(host_.Busy());
+  rg_Order->setEnabled(false);
+  idle_ = false;
+  struct tRestore {
+    TFrm_Result* w;
+    ~tRestore() {
+      w->idle_ = true;
+      w->UpdateActions();
+    }
+  } restore{this};
+  {
+    // A close arriving in a progress report of the regrouping waits for its
+    // end: the grouped list is being written.
+    tCounted running(operations_);
+    // The grouped list is rebuilt unbound, then shown again.
+    Show(nullptr);
+    db_->SetIntGroupSecondOrder(order);
+    GetRegroupedList(*db_, *grouped_list_, grouped_message_, host_.ProgressEvent());
+    ++grouped_computations_;
+    grouped_done_ = true;
+  }
+  if (cleanup_pending_) {
+    CleanUp();
+    return;
+  }
+  Show(grouped_list_.get());
+  SetStatusText(QString::fromStdString(grouped_message_));
+}
+
+void TFrm_Result::GroupingToggled(bool on) {
+  if (!search_list_ || !grouped_list_ || !db_) return;
+  const std::string remembered = SelectedName();
+  try {
+    if (on && !grouped_done_) {
+      RegroupInto(SelectedOrder());
+    } else {
+      tBusyScope busy(host_.Busy());
+      Show(on ? grouped_list_.get() : search_list_.get());
+      SetStatusText(QString::fromStdString(on ? grouped_message_ : search_message_));
+    }
+  } catch (...) {
+    if (!shown_ && search_list_) Show(search_list_.get());
+    const QSignalBlocker block(acn_Grouping);
+    acn_Grouping->setChecked(shown_ == grouped_list_.get() && shown_);
+    UpdateActions();
+    throw;
+  }
+  if (!db_) return;  // closed meanwhile
+  SelectByName(remembered);
+  UpdateActions();
+}
+
+void TFrm_Result::OverkillExecute() {
+  if (!shown_) return;
+  Overkill(*shown_);
+  RepaintList();
+}
+
+void TFrm_Result::MarkFileExecute() {
+  for (const QItemSelectionRange& r : lb_Result->selectionModel()->selection())
+    for (int row = r.top(); row <= r.bottom(); ++row)
+      if (tThumb* e = model_->Entry(row)) e->SetDeletionMark(!e->GetDeletionMark());
+  RepaintList();
+}
+
+void TFrm_Result::UnMarkExecute() {
+  if (db_) db_->ClearDeleteMarks();
+  RepaintList();
+}
+
+void TFrm_Result::RemoveGroupExecute() {
+  if (!shown_ || !idle_) return;
+  const QModelIndex current = lb_Result->currentIndex();
+  if (!current.isValid() || current.row() >= shown_->Count()) return;
+  TGroupedThumbList& list = *shown_;
+  int32_t a = current.row();
+  const uint8_t side = list.Objects(a)->Side();
+  while (a + 1 < list.Count() && list.Objects(a + 1)->Side() == side) list.Delete(a + 1);
+  while (a > 0 && list.Objects(a - 1)->Side() == side) {
+    list.Delete(a - 1);
+    --a;
+  }
+  for (int32_t i = a; i < list.Count(); ++i) list.Objects(i)->ToggleLeftRight();
+  list.Delete(a);
+  last_shown_ = -1;
+  if (a >= list.Count()) a = list.Count() - 1;
+  model_->Reload();
+  if (a >= 0) {
+    lb_Result->selectionModel()->setCurrentIndex(model_->index(a), QItemSelectionModel::ClearAndSelect);
+    ShowSelected();
+  }
+  UpdateActions();
+}
+
+void TFrm_Result::ExportExecute() {
+  if (!shown_) return;
+  std::string file;
+  if (!Dialogs().SaveFile(this, tr("Select file to export result data"), tr("Text files") + " (*.txt)", file)) return;
+  if (QFileInfo(Decoded(file)).suffix().isEmpty()) {
+    // The dialog asked about the name it was given; the added extension
+    // names another file, so ask here before replacing it.
+    file += ".txt";
+    struct stat st {};
+    if (::stat(file.c_str(), &st) == 0 &&
+        !Dialogs().YesNoQuestion({},
+                                 tr("The file \"%1\" exists already.\nDo you want to replace it?").arg(Decoded(file)),
+                                 false, tQuestionIcon::kWarning))
+      return;
+  }
+  ExportResultToFile(*shown_, file);
+  SetStatusText(tr("The result was exported to \"%1\".").arg(Decoded(file)));
+}
+
+void TFrm_Result::FileOperation(tFileOperationMode mode, bool permanent) {
+  if (!db_) return;
+  std::string destination;
+  if (mode != tFileOperationMode::Delete &&
+      !Dialogs().SelectDirectory(
+          this, mode == tFileOperationMode::Move ? tr("Move the marked files to") : tr("Copy the marked files to"),
+          destination))
+    return;
+  tBusyScope busy(host_.Busy(), tBusyScope::kJoin);
+  {
+    tCounted running(operations_);
+    UpdateActions();
+    tPVI& db = *db_;
+    // The entries: the shown list's, or in the overview the marked records'.
+    std::vector<tThumb*> entries;
+    if (shown_) {
+      entries.reserve(size_t(shown_->Count()));
+      for (int32_t i = 0; i < shown_->Count(); ++i) entries.push_back(shown_->Objects(i));
+    } else {
+      for (int32_t i = 0; i < db.GetCount(); ++i)
+        if (db.Item(i).deletion_mark) entries.push_back(db.GetDefaultThumb(i));
+    }
+    // Groups (connected pictures) whose every existing member is marked.
+    int32_t losing = 0;
+    if (mode == tFileOperationMode::Delete) {
+      std::unordered_map<int32_t, bool> all_marked;
+      for (tThumb* e : entries)
+        if (e->Item()->deletion_mark && e->Item()->group_id > 0) all_marked.emplace(e->Item()->group_id, true);
+      if (!all_marked.empty()) {
+        for (const auto& item : db.Items())
+          if (item->exists && !item->deletion_mark) {
+            auto it = all_marked.find(item->group_id);
+            if (it != all_marked.end()) it->second = false;
+          }
+        for (const auto& [group, every] : all_marked) losing += every ? 1 : 0;
+      }
+    }
+    auto confirm = [&](const std::string& question) {
+      QString text = Decoded(question);
+      if (permanent)
+        text += "\n\n" + tr("The files will be deleted permanently: they do not go to the trash and cannot be "
+                            "restored.");
+      if (!Dialogs().YesNoQuestion({}, text, false, permanent ? tQuestionIcon::kWarning : tQuestionIcon::kQuestion))
+        return false;
+      if (losing > 0)
+        return Dialogs().YesNoQuestion(
+            {},
+            tr("Every picture of %n group(s) is marked: these groups would lose every copy.\n"
+               "Do you really want to delete all of them?",
+               "", losing),
+            false, tQuestionIcon::kWarning);
+      return true;
+    };
+    const size_t errors_before = db.ErrorList().Count();
+    std::unique_ptr<tFileOperations> ops = file_operations_();
+    int32_t done = 0;
+    const int32_t taken =
+        db.DeleteMarkedFiles(entries, mode == tFileOperationMode::Copy, destination, *ops, confirm, permanent, &done);
+    if (tCRCList* repository = CRCRepository(); repository && repository->Modified()) repository->WriteBack();
+    const size_t errors = db.ErrorList().Count() - errors_before;
+    QString status;
+    if (taken > 0) {
+      status = Decoded(FileOperationSummary(done, mode == tFileOperationMode::Copy, destination, permanent));
+      if (done < taken || errors > 0)
+        status += "; " + tr("%1 of %2 files not done, see the error protocol").arg(taken - done).arg(taken);
+    } else if (errors > 0) {
+      status = tr("Nothing was done, see the error protocol");
+    }
+    if (!status.isEmpty()) SetStatusText(status);
+    RepaintList();
+    key_held_ = false;
+    if (db.ErrorList().Count() > 0) host_.ShowErrorProtocol(db.ErrorList());
+  }
+  if (cleanup_pending_) CleanUp();
+  UpdateActions();
+}
+
+void TFrm_Result::RemoveFromCrcExecute() {
+  tThumb* e = model_->Entry(lb_Result->currentIndex().row());
+  tCRCList* repository = CRCRepository();
+  if (!e || !repository || !e->IsInCrcList()) return;
+  repository->DeleteCRC(e->Item()->crc, e->Item()->file_size);
+  repository->WriteBack();
+  RepaintList();
+  UpdateActions();
+}
+
+void TFrm_Result::HideImageExecute() {
+  IEV->Blank();
+  last_shown_ = -1;
+  lb_Result->selectionModel()->clearSelection();
+  lbl_Info1->setText(tr("Date   |  CRC  |   Size"));
+  UpdateActions();
+}
+
+void TFrm_Result::SetPriority(int priority) {
+  const auto wanted = tSearchPriority(priority);
+  if (!SetSearchPriority(wanted))
+    SetStatusText(tr("The system refused the priority \"%1\"").arg(priority_actions_[priority]->text()));
+  UpdateActions();
+}
+
+// ---- events ----
+
+void TFrm_Result::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  last_shown_ = -1;
+  UpdateActions();
+}
+
+void TFrm_Result::hideEvent(QHideEvent* event) {
+  QMainWindow::hideEvent(event);
+  if (!event->spontaneous()) Closing();
+}
+
+void TFrm_Result::Closing() {
+  Guarded("TFrm_Result.FormHide", [this] {
+    CleanUp();
+    host_.StopProcess();
+  });
+  Q_EMIT Closed();
+}
+
+bool TFrm_Result::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == lb_Result) {
+    if (event->type() == QEvent::KeyPress) {
+      key_held_ = true;
+    } else if (event->type() == QEvent::KeyRelease) {
+      auto* key = static_cast<QKeyEvent*>(event);
+      if (!key->isAutoRepeat()) {
+        key_held_ = false;
+        Guarded("TFrm_Result.lb_ResultKeyUp", [&] {
+          ShowSelected();
+          if (key->key() == Qt::Key_Delete &&
+              !(key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)))
+            MarkFileExecute();
+        });
+      }
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+}  // namespace paravis

@@ -1,0 +1,185 @@
+#pragma once
+/// The result window: the rows of a search's result (or of the whole
+/// database in the overview) as thumb rows, the selected picture at full
+/// size, and the actions to review, mark and delete duplicates.
+///
+/// Ownership of the rows: the search's list (shared with the search driver,
+/// which keeps writing to it while the search runs) is the ungrouped view
+/// and owns its entries; the grouped view is a second list owned by the
+/// window, with entries of its own. Only the shown list is bound to the
+/// model. Closing the window during a search unbinds and drops the window's
+/// share; the list lives on until the driver drops its share.
+
+#include <QDateTime>
+#include <QMainWindow>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "database/file_operations.h"
+#include "database/pvi.h"
+#include "search/grouped_thumb_list.h"
+
+class QAction;
+class QButtonGroup;
+class QGroupBox;
+class QLabel;
+class QListView;
+class QSlider;
+class QToolButton;
+
+namespace paravis {
+
+class tBusyState;
+class tObjectOwningStringList;
+class tPictureView;
+class tProgressKELM;
+class tResultModel;
+class tThumbDelegate;
+
+/// What the result window needs of the main window.
+class tResultHost {
+ public:
+  virtual ~tResultHost() = default;
+  virtual tBusyState& Busy() = 0;                 // the program's busy protocol
+  virtual void StopProcess() = 0;                 // "stop process"
+  virtual void MinimizeApplication() = 0;         // minimise (the main window applies its lock)
+  virtual bool PasswordOnMinimize() const = 0;    // option "ask for password when minimizing ..."
+  virtual TPVIProgressEvent ProgressEvent() = 0;  // progress for sorting / regrouping
+  virtual void ShowErrorProtocol(tObjectOwningStringList& errors) = 0;
+};
+
+class TFrm_Result : public QMainWindow {  // object name "Frm_Result"
+  Q_OBJECT
+
+ public:
+  using tFileOperationsFactory = std::function<std::unique_ptr<tFileOperations>()>;
+
+  explicit TFrm_Result(tResultHost& host, QWidget* parent = nullptr);
+  ~TFrm_Result() override;
+
+  /// Search mode: shows the window (caption "Duplicates", not idle, sort
+  /// selector on its fourth entry, picture blanked, nothing selected) and
+  /// returns the list the search fills, bound to the window's model. The
+  /// window keeps a share; the driver keeps its own.
+  std::shared_ptr<TGroupedThumbList> BeginSearch(tPVI& db);
+  /// The search that filled `list` has ended with `message`: idle, message
+  /// in status panel 0. Ignored when the window has dropped that list
+  /// meanwhile (closed during the search).
+  void EndSearch(const TGroupedThumbList* list, const std::string& message);
+  /// The database overview, modal; returns when the window is closed (then
+  /// cleaned up, the database's default thumbs freed). BeginOverview is the
+  /// non-blocking half (tests, shots).
+  void ShowOverview(tPVI& db);
+  void BeginOverview(tPVI& db);
+  /// The main window's progress display while this window is visible
+  /// (remaining time).
+  void SetMainProgress(int64_t maximum, int64_t position);
+  void SetStatusText(const QString& text);  // status panel 0
+  void CleanUp();
+  bool SearchMode() const { return search_mode_; }
+  bool Idle() const { return idle_; }
+
+  /// The file operations of delete, move and copy (default: tQtFileOperations).
+  void SetFileOperationsFactory(tFileOperationsFactory factory) { file_operations_ = std::move(factory); }
+
+  // For tests and shots.
+  tResultModel& Model() const { return *model_; }
+  QListView& List() const;
+  tThumbDelegate& Delegate() const { return *delegate_; }
+  /// The list shown now (null in the overview or when cleaned up).
+  TGroupedThumbList* ShownList() const { return shown_; }
+  /// How often the grouped view was computed since the last search.
+  int GroupedComputations() const { return grouped_computations_; }
+  QString StatusText() const;
+  /// Re-evaluates the enabled state of every action.
+  void UpdateActions();
+
+ Q_SIGNALS:
+  /// The window was closed (or hidden) and cleaned up.
+  void Closed();
+
+ protected:
+  void hideEvent(QHideEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildActions();
+  void BuildControls();
+  QAction* NewAction(const char* name, const QString& caption, const QString& hint, const QString& icon = {});
+
+  /// Shows `list` in the model (bound to it); null shows nothing.
+  void Show(TGroupedThumbList* list);
+  IThumbListAccessor* Source() const;
+  int32_t RowCount() const;
+  std::string SelectedName() const;
+  void SelectByName(const std::string& name);
+  SortOrderType SelectedOrder() const;
+
+  void ShowSelected();
+  void PictureLoaded(bool ok);
+  void ThumbSizeChanged(int position);
+  void OrderClicked(int index);
+  void GroupingToggled(bool on);
+  void RegroupInto(SortOrderType order);
+  void OverkillExecute();
+  void MarkFileExecute();
+  void UnMarkExecute();
+  void RemoveGroupExecute();
+  void ExportExecute();
+  void FileOperation(tFileOperationMode mode, bool permanent);
+  void RemoveFromCrcExecute();
+  void HideImageExecute();
+  void JpegSize(int scale);
+  void SetPriority(int priority);
+  void Closing();
+  void RepaintList();
+
+  tResultHost& host_;
+  tPVI* db_ = nullptr;
+  bool search_mode_ = false;
+  bool idle_ = true;
+  std::shared_ptr<TGroupedThumbList> search_list_;
+  std::unique_ptr<TGroupedThumbList> grouped_list_;
+  bool grouped_done_ = false;
+  int grouped_computations_ = 0;
+  TGroupedThumbList* shown_ = nullptr;
+  std::string search_message_, grouped_message_;
+  int last_shown_ = -1;
+  bool key_held_ = false;
+  int jpeg_scale_ = 1;
+  /// Delete, move or copy running: the entries they work on must stay.
+  int operations_ = 0;
+  bool cleanup_pending_ = false;
+  QDateTime estimate_start_, last_estimate_;
+  QString status_before_load_;
+  tFileOperationsFactory file_operations_;
+
+  tResultModel* model_ = nullptr;
+  tThumbDelegate* delegate_ = nullptr;
+  QListView* lb_Result = nullptr;
+  tPictureView* IEV = nullptr;
+  QLabel* lbl_Info1 = nullptr;
+  QSlider* tb_ThumbSize = nullptr;
+  QGroupBox* rg_Order = nullptr;
+  QButtonGroup* order_buttons_ = nullptr;
+  QLabel* status0_ = nullptr;
+  tProgressKELM* pb_Picture_ = nullptr;
+  tProgressKELM* pb_Main_ = nullptr;
+  QToolButton* delete_button_ = nullptr;
+  QToolButton* priority_button_ = nullptr;
+
+  QAction *acn_Grouping = nullptr, *acn_QualityCheck = nullptr, *acn_UnMark = nullptr, *acn_Overkill = nullptr;
+  QAction *acn_Delete = nullptr, *acn_DeletePermanently = nullptr, *acn_Move = nullptr, *acn_Copy = nullptr;
+  QAction *acn_RemoveFromCRC = nullptr, *acn_MarkFile = nullptr, *acn_RemoveGroup = nullptr;
+  QAction *acn_ExportResult = nullptr, *acn_SelectAll = nullptr, *acn_HideImage = nullptr;
+  QAction *acn_1 = nullptr, *acn_2 = nullptr, *acn_4 = nullptr, *acn_8 = nullptr;
+  QAction *acn_ZoomOnScroll = nullptr, *acn_AutoLevel = nullptr, *acn_SavePic = nullptr;
+  QAction *acn_OpenExtern = nullptr, *acn_Minimize = nullptr, *acn_StopProcess = nullptr, *acn_Leave = nullptr;
+  QAction* acn_Priority = nullptr;
+  QAction* priority_actions_[5] = {};
+};
+
+}  // namespace paravis

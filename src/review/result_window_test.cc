@@ -1,0 +1,577 @@
+// The result window over real picture files in a temporary folder: the model
+// while a search appends, overkill, remove group, the grouped view, delete
+// to an isolated trash, the questions, export, and the row drawing.
+#include "review/result_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QListView>
+#include <QPainter>
+#include <QSlider>
+#include <QTest>
+#include <QTimer>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "database/crc_repository.h"
+#include "database/pvi_types.h"
+#include "database/testing/pvi_builder.h"
+#include "imaging/crc32.h"
+#include "review/picture_view.h"
+#include "review/result_model.h"
+#include "review/thumb_delegate.h"
+#include "search/duplicate_search.h"
+#include "search/search_priority.h"
+#include "support/string_lists.h"
+#include "testsupport/program_runner.h"
+#include "widgets/busy.h"
+#include "widgets/form_position.h"
+#include "widgets/progress_kelm.h"
+#include "widgets/testing/rig.h"
+#include "widgets/testing/scripted_dialogs.h"
+
+namespace paravis {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::tScriptedDialogs;
+
+class tTestHost : public tResultHost {
+ public:
+  tBusyState& Busy() override { return busy; }
+  void StopProcess() override {
+    ++stops;
+    busy.RequestStop();
+  }
+  void MinimizeApplication() override {}
+  bool PasswordOnMinimize() const override { return false; }
+  TPVIProgressEvent ProgressEvent() override { return progress; }
+  void ShowErrorProtocol(tObjectOwningStringList& errors) override {
+    for (size_t i = 0; i < errors.Count(); ++i) error_lines.push_back(errors.Strings(i));
+    errors.Clear();
+  }
+  tBusyState busy;
+  TPVIProgressEvent progress;
+  int stops = 0;
+  std::vector<std::string> error_lines;
+};
+
+/// A picture file per record: `seed` gives the thumb (equal seeds match in
+/// the search), `content` the bytes (equal contents are exact copies).
+struct tPic {
+  std::string name;
+  uint8_t seed;
+  std::string content;
+};
+
+class ResultWindowTest : public ::testing::Test {
+ protected:
+  void Make(const std::vector<tPic>& pics) {
+    std::vector<testing::tTestRecord> records;
+    for (const tPic& p : pics) {
+      const fs::path file = dir_.WriteFile(p.name, p.content);
+      testing::tTestRecord r;
+      r.path = file.string();
+      r.file_size = uint32_t(p.content.size());
+      r.crc = CalcCRC(p.content.data(), p.content.size());
+      r.seed = p.seed;
+      records.push_back(r);
+    }
+    db_file_ = (dir_.path() / "test.pvi").string();
+    testing::CreateDatabase(db_file_, records);
+    db_ = std::make_unique<tPVI>(db_file_);
+    window_ = std::make_unique<TFrm_Result>(host_);
+  }
+  std::string Path(const std::string& name) const { return (dir_.path() / name).string(); }
+  tPVItem& Record(const std::string& name) { return db_->Item(db_->ItemIndexOfFileName(Path(name))); }
+  /// Fills a search list by hand: blocks of names, sides alternating.
+  std::shared_ptr<TGroupedThumbList> Blocks(const std::vector<std::vector<std::string>>& blocks) {
+    auto list = window_->BeginSearch(*db_);
+    uint8_t side = 0;
+    for (const auto& block : blocks) {
+      side = side ? 0 : 1;
+      for (size_t i = 0; i < block.size(); ++i) {
+        tPVItem& item = Record(block[i]);
+        list->Add(item.GetFN(), std::make_unique<tThumb>(&item, side, i == 0 ? -1 : 100));
+      }
+    }
+    window_->EndSearch(list.get(), GroupsMessage(int64_t(blocks.size()), list->Count()));
+    return list;
+  }
+  std::vector<std::string> Rows() const {
+    std::vector<std::string> rows;
+    tResultModel& m = window_->Model();
+    for (int i = 0; i < m.rowCount(); ++i) rows.push_back(fs::path(m.Entry(i)->GetFileName()).filename().string());
+    return rows;
+  }
+  void Select(int row) {
+    QListView& v = window_->List();
+    v.selectionModel()->setCurrentIndex(v.model()->index(row, 0), QItemSelectionModel::ClearAndSelect);
+  }
+  int Selected() const {
+    QListView& v = window_->List();
+    const QModelIndex c = v.currentIndex();
+    return c.isValid() && v.selectionModel()->isSelected(c) ? c.row() : -1;
+  }
+  QAction* Action(const char* name) { return window_->findChild<QAction*>(name); }
+  tSearchParams Params() const { return tSearchParams{}; }
+
+  testing::tTempDir dir_;
+  std::string db_file_;
+  tTestHost host_;
+  std::unique_ptr<tPVI> db_;
+  std::unique_ptr<TFrm_Result> window_;
+};
+
+std::vector<tPic> ThreeAlike() {
+  return {{"a.jpg", 1, "aaaa"}, {"b.jpg", 1, "bbbbb"}, {"c.jpg", 1, "cccccc"}, {"d.jpg", 9, "dd"}};
+}
+
+TEST_F(ResultWindowTest, ModelStaysConsistentWhileSearchAppends) {
+  Make({{"a.jpg", 1, "a"}, {"b.jpg", 1, "bb"}, {"c.jpg", 2, "ccc"}, {"d.jpg", 2, "dddd"}, {"e.jpg", 1, "e"}});
+  QAbstractItemModelTester tester(&window_->Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+  auto list = window_->BeginSearch(*db_);
+  EXPECT_FALSE(window_->Idle());
+  EXPECT_EQ(window_->windowTitle(), "Duplicates");
+  std::string message;
+  DuplikateSuchen(*db_, *list, Params(), message,
+                  [](uint8_t, bool&, int64_t, int64_t) { QApplication::processEvents(); });
+  window_->EndSearch(list.get(), message);
+  EXPECT_TRUE(window_->Idle());
+  EXPECT_EQ(window_->Model().rowCount(), list->Count());
+  EXPECT_EQ(window_->StatusText().toStdString(), message);
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"a.jpg", "b.jpg", "e.jpg", "b.jpg", "e.jpg", "c.jpg", "d.jpg"}));
+  // The grouped view and the way back under the tester, too.
+  Action("acn_Grouping")->trigger();
+  EXPECT_EQ(Rows().size(), 5u);
+  Action("acn_Grouping")->trigger();
+  EXPECT_EQ(Rows().size(), 7u);
+  // The overview over the database itself.
+  window_->BeginOverview(*db_);
+  EXPECT_EQ(window_->Model().rowCount(), db_->GetCount());
+  EXPECT_EQ(Selected(), -1);
+}
+
+TEST_F(ResultWindowTest, GrowthIsPublishedCoalesced) {
+  tResultModel model;
+  TGroupedThumbList list(&model);
+  model.SetSource(&list, [&list] { return list.Count(); });
+  tPVItem* none = nullptr;
+  for (int i = 0; i < 1000; ++i) list.Add("x", std::make_unique<tThumb>(none, 1, -1));
+  // The first growth at once, the rest after the interval, in one step.
+  EXPECT_EQ(model.rowCount(), 1);
+  EXPECT_EQ(model.AnnouncedCount(), 1000);
+  testing::WaitUntil([&] { return model.rowCount() == 1000; }, 2000);
+  EXPECT_EQ(model.rowCount(), 1000);
+  EXPECT_EQ(model.Publications(), 2);
+  list.Bind(nullptr);
+}
+
+TEST_F(ResultWindowTest, OverkillKeepsTheFirstOfEachBlock) {
+  Make(ThreeAlike());
+  Blocks({{"a.jpg", "b.jpg", "c.jpg"}, {"b.jpg", "c.jpg"}});
+  fs::remove(Path("d.jpg"));
+  Action("acn_Overkill")->trigger();
+  EXPECT_FALSE(Record("a.jpg").deletion_mark);
+  EXPECT_TRUE(Record("b.jpg").deletion_mark);
+  EXPECT_TRUE(Record("c.jpg").deletion_mark);
+}
+
+TEST_F(ResultWindowTest, RemoveGroupKeepsSidesAlternatingAndSelectsTheRowAtItsPlace) {
+  struct {
+    int row;
+    std::vector<std::string> rows;
+    int selected;
+  } cases[] = {
+      {3, {"a.jpg", "b.jpg", "a.jpg", "c.jpg"}, 2},  // middle of the middle block
+      {5, {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}, 3},  // the last block
+  };
+  Make(ThreeAlike());
+  for (const auto& c : cases) {
+    auto list = c.row == 5 ? Blocks({{"a.jpg", "b.jpg"}, {"c.jpg", "d.jpg"}, {"a.jpg", "c.jpg"}})
+                           : Blocks({{"a.jpg", "b.jpg"}, {"c.jpg", "d.jpg", "b.jpg"}, {"a.jpg", "c.jpg"}});
+    Select(c.row);
+    Action("acn_RemoveGroup")->trigger();
+    EXPECT_EQ(Rows(), c.rows);
+    EXPECT_EQ(Selected(), c.selected);
+    for (int i = 0; i < list->Count(); ++i) EXPECT_EQ(list->Objects(i)->Side(), i < 2 ? 1 : 0) << "row " << i;
+  }
+}
+
+TEST_F(ResultWindowTest, GroupedViewIsComputedOnceAndSortKeepsTheSelection) {
+  Make(ThreeAlike());
+  auto list = window_->BeginSearch(*db_);
+  std::string message;
+  DuplikateSuchen(*db_, *list, Params(), message);
+  window_->EndSearch(list.get(), message);
+  const int ungrouped = window_->Model().rowCount();
+  QAction* grouped = Action("acn_Grouping");
+  for (bool on : {true, false, true}) {
+    grouped->trigger();
+    EXPECT_EQ(grouped->isChecked(), on);
+    EXPECT_EQ(window_->Model().rowCount(), on ? 3 : ungrouped);
+  }
+  EXPECT_EQ(window_->GroupedComputations(), 1);
+  EXPECT_NE(window_->ShownList(), list.get());
+  // The second order by file size: largest first; c.jpg stays selected.
+  Select(2);
+  const std::string picked = window_->Model().Entry(2)->GetFileName();
+  window_->findChild<QAbstractButton*>("rg_Order_2")->click();
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"c.jpg", "b.jpg", "a.jpg"}));
+  EXPECT_EQ(window_->Model().Entry(Selected())->GetFileName(), picked);
+  EXPECT_EQ(window_->GroupedComputations(), 2);
+  // The search's list was left alone.
+  EXPECT_EQ(list->Count(), ungrouped);
+}
+
+TEST_F(ResultWindowTest, ExactCopiesAreNotReselectedByTheirEmptyNames) {
+  Make({{"a.jpg", 1, "same"}, {"b.jpg", 2, "same"}, {"c.jpg", 3, "other"}});
+  auto list = window_->BeginSearch(*db_);
+  std::string message;
+  markCRC(*db_, *list, message);
+  window_->EndSearch(list.get(), message);
+  ASSERT_EQ(window_->Model().rowCount(), 2);
+  Select(1);
+  Action("acn_Grouping")->trigger();
+  EXPECT_EQ(Selected(), -1);
+  Select(0);
+  Action("acn_Grouping")->trigger();
+  EXPECT_EQ(Selected(), -1);
+}
+
+TEST_F(ResultWindowTest, ClosingDuringTheSearchLeavesTheListToTheDriver) {
+  std::vector<tPic> pics;
+  for (int i = 0; i < 40; ++i) pics.push_back({"p" + std::to_string(i) + ".jpg", uint8_t(i % 4), std::to_string(i)});
+  Make(pics);
+  std::shared_ptr<TGroupedThumbList> list = window_->BeginSearch(*db_);
+  std::string message;
+  int reports = 0;
+  DuplikateSuchen(*db_, *list, Params(), message, [&](uint8_t, bool& abort, int64_t, int64_t maximum) {
+    QApplication::processEvents();
+    if (maximum > 0 && ++reports == 5) window_->close();
+    abort = host_.busy.StopRequested();
+  });
+  EXPECT_EQ(host_.stops, 1);
+  EXPECT_EQ(window_->ShownList(), nullptr);
+  EXPECT_EQ(window_->Model().rowCount(), 0);
+  window_->EndSearch(list.get(), message);  // ignored
+  EXPECT_TRUE(window_->StatusText().isEmpty());
+  // The driver's share still holds the blocks found before the stop.
+  EXPECT_GT(list->Count(), 0);
+  for (int i = 0; i < list->Count(); ++i) EXPECT_FALSE(list->Objects(i)->GetFileName().empty());
+  list.reset();
+}
+
+TEST_F(ResultWindowTest, ClosingWhileRegroupingWaitsForTheGroupedList) {
+  Make(ThreeAlike());
+  auto list = window_->BeginSearch(*db_);
+  std::string message;
+  DuplikateSuchen(*db_, *list, Params(), message);
+  window_->EndSearch(list.get(), message);
+  host_.progress = [this](uint8_t, bool&, int64_t, int64_t maximum) {
+    if (maximum > 0 && window_->isVisible()) window_->close();
+  };
+  Action("acn_Grouping")->trigger();
+  EXPECT_EQ(host_.stops, 1);
+  EXPECT_EQ(window_->ShownList(), nullptr);
+  EXPECT_EQ(window_->Model().rowCount(), 0);
+  EXPECT_FALSE(Action("acn_Grouping")->isChecked());
+  // The search's list is the driver's and still whole.
+  EXPECT_EQ(list->Count(), 5);
+}
+
+TEST_F(ResultWindowTest, HeldKeysLoadOnReleaseAndDeleteTogglesMarks) {
+  Make(ThreeAlike());
+  Blocks({{"a.jpg", "b.jpg", "c.jpg"}});
+  QListView& view = window_->List();
+  auto* picture = window_->findChild<tPictureView*>("IEV");
+  Select(0);
+  EXPECT_EQ(picture->Path(), Path("a.jpg"));
+  view.setFocus();
+  QTest::keyPress(&view, Qt::Key_Down);
+  QTest::keyPress(&view, Qt::Key_Down);
+  EXPECT_EQ(Selected(), 2);
+  EXPECT_EQ(picture->Path(), Path("a.jpg"));  // not while the key is held
+  QTest::keyRelease(&view, Qt::Key_Down);
+  EXPECT_EQ(picture->Path(), Path("c.jpg"));
+  for (bool marked : {true, false}) {
+    QTest::keyClick(&view, Qt::Key_Delete);
+    EXPECT_EQ(Record("c.jpg").deletion_mark, marked);
+    EXPECT_FALSE(Record("b.jpg").deletion_mark);
+  }
+}
+
+TEST_F(ResultWindowTest, PriorityMenuWorksOnlyWhileASearchRuns) {
+  Make(ThreeAlike());
+  auto list = window_->BeginSearch(*db_);
+  QAction* idle = Action("acn_PriorityLow");
+  QAction* high = Action("acn_PriorityHigh");
+  ASSERT_TRUE(idle->isEnabled());
+  idle->trigger();
+  EXPECT_EQ(SearchPriority(), tSearchPriority::Idle);
+  EXPECT_TRUE(idle->isChecked());
+  high->trigger();
+  // Raising needs a privilege: either it was taken or the refusal is said.
+  if (SearchPriority() == tSearchPriority::High) {
+    EXPECT_TRUE(high->isChecked());
+  } else {
+    EXPECT_TRUE(idle->isChecked());
+    EXPECT_EQ(window_->StatusText(), "The system refused the priority \"High\"");
+  }
+  SetSearchPriority(tSearchPriority::Normal);
+  window_->EndSearch(list.get(), "0 groups (0 files)");
+  EXPECT_FALSE(Action("acn_Priority")->isEnabled());
+  EXPECT_FALSE(high->isEnabled());
+}
+
+TEST_F(ResultWindowTest, OverviewIsModalAndFreesTheDefaultThumbs) {
+  Make(ThreeAlike());
+  db_->Item(1).deletion_mark = true;
+  bool shown = false;
+  QTimer::singleShot(0, window_.get(), [&] {
+    shown = window_->isVisible() && window_->isModal();
+    EXPECT_EQ(window_->windowTitle(), "Database - overview");
+    EXPECT_EQ(window_->Model().rowCount(), 4);
+    EXPECT_FALSE(db_->Item(1).deletion_mark);  // marks cleared first
+    EXPECT_NE(window_->Model().Entry(0), nullptr);
+    window_->close();
+  });
+  window_->ShowOverview(*db_);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(window_->Model().rowCount(), 0);
+  for (int i = 0; i < db_->GetCount(); ++i) EXPECT_EQ(db_->Item(i).DefaultThumb(), nullptr);
+  // The thumb size is remembered: 4 x gives 96-pixel thumbs in 97-pixel rows.
+  window_->findChild<QSlider*>("tb_ThumbSize")->setValue(400);
+  TFrm_Result again(host_);
+  EXPECT_EQ(again.findChild<QSlider*>("tb_ThumbSize")->value(), 400);
+  EXPECT_EQ(again.Delegate().ThumbSide(), ScreenScale(96));
+  EXPECT_EQ(again.Delegate().RowHeight(), ScreenScale(97));
+}
+
+/// File operations that fail for the files named `refused`.
+class tRefusingOps : public tFileOperations {
+ public:
+  explicit tRefusingOps(std::string refused) : refused_(std::move(refused)) {}
+  bool Run(tFileOperationMode, const std::vector<std::string>& files, const std::string&, bool, const std::string&,
+           tObjectOwningStringList& errors) override {
+    ++batches;
+    for (const auto& f : files) {
+      if (fs::path(f).filename() == refused_)
+        errors.Add("\"" + f + "\" : cannot be moved to the trash");
+      else
+        fs::remove(f);
+    }
+    return true;
+  }
+  inline static int batches = 0;
+
+ private:
+  std::string refused_;
+};
+
+class DeleteTest : public ResultWindowTest {
+ protected:
+  void SetUp() override {
+    repository_ = std::make_unique<tCRCList>((dir_.path() / "blacklist").string(), std::string());
+    SetCRCRepository(repository_.get());
+  }
+  void TearDown() override { SetCRCRepository(nullptr); }
+  std::unique_ptr<tCRCList> repository_;
+};
+
+TEST_F(DeleteTest, DeletesToTheTrashAndRemembersTheLastCopy) {
+  Make({{"a.jpg", 1, "alpha"}, {"b.jpg", 1, "alpha"}, {"c.jpg", 2, "gamma!"}});
+  Blocks({{"a.jpg", "b.jpg"}, {"c.jpg"}});
+  Record("b.jpg").deletion_mark = true;
+  Record("c.jpg").deletion_mark = true;
+  tScriptedDialogs dialogs;
+  dialogs.AnswerYesNo(true);
+  Action("acn_Delete")->trigger();
+  const fs::path trash = fs::path(std::getenv("XDG_DATA_HOME")) / "Trash";
+  EXPECT_TRUE(fs::exists(trash / "files" / "b.jpg"));
+  EXPECT_TRUE(fs::exists(trash / "files" / "c.jpg"));
+  EXPECT_TRUE(fs::exists(trash / "info" / "c.jpg.trashinfo"));
+  EXPECT_TRUE(fs::exists(Path("a.jpg")));
+  EXPECT_FALSE(Record("b.jpg").exists);
+  // b.jpg's content is still in a.jpg; c.jpg was the last copy.
+  EXPECT_FALSE(repository_->CheckCRCExists(Record("b.jpg").crc, 5));
+  EXPECT_TRUE(repository_->CheckCRCExists(Record("c.jpg").crc, 6));
+  tCRCList reread((dir_.path() / "blacklist").string(), std::string(), tCRCList::Mode::ReadOnly);
+  EXPECT_TRUE(reread.CheckCRCExists(Record("c.jpg").crc, 6));
+  EXPECT_EQ(window_->StatusText(), "2 files moved to the trash");
+  EXPECT_TRUE(host_.error_lines.empty());
+  ASSERT_EQ(dialogs.shown().size(), 1u);
+  EXPECT_FALSE(dialogs.shown()[0].flag);  // No is the default
+}
+
+TEST_F(DeleteTest, AFileThatCannotBeDeletedStaysMarkedWithOneErrorLine) {
+  Make({{"a.jpg", 1, "alpha"}, {"b.jpg", 2, "beta"}, {"c.jpg", 3, "gamma"}});
+  Blocks({{"a.jpg", "b.jpg", "c.jpg"}});
+  Record("b.jpg").deletion_mark = true;
+  Record("c.jpg").deletion_mark = true;
+  window_->SetFileOperationsFactory([] { return std::make_unique<tRefusingOps>("c.jpg"); });
+  tRefusingOps::batches = 0;
+  tScriptedDialogs dialogs;
+  dialogs.AnswerYesNo(true);
+  Action("acn_Delete")->trigger();
+  EXPECT_EQ(tRefusingOps::batches, 1);
+  EXPECT_FALSE(fs::exists(Path("b.jpg")));
+  EXPECT_TRUE(Record("c.jpg").deletion_mark);
+  EXPECT_TRUE(Record("c.jpg").exists);
+  ASSERT_EQ(host_.error_lines.size(), 1u);
+  EXPECT_NE(host_.error_lines[0].find("c.jpg"), std::string::npos);
+  EXPECT_EQ(window_->StatusText(), "1 file moved to the trash; 1 of 2 files not done, see the error protocol");
+}
+
+TEST_F(DeleteTest, QuestionsForPermanentDeleteAndForGroupsLosingEveryCopy) {
+  Make({{"a.jpg", 1, "alpha"}, {"b.jpg", 1, "beta"}, {"c.jpg", 2, "gamma"}, {"d.jpg", 2, "delta"}});
+  auto list = window_->BeginSearch(*db_);
+  std::string message;
+  DuplikateSuchen(*db_, *list, Params(), message);
+  window_->EndSearch(list.get(), message);
+  for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) Record(name).deletion_mark = true;
+  struct {
+    const char* action;
+    std::vector<bool> answers;
+    bool deleted;
+  } cases[] = {
+      {"acn_DeletePermanently", {false}, false},
+      {"acn_DeletePermanently", {true, false}, false},
+      {"acn_Delete", {true, true}, true},
+  };
+  for (const auto& c : cases) {
+    tScriptedDialogs dialogs;
+    for (bool yes : c.answers) dialogs.AnswerYesNo(yes);
+    Action(c.action)->trigger();
+    ASSERT_EQ(dialogs.shown().size(), c.answers.size());
+    const QString first = dialogs.shown()[0].text;
+    EXPECT_TRUE(first.startsWith("You have selected 3 files")) << first.toStdString();
+    EXPECT_EQ(first.contains("deleted permanently"), std::string(c.action) == "acn_DeletePermanently");
+    if (c.answers.size() > 1) {
+      EXPECT_TRUE(dialogs.shown()[1].text.startsWith("Every picture of 1 group(s) is marked"))
+          << dialogs.shown()[1].text.toStdString();
+    }
+    for (const auto& shown : dialogs.shown()) EXPECT_FALSE(shown.flag);
+    EXPECT_EQ(fs::exists(Path("a.jpg")), !c.deleted);
+    EXPECT_EQ(fs::exists(Path("c.jpg")), !c.deleted);
+  }
+}
+
+TEST_F(DeleteTest, RemoveFromTheBlacklistIsOfferedForListedContentsOnly) {
+  Make(ThreeAlike());
+  Blocks({{"a.jpg", "b.jpg"}});
+  repository_->AddCRC(Record("b.jpg").crc, Record("b.jpg").file_size);
+  QAction* remove = Action("acn_RemoveFromCRC");
+  Select(0);
+  EXPECT_FALSE(remove->isEnabled());
+  Select(1);
+  ASSERT_TRUE(remove->isEnabled());
+  remove->trigger();
+  EXPECT_FALSE(repository_->CheckCRCExists(Record("b.jpg").crc, Record("b.jpg").file_size));
+  EXPECT_FALSE(remove->isEnabled());
+}
+
+TEST_F(ResultWindowTest, RemainingTimeIsEstimatedAtMostEveryThreeSeconds) {
+  Make(ThreeAlike());
+  window_->SetStatusText("before");
+  window_->SetMainProgress(0, 0);
+  EXPECT_EQ(window_->StatusText(), "");
+  window_->SetMainProgress(1000, 0);
+  const QString first = window_->StatusText();
+  EXPECT_TRUE(first.startsWith("-0:00:00 (")) << first.toStdString();
+  window_->SetStatusText("kept");
+  window_->SetMainProgress(1000, 500);  // within 3 seconds: no new estimate
+  EXPECT_EQ(window_->StatusText(), "kept");
+  EXPECT_EQ(window_->findChild<tProgressKELM*>("pb_Main")->position(), 500);
+}
+
+TEST_F(ResultWindowTest, ExportEqualsTheCommandLineAndAsksBeforeReplacing) {
+  Make(ThreeAlike());
+  auto list = window_->BeginSearch(*db_);
+  std::string message;
+  DuplikateSuchen(*db_, *list, Params(), message);
+  window_->EndSearch(list.get(), message);
+  const std::string cli_file = Path("cli.txt");
+  const auto run =
+      testing::RunProgram({testing::BuiltProgram("src/cli/paravis-cli").string(), "search", db_file_, "--color", "77",
+                           "--disturbance", "6", "--trash", "75000", "--export", cli_file});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  {
+    tScriptedDialogs dialogs;
+    dialogs.AnswerSaveFile(Path("window.txt"));
+    Action("acn_ExportResult")->trigger();
+  }
+  const std::string exported = testing::ReadFileBytes(Path("window.txt"));
+  EXPECT_EQ(exported, testing::ReadFileBytes(cli_file));
+  EXPECT_NE(exported.find("\r\n\r\n"), std::string::npos);
+  // A name without extension gets ".txt"; that file exists: asked, No keeps it.
+  dir_.WriteFile("old.txt", "keep");
+  {
+    tScriptedDialogs dialogs;
+    dialogs.AnswerSaveFile(Path("old")).AnswerYesNo(false);
+    Action("acn_ExportResult")->trigger();
+    EXPECT_FALSE(dialogs.shown().back().flag);
+  }
+  EXPECT_EQ(testing::ReadFileBytes(Path("old.txt")), "keep");
+}
+
+TEST(ThumbDelegateTest, ProbesBackgroundBarCrossAndStrike) {
+  testing::tTempDir dir;
+  const std::string file = (dir.path() / "probe.pvi").string();
+  testing::tTestRecord png;
+  png.path = "/nowhere/x.png";
+  png.info = TGraphicInfo{TGraphicType::PNG, 10, 10, 24};
+  png.crc = 0xABCD;
+  png.file_size = 77;
+  testing::CreateDatabase(file, {png});
+  auto db = testing::OpenForReading(file);
+  tPVItem& item = db->Item(0);
+  tCRCList repository((dir.path() / "blacklist").string(), std::string());
+  tThumbDelegate delegate;
+  const int S = delegate.ThumbSide();
+  const QColor type_background(GraphicTypeInfo(TGraphicType::PNG).background.r,
+                               GraphicTypeInfo(TGraphicType::PNG).background.g,
+                               GraphicTypeInfo(TGraphicType::PNG).background.b);
+  struct {
+    const char* what;
+    uint8_t side;
+    int32_t diff;
+    bool marked, exists, blacklisted;
+    int x, y;  // probe, from the left (side 1) or mirrored (side 0)
+    QColor expected;
+  } cases[] = {
+      {"type background", 1, -1, false, true, false, 300, S - 2, type_background},
+      {"difference bar", 1, 60000, false, true, false, 3, S / 2, QColor(255, 85, 0)},
+      {"difference bar mirrored", 0, -1, false, true, false, 3, S / 2, Qt::white},
+      {"red cross", 1, -1, true, true, false, 6 + S / 2, S / 2, Qt::red},
+      {"black cross", 1, -1, false, false, false, 6 + S / 4, S / 4, Qt::black},
+      {"magenta strike", 1, -1, false, true, true, 200, 1 + S / 2, Qt::magenta},
+  };
+  for (const auto& c : cases) {
+    item.deletion_mark = c.marked;
+    item.exists = c.exists;
+    SetCRCRepository(c.blacklisted ? &repository : nullptr);
+    if (c.blacklisted) repository.AddCRC(item.crc, item.file_size);
+    const tRGB diff = DiffToColor(c.diff);
+    const QColor expected =
+        std::string(c.what) == "difference bar" ? QColor(diff.red, diff.green, diff.blue) : c.expected;
+    tThumb entry(&item, c.side, c.diff);
+    QImage image(400, delegate.RowHeight(), QImage::Format_RGB32);
+    image.fill(Qt::gray);
+    QPainter painter(&image);
+    delegate.DrawEntry(painter, image.rect(), entry, false, QApplication::palette(), QApplication::font());
+    painter.end();
+    const int x = c.side ? c.x : image.width() - 1 - c.x;
+    EXPECT_EQ(image.pixelColor(x, c.y).name(), expected.name()) << c.what;
+  }
+  SetCRCRepository(nullptr);
+}
+
+}  // namespace
+}  // namespace paravis

@@ -1,0 +1,150 @@
+// The shots of the result window: a search's blocks, the grouped view, rows
+// with marks, a missing file and a content in the CRC blacklist, a selected
+// picture, and the database overview.
+#include <QApplication>
+#include <QListView>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "database/crc_repository.h"
+#include "database/pvi_types.h"
+#include "database/testing/pvi_builder.h"
+#include "review/result_model.h"
+#include "review/result_window.h"
+#include "search/duplicate_search.h"
+#include "shots/shot.h"
+#include "support/string_lists.h"
+#include "widgets/busy.h"
+
+namespace paravis {
+namespace {
+
+class tShotHost : public tResultHost {
+ public:
+  tBusyState& Busy() override { return busy_; }
+  void StopProcess() override {}
+  void MinimizeApplication() override {}
+  bool PasswordOnMinimize() const override { return false; }
+  TPVIProgressEvent ProgressEvent() override { return {}; }
+  void ShowErrorProtocol(tObjectOwningStringList&) override {}
+
+ private:
+  tBusyState busy_;
+};
+
+/// What a shot's window stands on, destroyed after the window's own
+/// destructor has run (a child object).
+class tShotData : public QObject {
+ public:
+  QTemporaryDir dir;
+  tShotHost host;
+  std::unique_ptr<tPVI> db;
+  std::unique_ptr<tCRCList> repository;
+  ~tShotData() override {
+    if (repository && CRCRepository() == repository.get()) SetCRCRepository(nullptr);
+  }
+};
+
+std::vector<testing::tTestRecord> ShotRecords() {
+  const struct {
+    const char* name;
+    TGraphicType type;
+    uint32_t w, h;
+    uint8_t seed;
+  } rows[] = {
+      {"2023/beach/IMG_0412.jpg", TGraphicType::JPEG, 4000, 3000, 11},
+      {"2023/beach/IMG_0412 (copy).jpg", TGraphicType::JPEG, 1600, 1200, 11},
+      {"exports/beach-small.png", TGraphicType::PNG, 800, 600, 12},
+      {"2024/garden/rose.tif", TGraphicType::TIFF, 2048, 1536, 40},
+      {"2024/garden/rose.jpg", TGraphicType::JPEG, 2048, 1536, 41},
+      {"scans/page-0012.bmp", TGraphicType::BMP, 1240, 1754, 70},
+      {"scans/page-0012.gif", TGraphicType::GIF, 620, 877, 71},
+      {"old/page-0012 (2).jpg", TGraphicType::JPEG, 620, 877, 72},
+  };
+  std::vector<testing::tTestRecord> out;
+  uint32_t crc = 0x1000;
+  for (const auto& r : rows) {
+    testing::tTestRecord t;
+    t.path = std::string("/home/anna/Pictures/") + r.name;
+    t.info = TGraphicInfo{r.type, r.w, r.h, 24};
+    t.file_size = r.w * r.h / 8;
+    t.crc = ++crc;
+    t.seed = r.seed;
+    out.push_back(t);
+  }
+  return out;
+}
+
+/// A result window over the shot database: `grouped` shows the grouped
+/// view, `marks` sets marks, a missing file and a blacklisted content,
+/// `select` selects a row.
+std::unique_ptr<QWidget> ResultWindow(bool grouped, bool marks, bool select) {
+  auto* data = new tShotData;
+  const std::string file = data->dir.filePath("shots.pvi").toStdString();
+  testing::CreateDatabase(file, ShotRecords());
+  data->db = testing::OpenForReading(file);
+  auto window = std::make_unique<TFrm_Result>(data->host);
+  data->setParent(window.get());
+  tPVI& db = *data->db;
+  db.Sortieren(SortOrderType::sotPath);
+  auto list = window->BeginSearch(db);
+  // Blocks as a search leaves them: reference first (difference -1).
+  const struct {
+    const char* name;
+    int32_t diff;
+    uint8_t side;
+    int32_t group;
+  } rows[] = {{"2023/beach/IMG_0412.jpg", -1, 1, 1},    {"2023/beach/IMG_0412 (copy).jpg", 2400, 1, 1},
+              {"exports/beach-small.png", 31000, 1, 1}, {"2024/garden/rose.tif", -1, 0, 2},
+              {"2024/garden/rose.jpg", 52000, 0, 2},    {"scans/page-0012.bmp", -1, 1, 3},
+              {"scans/page-0012.gif", 80000, 1, 3},     {"old/page-0012 (2).jpg", 118000, 1, 3}};
+  auto record = [&db](const char* name) -> tPVItem& {
+    return db.Item(db.ItemIndexOfFileName(std::string("/home/anna/Pictures/") + name));
+  };
+  for (const auto& r : rows) {
+    tPVItem& item = record(r.name);
+    item.group_id = r.group;
+    list->Add(item.GetFN(), std::make_unique<tThumb>(&item, r.side, r.diff));
+  }
+  db.next_group_number = 4;
+  window->EndSearch(list.get(), GroupsMessage(3, 8));
+  if (marks) {
+    record("2023/beach/IMG_0412 (copy).jpg").deletion_mark = true;
+    record("exports/beach-small.png").deletion_mark = true;
+    record("scans/page-0012.gif").exists = false;
+    data->repository = std::make_unique<tCRCList>(data->dir.filePath("blacklist.crc").toStdString(), std::string());
+    data->repository->AddCRC(record("2024/garden/rose.jpg").crc, record("2024/garden/rose.jpg").file_size);
+    SetCRCRepository(data->repository.get());
+  }
+  if (grouped) window->findChild<QAction*>("acn_Grouping")->trigger();
+  if (select) {
+    QListView& view = window->List();
+    view.selectionModel()->setCurrentIndex(view.model()->index(3, 0), QItemSelectionModel::ClearAndSelect);
+  }
+  window->resize(760, 460);
+  return window;
+}
+
+std::unique_ptr<QWidget> Overview() {
+  auto* data = new tShotData;
+  const std::string file = data->dir.filePath("overview.pvi").toStdString();
+  testing::CreateDatabase(file, ShotRecords());
+  data->db = testing::OpenForReading(file);
+  auto window = std::make_unique<TFrm_Result>(data->host);
+  data->setParent(window.get());
+  window->BeginOverview(*data->db);
+  window->resize(760, 460);
+  return window;
+}
+
+}  // namespace
+
+void AddReviewShots(tShotList& shots) {
+  shots.push_back({"result-blocks", "Paravis", [] { return ResultWindow(false, false, false); }});
+  shots.push_back({"result-grouped", "Paravis", [] { return ResultWindow(true, false, false); }});
+  shots.push_back({"result-marks", "Paravis", [] { return ResultWindow(false, true, false); }});
+  shots.push_back({"result-selected", "Paravis", [] { return ResultWindow(false, true, true); }});
+  shots.push_back({"result-overview", "Paravis", [] { return Overview(); }});
+}
+
+}  // namespace paravis

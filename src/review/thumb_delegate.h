@@ -1,0 +1,40 @@
+#pragma once
+/// tThumbDelegate: draws one row of the result list: the thumb picture, the
+/// record's path and picture information, the difference bar, and the marks
+/// (red cross: marked for deletion; black cross: file missing; magenta
+/// strike: content in the CRC repository). Side 1 puts picture and bar at
+/// the left, side 0 mirrors both, so consecutive blocks alternate.
+
+#include <QStyledItemDelegate>
+
+namespace paravis {
+
+class tThumb;
+
+class tThumbDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+
+ public:
+  explicit tThumbDelegate(QObject* parent = nullptr);
+
+  /// The thumb zoom, 1.00 ... 4.00.
+  void SetZoom(double zoom) { zoom_ = zoom; }
+  double Zoom() const { return zoom_; }
+  /// The side length S of the thumb picture: ScreenScale(round(24 x zoom)).
+  int ThumbSide() const;
+  /// The row height: ScreenScale(round(24 x zoom) + 1).
+  int RowHeight() const;
+
+  /// Draws `entry` into `rect` (`selected`: the selection colours of
+  /// `palette`, else the colours of the picture type).
+  void DrawEntry(QPainter& painter, const QRect& rect, const tThumb& entry, bool selected, const QPalette& palette,
+                 const QFont& font) const;
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+ private:
+  double zoom_ = 1.0;
+};
+
+}  // namespace paravis
