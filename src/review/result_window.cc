@@ -5,12 +5,12 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHideEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
@@ -31,6 +31,7 @@
 #include "database/pvi_types.h"
 #include "database/thumb.h"
 #include "fileops/db_file_operations_qt.h"
+#include "review/file_operations_dialog.h"
 #include "review/picture_view.h"
 #include "review/result_model.h"
 #include "review/thumb_delegate.h"
@@ -76,10 +77,27 @@ int SettingInt(const char* name, int fallback) {
 
 QString Decoded(const std::string& bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); }
 
+// The window's file operations: the real ones, file by file under a
+// cancellable progress dialog.
+class tWindowFileOperations : public tFileOperations {
+ public:
+  explicit tWindowFileOperations(QWidget* parent) : progress_(files_, parent) {}
+  bool Run(tFileOperationMode mode, const std::vector<std::string>& files, const std::string& destination,
+           bool permanent, const std::string& title, tObjectOwningStringList& errors) override {
+    return progress_.Run(mode, files, destination, permanent, title, errors);
+  }
+
+ private:
+  tQtFileOperations files_;
+  tFileOperationsWithProgress progress_;
+};
+
 }  // namespace
 
 TFrm_Result::TFrm_Result(tResultHost& host, QWidget* parent)
-    : QMainWindow(parent), host_(host), file_operations_([] { return std::make_unique<tQtFileOperations>(); }) {
+    : QMainWindow(parent),
+      host_(host),
+      file_operations_([this] { return std::make_unique<tWindowFileOperations>(this); }) {
   setObjectName("Frm_Result");
   resize(622, 417);
   setMinimumSize(630, 200);
@@ -910,9 +928,11 @@ void TFrm_Result::showEvent(QShowEvent* event) {
   UpdateActions();
 }
 
-void TFrm_Result::hideEvent(QHideEvent* event) {
-  QMainWindow::hideEvent(event);
-  if (!event->spontaneous()) Closing();
+// Closing (not merely hiding: the restore protection hides the program's
+// windows and shows them again) ends the search and drops the lists.
+void TFrm_Result::closeEvent(QCloseEvent* event) {
+  QMainWindow::closeEvent(event);
+  if (event->isAccepted()) Closing();
 }
 
 void TFrm_Result::Closing() {

@@ -101,7 +101,7 @@ class TFrm_Result : public QMainWindow {  // object name "Frm_Result"
   void Closed();
 
  protected:
-  void hideEvent(QHideEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -37,6 +37,8 @@
 #include "database/stats.h"
 #include "scan/dir_walk.h"
 #include "scan/settings.h"
+#include "search/duplicate_search.h"
+#include "search/search_priority.h"
 #include "shell/esp_dialog.h"
 #include "shell/options_window.h"
 #include "shell/scan_run.h"
@@ -254,6 +256,10 @@ TFrm_Main::TFrm_Main(QWidget* parent) : QMainWindow(parent) {
   CreateActions();
   CreatePages();
   CreateMenus();
+  // The result window lives as long as the main window: a window of its own
+  // that the desktop keeps with this one.
+  Frm_Result = new TFrm_Result(*this, this);
+  Frm_Result->setWindowFlag(Qt::Window);
   CreateStatusBar();
   for (const auto& [label, action] : {std::pair{"Label3", "acn_SelectDB"},
                                       {"Label15", "acn_UnDel"},
@@ -312,6 +318,8 @@ void TFrm_Main::CreateActions() {
   Connect("acn_UseESP", &TFrm_Main::acn_UseESPExecute);
   Connect("acn_ExtendedScanProperties", &TFrm_Main::acn_ExtendedScanPropertiesExecute);
   Connect("acn_ApplyESP", &TFrm_Main::acn_ApplyESPExecute);
+  Connect("acn_Suchen", &TFrm_Main::acn_SuchenExecute);
+  Connect("acn_Dump", &TFrm_Main::acn_DumpExecute);
   Connect("acn_Compress", &TFrm_Main::acn_CompressExecute);
   Connect("acn_LinkDB", &TFrm_Main::acn_LinkDBExecute);
   Connect("acn_SaveGroup", &TFrm_Main::acn_SaveGroupExecute);
@@ -815,8 +823,7 @@ void TFrm_Main::UpdateActions() {
   Action("acn_Options")->setEnabled(!busy);
   Action("acn_WantBreak")->setEnabled(busy);
   Action("acn_SaveGroup")->setEnabled(idle_open && combination_->IsCombination());
-  // The overview comes with the result window.
-  Action("acn_Dump")->setEnabled(false);
+  Action("acn_Dump")->setEnabled(idle_open);
   Action("acn_Suchen")->setEnabled(idle_open);
   Fra_Search->UpdateActions(busy);
   Action("acn_TabEinlesen")->setEnabled(open);
@@ -839,9 +846,7 @@ std::vector<std::string> TFrm_Main::CombinationList() const {
 
 tCombination::Options TFrm_Main::CombinationOptions() {
   tCombination::Options options;
-  options.progress = [this](uint8_t kind, bool& abort, int64_t position, int64_t maximum) {
-    PVIprogress(kind, abort, position, maximum);
-  };
+  options.progress = ProgressEvent();
   options.validate = [this](const TGraphicInfo& info) { return ValidateESP(esp_, info); };
   options.create_missing = true;
   options.confirm = [](const std::string& question) {
@@ -897,6 +902,7 @@ void TFrm_Main::acn_CloseDBExecute() {
     busy_.RunWhenIdle([this] { acn_CloseDBExecute(); });
     return;
   }
+  CloseResults();
   combination_.reset();
   lv_DbStats->clear();
   lb_VerzInDB->clear();
@@ -918,9 +924,72 @@ void TFrm_Main::OpenDatabaseDialog(bool create_prompt) {
   DatenbankLaden(path, read_only, false);
 }
 
+void TFrm_Main::CloseResults() {
+  if (Frm_Result->isVisible()) Frm_Result->close();
+  Frm_Result->CleanUp();
+}
+
 void TFrm_Main::acn_SelectDBExecute() { OpenDatabaseDialog(true); }
 void TFrm_Main::acn_NewDBExecute() { OpenDatabaseDialog(false); }
 void TFrm_Main::acn_WantBreakExecute() { busy_.RequestStop(); }
+
+// ---- search and overview ----
+
+void TFrm_Main::acn_SuchenExecute() {
+  tPVI* db = Database();
+  if (!db) return;
+  tBusyScope busy(busy_);
+  // The priority menu of the result window may change the priority of the
+  // search's workers; the next search starts as this one did.
+  struct tRestorePriority {
+    tSearchPriority priority = SearchPriority();
+    ~tRestorePriority() { SetSearchPriority(priority); }
+  } restore_priority;
+  const bool exact = Fra_Search->CrcMode();
+  // The inbound text is resolved before the window opens: a text that matches
+  // no directory is said and nothing is searched.
+  const tSearchParams params = exact ? tSearchParams{} : Fra_Search->Params(*db);
+  const std::shared_ptr<TGroupedThumbList> list = Frm_Result->BeginSearch(*db);
+  std::string message;
+  try {
+    if (exact)
+      markCRC(*db, *list, message, ProgressEvent());
+    else
+      DuplikateSuchen(*db, *list, params, message, ProgressEvent());
+  } catch (...) {
+    // The window leaves its searching state; what was found stays listed.
+    Frm_Result->EndSearch(list.get(), message);
+    throw;
+  }
+  Frm_Result->EndSearch(list.get(), message);
+}
+
+void TFrm_Main::acn_DumpExecute() {
+  tPVI* db = Database();
+  if (!db) return;
+  CloseResults();
+  Frm_Result->ShowOverview(*db);
+  RequestActionUpdate();
+}
+
+void TFrm_Main::StopProcess() { acn_WantBreakExecute(); }
+
+void TFrm_Main::MinimizeApplication() {
+  // The main window's minimise applies the restore protection, which hides
+  // the other windows itself.
+  showMinimized();
+  if (!locked_)
+    for (QWidget* window : QApplication::topLevelWidgets())
+      if (window != this && window->isVisible()) window->showMinimized();
+}
+
+bool TFrm_Main::PasswordOnMinimize() const { return Options().restore_password; }
+
+TPVIProgressEvent TFrm_Main::ProgressEvent() {
+  return [this](uint8_t kind, bool& abort, int64_t position, int64_t maximum) {
+    PVIprogress(kind, abort, position, maximum);
+  };
+}
 
 void TFrm_Main::acn_UnDelExecute() {
   tPVI* db = Database();
@@ -986,9 +1055,16 @@ void TFrm_Main::PVIprogress(uint8_t kind, bool& abort, int64_t position, int64_t
     status_progress_->SetMaximum(maximum);
     status_progress_->SetPosition(position);
     SetStatusText(Tr(ProgressKindText(kind)));
+    if (Frm_Result && Frm_Result->isVisible()) {
+      Frm_Result->SetMainProgress(maximum, position);
+      // Sorting, loading and the file operations say what they do there too.
+      if (kind == 1 || kind == 3 || kind == 7 || kind == 8 || kind == 9)
+        Frm_Result->SetStatusText(Tr(ProgressKindText(kind)));
+    }
   } else {
     status_progress_->hide();
     SetStatusText({});
+    if (Frm_Result && Frm_Result->isVisible()) Frm_Result->SetMainProgress(0, 0);
   }
   // Pending events at most every 30 ms: enough for a live window, little
   // enough for a million reports.
@@ -1076,6 +1152,7 @@ void TFrm_Main::acn_ApplyESPExecute() {
           {}, tr("The database will be reorganized after this process!") + "\r" + tr("Do you want to continue?"),
           false))
     return;
+  CloseResults();
   tBusyScope busy(busy_);
   ApplyESP(*db);
   VerzeichnislistenFuellen();
@@ -1092,6 +1169,7 @@ void TFrm_Main::acn_CompressExecute() {
       Dialogs().ShowInfo(tr("The database cannot be reorganized because its opened in read-only mode."), true);
       return;
     }
+    CloseResults();
     {
       tBusyScope busy(busy_);
       db->CompressDB();
@@ -1121,6 +1199,7 @@ void TFrm_Main::acn_LinkDBExecute() {
                           tr("Paravis database (*.pvi *.PVI *.mpv *.MPV)"), path, last_folder_))
     return;
   last_folder_ = std::filesystem::path(path).parent_path().string();
+  CloseResults();
   {
     tBusyScope busy(busy_);
     lv_DbStats->clear();
@@ -1159,6 +1238,7 @@ void TFrm_Main::acn_RemDirExecute() {
       tr("Following paths will be deleted from the database: \"%1\".").arg(QPath(CommaText(dirs))) + "\n" +
       tr("The database will be reorganized after this process!") + "\r" + tr("Do you want to continue?");
   if (!Dialogs().YesNoQuestion({}, question, false)) return;
+  CloseResults();
   {
     tBusyScope busy(busy_);
     db->RemoveDirectories(dirs);
@@ -1214,6 +1294,7 @@ void TFrm_Main::closeEvent(QCloseEvent* event) {
   // the database is never freed under the running code.
   if (DeferCloseWhileBusy(busy_, this, event)) return;
   SaveFormPosition(this);
+  CloseResults();
   combination_.reset();
   event->accept();
 }

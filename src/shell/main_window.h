@@ -19,6 +19,7 @@
 
 #include "database/combination.h"
 #include "imaging/graphic_types.h"
+#include "review/result_window.h"
 #include "scan/esp.h"
 #include "widgets/busy.h"
 
@@ -41,7 +42,7 @@ class tPVI;
 class tProgressKELM;
 class TFra_Search;
 
-class TFrm_Main : public QMainWindow {
+class TFrm_Main : public QMainWindow, public tResultHost {
   Q_OBJECT
 
  public:
@@ -64,7 +65,7 @@ class TFrm_Main : public QMainWindow {
   tPVI* Database() const;
   /// Full paths of the databases that make up the open one, sorted.
   std::vector<std::string> CombinationList() const;
-  tBusyState& Busy() { return busy_; }
+  tBusyState& Busy() override { return busy_; }
   bool IsBusy() const { return busy_.IsBusy(); }
 
   /// The extended scan properties the validation event of every opened
@@ -81,6 +82,8 @@ class TFrm_Main : public QMainWindow {
   /// The action of the design name ("acn_SelectDB"), or null.
   QAction* Action(const char* name) const;
   int CurrentPage() const;
+  /// The result window (search results and the database overview).
+  TFrm_Result* ResultWindow() const { return Frm_Result; }
   /// The controls of the step "find duplicates".
   TFra_Search* SearchPage() const { return Fra_Search; }
 
@@ -107,6 +110,13 @@ class TFrm_Main : public QMainWindow {
   /// The texts of the window in the current language.
   void RetranslateUi();
 
+  // What the result window asks of the main window.
+  void StopProcess() override;
+  void MinimizeApplication() override;
+  bool PasswordOnMinimize() const override;
+  TPVIProgressEvent ProgressEvent() override;
+  void ShowErrorProtocol(tObjectOwningStringList& errors) override;
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
@@ -127,7 +137,8 @@ class TFrm_Main : public QMainWindow {
   void SetStatusText(const QString& text);
   void FillStatistics();
   void VerzeichnislistenFuellen();
-  void ShowErrorProtocol(tObjectOwningStringList& errors);
+  /// Closes the result window before the records it shows may go away.
+  void CloseResults();
   void FirstIdle();
   tCombination::Options CombinationOptions();
 
@@ -142,6 +153,8 @@ class TFrm_Main : public QMainWindow {
   void acn_UseESPExecute();
   void acn_ExtendedScanPropertiesExecute();
   void acn_ApplyESPExecute();
+  void acn_SuchenExecute();
+  void acn_DumpExecute();
   void acn_CompressExecute();
   void acn_LinkDBExecute();
   void acn_SaveGroupExecute();
@@ -191,8 +204,9 @@ class TFrm_Main : public QMainWindow {
   QCheckBox* cb_SubDirs = nullptr;
   QListWidget* lb_VerzInDB = nullptr;
 
-  // Page 3.
+  // Page 3 and the result window.
   TFra_Search* Fra_Search = nullptr;
+  TFrm_Result* Frm_Result = nullptr;
 
   // Extras.
   QScrollArea* ScrollBox_Extras = nullptr;

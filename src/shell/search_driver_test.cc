@@ -1,0 +1,159 @@
+// The search driver of the main window: the step "find duplicates" fills the
+// result window with the blocks of the duplicate search or the groups of the
+// exact-copy search.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QListView>
+#include <filesystem>
+#include <fstream>
+
+#include "database/crc_repository.h"
+#include "database/pvi.h"
+#include "database/testing/pvi_builder.h"
+#include "search/search_priority.h"
+#include "shell/main_window.h"
+#include "shell/search_page.h"
+#include "testsupport/program_runner.h"
+#include "widgets/testing/scripted_dialogs.h"
+
+namespace paravis {
+namespace {
+
+using testing::tScriptedDialogs;
+using testing::tTempDir;
+using testing::tTestRecord;
+
+struct tPicture {
+  const char* path;  ///< below the test folder
+  uint8_t seed;      ///< equal seeds: equal thumbs
+  uint32_t crc = 0;  ///< 0: one of its own
+};
+
+// A database of `pictures` whose files exist (one byte each).
+class tSearchFixture {
+ public:
+  explicit tSearchFixture(const std::vector<tPicture>& pictures) {
+    std::vector<tTestRecord> records;
+    uint32_t own = 0x100;
+    for (const tPicture& p : pictures) {
+      tTestRecord r;
+      r.path = (dir_.path() / p.path).string();
+      r.seed = p.seed;
+      r.crc = p.crc ? p.crc : own++;
+      r.file_size = 1;
+      std::filesystem::create_directories(std::filesystem::path(r.path).parent_path());
+      std::ofstream(r.path).put('x');
+      records.push_back(r);
+    }
+    file_ = (dir_.path() / "db.pvi").string();
+    testing::CreateDatabase(file_, records);
+    window_.DatenbankLaden(file_, false, false);
+    window_.UpdateActions();
+  }
+  ~tSearchFixture() { window_.ResultWindow()->close(); }
+
+  TFrm_Main& window() { return window_; }
+  std::string Path(const char* rel) const { return (dir_.path() / rel).string(); }
+  QAbstractItemModel* Rows() { return window_.ResultWindow()->findChild<QListView*>("lb_Result")->model(); }
+  std::vector<std::string> Shown() {
+    std::vector<std::string> rows;
+    for (int i = 0; i < Rows()->rowCount(); ++i)
+      rows.push_back(Rows()->index(i, 0).data().toString().toStdString().substr(dir_.path().string().size() + 1));
+    return rows;
+  }
+  void Search() {
+    ASSERT_TRUE(window_.Action("acn_Suchen")->isEnabled());
+    window_.Action("acn_Suchen")->trigger();
+  }
+
+ private:
+  tTempDir dir_;
+  std::string file_;
+  TFrm_Main window_;
+};
+
+TEST(SearchDriver, ThreeIdenticalPicturesGiveTwoBlocks) {
+  tSearchFixture f({{"a.jpg", 7}, {"b.jpg", 7}, {"c.jpg", 7}, {"d.jpg", 99}});
+  f.Search();
+  TFrm_Result* result = f.window().ResultWindow();
+  EXPECT_TRUE(result->isVisible());
+  EXPECT_TRUE(result->Idle());
+  EXPECT_EQ(f.Shown(), (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg", "b.jpg", "c.jpg"}));
+  EXPECT_EQ(f.window().ResultWindow()->StatusText().toStdString(), "2 groups (5 files)");
+  EXPECT_FALSE(f.window().IsBusy());
+  EXPECT_EQ(SearchPriority(), tSearchPriority::Normal);
+}
+
+TEST(SearchDriver, TheRestoreProtectionKeepsTheResult) {
+  tSearchFixture f({{"a.jpg", 7}, {"b.jpg", 7}});
+  f.Search();
+  f.window().Lock("secret");
+  EXPECT_FALSE(f.window().ResultWindow()->isVisible());
+  ASSERT_TRUE(f.window().Unlock("SECRET"));
+  EXPECT_TRUE(f.window().ResultWindow()->isVisible());
+  EXPECT_EQ(f.Shown(), (std::vector<std::string>{"a.jpg", "b.jpg"}));
+}
+
+TEST(SearchDriver, ClosingTheDatabaseClosesTheResult) {
+  tSearchFixture f({{"a.jpg", 7}, {"b.jpg", 7}});
+  f.Search();
+  f.window().Action("acn_CloseDB")->trigger();
+  EXPECT_FALSE(f.window().ResultWindow()->isVisible());
+  EXPECT_EQ(f.Rows()->rowCount(), 0);
+}
+
+TEST(SearchDriver, InboundTextWithoutMatchSearchesNothing) {
+  tSearchFixture f({{"in/a.jpg", 7}, {"out/b.jpg", 7}});
+  TFra_Search* page = f.window().SearchPage();
+  page->findChild<QCheckBox*>("cb_Inbound")->click();
+  page->Action("acn_InboundRekursive")->trigger();
+  page->findChild<QComboBox*>("lb_Inbound")->setEditText("nowhere");
+  tScriptedDialogs script;
+  script.AcknowledgeInfo();
+  f.Search();
+  ASSERT_EQ(script.shown().size(), 1u);
+  EXPECT_EQ(script.shown()[0].text, "there are no pathnames in the database which contain \"nowhere\"");
+  EXPECT_FALSE(f.window().ResultWindow()->isVisible());
+  EXPECT_FALSE(f.window().IsBusy());
+}
+
+TEST(SearchDriver, ExclusiveSearchComparesInboundOnlyWithTheRest) {
+  tSearchFixture f({{"in/a.jpg", 7}, {"in/b.jpg", 7}, {"out/c.jpg", 7}});
+  TFra_Search* page = f.window().SearchPage();
+  auto* combo = page->findChild<QComboBox*>("lb_Inbound");
+  combo->setCurrentIndex(combo->findText(QString::fromStdString(f.Path("in/"))));
+  ASSERT_TRUE(page->findChild<QCheckBox*>("cb_Inbound")->isChecked());
+  page->Action("acn_ExclusiveSearch")->trigger();
+  f.Search();
+  EXPECT_EQ(f.Shown(), (std::vector<std::string>{"in/a.jpg", "out/c.jpg", "in/b.jpg", "out/c.jpg"}));
+  EXPECT_EQ(f.window().ResultWindow()->StatusText().toStdString(), "2 groups (4 files)");
+}
+
+TEST(SearchDriver, ExactCopiesAreGroupedAndMarked) {
+  tTempDir repo_dir;
+  tCRCList repository((repo_dir.path() / "CRCrepos.dat").string(), "");
+  repository.AddCRC(0xBEEF, 1);  // the content of d.jpg was deleted before
+  SetCRCRepository(&repository);
+  {
+    tSearchFixture f({{"a.jpg", 1, 0xAA}, {"b.jpg", 2, 0xAA}, {"c.jpg", 3, 0xAA}, {"d.jpg", 4, 0xBEEF}, {"e.jpg", 5}});
+    f.window().SearchPage()->findChild<QCheckBox*>("cb_CRC")->click();
+    f.Search();
+    EXPECT_EQ(f.Shown(), (std::vector<std::string>{"d.jpg", "a.jpg", "b.jpg", "c.jpg"}));
+    EXPECT_EQ(f.window().ResultWindow()->StatusText().toStdString(), "2 groups (4 files)");
+    tPVI& db = *f.window().Database();
+    const auto marked = [&](const char* rel) { return db.Item(db.ItemIndexOfFileName(f.Path(rel))).deletion_mark; };
+    EXPECT_TRUE(marked("d.jpg"));
+    EXPECT_FALSE(marked("a.jpg"));
+    EXPECT_TRUE(marked("b.jpg"));
+    EXPECT_TRUE(marked("c.jpg"));
+    EXPECT_FALSE(marked("e.jpg"));
+  }
+  SetCRCRepository(nullptr);
+}
+
+}  // namespace
+}  // namespace paravis
