@@ -2,13 +2,16 @@
 // with marks, a missing file and a content in the CRC blacklist, a selected
 // picture, and the database overview.
 #include <QApplication>
+#include <QEventLoop>
 #include <QListView>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <memory>
 
 #include "database/crc_repository.h"
 #include "database/pvi_types.h"
 #include "database/testing/pvi_builder.h"
+#include "review/picture_view.h"
 #include "review/result_model.h"
 #include "review/result_window.h"
 #include "search/duplicate_search.h"
@@ -120,6 +123,18 @@ std::unique_ptr<QWidget> ResultWindow(bool grouped, bool marks, bool select) {
   if (select) {
     QListView& view = window->List();
     view.selectionModel()->setCurrentIndex(view.model()->index(3, 0), QItemSelectionModel::ClearAndSelect);
+    // The rows name pictures of a made-up home folder; the view shows a
+    // fixture picture instead, once its load has ended.
+    auto* picture = window->findChild<tPictureView*>("IEV");
+    const auto wait_loaded = [picture] {
+      QEventLoop loop;
+      QObject::connect(picture, &tPictureView::Loaded, &loop, &QEventLoop::quit);
+      QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+      if (picture->IsLoading()) loop.exec();
+    };
+    wait_loaded();
+    picture->Load(ShotFixture("formats/jpeg.jpg"), 1);
+    wait_loaded();
   }
   window->resize(760, 460);
   return window;
