@@ -279,7 +279,6 @@ TFrm_Main::TFrm_Main(QWidget* parent) : QMainWindow(parent) {
   SetFormPositionSaving(this);
   resize(860, 600);
   UpdateActions();
-  QTimer::singleShot(0, this, [this] { Guarded("TFrm_Main::FirstIdle", [&] { FirstIdle(); }); });
 }
 
 TFrm_Main::~TFrm_Main() = default;
@@ -1280,7 +1279,13 @@ void TFrm_Main::acn_AboutExecute() { ShowAboutBox(this); }
 
 void TFrm_Main::acn_ManualExecute() { OpenManual(); }
 
-void TFrm_Main::SetCommandLine(std::vector<std::string> parameters) { command_line_ = std::move(parameters); }
+void TFrm_Main::SetCommandLine(std::vector<std::string> parameters) {
+  command_line_ = std::move(parameters);
+  // The first idle moment after the parameters are known: the start-up's
+  // splash lets events in while the windows are made, so a timer started
+  // with the window would run before the parameters arrive.
+  QTimer::singleShot(0, this, [this] { Guarded("TFrm_Main::FirstIdle", [&] { FirstIdle(); }); });
+}
 
 void TFrm_Main::FirstIdle() {
   if (first_idle_done_) return;

@@ -293,6 +293,8 @@ TEST(MainWindow, FirstIdleOpensExactlyOneParameter) {
   const tCase cases[] = {{{file}, true}, {{file, file}, false}, {{"-automation"}, false}, {{}, false}};
   for (const tCase& c : cases) {
     TFrm_Main w;
+    // The start-up's splash lets events in before the parameters are set.
+    QApplication::processEvents();
     w.SetCommandLine(c.parameters);
     QApplication::processEvents();
     EXPECT_EQ(w.Database() != nullptr, c.opens) << c.parameters.size();
