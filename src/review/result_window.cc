@@ -95,11 +95,12 @@ class tWindowFileOperations : public tFileOperations {
 }  // namespace
 
 TFrm_Result::TFrm_Result(tResultHost& host, QWidget* parent)
-    : QMainWindow(parent),
+    : QMainWindow(parent, Qt::Window),
       host_(host),
       file_operations_([this] { return std::make_unique<tWindowFileOperations>(this); }) {
   setObjectName("Frm_Result");
-  resize(622, 417);
+  // Room for both tool bars and a picture; the position saved last wins.
+  resize(900, 600);
   setMinimumSize(630, 200);
   BuildActions();
   BuildControls();

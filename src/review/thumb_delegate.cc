@@ -32,7 +32,10 @@ int tThumbDelegate::ThumbSide() const { return ScreenScale(int(std::nearbyint(24
 int tThumbDelegate::RowHeight() const { return ScreenScale(int(std::nearbyint(24 * zoom_)) + 1); }
 
 QSize tThumbDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
-  return QSize(option.rect.width() > 0 ? option.rect.width() : 200, RowHeight());
+  // The list stretches rows to its width; a width of their own would only
+  // bring a horizontal scroll bar once the vertical one takes its room.
+  (void)option;
+  return QSize(1, RowHeight());
 }
 
 void tThumbDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {

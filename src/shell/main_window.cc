@@ -259,7 +259,6 @@ TFrm_Main::TFrm_Main(QWidget* parent) : QMainWindow(parent) {
   // The result window lives as long as the main window: a window of its own
   // that the desktop keeps with this one.
   Frm_Result = new TFrm_Result(*this, this);
-  Frm_Result->setWindowFlag(Qt::Window);
   CreateStatusBar();
   for (const auto& [label, action] : {std::pair{"Label3", "acn_SelectDB"},
                                       {"Label15", "acn_UnDel"},
