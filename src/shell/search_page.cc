@@ -156,19 +156,21 @@ TFra_Search::TFra_Search(QWidget* parent) : QWidget(parent) {
   lbl_Fehler = ValueLabel(tolerance, "lbl_Fehler");
   grid->addWidget(lbl_Fehler, 3, 2);
 
-  // The intensity scales both tolerances; top is +100.
+  // The intensity scales both tolerances (top is +100); it stands beside
+  // the two sliders it moves, its value under its caption.
   auto* intensity = new QVBoxLayout;
+  intensity->setSpacing(2);
   auto* intensity_caption = new QLabel(tolerance);
   intensity_caption->setObjectName("lbl_IntensivCaption");
   intensity_caption->setAlignment(Qt::AlignHCenter);
   intensity->addWidget(intensity_caption);
-  tb_Intensiv = TrackBar(tolerance, "tb_Intensiv", Qt::Vertical, kIntensityMin, kIntensityMax, 1, 5);
-  tb_Intensiv->setMinimumHeight(70);
-  intensity->addWidget(tb_Intensiv, 1, Qt::AlignHCenter);
   lbl_Intensiv = ValueLabel(tolerance, "lbl_Intensiv");
   lbl_Intensiv->setAlignment(Qt::AlignHCenter);
   intensity->addWidget(lbl_Intensiv);
-  grid->addLayout(intensity, 1, 3, 5, 1);
+  tb_Intensiv = TrackBar(tolerance, "tb_Intensiv", Qt::Vertical, kIntensityMin, kIntensityMax, 1, 5);
+  tb_Intensiv->setMinimumHeight(60);
+  intensity->addWidget(tb_Intensiv, 1, Qt::AlignHCenter);
+  grid->addLayout(intensity, 0, 3, 4, 1);
 
   // The trash threshold with the colour scale of a difference above it.
   trash_scale_ = new tTrashScale(tolerance);
