@@ -280,7 +280,12 @@ TFrm_Main::TFrm_Main(QWidget* parent) : QMainWindow(parent) {
   UpdateActions();
 }
 
-TFrm_Main::~TFrm_Main() = default;
+TFrm_Main::~TFrm_Main() {
+  // The result window asks this window (its host) while it goes: it must go
+  // while this window is still whole, not among the children the base class
+  // deletes.
+  delete Frm_Result;
+}
 
 // ---- frame ----
 
