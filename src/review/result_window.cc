@@ -43,6 +43,7 @@
 #include "widgets/busy.h"
 #include "widgets/dialogs.h"
 #include "widgets/form_position.h"
+#include "widgets/language.h"
 #include "widgets/progress_kelm.h"
 #include "widgets/slot_guard.h"
 
@@ -74,6 +75,9 @@ int SettingInt(const char* name, int fallback) {
   const int value = QString::fromStdString(ReadRegValue(kSection, name, std::to_string(fallback))).toInt(&ok);
   return ok ? value : fallback;
 }
+
+constexpr char kContext[] = "paravis::TFrm_Result";
+constexpr const char* kInfoHeading = QT_TRANSLATE_NOOP("paravis::TFrm_Result", "Date   |  CRC  |   Size");
 
 QString Decoded(const std::string& bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); }
 
@@ -121,10 +125,12 @@ TFrm_Result::~TFrm_Result() {
 
 QListView& TFrm_Result::List() const { return *lb_Result; }
 
-QAction* TFrm_Result::NewAction(const char* name, const QString& caption, const QString& hint, const QString& icon) {
-  auto* action = new QAction(caption, this);
+QAction* TFrm_Result::NewAction(const char* name, const char* caption, const char* hint, const QString& icon) {
+  auto* action = new QAction(this);
   action->setObjectName(name);
-  action->setToolTip(hint.isEmpty() ? caption : hint);
+  // The texts follow a switch of the language.
+  SetTranslated(action, "text", kContext, caption);
+  SetTranslated(action, "toolTip", kContext, hint ? hint : caption);
   if (!icon.isEmpty()) SetActionIcon(action, icon);
   return action;
 }
@@ -133,49 +139,53 @@ void TFrm_Result::BuildActions() {
   auto guarded = [this](const char* where, auto work) {
     return [where, work, this](bool) { Guarded(where, [&] { work(); }); };
   };
-  acn_Grouping = NewAction("acn_Grouping", tr("grouped"), tr("compresses the groups"), "view-list-tree");
+  acn_Grouping =
+      NewAction("acn_Grouping", QT_TR_NOOP("grouped"), QT_TR_NOOP("compresses the groups"), "view-list-tree");
   acn_Grouping->setCheckable(true);
   connect(acn_Grouping, &QAction::triggered, this,
           [this](bool on) { Guarded("TFrm_Result.acn_GroupingExecute", [&] { GroupingToggled(on); }); });
-  acn_QualityCheck = NewAction("acn_QualityCheck", tr("quality check"),
-                               tr("the quality check comes in a later version"), "quality-check");
-  acn_UnMark =
-      NewAction("acn_UnMark", tr("deselect"), tr("deselects all files which are marked for deletetion"), "edit-clear");
+  acn_QualityCheck = NewAction("acn_QualityCheck", QT_TR_NOOP("quality check"),
+                               QT_TR_NOOP("the quality check comes in a later version"), "quality-check");
+  acn_UnMark = NewAction("acn_UnMark", QT_TR_NOOP("deselect"),
+                         QT_TR_NOOP("deselects all files which are marked for deletetion"), "edit-clear");
   connect(acn_UnMark, &QAction::triggered, this, guarded("TFrm_Result.acn_UnMarkExecute", [this] { UnMarkExecute(); }));
-  acn_Overkill = NewAction("acn_Overkill", tr("overkill"),
-                           tr("marks all files, except the first one per group, to be deleted"), "overkill");
+  acn_Overkill = NewAction("acn_Overkill", QT_TR_NOOP("overkill"),
+                           QT_TR_NOOP("marks all files, except the first one per group, to be deleted"), "overkill");
   connect(acn_Overkill, &QAction::triggered, this,
           guarded("TFrm_Result.acn_OverkillExecute", [this] { OverkillExecute(); }));
-  acn_Delete = NewAction("acn_Delete", tr("delete"), tr("all marked files will be deleted"), "edit-delete");
+  acn_Delete =
+      NewAction("acn_Delete", QT_TR_NOOP("delete"), QT_TR_NOOP("all marked files will be deleted"), "edit-delete");
   connect(acn_Delete, &QAction::triggered, this,
           guarded("TFrm_Result.acn_DeleteExecute", [this] { FileOperation(tFileOperationMode::Delete, false); }));
-  acn_DeletePermanently = NewAction("acn_DeletePermanently", tr("delete permanently..."),
-                                    tr("all marked files will be deleted for good, not moved to the trash"));
+  acn_DeletePermanently = NewAction("acn_DeletePermanently", QT_TR_NOOP("delete permanently..."),
+                                    QT_TR_NOOP("all marked files will be deleted for good, not moved to the trash"));
   connect(acn_DeletePermanently, &QAction::triggered, this, guarded("TFrm_Result.acn_DeletePermanentlyExecute", [this] {
             FileOperation(tFileOperationMode::Delete, true);
           }));
-  acn_Move = NewAction("acn_Move", tr("move..."), tr("all marked files will be moved to a directory of your choice"));
+  acn_Move = NewAction("acn_Move", QT_TR_NOOP("move..."),
+                       QT_TR_NOOP("all marked files will be moved to a directory of your choice"));
   connect(acn_Move, &QAction::triggered, this,
           guarded("TFrm_Result.acn_MoveExecute", [this] { FileOperation(tFileOperationMode::Move, false); }));
-  acn_Copy = NewAction("acn_Copy", tr("copy..."), tr("all marked files will be copied to a directory of your choice"));
+  acn_Copy = NewAction("acn_Copy", QT_TR_NOOP("copy..."),
+                       QT_TR_NOOP("all marked files will be copied to a directory of your choice"));
   connect(acn_Copy, &QAction::triggered, this,
           guarded("TFrm_Result.acn_CopyExecute", [this] { FileOperation(tFileOperationMode::Copy, false); }));
-  acn_RemoveFromCRC = NewAction("acn_RemoveFromCRC", tr("remove selected file from crc blacklist"),
-                                tr("removes this entry from the crc blacklist"));
+  acn_RemoveFromCRC = NewAction("acn_RemoveFromCRC", QT_TR_NOOP("remove selected file from crc blacklist"),
+                                QT_TR_NOOP("removes this entry from the crc blacklist"));
   acn_RemoveFromCRC->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_C));
   connect(acn_RemoveFromCRC, &QAction::triggered, this,
           guarded("TFrm_Result.acn_RemoveFromCRCExecute", [this] { RemoveFromCrcExecute(); }));
-  acn_MarkFile = NewAction("acn_MarkFile", tr("toggle \"to delete\"-status"),
-                           tr("marks the selected file(s) to be deleted"), "edit-cut");
+  acn_MarkFile = NewAction("acn_MarkFile", QT_TR_NOOP("toggle \"to delete\"-status"),
+                           QT_TR_NOOP("marks the selected file(s) to be deleted"), "edit-cut");
   connect(acn_MarkFile, &QAction::triggered, this,
           guarded("TFrm_Result.acn_MarkFileExecute", [this] { MarkFileExecute(); }));
-  acn_RemoveGroup = NewAction("acn_RemoveGroup", tr("remove group from list"), {}, "list-remove");
+  acn_RemoveGroup = NewAction("acn_RemoveGroup", QT_TR_NOOP("remove group from list"), nullptr, "list-remove");
   connect(acn_RemoveGroup, &QAction::triggered, this,
           guarded("TFrm_Result.acn_RemoveGroupExecute", [this] { RemoveGroupExecute(); }));
-  acn_ExportResult = NewAction("acn_ExportResult", tr("export result to file"), {}, "document-save-as");
+  acn_ExportResult = NewAction("acn_ExportResult", QT_TR_NOOP("export result to file"), nullptr, "document-save-as");
   connect(acn_ExportResult, &QAction::triggered, this,
           guarded("TFrm_Result.acn_ExportResultExecute", [this] { ExportExecute(); }));
-  acn_SelectAll = NewAction("acn_SelectAll", tr("select all"), {});
+  acn_SelectAll = NewAction("acn_SelectAll", QT_TR_NOOP("select all"), nullptr);
   acn_SelectAll->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
   connect(acn_SelectAll, &QAction::triggered, this, guarded("TFrm_Result.acn_SelectAllExecute", [this] {
             if (RowCount() > 0)
@@ -183,17 +193,22 @@ void TFrm_Result::BuildActions() {
                   QItemSelection(model_->index(0), model_->index(model_->rowCount() - 1)),
                   QItemSelectionModel::ClearAndSelect);
           }));
-  acn_HideImage = NewAction("acn_HideImage", tr("hide picture"), tr("hides the displayed picture"), "image-missing");
+  acn_HideImage = NewAction("acn_HideImage", QT_TR_NOOP("hide picture"), QT_TR_NOOP("hides the displayed picture"),
+                            "image-missing");
   connect(acn_HideImage, &QAction::triggered, this,
           guarded("TFrm_Result.acn_HideImageExecute", [this] { HideImageExecute(); }));
   const char* const sizes[] = {"acn_1", "acn_2", "acn_4", "acn_8"};
-  const QString size_hints[] = {tr("display JPEG's in full size"), tr("display JPEG's in half size"),
-                                tr("display JPEG's in quarter size"), tr("display JPEG's in eighth size")};
+  const char* const size_hints[] = {
+      QT_TR_NOOP("display JPEG's in full size"), QT_TR_NOOP("display JPEG's in half size"),
+      QT_TR_NOOP("display JPEG's in quarter size"), QT_TR_NOOP("display JPEG's in eighth size")};
   const QString size_texts[] = {"1:1", "1:2", "1:4", "1:8"};
+  const char* const size_captions[] = {QT_TR_NOOP("JPEG size 1:1"), QT_TR_NOOP("JPEG size 1:2"),
+                                       QT_TR_NOOP("JPEG size 1:4"), QT_TR_NOOP("JPEG size 1:8")};
   QAction** size_actions[] = {&acn_1, &acn_2, &acn_4, &acn_8};
   auto* jpeg_group = new QActionGroup(this);
   for (int i = 0; i < 4; ++i) {
-    QAction* a = NewAction(sizes[i], tr("JPEG size") + " " + size_texts[i], size_hints[i]);
+    QAction* a = NewAction(sizes[i], size_captions[i], size_hints[i]);
+    // The buttons show the scale; the menu shows the caption.
     a->setIconText(size_texts[i]);
     a->setCheckable(true);
     jpeg_group->addAction(a);
@@ -202,41 +217,45 @@ void TFrm_Result::BuildActions() {
             guarded("TFrm_Result.acn_JPEGSizeExecute", [this, scale] { JpegSize(scale); }));
     *size_actions[i] = a;
   }
-  acn_ZoomOnScroll =
-      NewAction("acn_ZoomOnScroll", tr("zoom on mousewheel scroll"), tr("zoom on mousewheel scroll"), "zoom-in");
+  acn_ZoomOnScroll = NewAction("acn_ZoomOnScroll", QT_TR_NOOP("zoom on mousewheel scroll"),
+                               QT_TR_NOOP("zoom on mousewheel scroll"), "zoom-in");
   acn_ZoomOnScroll->setCheckable(true);
   connect(acn_ZoomOnScroll, &QAction::toggled, this, [this](bool on) { IEV->SetWheelZooms(on); });
-  acn_AutoLevel = NewAction("acn_AutoLevel", tr("Auto Leveling"), tr("automatic color balance"), "color-management");
+  acn_AutoLevel = NewAction("acn_AutoLevel", QT_TR_NOOP("Auto Leveling"), QT_TR_NOOP("automatic color balance"),
+                            "color-management");
   connect(acn_AutoLevel, &QAction::triggered, this, guarded("TFrm_Result.acn_AutoLevelExecute", [this] {
             acn_AutoLevel->setEnabled(false);
             IEV->AutoLevel();
             last_shown_ = -1;
             UpdateActions();
           }));
-  acn_SavePic = NewAction("acn_SavePic", tr("save picture"), tr("saves the picture as JPEG"), "document-save");
-  acn_OpenExtern = NewAction("acn_OpenExtern", tr("open with default application"), {}, "document-open");
+  acn_SavePic =
+      NewAction("acn_SavePic", QT_TR_NOOP("save picture"), QT_TR_NOOP("saves the picture as JPEG"), "document-save");
+  acn_OpenExtern = NewAction("acn_OpenExtern", QT_TR_NOOP("open with default application"), nullptr, "document-open");
   connect(acn_OpenExtern, &QAction::triggered, this, guarded("TFrm_Result.acn_OpenExternExecute", [this] {
             const QModelIndex current = lb_Result->currentIndex();
             if (tThumb* e = model_->Entry(current.row()))
               QDesktopServices::openUrl(QUrl::fromLocalFile(Decoded(e->GetFileName())));
           }));
-  acn_Minimize = NewAction("acn_Minimize", tr("minimize"), tr("minimizes the program"), "go-down");
+  acn_Minimize = NewAction("acn_Minimize", QT_TR_NOOP("minimize"), QT_TR_NOOP("minimizes the program"), "go-down");
   connect(acn_Minimize, &QAction::triggered, this, guarded("TFrm_Result.acn_MinimizeExecute", [this] {
             if (host_.PasswordOnMinimize()) HideImageExecute();
             host_.MinimizeApplication();
           }));
-  acn_StopProcess = NewAction("acn_StopProcess", tr("stop process"), tr("stops the current process"), "process-stop");
+  acn_StopProcess =
+      NewAction("acn_StopProcess", QT_TR_NOOP("stop process"), QT_TR_NOOP("stops the current process"), "process-stop");
   connect(acn_StopProcess, &QAction::triggered, this, [this] { host_.StopProcess(); });
-  acn_Leave = NewAction("acn_Leave", tr("back"),
-                        tr("closes the window and cancels the current process if there is one"), "go-previous");
+  acn_Leave = NewAction("acn_Leave", QT_TR_NOOP("back"),
+                        QT_TR_NOOP("closes the window and cancels the current process if there is one"), "go-previous");
   connect(acn_Leave, &QAction::triggered, this, [this] { close(); });
-  acn_Priority = NewAction("acn_Priority", tr("Priority"), tr("Priority"), "preferences-system");
+  acn_Priority = NewAction("acn_Priority", QT_TR_NOOP("Priority"), QT_TR_NOOP("Priority"), "preferences-system");
   const char* const prio_names[] = {"acn_PriorityLow", "acn_PriorityLower", "acn_PriorityNormal", "acn_PriorityHigher",
                                     "acn_PriorityHigh"};
-  const QString prio_texts[] = {tr("Idle"), tr("Lower"), tr("Normal"), tr("Higher"), tr("High")};
+  const char* const prio_texts[] = {QT_TR_NOOP("Idle"), QT_TR_NOOP("Lower"), QT_TR_NOOP("Normal"), QT_TR_NOOP("Higher"),
+                                    QT_TR_NOOP("High")};
   auto* prio_group = new QActionGroup(this);
   for (int i = 0; i < 5; ++i) {
-    QAction* a = NewAction(prio_names[i], prio_texts[i], {});
+    QAction* a = NewAction(prio_names[i], prio_texts[i], nullptr);
     a->setCheckable(true);
     prio_group->addAction(a);
     connect(a, &QAction::triggered, this,
@@ -248,8 +267,9 @@ void TFrm_Result::BuildActions() {
 
 void TFrm_Result::BuildControls() {
   // Top toolbar.
-  auto* top = addToolBar(tr("Result"));
+  auto* top = addToolBar(QString());
   top->setObjectName("tb_Top");
+  SetTranslated(top, "windowTitle", kContext, QT_TR_NOOP("Result"));
   top->setMovable(false);
   top->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   top->addAction(acn_Grouping);
@@ -289,20 +309,23 @@ void TFrm_Result::BuildControls() {
   tb_ThumbSize->setRange(100, 400);
   tb_ThumbSize->setPageStep(10);
   tb_ThumbSize->setValue(100);
-  tb_ThumbSize->setToolTip(tr("thumb size"));
+  SetTranslated(tb_ThumbSize, "toolTip", kContext, QT_TR_NOOP("thumb size"));
   connect(tb_ThumbSize, &QSlider::valueChanged, this,
           [this](int v) { Guarded("TFrm_Result.tb_ThumbSizeChange", [&] { ThumbSizeChanged(v); }); });
   left_layout->addWidget(tb_ThumbSize);
-  rg_Order = new QGroupBox(tr(" Sort by "), left);
+  rg_Order = new QGroupBox(left);
   rg_Order->setObjectName("rg_Order");
+  SetTranslated(rg_Order, "title", kContext, QT_TR_NOOP(" Sort by "));
   auto* grid = new QGridLayout(rg_Order);
   grid->setContentsMargins(4, 2, 4, 2);
   grid->setVerticalSpacing(0);
   order_buttons_ = new QButtonGroup(rg_Order);
-  const QString orders[] = {tr("path + filename"),     tr("file date"),       tr("file size"),
-                            tr("picture -type/-size"), tr("width && height"), tr("CRC32")};
+  const char* const orders[] = {QT_TR_NOOP("path + filename"), QT_TR_NOOP("file date"),
+                                QT_TR_NOOP("file size"),       QT_TR_NOOP("picture -type/-size"),
+                                QT_TR_NOOP("width && height"), QT_TR_NOOP("CRC32")};
   for (int i = 0; i < 6; ++i) {
-    auto* b = new QRadioButton(orders[i], rg_Order);
+    auto* b = new QRadioButton(rg_Order);
+    SetTranslated(b, "text", kContext, orders[i]);
     b->setObjectName(QStringLiteral("rg_Order_%1").arg(i));
     order_buttons_->addButton(b, i);
     grid->addWidget(b, i % 3, i / 3);
@@ -342,7 +365,7 @@ void TFrm_Result::BuildControls() {
   info->setObjectName("pnl_Info");
   auto* info_layout = new QHBoxLayout(info);
   info_layout->setContentsMargins(2, 0, 2, 0);
-  lbl_Info1 = new QLabel(tr("Date   |  CRC  |   Size"), info);
+  lbl_Info1 = new QLabel(tr(kInfoHeading), info);
   lbl_Info1->setObjectName("lbl_Info1");
   info_layout->addWidget(lbl_Info1);
   left_layout->addWidget(info);
@@ -483,7 +506,7 @@ std::shared_ptr<TGroupedThumbList> TFrm_Result::BeginSearch(tPVI& db) {
   db_ = &db;
   search_mode_ = true;
   idle_ = false;
-  setWindowTitle(tr("Duplicates"));
+  SetTranslated(this, "windowTitle", kContext, QT_TR_NOOP("Duplicates"));
   order_buttons_->button(3)->setChecked(true);
   rg_Order->setEnabled(false);
   search_list_ = std::make_shared<TGroupedThumbList>(nullptr, true);
@@ -515,7 +538,7 @@ void TFrm_Result::BeginOverview(tPVI& db) {
   db_ = &db;
   search_mode_ = false;
   idle_ = true;
-  setWindowTitle(tr("Database - overview"));
+  SetTranslated(this, "windowTitle", kContext, QT_TR_NOOP("Database - overview"));
   db.ClearDeleteMarks();
   order_buttons_->button(0)->setChecked(true);
   rg_Order->setEnabled(true);
@@ -910,7 +933,7 @@ void TFrm_Result::HideImageExecute() {
   IEV->Blank();
   last_shown_ = -1;
   lb_Result->selectionModel()->clearSelection();
-  lbl_Info1->setText(tr("Date   |  CRC  |   Size"));
+  lbl_Info1->setText(tr(kInfoHeading));
   UpdateActions();
 }
 
@@ -927,6 +950,13 @@ void TFrm_Result::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   last_shown_ = -1;
   UpdateActions();
+}
+
+// The kept texts follow a switch by themselves; the heading of the info
+// line is set anew while no picture is shown.
+void TFrm_Result::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::LanguageChange && last_shown_ < 0) lbl_Info1->setText(tr(kInfoHeading));
 }
 
 // Closing (not merely hiding: the restore protection hides the program's

@@ -102,13 +102,16 @@ class TFrm_Result : public QMainWindow {  // object name "Frm_Result"
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void BuildActions();
   void BuildControls();
-  QAction* NewAction(const char* name, const QString& caption, const QString& hint, const QString& icon = {});
+  /// A window action whose caption and hint (English source texts, null for
+  /// none) follow the language.
+  QAction* NewAction(const char* name, const char* caption, const char* hint, const QString& icon = {});
 
   /// Shows `list` in the model (bound to it); null shows nothing.
   void Show(TGroupedThumbList* list);

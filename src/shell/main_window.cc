@@ -52,6 +52,7 @@
 #include "widgets/dialogs.h"
 #include "widgets/error_protocol.h"
 #include "widgets/form_position.h"
+#include "widgets/language.h"
 #include "widgets/manual.h"
 #include "widgets/progress_kelm.h"
 #include "widgets/slot_guard.h"
@@ -403,6 +404,10 @@ void TFrm_Main::CreateMenus() {
   QMenu* options = bar->addMenu(QString());
   options->setObjectName("mi_Options");
   options->addAction(Action("acn_Options"));
+
+  QMenu* language = bar->addMenu(QString());
+  language->setObjectName("mi_Language");
+  language_menu_ = new tLanguageMenu(this, language);
 
   QMenu* help = bar->addMenu(QString());
   help->setObjectName("mi_Help");
@@ -784,6 +789,7 @@ void TFrm_Main::RetranslateUi() {
   if (auto* m = findChild<QMenu*>("mi_File")) m->setTitle(tr("&File"));
   if (auto* m = findChild<QMenu*>("mi_Steps")) m->setTitle(tr("Steps"));
   if (auto* m = findChild<QMenu*>("mi_Options")) m->setTitle(tr("&Options"));
+  if (auto* m = findChild<QMenu*>("mi_Language")) m->setTitle(tr("&Language"));
   if (auto* m = findChild<QMenu*>("mi_Help")) m->setTitle(tr("&Help"));
   if (auto* m = findChild<QMenu*>("mi_Types")) m->setTitle(tr("picture types"));
   for (const char* tab : kTabActions)
@@ -829,6 +835,7 @@ void TFrm_Main::UpdateActions() {
   Action("acn_Dump")->setEnabled(idle_open);
   Action("acn_Suchen")->setEnabled(idle_open);
   Fra_Search->UpdateActions(busy);
+  language_menu_->Update(busy);
   Action("acn_TabEinlesen")->setEnabled(open);
   Action("acn_TabSuchen")->setEnabled(open && !db->GetIsEmpty());
   Action("acn_TabExtras")->setEnabled(open && !db->GetIsEmpty());
@@ -1312,6 +1319,10 @@ void TFrm_Main::closeEvent(QCloseEvent* event) {
 
 void TFrm_Main::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::LanguageChange) {
+    Guarded("TFrm_Main::SwitchLanguage", [&] { RetranslateUi(); });
+    return;
+  }
   if (event->type() != QEvent::WindowStateChange || !(windowState() & Qt::WindowMinimized) || minimising_) return;
   if (locked_ || !Options().restore_password) return;
   Guarded("TFrm_Main::Minimize", [&] {

@@ -41,6 +41,7 @@ namespace paravis {
 class tPVI;
 class tProgressKELM;
 class TFra_Search;
+class tLanguageMenu;
 
 class TFrm_Main : public QMainWindow, public tResultHost {
   Q_OBJECT
@@ -182,6 +183,7 @@ class TFrm_Main : public QMainWindow, public tResultHost {
   std::vector<QPointer<QWidget>> hidden_by_lock_;
 
   QTimer* update_timer_ = nullptr;
+  tLanguageMenu* language_menu_ = nullptr;
   QElapsedTimer last_events_;  // the last time the progress receiver let events in
 
   // Frame.

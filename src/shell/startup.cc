@@ -15,6 +15,7 @@
 #include "support/settings.h"
 #include "widgets/application.h"
 #include "widgets/desktop_registration.h"
+#include "widgets/language.h"
 #include "widgets/splash.h"
 #include "widgets/wait_window.h"
 
@@ -82,6 +83,8 @@ int RunParavis(int argc, char** argv) {
   } uninstall;
   SetApplicationRegRoot("Paravis");
   LoadOptions();
+  // The language chosen last, before the first window shows a text.
+  InstallStoredLanguage();
 
   // The splash removes and deletes itself once its steps are done.
   QPointer<TFrm_Splash> splash = new TFrm_Splash;

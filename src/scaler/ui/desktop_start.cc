@@ -5,6 +5,7 @@
 #include "scaler/ui/main_window.h"
 #include "support/settings.h"
 #include "widgets/application.h"
+#include "widgets/language.h"
 #include "widgets/splash.h"
 
 namespace paravis::scaler_ui {
@@ -14,6 +15,8 @@ int RunDesktopScaler(int& argc, char** argv) {
   tApplication::setApplicationName(QStringLiteral("Zoomwell"));
   tApplication::setApplicationDisplayName(QStringLiteral("Zoomwell"));
   SetApplicationRegRoot("Zoomwell");
+  // The language chosen last, before the first window shows a text.
+  InstallStoredLanguage();
   // The splash deletes itself once it has faded out.
   auto* splash = new TFrm_Splash(TFrm_Splash::tMode::StartUp);
   splash->SetSteps(5, 0);

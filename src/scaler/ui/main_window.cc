@@ -36,6 +36,7 @@
 #include "widgets/dialogs.h"
 #include "widgets/error_protocol.h"
 #include "widgets/form_position.h"
+#include "widgets/language.h"
 #include "widgets/manual.h"
 #include "widgets/preview_window.h"
 #include "widgets/progress_kelm.h"
@@ -45,6 +46,8 @@
 namespace paravis::scaler_ui {
 
 namespace {
+
+constexpr char kContext[] = "paravis::scaler_ui::TFrm_Main";
 
 /// The property of a path field that holds the path's bytes (a name that is
 /// not valid in the file-name encoding does not survive QString).
@@ -142,13 +145,15 @@ TFrm_Main::~TFrm_Main() {
   }
 }
 
-QAction* TFrm_Main::MakeAction(const char* name, const QString& caption, const QString& hint, const char* icon,
+QAction* TFrm_Main::MakeAction(const char* name, const char* caption, const char* hint, const char* icon,
                                bool checkable) {
-  auto* a = new QAction(caption, this);
+  auto* a = new QAction(this);
   a->setObjectName(QString::fromLatin1(name));
-  if (!hint.isEmpty()) {
-    a->setToolTip(hint);
-    a->setStatusTip(hint);
+  // The texts follow a switch of the language.
+  if (caption) SetTranslated(a, "text", kContext, caption);
+  if (hint && *hint) {
+    SetTranslated(a, "toolTip", kContext, hint);
+    SetTranslated(a, "statusTip", kContext, hint);
   }
   if (icon) SetActionIcon(a, QString::fromLatin1(icon));
   a->setCheckable(checkable);
@@ -165,31 +170,31 @@ void TFrm_Main::BuildActions() {
   auto on = [this](QAction* a, const char* where, auto&& work) {
     connect(a, &QAction::triggered, this, [where, work] { Guarded(where, work); });
   };
-  on(MakeAction("acn_QuellVerz", tr("Select source"),
-                tr("selects the directory which contains the files to be processed"), "folder-open"),
+  on(MakeAction("acn_QuellVerz", QT_TR_NOOP("Select source"),
+                QT_TR_NOOP("selects the directory which contains the files to be processed"), "folder-open"),
      "TFrm_Main.acn_QuellVerz", [this] { SelectSource(); });
-  on(MakeAction("acn_QuelleIstZiel", tr("Source = target"), tr("set sourcedirectory to targetdirectory")),
+  on(MakeAction("acn_QuelleIstZiel", QT_TR_NOOP("Source = target"),
+                QT_TR_NOOP("set sourcedirectory to targetdirectory")),
      "TFrm_Main.acn_QuelleIstZiel", [this] { SetSourceDir(TargetDir()); });
-  MakeAction("acn_Unterverzeichnisse", tr("include subdirectories"),
-             tr("includes all existing subdirectories from the source"), nullptr, true);
-  for (const tTypeToggle& t : TypeToggles())
-    MakeAction(t.action, tr(t.caption), *t.hint ? tr(t.hint) : QString(), nullptr, true);
-  on(MakeAction("acn_zufuegen", tr("Add"), tr("adds the chosen filetypes from the source to the list"), "list-add"),
+  MakeAction("acn_Unterverzeichnisse", QT_TR_NOOP("include subdirectories"),
+             QT_TR_NOOP("includes all existing subdirectories from the source"), nullptr, true);
+  for (const tTypeToggle& t : TypeToggles()) MakeAction(t.action, t.caption, t.hint, nullptr, true);
+  on(MakeAction("acn_zufuegen", QT_TR_NOOP("Add"), QT_TR_NOOP("adds the chosen filetypes from the source to the list"),
+                "list-add"),
      "TFrm_Main.acn_zufuegen", [this] { VerzeichnisEinlesen(); });
-  on(MakeAction("acn_AuswEntfernen", tr("Remove selection"), tr("remove the selected files from the list"),
-                "list-remove"),
+  on(MakeAction("acn_AuswEntfernen", QT_TR_NOOP("Remove selection"),
+                QT_TR_NOOP("remove the selected files from the list"), "list-remove"),
      "TFrm_Main.acn_AuswEntfernen", [this] { RemoveSelection(true); });
-  on(MakeAction("acn_AuswStehenlassen", tr("Crop selection"), tr("deletes the unselected files from the list"),
-                "edit-cut"),
+  on(MakeAction("acn_AuswStehenlassen", QT_TR_NOOP("Crop selection"),
+                QT_TR_NOOP("deletes the unselected files from the list"), "edit-cut"),
      "TFrm_Main.acn_AuswStehenlassen", [this] { RemoveSelection(false); });
-  on(MakeAction("acn_ClearList", tr("Clear list"), tr("clears the complete file list"), "edit-clear"),
+  on(MakeAction("acn_ClearList", QT_TR_NOOP("Clear list"), QT_TR_NOOP("clears the complete file list"), "edit-clear"),
      "TFrm_Main.acn_ClearList", [this] { model_->Clear(); });
   for (const char* name :
        {"acn_640x480", "acn_800x600", "acn_1024x768", "acn_1152x864", "acn_1280x960", "acn_1280x1024"}) {
     const QString size = QString::fromLatin1(name + 4);
-    QAction* a = MakeAction(
-        name, size.section(QLatin1Char('x'), 0, 0) + QStringLiteral(" x ") + size.section(QLatin1Char('x'), 1),
-        tr("use width and height"));
+    QAction* a = MakeAction(name, nullptr, QT_TR_NOOP("use width and height"));
+    a->setText(size.section(QLatin1Char('x'), 0, 0) + QStringLiteral(" x ") + size.section(QLatin1Char('x'), 1));
     presets_.push_back(a);
     on(a, "TFrm_Main.VordefinierteAufloesung", [this, a] { Preset(a); });
   }
@@ -214,35 +219,41 @@ void TFrm_Main::BuildActions() {
            tMode{"acn_Stretch", QT_TR_NOOP("stretch"),
                  QT_TR_NOOP("the image will be exactly resized to selected dimensions"), tScaleOption::Stretch},
        }) {
-    QAction* a = MakeAction(m.name, tr(m.caption), tr(m.hint), nullptr, true);
+    QAction* a = MakeAction(m.name, m.caption, m.hint, nullptr, true);
     scale_modes_->addAction(a);
     on(a, "TFrm_Main.Anpassung_waehlen", [this, option = m.option] { ApplyScaleOption(option); });
   }
-  MakeAction("acn_RemoveBorder", tr("remove unnecessary borders"),
-             tr("unicolored borders will be removed automatically"), nullptr, true);
-  on(MakeAction("acn_ZielVerz", tr("Select target"),
-                tr("selects the directory where the processed files will be stored"), "folder-open"),
+  MakeAction("acn_RemoveBorder", QT_TR_NOOP("remove unnecessary borders"),
+             QT_TR_NOOP("unicolored borders will be removed automatically"), nullptr, true);
+  on(MakeAction("acn_ZielVerz", QT_TR_NOOP("Select target"),
+                QT_TR_NOOP("selects the directory where the processed files will be stored"), "folder-open"),
      "TFrm_Main.acn_ZielVerz", [this] { SelectTarget(); });
-  on(MakeAction("acn_ZielIstQuelle", tr("Target = source"), tr("set targetdirectory to sourcedirectory")),
+  on(MakeAction("acn_ZielIstQuelle", QT_TR_NOOP("Target = source"),
+                QT_TR_NOOP("set targetdirectory to sourcedirectory")),
      "TFrm_Main.acn_ZielIstQuelle", [this] { SetTargetDir(SourceDir()); });
-  MakeAction("acn_AusgabeJPEG", tr("JPEG output"), tr(".JPG files are created"), nullptr, true);
-  MakeAction("acn_AusgabeBMP", tr("BMP output"), tr(".BMP files are created"), nullptr, true);
-  on(MakeAction("acn_Interpolieren", tr("Interpolate"), tr("starts the scaling process"), "media-playback-start"),
+  MakeAction("acn_AusgabeJPEG", QT_TR_NOOP("JPEG output"), QT_TR_NOOP(".JPG files are created"), nullptr, true);
+  MakeAction("acn_AusgabeBMP", QT_TR_NOOP("BMP output"), QT_TR_NOOP(".BMP files are created"), nullptr, true);
+  on(MakeAction("acn_Interpolieren", QT_TR_NOOP("Interpolate"), QT_TR_NOOP("starts the scaling process"),
+                "media-playback-start"),
      "TFrm_Main.acn_Interpolieren", [this] { Interpolieren(); });
-  MakeAction("acn_Progress", tr("visual progress control"),
-             tr("shows the current state of the task in an extra window"), nullptr, true);
-  on(MakeAction("acn_WantBreak", tr("Stop process"), tr("stops processing as fast as possible"), "process-stop"),
+  MakeAction("acn_Progress", QT_TR_NOOP("visual progress control"),
+             QT_TR_NOOP("shows the current state of the task in an extra window"), nullptr, true);
+  on(MakeAction("acn_WantBreak", QT_TR_NOOP("Stop process"), QT_TR_NOOP("stops processing as fast as possible"),
+                "process-stop"),
      "TFrm_Main.acn_WantBreak", [this] { busy_.RequestStop(); });
-  on(MakeAction("acn_EinstSpeichern", tr("Save settings"), tr("saves the settings in the registry"), "document-save"),
+  on(MakeAction("acn_EinstSpeichern", QT_TR_NOOP("Save settings"), QT_TR_NOOP("saves the settings in the registry"),
+                "document-save"),
      "TFrm_Main.acn_EinstSpeichern", [this] { EinstellungenSpeichern(); });
-  on(MakeAction("acn_EinstLaden", tr("Load settings"), tr("loads the saved settings from registry"), "document-revert"),
+  on(MakeAction("acn_EinstLaden", QT_TR_NOOP("Load settings"), QT_TR_NOOP("loads the saved settings from registry"),
+                "document-revert"),
      "TFrm_Main.acn_EinstLaden", [this] { EinstellungenLaden(); });
-  on(MakeAction("acn_StdEinst", tr("Default settings"), tr("restores all settings to default")),
+  on(MakeAction("acn_StdEinst", QT_TR_NOOP("Default settings"), QT_TR_NOOP("restores all settings to default")),
      "TFrm_Main.acn_StdEinst", [this] { StandardEinstellungen(); });
-  on(MakeAction("acn_Info", tr("&About..."), {}, "help-about"), "TFrm_Main.acn_Info", [this] { ShowAboutBox(this); });
-  on(MakeAction("acn_Beenden", tr("Exit"), tr("exits the program"), "application-exit"), "TFrm_Main.acn_Beenden",
-     [this] { close(); });
-  on(MakeAction("acn_OnlineHelp", tr("Manual"), tr("displays the onlinehelp"), "help-contents"),
+  on(MakeAction("acn_Info", QT_TR_NOOP("&About..."), nullptr, "help-about"), "TFrm_Main.acn_Info",
+     [this] { ShowAboutBox(this); });
+  on(MakeAction("acn_Beenden", QT_TR_NOOP("Exit"), QT_TR_NOOP("exits the program"), "application-exit"),
+     "TFrm_Main.acn_Beenden", [this] { close(); });
+  on(MakeAction("acn_OnlineHelp", QT_TR_NOOP("Manual"), QT_TR_NOOP("displays the onlinehelp"), "help-contents"),
      "TFrm_Main.acn_OnlineHelp", [] { OpenManual(QStringLiteral("zoomwell-window")); });
   Action("acn_UseGIF")->setEnabled(true);
   Action("acn_UseGIF")->setChecked(true);
@@ -250,6 +261,12 @@ void TFrm_Main::BuildActions() {
 
 void TFrm_Main::BuildMenus() {
   QMenuBar* bar = menuBar();
+  // A menu whose title follows the language.
+  const auto Menu = [](QMenuBar* bar, const char* title) {
+    QMenu* menu = bar->addMenu(QString());
+    SetTranslated(menu, "title", kContext, title);
+    return menu;
+  };
   auto add = [this](QMenu* menu, std::initializer_list<const char*> names) {
     for (const char* n : names) {
       if (n == nullptr)
@@ -258,19 +275,22 @@ void TFrm_Main::BuildMenus() {
         menu->addAction(Action(n));
     }
   };
-  add(bar->addMenu(tr("Program")), {"acn_Beenden"});
-  add(bar->addMenu(tr("Directories")),
+  add(Menu(bar, QT_TR_NOOP("Program")), {"acn_Beenden"});
+  add(Menu(bar, QT_TR_NOOP("Directories")),
       {"acn_QuellVerz", "acn_QuelleIstZiel", "acn_Unterverzeichnisse", nullptr, "acn_ZielVerz", "acn_ZielIstQuelle"});
-  QMenu* files = bar->addMenu(tr("Files"));
+  QMenu* files = Menu(bar, QT_TR_NOOP("Files"));
   for (const tTypeToggle& t : TypeToggles()) files->addAction(Action(t.action));
   add(files, {nullptr, "acn_zufuegen", nullptr, "acn_AuswEntfernen", "acn_AuswStehenlassen", "acn_ClearList"});
-  QMenu* settings = bar->addMenu(tr("Settings"));
+  QMenu* settings = Menu(bar, QT_TR_NOOP("Settings"));
   for (QAction* p : presets_) settings->addAction(p);
   add(settings, {nullptr, "acn_Breite", "acn_Hoehe", "acn_BestFit", "acn_Stretch", nullptr, "acn_RemoveBorder", nullptr,
                  "acn_AusgabeJPEG", "acn_AusgabeBMP", nullptr, "acn_Progress", nullptr, "acn_EinstSpeichern",
                  "acn_EinstLaden", "acn_StdEinst"});
-  add(bar->addMenu(tr("Process")), {"acn_Interpolieren", nullptr, "acn_WantBreak"});
-  add(bar->addMenu(tr("Help")), {"acn_OnlineHelp", nullptr, "acn_Info"});
+  add(Menu(bar, QT_TR_NOOP("Process")), {"acn_Interpolieren", nullptr, "acn_WantBreak"});
+  QMenu* language = Menu(bar, QT_TR_NOOP("Language"));
+  language->setObjectName(QStringLiteral("mi_Language"));
+  language_menu_ = new tLanguageMenu(this, language);
+  add(Menu(bar, QT_TR_NOOP("Help")), {"acn_OnlineHelp", nullptr, "acn_Info"});
 }
 
 QWidget* TFrm_Main::BuildPanels() {
@@ -278,7 +298,8 @@ QWidget* TFrm_Main::BuildPanels() {
   auto* columns = new QHBoxLayout(central);
 
   // 1. The source: folder, file types, the list.
-  auto* p1 = new QGroupBox(tr("1. Select sourcefiles"), central);
+  auto* p1 = new QGroupBox(central);
+  SetTranslated(p1, "title", kContext, QT_TR_NOOP("1. Select sourcefiles"));
   p1->setObjectName(QStringLiteral("pnl_1"));
   auto* l1 = new QVBoxLayout(p1);
   auto* source_row = new QHBoxLayout;
@@ -330,7 +351,8 @@ QWidget* TFrm_Main::BuildPanels() {
 
   auto* right = new QVBoxLayout;
   // 2. Size, scale mode, borders.
-  auto* p2 = new QGroupBox(tr("2. Scaling settings"), central);
+  auto* p2 = new QGroupBox(central);
+  SetTranslated(p2, "title", kContext, QT_TR_NOOP("2. Scaling settings"));
   p2->setObjectName(QStringLiteral("pnl_2"));
   auto* l2 = new QVBoxLayout(p2);
   auto* size_row = new QHBoxLayout;
@@ -367,7 +389,8 @@ QWidget* TFrm_Main::BuildPanels() {
   right->addWidget(p2);
 
   // 3. Target folder, outputs, quality.
-  auto* p3 = new QGroupBox(tr("3. Output settings"), central);
+  auto* p3 = new QGroupBox(central);
+  SetTranslated(p3, "title", kContext, QT_TR_NOOP("3. Output settings"));
   p3->setObjectName(QStringLiteral("pnl_3"));
   auto* l3 = new QVBoxLayout(p3);
   txt_ZielVerz_ = new QLineEdit(p3);
@@ -386,7 +409,9 @@ QWidget* TFrm_Main::BuildPanels() {
   outputs->addStretch(1);
   l3->addLayout(outputs);
   auto* quality_row = new QHBoxLayout;
-  quality_row->addWidget(new QLabel(tr("JPEG quality:"), p3));
+  auto* quality_caption = new QLabel(p3);
+  SetTranslated(quality_caption, "text", kContext, QT_TR_NOOP("JPEG quality:"));
+  quality_row->addWidget(quality_caption);
   tb_Quality_ = new QSlider(Qt::Horizontal, p3);
   tb_Quality_->setObjectName(QStringLiteral("tb_Quality"));
   tb_Quality_->setRange(5, 100);
@@ -404,7 +429,8 @@ QWidget* TFrm_Main::BuildPanels() {
   right->addWidget(p3);
 
   // 4. Start, stop, the progress window.
-  auto* p4 = new QGroupBox(tr("4. Start"), central);
+  auto* p4 = new QGroupBox(central);
+  SetTranslated(p4, "title", kContext, QT_TR_NOOP("4. Start"));
   p4->setObjectName(QStringLiteral("pnl_4"));
   auto* l4 = new QVBoxLayout(p4);
   auto* run_row = new QHBoxLayout;
@@ -459,12 +485,20 @@ void TFrm_Main::UpdateActions() {
   Action("acn_AuswStehenlassen")->setEnabled(selected && !busy);
   Action("acn_ClearList")->setEnabled(rows > 0 && !busy);
   Action("acn_WantBreak")->setEnabled(busy);
+  if (language_menu_) language_menu_->Update(busy);
   if (!Running()) {
     // Counted over the selection's ranges, never over a list of every index.
     qint64 marked = 0;
     for (const QItemSelectionRange& r : list_->selectionModel()->selection()) marked += r.height();
     SetPanel1(tr("marked %1 of %2 files").arg(marked).arg(rows));
   }
+}
+
+// The kept texts follow a switch by themselves; the counts of the status bar
+// are said anew.
+void TFrm_Main::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::LanguageChange && list_) UpdateActions();
 }
 
 // ---- Settings ------------------------------------------------------------------------

@@ -29,6 +29,7 @@ class QListView;
 class QSlider;
 
 namespace paravis {
+class tLanguageMenu;
 class TFrm_Fehler;
 class tProgressKELM;
 class tThread_Feeder;
@@ -86,9 +87,10 @@ class TFrm_Main : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
-  QAction* MakeAction(const char* name, const QString& caption, const QString& hint, const char* icon = nullptr,
+  QAction* MakeAction(const char* name, const char* caption, const char* hint, const char* icon = nullptr,
                       bool checkable = false);
   void BuildActions();
   void BuildMenus();
@@ -110,6 +112,7 @@ class TFrm_Main : public QMainWindow {
   void OnGuiThread(const std::function<void()>& f);
 
   tBusyState busy_;
+  tLanguageMenu* language_menu_ = nullptr;
   tPictureListModel* model_ = nullptr;
   QListView* list_ = nullptr;
   QLineEdit* txt_QuellVerz_ = nullptr;
