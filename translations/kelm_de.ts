@@ -5,1841 +5,1849 @@
     <name>QObject</name>
     <message>
         <source>use extended scan properties</source>
-        <translation type="unfinished"></translation>
+        <translation>Erweiterte Einleseoptionen verwenden</translation>
     </message>
 </context>
 <context>
     <name>ScanRun</name>
     <message>
         <source>Zoomwell could not be found! Would you like to search for the application yourself?</source>
-        <translation type="unfinished"></translation>
+        <translation>Zoomwell wurde nicht gefunden! Möchten Sie selbst nach dem Programm suchen?</translation>
     </message>
     <message>
         <source>Select the ZOOMWELL.EXE :</source>
-        <translation type="unfinished"></translation>
+        <translation>ZOOMWELL.EXE auswählen :</translation>
     </message>
     <message>
         <source>Zoomwell Application (zoomwell)</source>
-        <translation type="unfinished"></translation>
+        <translation>Zoomwell-Anwendung (zoomwell)</translation>
     </message>
     <message>
         <source>No file type for scanning was selected!</source>
-        <translation type="unfinished"></translation>
+        <translation>Es wurde kein Dateityp zum Einlesen gewählt!</translation>
     </message>
     <message>
         <source>Select a directory which should be scanned first!</source>
-        <translation type="unfinished"></translation>
+        <translation>Wählen Sie zuerst ein Verzeichnis, das eingelesen werden soll!</translation>
     </message>
 </context>
 <context>
     <name>Startup</name>
     <message>
         <source>Paravis main form</source>
-        <translation type="unfinished"></translation>
+        <translation>Paravis-Hauptfenster</translation>
     </message>
     <message>
         <source>result form</source>
-        <translation type="unfinished"></translation>
+        <translation>Ergebnisfenster</translation>
     </message>
     <message>
         <source>error protocol</source>
-        <translation type="unfinished"></translation>
+        <translation>Fehlerprotokoll</translation>
     </message>
     <message>
         <source>extended scan properties</source>
-        <translation type="unfinished"></translation>
+        <translation>Erweiterte Einleseoptionen</translation>
     </message>
     <message>
         <source>options</source>
-        <translation type="unfinished"></translation>
+        <translation>Optionen</translation>
     </message>
     <message>
         <source>scan statistics</source>
-        <translation type="unfinished"></translation>
+        <translation>Einlesestatistik</translation>
     </message>
     <message>
         <source>quality check</source>
-        <translation type="unfinished"></translation>
+        <translation>Qualitätsprüfung</translation>
     </message>
     <message>
         <source>starting execution</source>
-        <translation type="unfinished"></translation>
+        <translation>Programm wird gestartet</translation>
     </message>
 </context>
 <context>
     <name>TFrm_AddProgress</name>
     <message>
         <source>Thread</source>
-        <translation type="unfinished"></translation>
+        <translation>Thread</translation>
     </message>
     <message>
         <source>Machine</source>
-        <translation type="unfinished"></translation>
+        <translation>Rechner</translation>
     </message>
     <message>
         <source>Type</source>
-        <translation type="unfinished"></translation>
+        <translation>Typ</translation>
     </message>
     <message>
         <source>KB</source>
-        <translation type="unfinished"></translation>
+        <translation>KB</translation>
     </message>
     <message>
         <source>File</source>
-        <translation type="unfinished"></translation>
+        <translation>Datei</translation>
     </message>
     <message>
         <source>Count</source>
-        <translation type="unfinished"></translation>
+        <translation>Anzahl</translation>
     </message>
     <message>
         <source>% (MB)</source>
-        <translation type="unfinished"></translation>
+        <translation>% (MB)</translation>
     </message>
 </context>
 <context>
     <name>TFrm_ScanStats</name>
     <message>
         <source>Start :</source>
-        <translation type="unfinished"></translation>
+        <translation>Start :</translation>
     </message>
     <message>
         <source>Stop :</source>
-        <translation type="unfinished"></translation>
+        <translation>Ende :</translation>
     </message>
     <message>
         <source>Duration :</source>
-        <translation type="unfinished"></translation>
+        <translation>Dauer :</translation>
     </message>
     <message>
         <source>files found :</source>
-        <translation type="unfinished"></translation>
+        <translation>Gefundene Dateien :</translation>
     </message>
     <message>
         <source>picture files :</source>
-        <translation type="unfinished"></translation>
+        <translation>Bilddateien :</translation>
     </message>
     <message>
         <source>failed :</source>
-        <translation type="unfinished"></translation>
+        <translation>Fehler :</translation>
     </message>
     <message>
         <source>new in database :</source>
-        <translation type="unfinished"></translation>
+        <translation>Neu in der Datenbank :</translation>
     </message>
     <message>
         <source>updated in database :</source>
-        <translation type="unfinished"></translation>
+        <translation>In der Datenbank aktualisiert :</translation>
     </message>
     <message>
         <source>analyzed pictures :</source>
-        <translation type="unfinished"></translation>
+        <translation>Analysierte Bilder :</translation>
     </message>
     <message>
         <source>amount analyzed [GB] :</source>
-        <translation type="unfinished"></translation>
+        <translation>Analysierte Menge [GB] :</translation>
     </message>
     <message>
         <source>analyze speed [MB/s] :</source>
-        <translation type="unfinished"></translation>
+        <translation>Analysetempo [MB/s] :</translation>
     </message>
 </context>
 <context>
     <name>paravis</name>
     <message>
         <source>The report address &quot;%1&quot; is not valid.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Berichtsadresse „%1“ ist ungültig.</translation>
     </message>
     <message>
         <source>Reports are sent only to https addresses, not to &quot;%1&quot;.</source>
-        <translation type="unfinished"></translation>
+        <translation>Berichte werden nur an https-Adressen gesendet, nicht an „%1“.</translation>
     </message>
     <message>
         <source>The following unhandled error occured during processing. You may send a detailed internal error-backtrace to the developers per internet if you want to.</source>
-        <translation type="unfinished"></translation>
+        <translation>Bei der Verarbeitung ist der folgende unbehandelte Fehler aufgetreten. Wenn Sie möchten, können Sie den Entwicklern einen ausführlichen internen Fehler-Backtrace über das Internet senden.</translation>
     </message>
     <message>
         <source>Error</source>
-        <translation type="unfinished"></translation>
+        <translation>Fehler</translation>
     </message>
     <message>
         <source>Unknown error</source>
-        <translation type="unfinished"></translation>
+        <translation>Unbekannter Fehler</translation>
     </message>
     <message>
         <source>An internal error occurred:
 %1
 
 Details: &quot;%2&quot;</source>
-        <translation type="unfinished"></translation>
+        <translation>Ein interner Fehler ist aufgetreten:
+%1
+
+Details: „%2“</translation>
     </message>
 </context>
 <context>
     <name>paravis::TFra_Search</name>
     <message>
         <source>no tolerance</source>
-        <translation type="unfinished"></translation>
+        <translation>Keine Toleranz</translation>
     </message>
     <message>
         <source>small tolerance</source>
-        <translation type="unfinished"></translation>
+        <translation>Geringe Toleranz</translation>
     </message>
     <message>
         <source>normal tolerance</source>
-        <translation type="unfinished"></translation>
+        <translation>Normale Toleranz</translation>
     </message>
     <message>
         <source>higher tolerance</source>
-        <translation type="unfinished"></translation>
+        <translation>Höhere Toleranz</translation>
     </message>
     <message>
         <source>generally high tolerance</source>
-        <translation type="unfinished"></translation>
+        <translation>Allgemein hohe Toleranz</translation>
     </message>
     <message>
         <source>high disturbance tolerance</source>
-        <translation type="unfinished"></translation>
+        <translation>Hohe Störtoleranz</translation>
     </message>
     <message>
         <source>extremely high color tolerance</source>
-        <translation type="unfinished"></translation>
+        <translation>Extrem hohe Farbtoleranz</translation>
     </message>
     <message>
         <source>extremely high disturbance tolerance</source>
-        <translation type="unfinished"></translation>
+        <translation>Extrem hohe Störtoleranz</translation>
     </message>
     <message>
         <source>user defined</source>
-        <translation type="unfinished"></translation>
+        <translation>Benutzerdefiniert</translation>
     </message>
     <message>
         <source>user defined tolerance setting</source>
-        <translation type="unfinished"></translation>
+        <translation>Benutzerdefinierte Toleranzeinstellung</translation>
     </message>
     <message>
         <source>applies the tolerance setting</source>
-        <translation type="unfinished"></translation>
+        <translation>wendet die Toleranzeinstellung an</translation>
     </message>
     <message>
         <source>include subdirectories</source>
-        <translation type="unfinished"></translation>
+        <translation>Unterverzeichnisse einbeziehen</translation>
     </message>
     <message>
         <source>also include subdirectories in search</source>
-        <translation type="unfinished"></translation>
+        <translation>bezieht auch die Unterverzeichnisse in die Suche ein</translation>
     </message>
     <message>
         <source>exclusive search</source>
-        <translation type="unfinished"></translation>
+        <translation>Exklusive Suche</translation>
     </message>
     <message>
         <source>don&apos;t compare pictures in &quot;inbound&quot;-folder(s) with each other</source>
-        <translation type="unfinished"></translation>
+        <translation>Bilder im Eingangsverzeichnis nicht untereinander vergleichen</translation>
     </message>
     <message>
         <source>only compare pictures which have the same dimensions</source>
-        <translation type="unfinished"></translation>
+        <translation>Nur Bilder mit gleichen Abmessungen vergleichen</translation>
     </message>
     <message>
         <source>Tolerance</source>
-        <translation type="unfinished"></translation>
+        <translation>Toleranz</translation>
     </message>
     <message>
         <source>Color tolerance :</source>
-        <translation type="unfinished"></translation>
+        <translation>Farbtoleranz :</translation>
     </message>
     <message>
         <source>Disturbance tolerance :</source>
-        <translation type="unfinished"></translation>
+        <translation>Störtoleranz :</translation>
     </message>
     <message>
         <source>Trash threshold :</source>
-        <translation type="unfinished"></translation>
+        <translation>Ausschussschwelle :</translation>
     </message>
     <message>
         <source>Intensity</source>
-        <translation type="unfinished"></translation>
+        <translation>Intensität</translation>
     </message>
     <message>
         <source>scales colour and disturbance tolerance together</source>
-        <translation type="unfinished"></translation>
+        <translation>skaliert Farb- und Störtoleranz gemeinsam</translation>
     </message>
     <message>
         <source>the largest summed difference two similar pictures may have</source>
-        <translation type="unfinished"></translation>
+        <translation>die größte Summe der Unterschiede, die zwei ähnliche Bilder haben dürfen</translation>
     </message>
     <message>
         <source>Inbound directory</source>
-        <translation type="unfinished"></translation>
+        <translation>Eingangsverzeichnis</translation>
     </message>
     <message>
         <source>only compare following &quot;inbound directory&quot; with the complete database :</source>
-        <translation type="unfinished"></translation>
+        <translation>Nur folgendes „Eingangsverzeichnis“ mit der gesamten Datenbank vergleichen :</translation>
     </message>
     <message>
         <source>direct file compare (CRC compare)</source>
-        <translation type="unfinished"></translation>
+        <translation>Direkter Dateivergleich (CRC-Vergleich)</translation>
     </message>
 </context>
 <context>
     <name>paravis::TFrm_AddProgress</name>
     <message>
         <source>Scan progress</source>
-        <translation type="unfinished"></translation>
+        <translation>Einlesefortschritt</translation>
     </message>
     <message>
         <source>Scanned :</source>
-        <translation type="unfinished"></translation>
+        <translation>Durchsucht :</translation>
     </message>
     <message>
         <source>Queued :</source>
-        <translation type="unfinished"></translation>
+        <translation>Eingereiht :</translation>
     </message>
     <message>
         <source>Processed :</source>
-        <translation type="unfinished"></translation>
+        <translation>Verarbeitet :</translation>
     </message>
     <message>
         <source>Stack :</source>
-        <translation type="unfinished"></translation>
+        <translation>Wartend :</translation>
     </message>
 </context>
 <context>
     <name>paravis::TFrm_ESP</name>
     <message>
         <source>Extended Scan Properties</source>
-        <translation type="unfinished"></translation>
+        <translation>Erweiterte Einleseoptionen</translation>
     </message>
     <message>
         <source>use extended scan properties</source>
-        <translation type="unfinished"></translation>
+        <translation>Erweiterte Einleseoptionen verwenden</translation>
     </message>
     <message>
         <source>Imagesize</source>
-        <translation type="unfinished"></translation>
+        <translation>Bildgröße</translation>
     </message>
     <message>
         <source>This setting enables you to skip too small pictures, e.g. Thumbnails, which should not be compared and therefore don&apos;t have to be scanned and analyzed.</source>
-        <translation type="unfinished"></translation>
+        <translation>Mit dieser Einstellung können Sie zu kleine Bilder überspringen, z. B. Vorschaubilder, die nicht verglichen werden sollen und daher nicht eingelesen und analysiert werden müssen.</translation>
     </message>
     <message>
         <source>Width  [ x ] :</source>
-        <translation type="unfinished"></translation>
+        <translation>Breite  [ x ] :</translation>
     </message>
     <message>
         <source>Pixel</source>
-        <translation type="unfinished"></translation>
+        <translation>Pixel</translation>
     </message>
     <message>
         <source>Height  [ y ] :</source>
-        <translation type="unfinished"></translation>
+        <translation>Höhe  [ y ] :</translation>
     </message>
     <message>
         <source>Total :</source>
-        <translation type="unfinished"></translation>
+        <translation>Gesamt :</translation>
     </message>
     <message>
         <source>Pictures must have the minimum width AND minimum height to be scanned.</source>
-        <translation type="unfinished"></translation>
+        <translation>Bilder müssen die Mindestbreite UND die Mindesthöhe haben, um eingelesen zu werden.</translation>
     </message>
     <message>
         <source>Pictures must consist at least of the entered number of pixels.</source>
-        <translation type="unfinished"></translation>
+        <translation>Bilder müssen mindestens aus der eingegebenen Anzahl Pixel bestehen.</translation>
     </message>
     <message>
         <source>Apply settings on current database</source>
-        <translation type="unfinished"></translation>
+        <translation>Einstellungen auf die aktuelle Datenbank anwenden</translation>
     </message>
     <message>
         <source>when you click apply, all images which don&apos;t meet the new settings are removed from the database</source>
-        <translation type="unfinished"></translation>
+        <translation>beim Klick auf „Übernehmen“ werden alle Bilder aus der Datenbank entfernt, die die neuen Einstellungen nicht erfüllen</translation>
     </message>
     <message>
         <source>apply</source>
-        <translation type="unfinished"></translation>
+        <translation>Übernehmen</translation>
     </message>
     <message>
         <source>cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>Abbrechen</translation>
     </message>
 </context>
 <context>
     <name>paravis::TFrm_Fehler</name>
     <message>
         <source>error protocol</source>
-        <translation type="unfinished"></translation>
+        <translation>Fehlerprotokoll</translation>
     </message>
     <message>
         <source>OK</source>
-        <translation type="unfinished"></translation>
+        <translation>OK</translation>
     </message>
     <message>
         <source>send errors to developers...</source>
-        <translation type="unfinished"></translation>
+        <translation>Fehler an Entwickler senden...</translation>
     </message>
     <message>
         <source>This will sequentially popup %1 error message windows, each giving you the opportunity to send a detailed error report to the developers of Paravis per internet.</source>
-        <translation type="unfinished"></translation>
+        <translation>Es werden nacheinander %1 Fehlermeldungsfenster geöffnet; in jedem können Sie den Entwicklern von Paravis einen ausführlichen Fehlerbericht über das Internet senden.</translation>
     </message>
     <message>
         <source>Do you really want to proceed with this operation?</source>
-        <translation type="unfinished"></translation>
+        <translation>Möchten Sie diesen Vorgang wirklich fortsetzen?</translation>
     </message>
     <message>
         <source>Error</source>
-        <translation type="unfinished"></translation>
+        <translation>Fehler</translation>
     </message>
 </context>
 <context>
     <name>paravis::TFrm_Main</name>
     <message>
         <source>open database</source>
-        <translation type="unfinished"></translation>
+        <translation>Datenbank öffnen</translation>
     </message>
     <message>
         <source>opens an existing or a new database</source>
-        <translation type="unfinished"></translation>
+        <translation>öffnet eine vorhandene oder eine neue Datenbank</translation>
     </message>
     <message>
         <source>create new database</source>
-        <translation type="unfinished"></translation>
+        <translation>Neue Datenbank anlegen</translation>
     </message>
     <message>
         <source>creates a new Database</source>
-        <translation type="unfinished"></translation>
+        <translation>legt eine neue Datenbank an</translation>
     </message>
     <message>
         <source>close database</source>
-        <translation type="unfinished"></translation>
+        <translation>Datenbank schließen</translation>
     </message>
     <message>
         <source>closes the active database</source>
-        <translation type="unfinished"></translation>
+        <translation>schließt die aktive Datenbank</translation>
     </message>
     <message>
         <source>use orphans</source>
-        <translation type="unfinished"></translation>
+        <translation>Verwaiste nutzen</translation>
     </message>
     <message>
         <source>makes orphans visible for the search process</source>
-        <translation type="unfinished"></translation>
+        <translation>macht verwaiste Einträge für die Suche sichtbar</translation>
     </message>
     <message>
         <source>stop process</source>
-        <translation type="unfinished"></translation>
+        <translation>Vorgang abbrechen</translation>
     </message>
     <message>
         <source>stops the current process as fast as possible</source>
-        <translation type="unfinished"></translation>
+        <translation>bricht den laufenden Vorgang schnellstmöglich ab</translation>
     </message>
     <message>
         <source>scan pictures</source>
-        <translation type="unfinished"></translation>
+        <translation>Bilder einlesen</translation>
     </message>
     <message>
         <source>scans the selected directories for new or changed pictures.</source>
-        <translation type="unfinished"></translation>
+        <translation>liest neue oder geänderte Bilder aus den gewählten Verzeichnissen ein.</translation>
     </message>
     <message>
         <source>select directory</source>
-        <translation type="unfinished"></translation>
+        <translation>Verzeichnis wählen</translation>
     </message>
     <message>
         <source>selects the directory which should be scanned for files</source>
-        <translation type="unfinished"></translation>
+        <translation>wählt das Verzeichnis, das eingelesen werden soll</translation>
     </message>
     <message>
         <source>use extended scan properties</source>
-        <translation type="unfinished"></translation>
+        <translation>Erweiterte Einleseoptionen verwenden</translation>
     </message>
     <message>
         <source>uses extended scan properties for the scan process</source>
-        <translation type="unfinished"></translation>
+        <translation>verwendet beim Einlesen die erweiterten Einleseoptionen</translation>
     </message>
     <message>
         <source>setup extended scan properties</source>
-        <translation type="unfinished"></translation>
+        <translation>Erweiterte Einleseoptionen einrichten</translation>
     </message>
     <message>
         <source>displays the setup dialog for extended scan properties</source>
-        <translation type="unfinished"></translation>
+        <translation>zeigt den Dialog für die erweiterten Einleseoptionen</translation>
     </message>
     <message>
         <source>database overview</source>
-        <translation type="unfinished"></translation>
+        <translation>Datenbankübersicht</translation>
     </message>
     <message>
         <source>displays an overview of all files in the database</source>
-        <translation type="unfinished"></translation>
+        <translation>zeigt eine Übersicht aller Dateien in der Datenbank</translation>
     </message>
     <message>
         <source>search duplicates</source>
-        <translation type="unfinished"></translation>
+        <translation>Duplikate suchen</translation>
     </message>
     <message>
         <source>starts the search process for duplicates</source>
-        <translation type="unfinished"></translation>
+        <translation>startet die Suche nach Duplikaten</translation>
     </message>
     <message>
         <source>Reorganization</source>
-        <translation type="unfinished"></translation>
+        <translation>Reorganisation</translation>
     </message>
     <message>
         <source>removes orphaned files from the database</source>
-        <translation type="unfinished"></translation>
+        <translation>entfernt verwaiste Einträge aus der Datenbank</translation>
     </message>
     <message>
         <source>link database</source>
-        <translation type="unfinished"></translation>
+        <translation>Datenbank verknüpfen</translation>
     </message>
     <message>
         <source>links an additional database</source>
-        <translation type="unfinished"></translation>
+        <translation>verknüpft eine weitere Datenbank</translation>
     </message>
     <message>
         <source>save combination</source>
-        <translation type="unfinished"></translation>
+        <translation>Kombination speichern</translation>
     </message>
     <message>
         <source>saves the database combination</source>
-        <translation type="unfinished"></translation>
+        <translation>speichert die Datenbankkombination</translation>
     </message>
     <message>
         <source>deselect all</source>
-        <translation type="unfinished"></translation>
+        <translation>Alle abwählen</translation>
     </message>
     <message>
         <source>clear all selections</source>
-        <translation type="unfinished"></translation>
+        <translation>hebt die gesamte Auswahl auf</translation>
     </message>
     <message>
         <source>select subdirectories</source>
-        <translation type="unfinished"></translation>
+        <translation>Unterverzeichnisse wählen</translation>
     </message>
     <message>
         <source>selects all subdirectories of the selected one</source>
-        <translation type="unfinished"></translation>
+        <translation>wählt alle Unterverzeichnisse des gewählten Verzeichnisses</translation>
     </message>
     <message>
         <source>invert selection</source>
-        <translation type="unfinished"></translation>
+        <translation>Auswahl umkehren</translation>
     </message>
     <message>
         <source>toggles the selection for each directory</source>
-        <translation type="unfinished"></translation>
+        <translation>kehrt die Auswahl für jedes Verzeichnis um</translation>
     </message>
     <message>
         <source>remove directories</source>
-        <translation type="unfinished"></translation>
+        <translation>Verzeichnisse entfernen</translation>
     </message>
     <message>
         <source>remove selected directories from database</source>
-        <translation type="unfinished"></translation>
+        <translation>entfernt die gewählten Verzeichnisse aus der Datenbank</translation>
     </message>
     <message>
         <source>&amp;Options...</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Optionen...</translation>
     </message>
     <message>
         <source>program options and engine hosts</source>
-        <translation type="unfinished"></translation>
+        <translation>Programmoptionen und Engine-Rechner</translation>
     </message>
     <message>
         <source>Exit</source>
-        <translation type="unfinished"></translation>
+        <translation>Beenden</translation>
     </message>
     <message>
         <source>exits the program</source>
-        <translation type="unfinished"></translation>
+        <translation>beendet das Programm</translation>
     </message>
     <message>
         <source>&amp;About...</source>
-        <translation type="unfinished"></translation>
+        <translation>Ü&amp;ber...</translation>
     </message>
     <message>
         <source>Manual</source>
-        <translation type="unfinished"></translation>
+        <translation>Handbuch</translation>
     </message>
     <message>
         <source>opens the documentation</source>
-        <translation type="unfinished"></translation>
+        <translation>öffnet die Dokumentation</translation>
     </message>
     <message>
         <source>1. open database</source>
-        <translation type="unfinished"></translation>
+        <translation>1. Datenbank öffnen</translation>
     </message>
     <message>
         <source>2. scan pictures</source>
-        <translation type="unfinished"></translation>
+        <translation>2. Bilder einlesen</translation>
     </message>
     <message>
         <source>3. find duplicates</source>
-        <translation type="unfinished"></translation>
+        <translation>3. Duplikate finden</translation>
     </message>
     <message>
         <source>Extras</source>
-        <translation type="unfinished"></translation>
+        <translation>Extras</translation>
     </message>
     <message>
         <source>JPEG</source>
-        <translation type="unfinished"></translation>
+        <translation>JPEG</translation>
     </message>
     <message>
         <source>PNG</source>
-        <translation type="unfinished"></translation>
+        <translation>PNG</translation>
     </message>
     <message>
         <source>GIF</source>
-        <translation type="unfinished"></translation>
+        <translation>GIF</translation>
     </message>
     <message>
         <source>BMP</source>
-        <translation type="unfinished"></translation>
+        <translation>BMP</translation>
     </message>
     <message>
         <source>xMF</source>
-        <translation type="unfinished"></translation>
+        <translation>xMF</translation>
     </message>
     <message>
         <source>Icon</source>
-        <translation type="unfinished"></translation>
+        <translation>Icon</translation>
     </message>
     <message>
         <source>TGA</source>
-        <translation type="unfinished"></translation>
+        <translation>TGA</translation>
     </message>
     <message>
         <source>TIFF</source>
-        <translation type="unfinished"></translation>
+        <translation>TIFF</translation>
     </message>
     <message>
         <source>PCD</source>
-        <translation type="unfinished"></translation>
+        <translation>PCD</translation>
     </message>
     <message>
         <source>PSD</source>
-        <translation type="unfinished"></translation>
+        <translation>PSD</translation>
     </message>
     <message>
         <source>PSP</source>
-        <translation type="unfinished"></translation>
+        <translation>PSP</translation>
     </message>
     <message>
         <source>PCX</source>
-        <translation type="unfinished"></translation>
+        <translation>PCX</translation>
     </message>
     <message>
         <source>PPM</source>
-        <translation type="unfinished"></translation>
+        <translation>PPM</translation>
     </message>
     <message>
         <source>JPEG2000</source>
-        <translation type="unfinished"></translation>
+        <translation>JPEG2000</translation>
     </message>
     <message>
         <source>{none}</source>
-        <translation type="unfinished"></translation>
+        <translation>{keine}</translation>
     </message>
     <message>
         <source>Paravis</source>
-        <translation type="unfinished"></translation>
+        <translation>Paravis</translation>
     </message>
     <message>
         <source>recognize %1 files</source>
-        <translation type="unfinished"></translation>
+        <translation>%1-Dateien erkennen</translation>
     </message>
     <message>
         <source>Open an existing picture database, or create a new one. A database holds one record with a small colour fingerprint for every picture that was scanned into it.</source>
-        <translation type="unfinished"></translation>
+        <translation>Öffnen Sie eine vorhandene Bilddatenbank oder legen Sie eine neue an. Eine Datenbank enthält für jedes eingelesene Bild einen Eintrag mit einem kleinen farbigen Fingerabdruck.</translation>
     </message>
     <message>
         <source>Database :</source>
-        <translation type="unfinished"></translation>
+        <translation>Datenbank :</translation>
     </message>
     <message>
         <source>! Database is opened in Read-Only Mode !</source>
-        <translation type="unfinished"></translation>
+        <translation>! Datenbank ist schreibgeschützt geöffnet !</translation>
     </message>
     <message>
         <source>Orphans are records whose picture file was not found when the database was opened. &quot;use orphans&quot; makes them visible for the search again.</source>
-        <translation type="unfinished"></translation>
+        <translation>Verwaiste Einträge sind Einträge, deren Bilddatei beim Öffnen der Datenbank nicht gefunden wurde. „Verwaiste nutzen“ macht sie für die Suche wieder sichtbar.</translation>
     </message>
     <message>
         <source>Scan a folder for new or changed pictures. Unchanged pictures are skipped, so a second scan of the same folder is quick.</source>
-        <translation type="unfinished"></translation>
+        <translation>Lesen Sie neue oder geänderte Bilder aus einem Verzeichnis ein. Unveränderte Bilder werden übersprungen, daher geht ein erneutes Einlesen desselben Verzeichnisses schnell.</translation>
     </message>
     <message>
         <source> Directories </source>
-        <translation type="unfinished"></translation>
+        <translation> Verzeichnisse </translation>
     </message>
     <message>
         <source>only scan pictures in this directory :</source>
-        <translation type="unfinished"></translation>
+        <translation>Nur Bilder in diesem Verzeichnis einlesen :</translation>
     </message>
     <message>
         <source>scan directories already included in the database for new pictures</source>
-        <translation type="unfinished"></translation>
+        <translation>In der Datenbank enthaltene Verzeichnisse nach neuen Bildern durchsuchen</translation>
     </message>
     <message>
         <source>process subdirectories</source>
-        <translation type="unfinished"></translation>
+        <translation>Unterverzeichnisse einbeziehen</translation>
     </message>
     <message>
         <source> Picture types </source>
-        <translation type="unfinished"></translation>
+        <translation> Bildtypen </translation>
     </message>
     <message>
         <source>Set the tolerances and search the database for similar pictures. The result window shows them in groups: look at them, mark the inferior copies and delete them.</source>
-        <translation type="unfinished"></translation>
+        <translation>Stellen Sie die Toleranzen ein und durchsuchen Sie die Datenbank nach ähnlichen Bildern. Das Ergebnisfenster zeigt sie in Gruppen: Sehen Sie sie an, markieren Sie die schlechteren Kopien und löschen Sie sie.</translation>
     </message>
     <message>
         <source> Database overview </source>
-        <translation type="unfinished"></translation>
+        <translation> Datenbankübersicht </translation>
     </message>
     <message>
         <source>Shows every picture of the database in one list.</source>
-        <translation type="unfinished"></translation>
+        <translation>Zeigt alle Bilder der Datenbank in einer Liste.</translation>
     </message>
     <message>
         <source> Link database </source>
-        <translation type="unfinished"></translation>
+        <translation> Datenbank verknüpfen </translation>
     </message>
     <message>
         <source>Adds the pictures of a further database to the open one, so that both are searched together. The combination is read-only.</source>
-        <translation type="unfinished"></translation>
+        <translation>Fügt die Bilder einer weiteren Datenbank zur geöffneten hinzu, sodass beide gemeinsam durchsucht werden. Die Kombination ist schreibgeschützt.</translation>
     </message>
     <message>
         <source> Save combination </source>
-        <translation type="unfinished"></translation>
+        <translation> Kombination speichern </translation>
     </message>
     <message>
         <source>Saves the list of linked databases as a combination file, which opens them all together next time.</source>
-        <translation type="unfinished"></translation>
+        <translation>Speichert die Liste der verknüpften Datenbanken als Kombinationsdatei, mit der sie beim nächsten Mal alle zusammen geöffnet werden.</translation>
     </message>
     <message>
         <source> Reorganization </source>
-        <translation type="unfinished"></translation>
+        <translation> Reorganisation </translation>
     </message>
     <message>
         <source>Removes the records of pictures that no longer exist and rewrites the database file in path order.</source>
-        <translation type="unfinished"></translation>
+        <translation>Entfernt die Einträge nicht mehr vorhandener Bilder und schreibt die Datenbankdatei nach Pfaden geordnet neu.</translation>
     </message>
     <message>
         <source> Remove directories </source>
-        <translation type="unfinished"></translation>
+        <translation> Verzeichnisse entfernen </translation>
     </message>
     <message>
         <source>Tick the directories whose records should be removed from the database. Their subdirectories stay unless they are ticked too.</source>
-        <translation type="unfinished"></translation>
+        <translation>Haken Sie die Verzeichnisse an, deren Einträge aus der Datenbank entfernt werden sollen. Ihre Unterverzeichnisse bleiben erhalten, sofern sie nicht ebenfalls angehakt sind.</translation>
     </message>
     <message>
         <source>Please enter password to restore the application:</source>
-        <translation type="unfinished"></translation>
+        <translation>Bitte geben Sie das Kennwort ein, um die Anwendung wiederherzustellen:</translation>
     </message>
     <message>
         <source>unlock</source>
-        <translation type="unfinished"></translation>
+        <translation>Entsperren</translation>
     </message>
     <message>
         <source>Statistic</source>
-        <translation type="unfinished"></translation>
+        <translation>Statistik</translation>
     </message>
     <message>
         <source>Value</source>
-        <translation type="unfinished"></translation>
+        <translation>Wert</translation>
     </message>
     <message>
         <source>&amp;File</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Datei</translation>
     </message>
     <message>
         <source>Steps</source>
-        <translation type="unfinished"></translation>
+        <translation>Schritte</translation>
     </message>
     <message>
         <source>&amp;Options</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Optionen</translation>
     </message>
     <message>
         <source>&amp;Help</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Hilfe</translation>
     </message>
     <message>
         <source>picture types</source>
-        <translation type="unfinished"></translation>
+        <translation>Bildtypen</translation>
     </message>
     <message>
         <source>apply extended scan properties</source>
-        <translation type="unfinished"></translation>
+        <translation>Erweiterte Einleseoptionen anwenden</translation>
     </message>
     <message>
         <source>{Combination}</source>
-        <translation type="unfinished"></translation>
+        <translation>{Kombination}</translation>
     </message>
     <message>
         <source>Could not load Database! (%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Datenbank konnte nicht geladen werden! (%1)</translation>
     </message>
     <message>
         <source>Select Paravis database :</source>
-        <translation type="unfinished"></translation>
+        <translation>Paravis-Datenbank wählen :</translation>
     </message>
     <message>
         <source>Paravis database (*.pvi *.PVI *.mpv *.MPV)</source>
-        <translation type="unfinished"></translation>
+        <translation>Paravis-Datenbank (*.pvi *.PVI *.mpv *.MPV)</translation>
     </message>
     <message>
         <source>%1 orphans have been unlocked.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 verwaiste Einträge wurden freigegeben.</translation>
     </message>
     <message>
         <source>Select a directory which should be scanned first!</source>
-        <translation type="unfinished"></translation>
+        <translation>Wählen Sie zuerst ein Verzeichnis, das eingelesen werden soll!</translation>
     </message>
     <message>
         <source>Enter the directory which should be scanned first!</source>
-        <translation type="unfinished"></translation>
+        <translation>Geben Sie zuerst das Verzeichnis ein, das eingelesen werden soll!</translation>
     </message>
     <message>
         <source>Select directory which should be scanned :</source>
-        <translation type="unfinished"></translation>
+        <translation>Verzeichnis zum Einlesen wählen :</translation>
     </message>
     <message>
         <source>The database will be reorganized after this process!</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Datenbank wird nach diesem Vorgang reorganisiert!</translation>
     </message>
     <message>
         <source>Do you want to continue?</source>
-        <translation type="unfinished"></translation>
+        <translation>Möchten Sie fortfahren?</translation>
     </message>
     <message>
         <source>The database cannot be reorganized because its opened in read-only mode.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Datenbank kann nicht reorganisiert werden, da sie schreibgeschützt geöffnet ist.</translation>
     </message>
     <message>
         <source>Select Paravis database which should be linked :</source>
-        <translation type="unfinished"></translation>
+        <translation>Zu verknüpfende Paravis-Datenbank wählen :</translation>
     </message>
     <message>
         <source>Paravis database combination (*.mpv *.MPV)</source>
-        <translation type="unfinished"></translation>
+        <translation>Paravis-Datenbankkombination (*.mpv *.MPV)</translation>
     </message>
     <message>
         <source>There is no directory selected in the list above!</source>
-        <translation type="unfinished"></translation>
+        <translation>In der Liste oben ist kein Verzeichnis ausgewählt!</translation>
     </message>
     <message>
         <source>Following paths will be deleted from the database: &quot;%1&quot;.</source>
-        <translation type="unfinished"></translation>
+        <translation>Folgende Pfade werden aus der Datenbank entfernt: „%1“.</translation>
     </message>
     <message>
         <source>Select all sub paths starting with following base path:</source>
-        <translation type="unfinished"></translation>
+        <translation>Alle Unterpfade wählen, die mit folgendem Basispfad beginnen:</translation>
     </message>
     <message>
         <source>Protection</source>
-        <translation type="unfinished"></translation>
+        <translation>Schutz</translation>
     </message>
     <message>
         <source>Please enter a password which will be required to restore the application:</source>
-        <translation type="unfinished"></translation>
+        <translation>Bitte geben Sie ein Kennwort ein, das zum Wiederherstellen der Anwendung verlangt wird:</translation>
     </message>
 </context>
 <context>
     <name>paravis::TFrm_Options</name>
     <message>
         <source>Options</source>
-        <translation type="unfinished"></translation>
+        <translation>Optionen</translation>
     </message>
     <message>
         <source>add</source>
-        <translation type="unfinished"></translation>
+        <translation>Hinzufügen</translation>
     </message>
     <message>
         <source>adds an additional DCOM-Zoomwell-Server (select)</source>
-        <translation type="unfinished"></translation>
+        <translation>fügt einen weiteren DCOM-Zoomwell-Server hinzu (Auswahl)</translation>
     </message>
     <message>
         <source>add manually</source>
-        <translation type="unfinished"></translation>
+        <translation>Manuell hinzufügen</translation>
     </message>
     <message>
         <source>remove</source>
-        <translation type="unfinished"></translation>
+        <translation>Entfernen</translation>
     </message>
     <message>
         <source>more Threads</source>
-        <translation type="unfinished"></translation>
+        <translation>Mehr Threads</translation>
     </message>
     <message>
         <source>fewer Threads</source>
-        <translation type="unfinished"></translation>
+        <translation>Weniger Threads</translation>
     </message>
     <message>
         <source>test</source>
-        <translation type="unfinished"></translation>
+        <translation>Testen</translation>
     </message>
     <message>
         <source>apply</source>
-        <translation type="unfinished"></translation>
+        <translation>Übernehmen</translation>
     </message>
     <message>
         <source>cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>Abbrechen</translation>
     </message>
     <message>
         <source>move faulty picture files into the following directory</source>
-        <translation type="unfinished"></translation>
+        <translation>Fehlerhafte Bilddateien in folgendes Verzeichnis verschieben</translation>
     </message>
     <message>
         <source>ask for password when minimizing or restoring the application</source>
-        <translation type="unfinished"></translation>
+        <translation>Beim Minimieren oder Wiederherstellen der Anwendung nach dem Kennwort fragen</translation>
     </message>
     <message>
         <source>Miscellaneous</source>
-        <translation type="unfinished"></translation>
+        <translation>Sonstiges</translation>
     </message>
     <message>
         <source>Threads</source>
-        <translation type="unfinished"></translation>
+        <translation>Threads</translation>
     </message>
     <message>
         <source>Select the directory to which faulty images should be moved to:</source>
-        <translation type="unfinished"></translation>
+        <translation>Verzeichnis wählen, in das fehlerhafte Bilder verschoben werden sollen:</translation>
     </message>
     <message>
         <source> Filing </source>
-        <translation type="unfinished"></translation>
+        <translation> Ablage </translation>
     </message>
     <message>
         <source>moves undecodable imagefiles to the specified directory</source>
-        <translation type="unfinished"></translation>
+        <translation>verschiebt nicht lesbare Bilddateien in das angegebene Verzeichnis</translation>
     </message>
     <message>
         <source> Protection </source>
-        <translation type="unfinished"></translation>
+        <translation> Schutz </translation>
     </message>
     <message>
         <source> Memory Management </source>
-        <translation type="unfinished"></translation>
+        <translation> Speicherverwaltung </translation>
     </message>
     <message>
         <source>slower</source>
-        <translation type="unfinished"></translation>
+        <translation>langsamer</translation>
     </message>
     <message>
         <source>less consuming</source>
-        <translation type="unfinished"></translation>
+        <translation>weniger Speicher</translation>
     </message>
     <message>
         <source>faster</source>
-        <translation type="unfinished"></translation>
+        <translation>schneller</translation>
     </message>
     <message>
         <source>more consuming</source>
-        <translation type="unfinished"></translation>
+        <translation>mehr Speicher</translation>
     </message>
     <message>
         <source>changes to this value take effect when a new db is loaded (requires unload of current db)</source>
-        <translation type="unfinished"></translation>
+        <translation>Änderungen dieses Werts wirken erst beim Laden einer Datenbank (die aktuelle Datenbank muss dazu geschlossen werden)</translation>
     </message>
     <message>
         <source>Machine</source>
-        <translation type="unfinished"></translation>
+        <translation>Rechner</translation>
     </message>
     <message>
         <source>Test</source>
-        <translation type="unfinished"></translation>
+        <translation>Test</translation>
     </message>
     <message>
         <source>Machines :</source>
-        <translation type="unfinished"></translation>
+        <translation>Rechner :</translation>
     </message>
     <message>
         <source>Threads :</source>
-        <translation type="unfinished"></translation>
+        <translation>Threads :</translation>
     </message>
     <message>
         <source>Speed :</source>
-        <translation type="unfinished"></translation>
+        <translation>Takt :</translation>
     </message>
     <message>
         <source>RAM :</source>
-        <translation type="unfinished"></translation>
+        <translation>RAM :</translation>
     </message>
     <message>
         <source>Token file:</source>
-        <translation type="unfinished"></translation>
+        <translation>Token-Datei:</translation>
     </message>
     <message>
         <source>CA file:</source>
-        <translation type="unfinished"></translation>
+        <translation>CA-Datei:</translation>
     </message>
     <message>
         <source>Define Zoomwell-Server</source>
-        <translation type="unfinished"></translation>
+        <translation>Zoomwell-Server festlegen</translation>
     </message>
     <message>
         <source>Enter machinename or IP address :</source>
-        <translation type="unfinished"></translation>
+        <translation>Rechnername oder IP-Adresse eingeben :</translation>
     </message>
     <message>
         <source>GHz</source>
-        <translation type="unfinished"></translation>
+        <translation>GHz</translation>
     </message>
     <message>
         <source>GB</source>
-        <translation type="unfinished"></translation>
+        <translation>GB</translation>
     </message>
 </context>
 <context>
     <name>paravis::TFrm_Result</name>
     <message>
         <source>grouped</source>
-        <translation type="unfinished"></translation>
+        <translation>Gruppiert</translation>
     </message>
     <message>
         <source>compresses the groups</source>
-        <translation type="unfinished"></translation>
+        <translation>fasst die Gruppen zusammen</translation>
     </message>
     <message>
         <source>quality check</source>
-        <translation type="unfinished"></translation>
+        <translation>Qualitätsprüfung</translation>
     </message>
     <message>
         <source>the quality check comes in a later version</source>
-        <translation type="unfinished"></translation>
+        <translation>die Qualitätsprüfung folgt in einer späteren Version</translation>
     </message>
     <message>
         <source>deselect</source>
-        <translation type="unfinished"></translation>
+        <translation>Abwählen</translation>
     </message>
     <message>
         <source>deselects all files which are marked for deletetion</source>
-        <translation type="unfinished"></translation>
+        <translation>hebt die Löschmarkierung aller Dateien auf</translation>
     </message>
     <message>
         <source>overkill</source>
-        <translation type="unfinished"></translation>
+        <translation>Kahlschlag</translation>
     </message>
     <message>
         <source>marks all files, except the first one per group, to be deleted</source>
-        <translation type="unfinished"></translation>
+        <translation>markiert alle Dateien außer der ersten jeder Gruppe zum Löschen</translation>
     </message>
     <message>
         <source>delete</source>
-        <translation type="unfinished"></translation>
+        <translation>Löschen</translation>
     </message>
     <message>
         <source>all marked files will be deleted</source>
-        <translation type="unfinished"></translation>
+        <translation>alle markierten Dateien werden gelöscht</translation>
     </message>
     <message>
         <source>delete permanently...</source>
-        <translation type="unfinished"></translation>
+        <translation>Endgültig löschen...</translation>
     </message>
     <message>
         <source>all marked files will be deleted for good, not moved to the trash</source>
-        <translation type="unfinished"></translation>
+        <translation>alle markierten Dateien werden endgültig gelöscht, nicht in den Papierkorb verschoben</translation>
     </message>
     <message>
         <source>move...</source>
-        <translation type="unfinished"></translation>
+        <translation>Verschieben...</translation>
     </message>
     <message>
         <source>all marked files will be moved to a directory of your choice</source>
-        <translation type="unfinished"></translation>
+        <translation>alle markierten Dateien werden in ein Verzeichnis Ihrer Wahl verschoben</translation>
     </message>
     <message>
         <source>copy...</source>
-        <translation type="unfinished"></translation>
+        <translation>Kopieren...</translation>
     </message>
     <message>
         <source>all marked files will be copied to a directory of your choice</source>
-        <translation type="unfinished"></translation>
+        <translation>alle markierten Dateien werden in ein Verzeichnis Ihrer Wahl kopiert</translation>
     </message>
     <message>
         <source>remove selected file from crc blacklist</source>
-        <translation type="unfinished"></translation>
+        <translation>Gewählte Datei aus der CRC-Sperrliste entfernen</translation>
     </message>
     <message>
         <source>removes this entry from the crc blacklist</source>
-        <translation type="unfinished"></translation>
+        <translation>entfernt diesen Eintrag aus der CRC-Sperrliste</translation>
     </message>
     <message>
         <source>toggle &quot;to delete&quot;-status</source>
-        <translation type="unfinished"></translation>
+        <translation>Löschmarkierung umschalten</translation>
     </message>
     <message>
         <source>marks the selected file(s) to be deleted</source>
-        <translation type="unfinished"></translation>
+        <translation>markiert die gewählte(n) Datei(en) zum Löschen</translation>
     </message>
     <message>
         <source>remove group from list</source>
-        <translation type="unfinished"></translation>
+        <translation>Gruppe aus der Liste entfernen</translation>
     </message>
     <message>
         <source>export result to file</source>
-        <translation type="unfinished"></translation>
+        <translation>Ergebnis in Datei exportieren</translation>
     </message>
     <message>
         <source>select all</source>
-        <translation type="unfinished"></translation>
+        <translation>Alle auswählen</translation>
     </message>
     <message>
         <source>hide picture</source>
-        <translation type="unfinished"></translation>
+        <translation>Bild ausblenden</translation>
     </message>
     <message>
         <source>hides the displayed picture</source>
-        <translation type="unfinished"></translation>
+        <translation>blendet das angezeigte Bild aus</translation>
     </message>
     <message>
         <source>display JPEG&apos;s in full size</source>
-        <translation type="unfinished"></translation>
+        <translation>JPEGs in voller Größe anzeigen</translation>
     </message>
     <message>
         <source>display JPEG&apos;s in half size</source>
-        <translation type="unfinished"></translation>
+        <translation>JPEGs in halber Größe anzeigen</translation>
     </message>
     <message>
         <source>display JPEG&apos;s in quarter size</source>
-        <translation type="unfinished"></translation>
+        <translation>JPEGs in Viertelgröße anzeigen</translation>
     </message>
     <message>
         <source>display JPEG&apos;s in eighth size</source>
-        <translation type="unfinished"></translation>
+        <translation>JPEGs in Achtelgröße anzeigen</translation>
     </message>
     <message>
         <source>JPEG size</source>
-        <translation type="unfinished"></translation>
+        <translation>JPEG-Größe</translation>
     </message>
     <message>
         <source>zoom on mousewheel scroll</source>
-        <translation type="unfinished"></translation>
+        <translation>Mit dem Mausrad zoomen</translation>
     </message>
     <message>
         <source>Auto Leveling</source>
-        <translation type="unfinished"></translation>
+        <translation>Auto-Tonwerte</translation>
     </message>
     <message>
         <source>automatic color balance</source>
-        <translation type="unfinished"></translation>
+        <translation>automatische Tonwertkorrektur</translation>
     </message>
     <message>
         <source>save picture</source>
-        <translation type="unfinished"></translation>
+        <translation>Bild speichern</translation>
     </message>
     <message>
         <source>saves the picture as JPEG</source>
-        <translation type="unfinished"></translation>
+        <translation>speichert das Bild als JPEG</translation>
     </message>
     <message>
         <source>open with default application</source>
-        <translation type="unfinished"></translation>
+        <translation>Mit Standardanwendung öffnen</translation>
     </message>
     <message>
         <source>minimize</source>
-        <translation type="unfinished"></translation>
+        <translation>Minimieren</translation>
     </message>
     <message>
         <source>minimizes the program</source>
-        <translation type="unfinished"></translation>
+        <translation>minimiert das Programm</translation>
     </message>
     <message>
         <source>stop process</source>
-        <translation type="unfinished"></translation>
+        <translation>Vorgang abbrechen</translation>
     </message>
     <message>
         <source>stops the current process</source>
-        <translation type="unfinished"></translation>
+        <translation>bricht den laufenden Vorgang ab</translation>
     </message>
     <message>
         <source>back</source>
-        <translation type="unfinished"></translation>
+        <translation>Zurück</translation>
     </message>
     <message>
         <source>closes the window and cancels the current process if there is one</source>
-        <translation type="unfinished"></translation>
+        <translation>schließt das Fenster und bricht einen laufenden Vorgang ab</translation>
     </message>
     <message>
         <source>Priority</source>
-        <translation type="unfinished"></translation>
+        <translation>Priorität</translation>
     </message>
     <message>
         <source>Idle</source>
-        <translation type="unfinished"></translation>
+        <translation>Leerlauf</translation>
     </message>
     <message>
         <source>Lower</source>
-        <translation type="unfinished"></translation>
+        <translation>Niedriger</translation>
     </message>
     <message>
         <source>Normal</source>
-        <translation type="unfinished"></translation>
+        <translation>Normal</translation>
     </message>
     <message>
         <source>Higher</source>
-        <translation type="unfinished"></translation>
+        <translation>Höher</translation>
     </message>
     <message>
         <source>High</source>
-        <translation type="unfinished"></translation>
+        <translation>Hoch</translation>
     </message>
     <message>
         <source>Result</source>
-        <translation type="unfinished"></translation>
+        <translation>Ergebnis</translation>
     </message>
     <message>
         <source>thumb size</source>
-        <translation type="unfinished"></translation>
+        <translation>Miniaturgröße</translation>
     </message>
     <message>
         <source> Sort by </source>
-        <translation type="unfinished"></translation>
+        <translation> Sortieren nach </translation>
     </message>
     <message>
         <source>path + filename</source>
-        <translation type="unfinished"></translation>
+        <translation>Pfad + Dateiname</translation>
     </message>
     <message>
         <source>file date</source>
-        <translation type="unfinished"></translation>
+        <translation>Dateidatum</translation>
     </message>
     <message>
         <source>file size</source>
-        <translation type="unfinished"></translation>
+        <translation>Dateigröße</translation>
     </message>
     <message>
         <source>picture -type/-size</source>
-        <translation type="unfinished"></translation>
+        <translation>Bildtyp/-größe</translation>
     </message>
     <message>
         <source>width &amp;&amp; height</source>
-        <translation type="unfinished"></translation>
+        <translation>Breite &amp;&amp; Höhe</translation>
     </message>
     <message>
         <source>CRC32</source>
-        <translation type="unfinished"></translation>
+        <translation>CRC32</translation>
     </message>
     <message>
         <source>Date   |  CRC  |   Size</source>
-        <translation type="unfinished"></translation>
+        <translation>Datum   |  CRC  |   Größe</translation>
     </message>
     <message>
         <source>Duplicates</source>
-        <translation type="unfinished"></translation>
+        <translation>Duplikate</translation>
     </message>
     <message>
         <source>Database - overview</source>
-        <translation type="unfinished"></translation>
+        <translation>Datenbank - Übersicht</translation>
     </message>
     <message>
         <source>Loading image ...</source>
-        <translation type="unfinished"></translation>
+        <translation>Bild wird geladen ...</translation>
     </message>
     <message>
         <source>Select file to export result data</source>
-        <translation type="unfinished"></translation>
+        <translation>Datei für den Export des Ergebnisses wählen</translation>
     </message>
     <message>
         <source>Text files</source>
-        <translation type="unfinished"></translation>
+        <translation>Textdateien</translation>
     </message>
     <message>
         <source>The file &quot;%1&quot; exists already.
 Do you want to replace it?</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Datei „%1“ existiert bereits.
+Möchten Sie sie ersetzen?</translation>
     </message>
     <message>
         <source>The result was exported to &quot;%1&quot;.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Ergebnis wurde nach „%1“ exportiert.</translation>
     </message>
     <message>
         <source>Move the marked files to</source>
-        <translation type="unfinished"></translation>
+        <translation>Markierte Dateien verschieben nach</translation>
     </message>
     <message>
         <source>Copy the marked files to</source>
-        <translation type="unfinished"></translation>
+        <translation>Markierte Dateien kopieren nach</translation>
     </message>
     <message>
         <source>The files will be deleted permanently: they do not go to the trash and cannot be restored.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Dateien werden endgültig gelöscht: Sie kommen nicht in den Papierkorb und können nicht wiederhergestellt werden.</translation>
     </message>
     <message numerus="yes">
         <source>Every picture of %n group(s) is marked: these groups would lose every copy.
 Do you really want to delete all of them?</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>In %n Gruppe sind alle Bilder markiert: Diese Gruppe würde alle Kopien verlieren.
+Möchten Sie wirklich alle löschen?</numerusform>
+            <numerusform>In %n Gruppen sind alle Bilder markiert: Diese Gruppen würden alle Kopien verlieren.
+Möchten Sie wirklich alle löschen?</numerusform>
         </translation>
     </message>
     <message>
         <source>%1 of %2 files not done, see the error protocol</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 von %2 Dateien nicht erledigt, siehe Fehlerprotokoll</translation>
     </message>
     <message>
         <source>Nothing was done, see the error protocol</source>
-        <translation type="unfinished"></translation>
+        <translation>Nichts wurde erledigt, siehe Fehlerprotokoll</translation>
     </message>
     <message>
         <source>The system refused the priority &quot;%1&quot;</source>
-        <translation type="unfinished"></translation>
+        <translation>Das System hat die Priorität „%1“ abgelehnt</translation>
     </message>
 </context>
 <context>
     <name>paravis::TFrm_ScanStats</name>
     <message>
         <source>Scan statistics</source>
-        <translation type="unfinished"></translation>
+        <translation>Einlesestatistik</translation>
     </message>
     <message>
         <source>error protocol</source>
-        <translation type="unfinished"></translation>
+        <translation>Fehlerprotokoll</translation>
     </message>
     <message>
         <source>OK</source>
-        <translation type="unfinished"></translation>
+        <translation>OK</translation>
     </message>
 </context>
 <context>
     <name>paravis::TFrm_Splash</name>
     <message>
         <source>Info</source>
-        <translation type="unfinished"></translation>
+        <translation>Info</translation>
     </message>
     <message>
         <source>Version: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Version: %1</translation>
     </message>
 </context>
 <context>
     <name>paravis::Tfrm_ErrorMessage</name>
     <message>
         <source>Double click copies this text.</source>
-        <translation type="unfinished"></translation>
+        <translation>Doppelklick kopiert diesen Text.</translation>
     </message>
     <message>
         <source>Simple Error Message</source>
-        <translation type="unfinished"></translation>
+        <translation>Einfache Fehlermeldung</translation>
     </message>
     <message>
         <source>Detailled Error Backtrace</source>
-        <translation type="unfinished"></translation>
+        <translation>Ausführlicher Fehler-Backtrace</translation>
     </message>
     <message>
         <source>send error report (via internet)</source>
-        <translation type="unfinished"></translation>
+        <translation>Fehlerbericht senden (über das Internet)</translation>
     </message>
     <message>
         <source>Save report...</source>
-        <translation type="unfinished"></translation>
+        <translation>Bericht speichern...</translation>
     </message>
     <message>
         <source>Help</source>
-        <translation type="unfinished"></translation>
+        <translation>Hilfe</translation>
     </message>
     <message>
         <source>OK</source>
-        <translation type="unfinished"></translation>
+        <translation>OK</translation>
     </message>
     <message>
         <source>Fehler beim Versenden des Fehlerreports! (Vorraussetzung ist eine bestehende Internetverbindung!)</source>
-        <translation type="unfinished"></translation>
+        <translation>Fehler beim Versenden des Fehlerberichts! (Voraussetzung ist eine bestehende Internetverbindung!)</translation>
     </message>
     <message>
         <source>No answer within %1 s.</source>
-        <translation type="unfinished"></translation>
+        <translation>Keine Antwort innerhalb von %1 s.</translation>
     </message>
     <message>
         <source>The server answered %1.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Server antwortete mit %1.</translation>
     </message>
     <message>
         <source>Error reports (*.json)</source>
-        <translation type="unfinished"></translation>
+        <translation>Fehlerberichte (*.json)</translation>
     </message>
     <message>
         <source>The report could not be written to &quot;%1&quot;:
 %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Bericht konnte nicht nach „%1“ geschrieben werden:
+%2</translation>
     </message>
 </context>
 <context>
     <name>paravis::scaler_ui::TFrm_Main</name>
     <message>
         <source>main datamodule</source>
-        <translation type="unfinished"></translation>
+        <translation>Hauptdatenmodul</translation>
     </message>
     <message>
         <source>main form</source>
-        <translation type="unfinished"></translation>
+        <translation>Hauptfenster</translation>
     </message>
     <message>
         <source>progress form</source>
-        <translation type="unfinished"></translation>
+        <translation>Fortschrittsfenster</translation>
     </message>
     <message>
         <source>error protocol</source>
-        <translation type="unfinished"></translation>
+        <translation>Fehlerprotokoll</translation>
     </message>
     <message>
         <source>Select source</source>
-        <translation type="unfinished"></translation>
+        <translation>Quelle wählen</translation>
     </message>
     <message>
         <source>selects the directory which contains the files to be processed</source>
-        <translation type="unfinished"></translation>
+        <translation>wählt das Verzeichnis mit den zu verarbeitenden Dateien</translation>
     </message>
     <message>
         <source>Source = target</source>
-        <translation type="unfinished"></translation>
+        <translation>Quelle = Ziel</translation>
     </message>
     <message>
         <source>set sourcedirectory to targetdirectory</source>
-        <translation type="unfinished"></translation>
+        <translation>setzt das Quellverzeichnis auf das Zielverzeichnis</translation>
     </message>
     <message>
         <source>include subdirectories</source>
-        <translation type="unfinished"></translation>
+        <translation>Unterverzeichnisse einbeziehen</translation>
     </message>
     <message>
         <source>includes all existing subdirectories from the source</source>
-        <translation type="unfinished"></translation>
+        <translation>bezieht alle vorhandenen Unterverzeichnisse der Quelle ein</translation>
     </message>
     <message>
         <source>Add</source>
-        <translation type="unfinished"></translation>
+        <translation>Hinzufügen</translation>
     </message>
     <message>
         <source>adds the chosen filetypes from the source to the list</source>
-        <translation type="unfinished"></translation>
+        <translation>fügt die gewählten Dateitypen aus der Quelle zur Liste hinzu</translation>
     </message>
     <message>
         <source>Remove selection</source>
-        <translation type="unfinished"></translation>
+        <translation>Auswahl entfernen</translation>
     </message>
     <message>
         <source>remove the selected files from the list</source>
-        <translation type="unfinished"></translation>
+        <translation>entfernt die gewählten Dateien aus der Liste</translation>
     </message>
     <message>
         <source>Crop selection</source>
-        <translation type="unfinished"></translation>
+        <translation>Nur Auswahl behalten</translation>
     </message>
     <message>
         <source>deletes the unselected files from the list</source>
-        <translation type="unfinished"></translation>
+        <translation>entfernt die nicht gewählten Dateien aus der Liste</translation>
     </message>
     <message>
         <source>Clear list</source>
-        <translation type="unfinished"></translation>
+        <translation>Liste leeren</translation>
     </message>
     <message>
         <source>clears the complete file list</source>
-        <translation type="unfinished"></translation>
+        <translation>leert die gesamte Dateiliste</translation>
     </message>
     <message>
         <source>use width and height</source>
-        <translation type="unfinished"></translation>
+        <translation>Breite und Höhe verwenden</translation>
     </message>
     <message>
         <source>width prop.</source>
-        <translation type="unfinished"></translation>
+        <translation>Breite prop.</translation>
     </message>
     <message>
         <source>the image will be scaled to the selected width, the height is proportionally calculated</source>
-        <translation type="unfinished"></translation>
+        <translation>das Bild wird auf die gewählte Breite skaliert, die Höhe wird proportional berechnet</translation>
     </message>
     <message>
         <source>height prop.</source>
-        <translation type="unfinished"></translation>
+        <translation>Höhe prop.</translation>
     </message>
     <message>
         <source>the image will be scaled to the selected height, the width is proportionally calculated</source>
-        <translation type="unfinished"></translation>
+        <translation>das Bild wird auf die gewählte Höhe skaliert, die Breite wird proportional berechnet</translation>
     </message>
     <message>
         <source>proportionally</source>
-        <translation type="unfinished"></translation>
+        <translation>Proportional</translation>
     </message>
     <message>
         <source>the image will be scaled proportionally until the selected width OR height is reached</source>
-        <translation type="unfinished"></translation>
+        <translation>das Bild wird proportional skaliert, bis die gewählte Breite ODER Höhe erreicht ist</translation>
     </message>
     <message>
         <source>stretch</source>
-        <translation type="unfinished"></translation>
+        <translation>Strecken</translation>
     </message>
     <message>
         <source>the image will be exactly resized to selected dimensions</source>
-        <translation type="unfinished"></translation>
+        <translation>das Bild wird genau auf die gewählten Abmessungen gebracht</translation>
     </message>
     <message>
         <source>remove unnecessary borders</source>
-        <translation type="unfinished"></translation>
+        <translation>Überflüssige Ränder entfernen</translation>
     </message>
     <message>
         <source>unicolored borders will be removed automatically</source>
-        <translation type="unfinished"></translation>
+        <translation>einfarbige Ränder werden automatisch entfernt</translation>
     </message>
     <message>
         <source>Select target</source>
-        <translation type="unfinished"></translation>
+        <translation>Ziel wählen</translation>
     </message>
     <message>
         <source>selects the directory where the processed files will be stored</source>
-        <translation type="unfinished"></translation>
+        <translation>wählt das Verzeichnis, in dem die verarbeiteten Dateien gespeichert werden</translation>
     </message>
     <message>
         <source>Target = source</source>
-        <translation type="unfinished"></translation>
+        <translation>Ziel = Quelle</translation>
     </message>
     <message>
         <source>set targetdirectory to sourcedirectory</source>
-        <translation type="unfinished"></translation>
+        <translation>setzt das Zielverzeichnis auf das Quellverzeichnis</translation>
     </message>
     <message>
         <source>JPEG output</source>
-        <translation type="unfinished"></translation>
+        <translation>JPEG-Ausgabe</translation>
     </message>
     <message>
         <source>.JPG files are created</source>
-        <translation type="unfinished"></translation>
+        <translation>.JPG-Dateien werden erzeugt</translation>
     </message>
     <message>
         <source>BMP output</source>
-        <translation type="unfinished"></translation>
+        <translation>BMP-Ausgabe</translation>
     </message>
     <message>
         <source>.BMP files are created</source>
-        <translation type="unfinished"></translation>
+        <translation>.BMP-Dateien werden erzeugt</translation>
     </message>
     <message>
         <source>Interpolate</source>
-        <translation type="unfinished"></translation>
+        <translation>Interpolieren</translation>
     </message>
     <message>
         <source>starts the scaling process</source>
-        <translation type="unfinished"></translation>
+        <translation>startet das Skalieren</translation>
     </message>
     <message>
         <source>visual progress control</source>
-        <translation type="unfinished"></translation>
+        <translation>Fortschrittsanzeige</translation>
     </message>
     <message>
         <source>shows the current state of the task in an extra window</source>
-        <translation type="unfinished"></translation>
+        <translation>zeigt den aktuellen Stand der Aufgabe in einem eigenen Fenster</translation>
     </message>
     <message>
         <source>Stop process</source>
-        <translation type="unfinished"></translation>
+        <translation>Vorgang abbrechen</translation>
     </message>
     <message>
         <source>stops processing as fast as possible</source>
-        <translation type="unfinished"></translation>
+        <translation>bricht die Verarbeitung schnellstmöglich ab</translation>
     </message>
     <message>
         <source>Save settings</source>
-        <translation type="unfinished"></translation>
+        <translation>Einstellungen speichern</translation>
     </message>
     <message>
         <source>saves the settings in the registry</source>
-        <translation type="unfinished"></translation>
+        <translation>speichert die Einstellungen in der Registry</translation>
     </message>
     <message>
         <source>Load settings</source>
-        <translation type="unfinished"></translation>
+        <translation>Einstellungen laden</translation>
     </message>
     <message>
         <source>loads the saved settings from registry</source>
-        <translation type="unfinished"></translation>
+        <translation>lädt die gespeicherten Einstellungen aus der Registry</translation>
     </message>
     <message>
         <source>Default settings</source>
-        <translation type="unfinished"></translation>
+        <translation>Standardeinstellungen</translation>
     </message>
     <message>
         <source>restores all settings to default</source>
-        <translation type="unfinished"></translation>
+        <translation>setzt alle Einstellungen auf die Standardwerte zurück</translation>
     </message>
     <message>
         <source>&amp;About...</source>
-        <translation type="unfinished"></translation>
+        <translation>Ü&amp;ber...</translation>
     </message>
     <message>
         <source>Exit</source>
-        <translation type="unfinished"></translation>
+        <translation>Beenden</translation>
     </message>
     <message>
         <source>exits the program</source>
-        <translation type="unfinished"></translation>
+        <translation>beendet das Programm</translation>
     </message>
     <message>
         <source>Manual</source>
-        <translation type="unfinished"></translation>
+        <translation>Handbuch</translation>
     </message>
     <message>
         <source>displays the onlinehelp</source>
-        <translation type="unfinished"></translation>
+        <translation>zeigt die Online-Hilfe</translation>
     </message>
     <message>
         <source>Program</source>
-        <translation type="unfinished"></translation>
+        <translation>Programm</translation>
     </message>
     <message>
         <source>Directories</source>
-        <translation type="unfinished"></translation>
+        <translation>Verzeichnisse</translation>
     </message>
     <message>
         <source>Files</source>
-        <translation type="unfinished"></translation>
+        <translation>Dateien</translation>
     </message>
     <message>
         <source>Settings</source>
-        <translation type="unfinished"></translation>
+        <translation>Einstellungen</translation>
     </message>
     <message>
         <source>Process</source>
-        <translation type="unfinished"></translation>
+        <translation>Verarbeitung</translation>
     </message>
     <message>
         <source>Help</source>
-        <translation type="unfinished"></translation>
+        <translation>Hilfe</translation>
     </message>
     <message>
         <source>1. Select sourcefiles</source>
-        <translation type="unfinished"></translation>
+        <translation>1. Quelldateien wählen</translation>
     </message>
     <message>
         <source>2. Scaling settings</source>
-        <translation type="unfinished"></translation>
+        <translation>2. Skalierung</translation>
     </message>
     <message>
         <source>3. Output settings</source>
-        <translation type="unfinished"></translation>
+        <translation>3. Ausgabe</translation>
     </message>
     <message>
         <source>JPEG quality:</source>
-        <translation type="unfinished"></translation>
+        <translation>JPEG-Qualität:</translation>
     </message>
     <message>
         <source>4. Start</source>
-        <translation type="unfinished"></translation>
+        <translation>4. Start</translation>
     </message>
     <message>
         <source>marked %1 of %2 files</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 von %2 Dateien markiert</translation>
     </message>
     <message>
         <source>Select source directory :</source>
-        <translation type="unfinished"></translation>
+        <translation>Quellverzeichnis wählen :</translation>
     </message>
     <message>
         <source>Select target directory :</source>
-        <translation type="unfinished"></translation>
+        <translation>Zielverzeichnis wählen :</translation>
     </message>
     <message>
         <source>The directory &quot;%1&quot; does not exist. Shall it be created?</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Verzeichnis „%1“ existiert nicht. Soll es angelegt werden?</translation>
     </message>
     <message>
         <source>The directory &quot;%1&quot; could not be created.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Verzeichnis „%1“ konnte nicht angelegt werden.</translation>
     </message>
     <message>
         <source>Please choose a source directory first.</source>
-        <translation type="unfinished"></translation>
+        <translation>Bitte wählen Sie zuerst ein Quellverzeichnis.</translation>
     </message>
     <message>
         <source>The source directory &quot;%1&quot; does not exist.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Quellverzeichnis „%1“ existiert nicht.</translation>
     </message>
     <message>
         <source>sorting ...</source>
-        <translation type="unfinished"></translation>
+        <translation>Sortieren ...</translation>
     </message>
     <message>
         <source>The file list is empty: add pictures first.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Dateiliste ist leer: Fügen Sie zuerst Bilder hinzu.</translation>
     </message>
     <message>
         <source>The width &quot;%1&quot; is not a number.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Breite „%1“ ist keine Zahl.</translation>
     </message>
     <message>
         <source>The height &quot;%1&quot; is not a number.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Höhe „%1“ ist keine Zahl.</translation>
     </message>
     <message>
         <source>The width must be at least 1 pixel.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Breite muss mindestens 1 Pixel betragen.</translation>
     </message>
     <message>
         <source>The height must be at least 1 pixel.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Höhe muss mindestens 1 Pixel betragen.</translation>
     </message>
     <message>
         <source>Please choose a target directory first.</source>
-        <translation type="unfinished"></translation>
+        <translation>Bitte wählen Sie zuerst ein Zielverzeichnis.</translation>
     </message>
     <message>
         <source>The target directory &quot;%1&quot; does not exist.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Zielverzeichnis „%1“ existiert nicht.</translation>
     </message>
     <message>
         <source>Initializing ...</source>
-        <translation type="unfinished"></translation>
+        <translation>Initialisierung ...</translation>
     </message>
     <message>
         <source>All pictures have been processed.</source>
-        <translation type="unfinished"></translation>
+        <translation>Alle Bilder wurden verarbeitet.</translation>
     </message>
     <message>
         <source>JPEG</source>
-        <translation type="unfinished"></translation>
+        <translation>JPEG</translation>
     </message>
     <message>
         <source>JPEG&apos;s will be added</source>
-        <translation type="unfinished"></translation>
+        <translation>JPEGs werden hinzugefügt</translation>
     </message>
     <message>
         <source>BMP</source>
-        <translation type="unfinished"></translation>
+        <translation>BMP</translation>
     </message>
     <message>
         <source>Bitmap&apos;s will be added</source>
-        <translation type="unfinished"></translation>
+        <translation>Bitmaps werden hinzugefügt</translation>
     </message>
     <message>
         <source>GIF</source>
-        <translation type="unfinished"></translation>
+        <translation>GIF</translation>
     </message>
     <message>
         <source>GIF&apos;s will be added</source>
-        <translation type="unfinished"></translation>
+        <translation>GIFs werden hinzugefügt</translation>
     </message>
     <message>
         <source>xMF</source>
-        <translation type="unfinished"></translation>
+        <translation>xMF</translation>
     </message>
     <message>
         <source>EMF&apos;s and WMF&apos;s will be added</source>
-        <translation type="unfinished"></translation>
+        <translation>EMFs und WMFs werden hinzugefügt</translation>
     </message>
     <message>
         <source>Icon</source>
-        <translation type="unfinished"></translation>
+        <translation>Icon</translation>
     </message>
     <message>
         <source>Icon&apos;s will be added</source>
-        <translation type="unfinished"></translation>
+        <translation>Icons werden hinzugefügt</translation>
     </message>
     <message>
         <source>PNG</source>
-        <translation type="unfinished"></translation>
+        <translation>PNG</translation>
     </message>
     <message>
         <source>PNG&apos;s will be added</source>
-        <translation type="unfinished"></translation>
+        <translation>PNGs werden hinzugefügt</translation>
     </message>
     <message>
         <source>TIFF</source>
-        <translation type="unfinished"></translation>
+        <translation>TIFF</translation>
     </message>
     <message>
         <source>TGA</source>
-        <translation type="unfinished"></translation>
+        <translation>TGA</translation>
     </message>
     <message>
         <source>PCX</source>
-        <translation type="unfinished"></translation>
+        <translation>PCX</translation>
     </message>
     <message>
         <source>PCD</source>
-        <translation type="unfinished"></translation>
+        <translation>PCD</translation>
     </message>
     <message>
         <source>PPM</source>
-        <translation type="unfinished"></translation>
+        <translation>PPM</translation>
     </message>
     <message>
         <source>PSD</source>
-        <translation type="unfinished"></translation>
+        <translation>PSD</translation>
     </message>
     <message>
         <source>PSP</source>
-        <translation type="unfinished"></translation>
+        <translation>PSP</translation>
     </message>
     <message>
         <source>JP2</source>
-        <translation type="unfinished"></translation>
+        <translation>JP2</translation>
     </message>
     <message>
         <source>The settings could not be written to &quot;%1&quot;.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Einstellungen konnten nicht nach „%1“ geschrieben werden.</translation>
     </message>
 </context>
 <context>
     <name>paravis::scaler_ui::TFrm_Progress</name>
     <message>
         <source>Progress</source>
-        <translation type="unfinished"></translation>
+        <translation>Fortschritt</translation>
     </message>
     <message>
         <source>closes the progress form</source>
-        <translation type="unfinished"></translation>
+        <translation>schließt das Fortschrittsfenster</translation>
     </message>
     <message>
         <source>loading</source>
-        <translation type="unfinished"></translation>
+        <translation>Laden</translation>
     </message>
     <message>
         <source>removing borders</source>
-        <translation type="unfinished"></translation>
+        <translation>Ränder entfernen</translation>
     </message>
     <message>
         <source>scaling</source>
-        <translation type="unfinished"></translation>
+        <translation>Skalieren</translation>
     </message>
 </context>
 <context>
     <name>paravis::tFrm_Preview</name>
     <message>
         <source>picture preview</source>
-        <translation type="unfinished"></translation>
+        <translation>Bildvorschau</translation>
     </message>
 </context>
 <context>
     <name>paravis::tFrm_Wait</name>
     <message>
         <source>Please Wait ...</source>
-        <translation type="unfinished"></translation>
+        <translation>Bitte warten ...</translation>
     </message>
     <message>
         <source>Abort</source>
-        <translation type="unfinished"></translation>
+        <translation>Abbrechen</translation>
     </message>
     <message>
         <source>Abortion</source>
-        <translation type="unfinished"></translation>
+        <translation>Abbruch</translation>
     </message>
     <message>
         <source>Do you really want to abort this process?</source>
-        <translation type="unfinished"></translation>
+        <translation>Möchten Sie diesen Vorgang wirklich abbrechen?</translation>
     </message>
 </context>
 <context>
     <name>tQtDialogs</name>
     <message>
         <source>Open as read-only</source>
-        <translation type="unfinished"></translation>
+        <translation>Schreibgeschützt öffnen</translation>
     </message>
     <message>
         <source>&quot;%1&quot; does not exist.
 Do you want to create it?</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Datei „%1“ existiert nicht.
+Möchten Sie sie anlegen?</translation>
     </message>
 </context>
 </TS>
