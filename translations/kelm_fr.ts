@@ -5,1841 +5,1849 @@
     <name>QObject</name>
     <message>
         <source>use extended scan properties</source>
-        <translation type="unfinished"></translation>
+        <translation>utiliser les propriétés d&apos;analyse étendues</translation>
     </message>
 </context>
 <context>
     <name>ScanRun</name>
     <message>
         <source>Zoomwell could not be found! Would you like to search for the application yourself?</source>
-        <translation type="unfinished"></translation>
+        <translation>Zoomwell est introuvable ! Voulez-vous rechercher le programme vous-même ?</translation>
     </message>
     <message>
         <source>Select the ZOOMWELL.EXE :</source>
-        <translation type="unfinished"></translation>
+        <translation>Sélectionnez ZOOMWELL.EXE :</translation>
     </message>
     <message>
         <source>Zoomwell Application (zoomwell)</source>
-        <translation type="unfinished"></translation>
+        <translation>Programme Zoomwell (zoomwell)</translation>
     </message>
     <message>
         <source>No file type for scanning was selected!</source>
-        <translation type="unfinished"></translation>
+        <translation>Aucun type de fichier n&apos;a été sélectionné pour l&apos;analyse !</translation>
     </message>
     <message>
         <source>Select a directory which should be scanned first!</source>
-        <translation type="unfinished"></translation>
+        <translation>Sélectionnez d&apos;abord le dossier à analyser !</translation>
     </message>
 </context>
 <context>
     <name>Startup</name>
     <message>
         <source>Paravis main form</source>
-        <translation type="unfinished"></translation>
+        <translation>fenêtre principale de Paravis</translation>
     </message>
     <message>
         <source>result form</source>
-        <translation type="unfinished"></translation>
+        <translation>fenêtre des résultats</translation>
     </message>
     <message>
         <source>error protocol</source>
-        <translation type="unfinished"></translation>
+        <translation>journal des erreurs</translation>
     </message>
     <message>
         <source>extended scan properties</source>
-        <translation type="unfinished"></translation>
+        <translation>propriétés d&apos;analyse étendues</translation>
     </message>
     <message>
         <source>options</source>
-        <translation type="unfinished"></translation>
+        <translation>options</translation>
     </message>
     <message>
         <source>scan statistics</source>
-        <translation type="unfinished"></translation>
+        <translation>statistiques d&apos;analyse</translation>
     </message>
     <message>
         <source>quality check</source>
-        <translation type="unfinished"></translation>
+        <translation>contrôle qualité</translation>
     </message>
     <message>
         <source>starting execution</source>
-        <translation type="unfinished"></translation>
+        <translation>démarrage</translation>
     </message>
 </context>
 <context>
     <name>TFrm_AddProgress</name>
     <message>
         <source>Thread</source>
-        <translation type="unfinished"></translation>
+        <translation>Thread</translation>
     </message>
     <message>
         <source>Machine</source>
-        <translation type="unfinished"></translation>
+        <translation>Machine</translation>
     </message>
     <message>
         <source>Type</source>
-        <translation type="unfinished"></translation>
+        <translation>Type</translation>
     </message>
     <message>
         <source>KB</source>
-        <translation type="unfinished"></translation>
+        <translation>Ko</translation>
     </message>
     <message>
         <source>File</source>
-        <translation type="unfinished"></translation>
+        <translation>Fichier</translation>
     </message>
     <message>
         <source>Count</source>
-        <translation type="unfinished"></translation>
+        <translation>Nombre</translation>
     </message>
     <message>
         <source>% (MB)</source>
-        <translation type="unfinished"></translation>
+        <translation>% (Mo)</translation>
     </message>
 </context>
 <context>
     <name>TFrm_ScanStats</name>
     <message>
         <source>Start :</source>
-        <translation type="unfinished"></translation>
+        <translation>Début :</translation>
     </message>
     <message>
         <source>Stop :</source>
-        <translation type="unfinished"></translation>
+        <translation>Fin :</translation>
     </message>
     <message>
         <source>Duration :</source>
-        <translation type="unfinished"></translation>
+        <translation>Durée :</translation>
     </message>
     <message>
         <source>files found :</source>
-        <translation type="unfinished"></translation>
+        <translation>fichiers trouvés :</translation>
     </message>
     <message>
         <source>picture files :</source>
-        <translation type="unfinished"></translation>
+        <translation>fichiers image :</translation>
     </message>
     <message>
         <source>failed :</source>
-        <translation type="unfinished"></translation>
+        <translation>échecs :</translation>
     </message>
     <message>
         <source>new in database :</source>
-        <translation type="unfinished"></translation>
+        <translation>nouveaux dans la base :</translation>
     </message>
     <message>
         <source>updated in database :</source>
-        <translation type="unfinished"></translation>
+        <translation>mis à jour dans la base :</translation>
     </message>
     <message>
         <source>analyzed pictures :</source>
-        <translation type="unfinished"></translation>
+        <translation>images analysées :</translation>
     </message>
     <message>
         <source>amount analyzed [GB] :</source>
-        <translation type="unfinished"></translation>
+        <translation>volume analysé [Go] :</translation>
     </message>
     <message>
         <source>analyze speed [MB/s] :</source>
-        <translation type="unfinished"></translation>
+        <translation>vitesse d&apos;analyse [Mo/s] :</translation>
     </message>
 </context>
 <context>
     <name>paravis</name>
     <message>
         <source>The report address &quot;%1&quot; is not valid.</source>
-        <translation type="unfinished"></translation>
+        <translation>L&apos;adresse de rapport « %1 » n&apos;est pas valide.</translation>
     </message>
     <message>
         <source>Reports are sent only to https addresses, not to &quot;%1&quot;.</source>
-        <translation type="unfinished"></translation>
+        <translation>Les rapports ne sont envoyés qu&apos;à des adresses https, pas à « %1 ».</translation>
     </message>
     <message>
         <source>The following unhandled error occured during processing. You may send a detailed internal error-backtrace to the developers per internet if you want to.</source>
-        <translation type="unfinished"></translation>
+        <translation>L&apos;erreur non traitée suivante s&apos;est produite pendant le traitement. Si vous le souhaitez, vous pouvez envoyer par Internet une trace interne détaillée de l&apos;erreur aux développeurs.</translation>
     </message>
     <message>
         <source>Error</source>
-        <translation type="unfinished"></translation>
+        <translation>Erreur</translation>
     </message>
     <message>
         <source>Unknown error</source>
-        <translation type="unfinished"></translation>
+        <translation>Erreur inconnue</translation>
     </message>
     <message>
         <source>An internal error occurred:
 %1
 
 Details: &quot;%2&quot;</source>
-        <translation type="unfinished"></translation>
+        <translation>Une erreur interne s&apos;est produite :
+%1
+
+Détails : « %2 »</translation>
     </message>
 </context>
 <context>
     <name>paravis::TFra_Search</name>
     <message>
         <source>no tolerance</source>
-        <translation type="unfinished"></translation>
+        <translation>aucune tolérance</translation>
     </message>
     <message>
         <source>small tolerance</source>
-        <translation type="unfinished"></translation>
+        <translation>faible tolérance</translation>
     </message>
     <message>
         <source>normal tolerance</source>
-        <translation type="unfinished"></translation>
+        <translation>tolérance normale</translation>
     </message>
     <message>
         <source>higher tolerance</source>
-        <translation type="unfinished"></translation>
+        <translation>tolérance accrue</translation>
     </message>
     <message>
         <source>generally high tolerance</source>
-        <translation type="unfinished"></translation>
+        <translation>tolérance globalement élevée</translation>
     </message>
     <message>
         <source>high disturbance tolerance</source>
-        <translation type="unfinished"></translation>
+        <translation>tolérance de perturbation élevée</translation>
     </message>
     <message>
         <source>extremely high color tolerance</source>
-        <translation type="unfinished"></translation>
+        <translation>tolérance de couleur extrêmement élevée</translation>
     </message>
     <message>
         <source>extremely high disturbance tolerance</source>
-        <translation type="unfinished"></translation>
+        <translation>tolérance de perturbation extrêmement élevée</translation>
     </message>
     <message>
         <source>user defined</source>
-        <translation type="unfinished"></translation>
+        <translation>personnalisé</translation>
     </message>
     <message>
         <source>user defined tolerance setting</source>
-        <translation type="unfinished"></translation>
+        <translation>réglage de tolérance personnalisé</translation>
     </message>
     <message>
         <source>applies the tolerance setting</source>
-        <translation type="unfinished"></translation>
+        <translation>applique le réglage de tolérance</translation>
     </message>
     <message>
         <source>include subdirectories</source>
-        <translation type="unfinished"></translation>
+        <translation>inclure les sous-dossiers</translation>
     </message>
     <message>
         <source>also include subdirectories in search</source>
-        <translation type="unfinished"></translation>
+        <translation>inclure aussi les sous-dossiers dans la recherche</translation>
     </message>
     <message>
         <source>exclusive search</source>
-        <translation type="unfinished"></translation>
+        <translation>recherche exclusive</translation>
     </message>
     <message>
         <source>don&apos;t compare pictures in &quot;inbound&quot;-folder(s) with each other</source>
-        <translation type="unfinished"></translation>
+        <translation>ne pas comparer entre elles les images du ou des dossiers « d&apos;arrivée »</translation>
     </message>
     <message>
         <source>only compare pictures which have the same dimensions</source>
-        <translation type="unfinished"></translation>
+        <translation>comparer seulement les images de mêmes dimensions</translation>
     </message>
     <message>
         <source>Tolerance</source>
-        <translation type="unfinished"></translation>
+        <translation>Tolérance</translation>
     </message>
     <message>
         <source>Color tolerance :</source>
-        <translation type="unfinished"></translation>
+        <translation>Tolérance de couleur :</translation>
     </message>
     <message>
         <source>Disturbance tolerance :</source>
-        <translation type="unfinished"></translation>
+        <translation>Tolérance de perturbation :</translation>
     </message>
     <message>
         <source>Trash threshold :</source>
-        <translation type="unfinished"></translation>
+        <translation>Seuil de rejet :</translation>
     </message>
     <message>
         <source>Intensity</source>
-        <translation type="unfinished"></translation>
+        <translation>Intensité</translation>
     </message>
     <message>
         <source>scales colour and disturbance tolerance together</source>
-        <translation type="unfinished"></translation>
+        <translation>ajuste ensemble la tolérance de couleur et la tolérance de perturbation</translation>
     </message>
     <message>
         <source>the largest summed difference two similar pictures may have</source>
-        <translation type="unfinished"></translation>
+        <translation>la plus grande différence cumulée admise entre deux images similaires</translation>
     </message>
     <message>
         <source>Inbound directory</source>
-        <translation type="unfinished"></translation>
+        <translation>Dossier d&apos;arrivée</translation>
     </message>
     <message>
         <source>only compare following &quot;inbound directory&quot; with the complete database :</source>
-        <translation type="unfinished"></translation>
+        <translation>comparer seulement le « dossier d&apos;arrivée » suivant avec toute la base de données :</translation>
     </message>
     <message>
         <source>direct file compare (CRC compare)</source>
-        <translation type="unfinished"></translation>
+        <translation>comparaison directe des fichiers (par CRC)</translation>
     </message>
 </context>
 <context>
     <name>paravis::TFrm_AddProgress</name>
     <message>
         <source>Scan progress</source>
-        <translation type="unfinished"></translation>
+        <translation>Progression de l&apos;analyse</translation>
     </message>
     <message>
         <source>Scanned :</source>
-        <translation type="unfinished"></translation>
+        <translation>Analysés :</translation>
     </message>
     <message>
         <source>Queued :</source>
-        <translation type="unfinished"></translation>
+        <translation>En attente :</translation>
     </message>
     <message>
         <source>Processed :</source>
-        <translation type="unfinished"></translation>
+        <translation>Traités :</translation>
     </message>
     <message>
         <source>Stack :</source>
-        <translation type="unfinished"></translation>
+        <translation>Pile :</translation>
     </message>
 </context>
 <context>
     <name>paravis::TFrm_ESP</name>
     <message>
         <source>Extended Scan Properties</source>
-        <translation type="unfinished"></translation>
+        <translation>Propriétés d&apos;analyse étendues</translation>
     </message>
     <message>
         <source>use extended scan properties</source>
-        <translation type="unfinished"></translation>
+        <translation>utiliser les propriétés d&apos;analyse étendues</translation>
     </message>
     <message>
         <source>Imagesize</source>
-        <translation type="unfinished"></translation>
+        <translation>Taille d&apos;image</translation>
     </message>
     <message>
         <source>This setting enables you to skip too small pictures, e.g. Thumbnails, which should not be compared and therefore don&apos;t have to be scanned and analyzed.</source>
-        <translation type="unfinished"></translation>
+        <translation>Ce paramètre permet d&apos;ignorer les images trop petites, par exemple les miniatures, qui ne doivent pas être comparées et n&apos;ont donc pas besoin d&apos;être analysées.</translation>
     </message>
     <message>
         <source>Width  [ x ] :</source>
-        <translation type="unfinished"></translation>
+        <translation>Largeur  [ x ] :</translation>
     </message>
     <message>
         <source>Pixel</source>
-        <translation type="unfinished"></translation>
+        <translation>Pixels</translation>
     </message>
     <message>
         <source>Height  [ y ] :</source>
-        <translation type="unfinished"></translation>
+        <translation>Hauteur  [ y ] :</translation>
     </message>
     <message>
         <source>Total :</source>
-        <translation type="unfinished"></translation>
+        <translation>Total :</translation>
     </message>
     <message>
         <source>Pictures must have the minimum width AND minimum height to be scanned.</source>
-        <translation type="unfinished"></translation>
+        <translation>Pour être analysées, les images doivent avoir la largeur minimale ET la hauteur minimale.</translation>
     </message>
     <message>
         <source>Pictures must consist at least of the entered number of pixels.</source>
-        <translation type="unfinished"></translation>
+        <translation>Les images doivent compter au moins le nombre de pixels indiqué.</translation>
     </message>
     <message>
         <source>Apply settings on current database</source>
-        <translation type="unfinished"></translation>
+        <translation>Appliquer les paramètres à la base actuelle</translation>
     </message>
     <message>
         <source>when you click apply, all images which don&apos;t meet the new settings are removed from the database</source>
-        <translation type="unfinished"></translation>
+        <translation>quand vous cliquez sur appliquer, toutes les images qui ne respectent pas les nouveaux paramètres sont retirées de la base de données</translation>
     </message>
     <message>
         <source>apply</source>
-        <translation type="unfinished"></translation>
+        <translation>appliquer</translation>
     </message>
     <message>
         <source>cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>annuler</translation>
     </message>
 </context>
 <context>
     <name>paravis::TFrm_Fehler</name>
     <message>
         <source>error protocol</source>
-        <translation type="unfinished"></translation>
+        <translation>journal des erreurs</translation>
     </message>
     <message>
         <source>OK</source>
-        <translation type="unfinished"></translation>
+        <translation>OK</translation>
     </message>
     <message>
         <source>send errors to developers...</source>
-        <translation type="unfinished"></translation>
+        <translation>envoyer les erreurs aux développeurs...</translation>
     </message>
     <message>
         <source>This will sequentially popup %1 error message windows, each giving you the opportunity to send a detailed error report to the developers of Paravis per internet.</source>
-        <translation type="unfinished"></translation>
+        <translation>Cela va ouvrir l&apos;une après l&apos;autre %1 fenêtres de message d&apos;erreur, chacune vous permettant d&apos;envoyer par Internet un rapport d&apos;erreur détaillé aux développeurs de Paravis.</translation>
     </message>
     <message>
         <source>Do you really want to proceed with this operation?</source>
-        <translation type="unfinished"></translation>
+        <translation>Voulez-vous vraiment poursuivre cette opération ?</translation>
     </message>
     <message>
         <source>Error</source>
-        <translation type="unfinished"></translation>
+        <translation>Erreur</translation>
     </message>
 </context>
 <context>
     <name>paravis::TFrm_Main</name>
     <message>
         <source>open database</source>
-        <translation type="unfinished"></translation>
+        <translation>ouvrir une base</translation>
     </message>
     <message>
         <source>opens an existing or a new database</source>
-        <translation type="unfinished"></translation>
+        <translation>ouvre une base de données existante ou nouvelle</translation>
     </message>
     <message>
         <source>create new database</source>
-        <translation type="unfinished"></translation>
+        <translation>créer une base</translation>
     </message>
     <message>
         <source>creates a new Database</source>
-        <translation type="unfinished"></translation>
+        <translation>crée une nouvelle base de données</translation>
     </message>
     <message>
         <source>close database</source>
-        <translation type="unfinished"></translation>
+        <translation>fermer la base</translation>
     </message>
     <message>
         <source>closes the active database</source>
-        <translation type="unfinished"></translation>
+        <translation>ferme la base de données active</translation>
     </message>
     <message>
         <source>use orphans</source>
-        <translation type="unfinished"></translation>
+        <translation>utiliser les orphelins</translation>
     </message>
     <message>
         <source>makes orphans visible for the search process</source>
-        <translation type="unfinished"></translation>
+        <translation>rend les orphelins visibles pour la recherche</translation>
     </message>
     <message>
         <source>stop process</source>
-        <translation type="unfinished"></translation>
+        <translation>interrompre</translation>
     </message>
     <message>
         <source>stops the current process as fast as possible</source>
-        <translation type="unfinished"></translation>
+        <translation>interrompt le traitement en cours au plus vite</translation>
     </message>
     <message>
         <source>scan pictures</source>
-        <translation type="unfinished"></translation>
+        <translation>analyser les images</translation>
     </message>
     <message>
         <source>scans the selected directories for new or changed pictures.</source>
-        <translation type="unfinished"></translation>
+        <translation>analyse les dossiers sélectionnés à la recherche d&apos;images nouvelles ou modifiées.</translation>
     </message>
     <message>
         <source>select directory</source>
-        <translation type="unfinished"></translation>
+        <translation>choisir un dossier</translation>
     </message>
     <message>
         <source>selects the directory which should be scanned for files</source>
-        <translation type="unfinished"></translation>
+        <translation>choisit le dossier dont les fichiers seront analysés</translation>
     </message>
     <message>
         <source>use extended scan properties</source>
-        <translation type="unfinished"></translation>
+        <translation>utiliser les propriétés d&apos;analyse étendues</translation>
     </message>
     <message>
         <source>uses extended scan properties for the scan process</source>
-        <translation type="unfinished"></translation>
+        <translation>utilise les propriétés d&apos;analyse étendues pour l&apos;analyse</translation>
     </message>
     <message>
         <source>setup extended scan properties</source>
-        <translation type="unfinished"></translation>
+        <translation>configurer les propriétés d&apos;analyse étendues</translation>
     </message>
     <message>
         <source>displays the setup dialog for extended scan properties</source>
-        <translation type="unfinished"></translation>
+        <translation>affiche la boîte de configuration des propriétés d&apos;analyse étendues</translation>
     </message>
     <message>
         <source>database overview</source>
-        <translation type="unfinished"></translation>
+        <translation>aperçu de la base</translation>
     </message>
     <message>
         <source>displays an overview of all files in the database</source>
-        <translation type="unfinished"></translation>
+        <translation>affiche un aperçu de tous les fichiers de la base de données</translation>
     </message>
     <message>
         <source>search duplicates</source>
-        <translation type="unfinished"></translation>
+        <translation>rechercher les doublons</translation>
     </message>
     <message>
         <source>starts the search process for duplicates</source>
-        <translation type="unfinished"></translation>
+        <translation>lance la recherche des doublons</translation>
     </message>
     <message>
         <source>Reorganization</source>
-        <translation type="unfinished"></translation>
+        <translation>Réorganisation</translation>
     </message>
     <message>
         <source>removes orphaned files from the database</source>
-        <translation type="unfinished"></translation>
+        <translation>retire les fichiers orphelins de la base de données</translation>
     </message>
     <message>
         <source>link database</source>
-        <translation type="unfinished"></translation>
+        <translation>lier une base</translation>
     </message>
     <message>
         <source>links an additional database</source>
-        <translation type="unfinished"></translation>
+        <translation>lie une base de données supplémentaire</translation>
     </message>
     <message>
         <source>save combination</source>
-        <translation type="unfinished"></translation>
+        <translation>enregistrer la combinaison</translation>
     </message>
     <message>
         <source>saves the database combination</source>
-        <translation type="unfinished"></translation>
+        <translation>enregistre la combinaison de bases de données</translation>
     </message>
     <message>
         <source>deselect all</source>
-        <translation type="unfinished"></translation>
+        <translation>tout désélectionner</translation>
     </message>
     <message>
         <source>clear all selections</source>
-        <translation type="unfinished"></translation>
+        <translation>efface toutes les sélections</translation>
     </message>
     <message>
         <source>select subdirectories</source>
-        <translation type="unfinished"></translation>
+        <translation>sélectionner les sous-dossiers</translation>
     </message>
     <message>
         <source>selects all subdirectories of the selected one</source>
-        <translation type="unfinished"></translation>
+        <translation>sélectionne tous les sous-dossiers du dossier sélectionné</translation>
     </message>
     <message>
         <source>invert selection</source>
-        <translation type="unfinished"></translation>
+        <translation>inverser la sélection</translation>
     </message>
     <message>
         <source>toggles the selection for each directory</source>
-        <translation type="unfinished"></translation>
+        <translation>inverse la sélection de chaque dossier</translation>
     </message>
     <message>
         <source>remove directories</source>
-        <translation type="unfinished"></translation>
+        <translation>retirer les dossiers</translation>
     </message>
     <message>
         <source>remove selected directories from database</source>
-        <translation type="unfinished"></translation>
+        <translation>retire les dossiers sélectionnés de la base de données</translation>
     </message>
     <message>
         <source>&amp;Options...</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Options...</translation>
     </message>
     <message>
         <source>program options and engine hosts</source>
-        <translation type="unfinished"></translation>
+        <translation>options du programme et hôtes de moteur</translation>
     </message>
     <message>
         <source>Exit</source>
-        <translation type="unfinished"></translation>
+        <translation>Quitter</translation>
     </message>
     <message>
         <source>exits the program</source>
-        <translation type="unfinished"></translation>
+        <translation>quitte le programme</translation>
     </message>
     <message>
         <source>&amp;About...</source>
-        <translation type="unfinished"></translation>
+        <translation>À &amp;propos...</translation>
     </message>
     <message>
         <source>Manual</source>
-        <translation type="unfinished"></translation>
+        <translation>Manuel</translation>
     </message>
     <message>
         <source>opens the documentation</source>
-        <translation type="unfinished"></translation>
+        <translation>ouvre la documentation</translation>
     </message>
     <message>
         <source>1. open database</source>
-        <translation type="unfinished"></translation>
+        <translation>1. ouvrir une base</translation>
     </message>
     <message>
         <source>2. scan pictures</source>
-        <translation type="unfinished"></translation>
+        <translation>2. analyser les images</translation>
     </message>
     <message>
         <source>3. find duplicates</source>
-        <translation type="unfinished"></translation>
+        <translation>3. trouver les doublons</translation>
     </message>
     <message>
         <source>Extras</source>
-        <translation type="unfinished"></translation>
+        <translation>Extras</translation>
     </message>
     <message>
         <source>JPEG</source>
-        <translation type="unfinished"></translation>
+        <translation>JPEG</translation>
     </message>
     <message>
         <source>PNG</source>
-        <translation type="unfinished"></translation>
+        <translation>PNG</translation>
     </message>
     <message>
         <source>GIF</source>
-        <translation type="unfinished"></translation>
+        <translation>GIF</translation>
     </message>
     <message>
         <source>BMP</source>
-        <translation type="unfinished"></translation>
+        <translation>BMP</translation>
     </message>
     <message>
         <source>xMF</source>
-        <translation type="unfinished"></translation>
+        <translation>xMF</translation>
     </message>
     <message>
         <source>Icon</source>
-        <translation type="unfinished"></translation>
+        <translation>Icône</translation>
     </message>
     <message>
         <source>TGA</source>
-        <translation type="unfinished"></translation>
+        <translation>TGA</translation>
     </message>
     <message>
         <source>TIFF</source>
-        <translation type="unfinished"></translation>
+        <translation>TIFF</translation>
     </message>
     <message>
         <source>PCD</source>
-        <translation type="unfinished"></translation>
+        <translation>PCD</translation>
     </message>
     <message>
         <source>PSD</source>
-        <translation type="unfinished"></translation>
+        <translation>PSD</translation>
     </message>
     <message>
         <source>PSP</source>
-        <translation type="unfinished"></translation>
+        <translation>PSP</translation>
     </message>
     <message>
         <source>PCX</source>
-        <translation type="unfinished"></translation>
+        <translation>PCX</translation>
     </message>
     <message>
         <source>PPM</source>
-        <translation type="unfinished"></translation>
+        <translation>PPM</translation>
     </message>
     <message>
         <source>JPEG2000</source>
-        <translation type="unfinished"></translation>
+        <translation>JPEG2000</translation>
     </message>
     <message>
         <source>{none}</source>
-        <translation type="unfinished"></translation>
+        <translation>{aucune}</translation>
     </message>
     <message>
         <source>Paravis</source>
-        <translation type="unfinished"></translation>
+        <translation>Paravis</translation>
     </message>
     <message>
         <source>recognize %1 files</source>
-        <translation type="unfinished"></translation>
+        <translation>reconnaître les fichiers %1</translation>
     </message>
     <message>
         <source>Open an existing picture database, or create a new one. A database holds one record with a small colour fingerprint for every picture that was scanned into it.</source>
-        <translation type="unfinished"></translation>
+        <translation>Ouvrez une base de données d&apos;images existante ou créez-en une nouvelle. Une base de données contient, pour chaque image analysée, un enregistrement avec une petite empreinte de couleur.</translation>
     </message>
     <message>
         <source>Database :</source>
-        <translation type="unfinished"></translation>
+        <translation>Base de données :</translation>
     </message>
     <message>
         <source>! Database is opened in Read-Only Mode !</source>
-        <translation type="unfinished"></translation>
+        <translation>! Base de données ouverte en lecture seule !</translation>
     </message>
     <message>
         <source>Orphans are records whose picture file was not found when the database was opened. &quot;use orphans&quot; makes them visible for the search again.</source>
-        <translation type="unfinished"></translation>
+        <translation>Les orphelins sont les enregistrements dont le fichier image était introuvable à l&apos;ouverture de la base de données. « utiliser les orphelins » les rend à nouveau visibles pour la recherche.</translation>
     </message>
     <message>
         <source>Scan a folder for new or changed pictures. Unchanged pictures are skipped, so a second scan of the same folder is quick.</source>
-        <translation type="unfinished"></translation>
+        <translation>Analysez un dossier à la recherche d&apos;images nouvelles ou modifiées. Les images inchangées sont ignorées : une deuxième analyse du même dossier est donc rapide.</translation>
     </message>
     <message>
         <source> Directories </source>
-        <translation type="unfinished"></translation>
+        <translation> Dossiers </translation>
     </message>
     <message>
         <source>only scan pictures in this directory :</source>
-        <translation type="unfinished"></translation>
+        <translation>analyser seulement les images de ce dossier :</translation>
     </message>
     <message>
         <source>scan directories already included in the database for new pictures</source>
-        <translation type="unfinished"></translation>
+        <translation>analyser les dossiers déjà présents dans la base pour y trouver de nouvelles images</translation>
     </message>
     <message>
         <source>process subdirectories</source>
-        <translation type="unfinished"></translation>
+        <translation>traiter les sous-dossiers</translation>
     </message>
     <message>
         <source> Picture types </source>
-        <translation type="unfinished"></translation>
+        <translation> Types d&apos;image </translation>
     </message>
     <message>
         <source>Set the tolerances and search the database for similar pictures. The result window shows them in groups: look at them, mark the inferior copies and delete them.</source>
-        <translation type="unfinished"></translation>
+        <translation>Réglez les tolérances et recherchez les images similaires dans la base de données. La fenêtre des résultats les présente par groupes : examinez-les, marquez les copies de moindre qualité et supprimez-les.</translation>
     </message>
     <message>
         <source> Database overview </source>
-        <translation type="unfinished"></translation>
+        <translation> Aperçu de la base </translation>
     </message>
     <message>
         <source>Shows every picture of the database in one list.</source>
-        <translation type="unfinished"></translation>
+        <translation>Affiche toutes les images de la base de données dans une seule liste.</translation>
     </message>
     <message>
         <source> Link database </source>
-        <translation type="unfinished"></translation>
+        <translation> Lier une base </translation>
     </message>
     <message>
         <source>Adds the pictures of a further database to the open one, so that both are searched together. The combination is read-only.</source>
-        <translation type="unfinished"></translation>
+        <translation>Ajoute les images d&apos;une autre base de données à la base ouverte, afin de les rechercher ensemble. La combinaison est en lecture seule.</translation>
     </message>
     <message>
         <source> Save combination </source>
-        <translation type="unfinished"></translation>
+        <translation> Enregistrer la combinaison </translation>
     </message>
     <message>
         <source>Saves the list of linked databases as a combination file, which opens them all together next time.</source>
-        <translation type="unfinished"></translation>
+        <translation>Enregistre la liste des bases liées dans un fichier de combinaison, qui les ouvrira toutes ensemble la prochaine fois.</translation>
     </message>
     <message>
         <source> Reorganization </source>
-        <translation type="unfinished"></translation>
+        <translation> Réorganisation </translation>
     </message>
     <message>
         <source>Removes the records of pictures that no longer exist and rewrites the database file in path order.</source>
-        <translation type="unfinished"></translation>
+        <translation>Retire les enregistrements des images qui n&apos;existent plus et réécrit le fichier de la base de données dans l&apos;ordre des chemins.</translation>
     </message>
     <message>
         <source> Remove directories </source>
-        <translation type="unfinished"></translation>
+        <translation> Retirer des dossiers </translation>
     </message>
     <message>
         <source>Tick the directories whose records should be removed from the database. Their subdirectories stay unless they are ticked too.</source>
-        <translation type="unfinished"></translation>
+        <translation>Cochez les dossiers dont les enregistrements doivent être retirés de la base de données. Leurs sous-dossiers restent, sauf s&apos;ils sont cochés eux aussi.</translation>
     </message>
     <message>
         <source>Please enter password to restore the application:</source>
-        <translation type="unfinished"></translation>
+        <translation>Veuillez saisir le mot de passe pour restaurer l&apos;application :</translation>
     </message>
     <message>
         <source>unlock</source>
-        <translation type="unfinished"></translation>
+        <translation>déverrouiller</translation>
     </message>
     <message>
         <source>Statistic</source>
-        <translation type="unfinished"></translation>
+        <translation>Statistique</translation>
     </message>
     <message>
         <source>Value</source>
-        <translation type="unfinished"></translation>
+        <translation>Valeur</translation>
     </message>
     <message>
         <source>&amp;File</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Fichier</translation>
     </message>
     <message>
         <source>Steps</source>
-        <translation type="unfinished"></translation>
+        <translation>Étapes</translation>
     </message>
     <message>
         <source>&amp;Options</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Options</translation>
     </message>
     <message>
         <source>&amp;Help</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Aide</translation>
     </message>
     <message>
         <source>picture types</source>
-        <translation type="unfinished"></translation>
+        <translation>types d&apos;image</translation>
     </message>
     <message>
         <source>apply extended scan properties</source>
-        <translation type="unfinished"></translation>
+        <translation>appliquer les propriétés d&apos;analyse étendues</translation>
     </message>
     <message>
         <source>{Combination}</source>
-        <translation type="unfinished"></translation>
+        <translation>{Combinaison}</translation>
     </message>
     <message>
         <source>Could not load Database! (%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>Impossible de charger la base de données ! (%1)</translation>
     </message>
     <message>
         <source>Select Paravis database :</source>
-        <translation type="unfinished"></translation>
+        <translation>Sélectionnez une base de données Paravis :</translation>
     </message>
     <message>
         <source>Paravis database (*.pvi *.PVI *.mpv *.MPV)</source>
-        <translation type="unfinished"></translation>
+        <translation>Base de données Paravis (*.pvi *.PVI *.mpv *.MPV)</translation>
     </message>
     <message>
         <source>%1 orphans have been unlocked.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 orphelins ont été réactivés.</translation>
     </message>
     <message>
         <source>Select a directory which should be scanned first!</source>
-        <translation type="unfinished"></translation>
+        <translation>Sélectionnez d&apos;abord le dossier à analyser !</translation>
     </message>
     <message>
         <source>Enter the directory which should be scanned first!</source>
-        <translation type="unfinished"></translation>
+        <translation>Saisissez d&apos;abord le dossier à analyser !</translation>
     </message>
     <message>
         <source>Select directory which should be scanned :</source>
-        <translation type="unfinished"></translation>
+        <translation>Sélectionnez le dossier à analyser :</translation>
     </message>
     <message>
         <source>The database will be reorganized after this process!</source>
-        <translation type="unfinished"></translation>
+        <translation>La base de données sera réorganisée après cette opération !</translation>
     </message>
     <message>
         <source>Do you want to continue?</source>
-        <translation type="unfinished"></translation>
+        <translation>Voulez-vous continuer ?</translation>
     </message>
     <message>
         <source>The database cannot be reorganized because its opened in read-only mode.</source>
-        <translation type="unfinished"></translation>
+        <translation>La base de données ne peut pas être réorganisée, car elle est ouverte en lecture seule.</translation>
     </message>
     <message>
         <source>Select Paravis database which should be linked :</source>
-        <translation type="unfinished"></translation>
+        <translation>Sélectionnez la base de données Paravis à lier :</translation>
     </message>
     <message>
         <source>Paravis database combination (*.mpv *.MPV)</source>
-        <translation type="unfinished"></translation>
+        <translation>Combinaison de bases Paravis (*.mpv *.MPV)</translation>
     </message>
     <message>
         <source>There is no directory selected in the list above!</source>
-        <translation type="unfinished"></translation>
+        <translation>Aucun dossier n&apos;est sélectionné dans la liste ci-dessus !</translation>
     </message>
     <message>
         <source>Following paths will be deleted from the database: &quot;%1&quot;.</source>
-        <translation type="unfinished"></translation>
+        <translation>Les chemins suivants seront retirés de la base de données : « %1 ».</translation>
     </message>
     <message>
         <source>Select all sub paths starting with following base path:</source>
-        <translation type="unfinished"></translation>
+        <translation>Sélectionner tous les sous-chemins qui commencent par le chemin de base suivant :</translation>
     </message>
     <message>
         <source>Protection</source>
-        <translation type="unfinished"></translation>
+        <translation>Protection</translation>
     </message>
     <message>
         <source>Please enter a password which will be required to restore the application:</source>
-        <translation type="unfinished"></translation>
+        <translation>Veuillez saisir un mot de passe qui sera demandé pour restaurer l&apos;application :</translation>
     </message>
 </context>
 <context>
     <name>paravis::TFrm_Options</name>
     <message>
         <source>Options</source>
-        <translation type="unfinished"></translation>
+        <translation>Options</translation>
     </message>
     <message>
         <source>add</source>
-        <translation type="unfinished"></translation>
+        <translation>ajouter</translation>
     </message>
     <message>
         <source>adds an additional DCOM-Zoomwell-Server (select)</source>
-        <translation type="unfinished"></translation>
+        <translation>ajoute un serveur DCOM Zoomwell supplémentaire (sélection)</translation>
     </message>
     <message>
         <source>add manually</source>
-        <translation type="unfinished"></translation>
+        <translation>ajouter manuellement</translation>
     </message>
     <message>
         <source>remove</source>
-        <translation type="unfinished"></translation>
+        <translation>retirer</translation>
     </message>
     <message>
         <source>more Threads</source>
-        <translation type="unfinished"></translation>
+        <translation>plus de threads</translation>
     </message>
     <message>
         <source>fewer Threads</source>
-        <translation type="unfinished"></translation>
+        <translation>moins de threads</translation>
     </message>
     <message>
         <source>test</source>
-        <translation type="unfinished"></translation>
+        <translation>tester</translation>
     </message>
     <message>
         <source>apply</source>
-        <translation type="unfinished"></translation>
+        <translation>appliquer</translation>
     </message>
     <message>
         <source>cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>annuler</translation>
     </message>
     <message>
         <source>move faulty picture files into the following directory</source>
-        <translation type="unfinished"></translation>
+        <translation>déplacer les fichiers image défectueux dans le dossier suivant</translation>
     </message>
     <message>
         <source>ask for password when minimizing or restoring the application</source>
-        <translation type="unfinished"></translation>
+        <translation>demander un mot de passe à la réduction ou à la restauration de l&apos;application</translation>
     </message>
     <message>
         <source>Miscellaneous</source>
-        <translation type="unfinished"></translation>
+        <translation>Divers</translation>
     </message>
     <message>
         <source>Threads</source>
-        <translation type="unfinished"></translation>
+        <translation>Threads</translation>
     </message>
     <message>
         <source>Select the directory to which faulty images should be moved to:</source>
-        <translation type="unfinished"></translation>
+        <translation>Sélectionnez le dossier où déplacer les images défectueuses :</translation>
     </message>
     <message>
         <source> Filing </source>
-        <translation type="unfinished"></translation>
+        <translation> Classement </translation>
     </message>
     <message>
         <source>moves undecodable imagefiles to the specified directory</source>
-        <translation type="unfinished"></translation>
+        <translation>déplace les fichiers image indécodables dans le dossier indiqué</translation>
     </message>
     <message>
         <source> Protection </source>
-        <translation type="unfinished"></translation>
+        <translation> Protection </translation>
     </message>
     <message>
         <source> Memory Management </source>
-        <translation type="unfinished"></translation>
+        <translation> Gestion de la mémoire </translation>
     </message>
     <message>
         <source>slower</source>
-        <translation type="unfinished"></translation>
+        <translation>plus lent</translation>
     </message>
     <message>
         <source>less consuming</source>
-        <translation type="unfinished"></translation>
+        <translation>moins gourmand</translation>
     </message>
     <message>
         <source>faster</source>
-        <translation type="unfinished"></translation>
+        <translation>plus rapide</translation>
     </message>
     <message>
         <source>more consuming</source>
-        <translation type="unfinished"></translation>
+        <translation>plus gourmand</translation>
     </message>
     <message>
         <source>changes to this value take effect when a new db is loaded (requires unload of current db)</source>
-        <translation type="unfinished"></translation>
+        <translation>une modification de cette valeur prend effet au prochain chargement d&apos;une base (la base actuelle doit être fermée)</translation>
     </message>
     <message>
         <source>Machine</source>
-        <translation type="unfinished"></translation>
+        <translation>Machine</translation>
     </message>
     <message>
         <source>Test</source>
-        <translation type="unfinished"></translation>
+        <translation>Test</translation>
     </message>
     <message>
         <source>Machines :</source>
-        <translation type="unfinished"></translation>
+        <translation>Machines :</translation>
     </message>
     <message>
         <source>Threads :</source>
-        <translation type="unfinished"></translation>
+        <translation>Threads :</translation>
     </message>
     <message>
         <source>Speed :</source>
-        <translation type="unfinished"></translation>
+        <translation>Vitesse :</translation>
     </message>
     <message>
         <source>RAM :</source>
-        <translation type="unfinished"></translation>
+        <translation>RAM :</translation>
     </message>
     <message>
         <source>Token file:</source>
-        <translation type="unfinished"></translation>
+        <translation>Fichier de jeton :</translation>
     </message>
     <message>
         <source>CA file:</source>
-        <translation type="unfinished"></translation>
+        <translation>Fichier CA :</translation>
     </message>
     <message>
         <source>Define Zoomwell-Server</source>
-        <translation type="unfinished"></translation>
+        <translation>Définir le serveur Zoomwell</translation>
     </message>
     <message>
         <source>Enter machinename or IP address :</source>
-        <translation type="unfinished"></translation>
+        <translation>Saisissez le nom de la machine ou l&apos;adresse IP :</translation>
     </message>
     <message>
         <source>GHz</source>
-        <translation type="unfinished"></translation>
+        <translation>GHz</translation>
     </message>
     <message>
         <source>GB</source>
-        <translation type="unfinished"></translation>
+        <translation>Go</translation>
     </message>
 </context>
 <context>
     <name>paravis::TFrm_Result</name>
     <message>
         <source>grouped</source>
-        <translation type="unfinished"></translation>
+        <translation>groupé</translation>
     </message>
     <message>
         <source>compresses the groups</source>
-        <translation type="unfinished"></translation>
+        <translation>condense les groupes</translation>
     </message>
     <message>
         <source>quality check</source>
-        <translation type="unfinished"></translation>
+        <translation>contrôle qualité</translation>
     </message>
     <message>
         <source>the quality check comes in a later version</source>
-        <translation type="unfinished"></translation>
+        <translation>le contrôle qualité viendra dans une version ultérieure</translation>
     </message>
     <message>
         <source>deselect</source>
-        <translation type="unfinished"></translation>
+        <translation>démarquer</translation>
     </message>
     <message>
         <source>deselects all files which are marked for deletetion</source>
-        <translation type="unfinished"></translation>
+        <translation>retire la marque de suppression de tous les fichiers</translation>
     </message>
     <message>
         <source>overkill</source>
-        <translation type="unfinished"></translation>
+        <translation>élaguer</translation>
     </message>
     <message>
         <source>marks all files, except the first one per group, to be deleted</source>
-        <translation type="unfinished"></translation>
+        <translation>marque pour suppression tous les fichiers, sauf le premier de chaque groupe</translation>
     </message>
     <message>
         <source>delete</source>
-        <translation type="unfinished"></translation>
+        <translation>supprimer</translation>
     </message>
     <message>
         <source>all marked files will be deleted</source>
-        <translation type="unfinished"></translation>
+        <translation>tous les fichiers marqués seront supprimés</translation>
     </message>
     <message>
         <source>delete permanently...</source>
-        <translation type="unfinished"></translation>
+        <translation>supprimer définitivement...</translation>
     </message>
     <message>
         <source>all marked files will be deleted for good, not moved to the trash</source>
-        <translation type="unfinished"></translation>
+        <translation>tous les fichiers marqués seront supprimés définitivement, sans passer par la corbeille</translation>
     </message>
     <message>
         <source>move...</source>
-        <translation type="unfinished"></translation>
+        <translation>déplacer...</translation>
     </message>
     <message>
         <source>all marked files will be moved to a directory of your choice</source>
-        <translation type="unfinished"></translation>
+        <translation>tous les fichiers marqués seront déplacés dans un dossier de votre choix</translation>
     </message>
     <message>
         <source>copy...</source>
-        <translation type="unfinished"></translation>
+        <translation>copier...</translation>
     </message>
     <message>
         <source>all marked files will be copied to a directory of your choice</source>
-        <translation type="unfinished"></translation>
+        <translation>tous les fichiers marqués seront copiés dans un dossier de votre choix</translation>
     </message>
     <message>
         <source>remove selected file from crc blacklist</source>
-        <translation type="unfinished"></translation>
+        <translation>retirer le fichier sélectionné de la liste noire CRC</translation>
     </message>
     <message>
         <source>removes this entry from the crc blacklist</source>
-        <translation type="unfinished"></translation>
+        <translation>retire cette entrée de la liste noire CRC</translation>
     </message>
     <message>
         <source>toggle &quot;to delete&quot;-status</source>
-        <translation type="unfinished"></translation>
+        <translation>basculer le statut « à supprimer »</translation>
     </message>
     <message>
         <source>marks the selected file(s) to be deleted</source>
-        <translation type="unfinished"></translation>
+        <translation>marque le ou les fichiers sélectionnés pour suppression</translation>
     </message>
     <message>
         <source>remove group from list</source>
-        <translation type="unfinished"></translation>
+        <translation>retirer le groupe de la liste</translation>
     </message>
     <message>
         <source>export result to file</source>
-        <translation type="unfinished"></translation>
+        <translation>exporter le résultat dans un fichier</translation>
     </message>
     <message>
         <source>select all</source>
-        <translation type="unfinished"></translation>
+        <translation>tout sélectionner</translation>
     </message>
     <message>
         <source>hide picture</source>
-        <translation type="unfinished"></translation>
+        <translation>masquer l&apos;image</translation>
     </message>
     <message>
         <source>hides the displayed picture</source>
-        <translation type="unfinished"></translation>
+        <translation>masque l&apos;image affichée</translation>
     </message>
     <message>
         <source>display JPEG&apos;s in full size</source>
-        <translation type="unfinished"></translation>
+        <translation>afficher les JPEG en taille réelle</translation>
     </message>
     <message>
         <source>display JPEG&apos;s in half size</source>
-        <translation type="unfinished"></translation>
+        <translation>afficher les JPEG à la moitié de leur taille</translation>
     </message>
     <message>
         <source>display JPEG&apos;s in quarter size</source>
-        <translation type="unfinished"></translation>
+        <translation>afficher les JPEG au quart de leur taille</translation>
     </message>
     <message>
         <source>display JPEG&apos;s in eighth size</source>
-        <translation type="unfinished"></translation>
+        <translation>afficher les JPEG au huitième de leur taille</translation>
     </message>
     <message>
         <source>JPEG size</source>
-        <translation type="unfinished"></translation>
+        <translation>Taille JPEG</translation>
     </message>
     <message>
         <source>zoom on mousewheel scroll</source>
-        <translation type="unfinished"></translation>
+        <translation>zoomer avec la molette de la souris</translation>
     </message>
     <message>
         <source>Auto Leveling</source>
-        <translation type="unfinished"></translation>
+        <translation>Niveaux automatiques</translation>
     </message>
     <message>
         <source>automatic color balance</source>
-        <translation type="unfinished"></translation>
+        <translation>équilibrage automatique des couleurs</translation>
     </message>
     <message>
         <source>save picture</source>
-        <translation type="unfinished"></translation>
+        <translation>enregistrer l&apos;image</translation>
     </message>
     <message>
         <source>saves the picture as JPEG</source>
-        <translation type="unfinished"></translation>
+        <translation>enregistre l&apos;image au format JPEG</translation>
     </message>
     <message>
         <source>open with default application</source>
-        <translation type="unfinished"></translation>
+        <translation>ouvrir avec l&apos;application par défaut</translation>
     </message>
     <message>
         <source>minimize</source>
-        <translation type="unfinished"></translation>
+        <translation>réduire</translation>
     </message>
     <message>
         <source>minimizes the program</source>
-        <translation type="unfinished"></translation>
+        <translation>réduit le programme</translation>
     </message>
     <message>
         <source>stop process</source>
-        <translation type="unfinished"></translation>
+        <translation>interrompre</translation>
     </message>
     <message>
         <source>stops the current process</source>
-        <translation type="unfinished"></translation>
+        <translation>interrompt le traitement en cours</translation>
     </message>
     <message>
         <source>back</source>
-        <translation type="unfinished"></translation>
+        <translation>retour</translation>
     </message>
     <message>
         <source>closes the window and cancels the current process if there is one</source>
-        <translation type="unfinished"></translation>
+        <translation>ferme la fenêtre et annule le traitement en cours, s&apos;il y en a un</translation>
     </message>
     <message>
         <source>Priority</source>
-        <translation type="unfinished"></translation>
+        <translation>Priorité</translation>
     </message>
     <message>
         <source>Idle</source>
-        <translation type="unfinished"></translation>
+        <translation>Minimale</translation>
     </message>
     <message>
         <source>Lower</source>
-        <translation type="unfinished"></translation>
+        <translation>Inférieure</translation>
     </message>
     <message>
         <source>Normal</source>
-        <translation type="unfinished"></translation>
+        <translation>Normale</translation>
     </message>
     <message>
         <source>Higher</source>
-        <translation type="unfinished"></translation>
+        <translation>Supérieure</translation>
     </message>
     <message>
         <source>High</source>
-        <translation type="unfinished"></translation>
+        <translation>Haute</translation>
     </message>
     <message>
         <source>Result</source>
-        <translation type="unfinished"></translation>
+        <translation>Résultat</translation>
     </message>
     <message>
         <source>thumb size</source>
-        <translation type="unfinished"></translation>
+        <translation>taille des vignettes</translation>
     </message>
     <message>
         <source> Sort by </source>
-        <translation type="unfinished"></translation>
+        <translation> Trier par </translation>
     </message>
     <message>
         <source>path + filename</source>
-        <translation type="unfinished"></translation>
+        <translation>chemin + nom de fichier</translation>
     </message>
     <message>
         <source>file date</source>
-        <translation type="unfinished"></translation>
+        <translation>date du fichier</translation>
     </message>
     <message>
         <source>file size</source>
-        <translation type="unfinished"></translation>
+        <translation>taille du fichier</translation>
     </message>
     <message>
         <source>picture -type/-size</source>
-        <translation type="unfinished"></translation>
+        <translation>type/taille de l&apos;image</translation>
     </message>
     <message>
         <source>width &amp;&amp; height</source>
-        <translation type="unfinished"></translation>
+        <translation>largeur &amp;&amp; hauteur</translation>
     </message>
     <message>
         <source>CRC32</source>
-        <translation type="unfinished"></translation>
+        <translation>CRC32</translation>
     </message>
     <message>
         <source>Date   |  CRC  |   Size</source>
-        <translation type="unfinished"></translation>
+        <translation>Date   |  CRC  |   Taille</translation>
     </message>
     <message>
         <source>Duplicates</source>
-        <translation type="unfinished"></translation>
+        <translation>Doublons</translation>
     </message>
     <message>
         <source>Database - overview</source>
-        <translation type="unfinished"></translation>
+        <translation>Base de données - aperçu</translation>
     </message>
     <message>
         <source>Loading image ...</source>
-        <translation type="unfinished"></translation>
+        <translation>Chargement de l&apos;image ...</translation>
     </message>
     <message>
         <source>Select file to export result data</source>
-        <translation type="unfinished"></translation>
+        <translation>Choisissez le fichier où exporter le résultat</translation>
     </message>
     <message>
         <source>Text files</source>
-        <translation type="unfinished"></translation>
+        <translation>Fichiers texte</translation>
     </message>
     <message>
         <source>The file &quot;%1&quot; exists already.
 Do you want to replace it?</source>
-        <translation type="unfinished"></translation>
+        <translation>Le fichier « %1 » existe déjà.
+Voulez-vous le remplacer ?</translation>
     </message>
     <message>
         <source>The result was exported to &quot;%1&quot;.</source>
-        <translation type="unfinished"></translation>
+        <translation>Le résultat a été exporté vers « %1 ».</translation>
     </message>
     <message>
         <source>Move the marked files to</source>
-        <translation type="unfinished"></translation>
+        <translation>Déplacer les fichiers marqués vers</translation>
     </message>
     <message>
         <source>Copy the marked files to</source>
-        <translation type="unfinished"></translation>
+        <translation>Copier les fichiers marqués vers</translation>
     </message>
     <message>
         <source>The files will be deleted permanently: they do not go to the trash and cannot be restored.</source>
-        <translation type="unfinished"></translation>
+        <translation>Les fichiers seront supprimés définitivement : ils ne vont pas dans la corbeille et ne pourront pas être restaurés.</translation>
     </message>
     <message numerus="yes">
         <source>Every picture of %n group(s) is marked: these groups would lose every copy.
 Do you really want to delete all of them?</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>Toutes les images de %n groupe sont marquées : ce groupe perdrait toutes ses copies.
+Voulez-vous vraiment les supprimer toutes ?</numerusform>
+            <numerusform>Toutes les images de %n groupes sont marquées : ces groupes perdraient toutes leurs copies.
+Voulez-vous vraiment les supprimer toutes ?</numerusform>
         </translation>
     </message>
     <message>
         <source>%1 of %2 files not done, see the error protocol</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 fichiers sur %2 non traités, voir le journal des erreurs</translation>
     </message>
     <message>
         <source>Nothing was done, see the error protocol</source>
-        <translation type="unfinished"></translation>
+        <translation>Rien n&apos;a été fait, voir le journal des erreurs</translation>
     </message>
     <message>
         <source>The system refused the priority &quot;%1&quot;</source>
-        <translation type="unfinished"></translation>
+        <translation>Le système a refusé la priorité « %1 »</translation>
     </message>
 </context>
 <context>
     <name>paravis::TFrm_ScanStats</name>
     <message>
         <source>Scan statistics</source>
-        <translation type="unfinished"></translation>
+        <translation>Statistiques d&apos;analyse</translation>
     </message>
     <message>
         <source>error protocol</source>
-        <translation type="unfinished"></translation>
+        <translation>journal des erreurs</translation>
     </message>
     <message>
         <source>OK</source>
-        <translation type="unfinished"></translation>
+        <translation>OK</translation>
     </message>
 </context>
 <context>
     <name>paravis::TFrm_Splash</name>
     <message>
         <source>Info</source>
-        <translation type="unfinished"></translation>
+        <translation>Info</translation>
     </message>
     <message>
         <source>Version: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Version : %1</translation>
     </message>
 </context>
 <context>
     <name>paravis::Tfrm_ErrorMessage</name>
     <message>
         <source>Double click copies this text.</source>
-        <translation type="unfinished"></translation>
+        <translation>Un double-clic copie ce texte.</translation>
     </message>
     <message>
         <source>Simple Error Message</source>
-        <translation type="unfinished"></translation>
+        <translation>Message d&apos;erreur simple</translation>
     </message>
     <message>
         <source>Detailled Error Backtrace</source>
-        <translation type="unfinished"></translation>
+        <translation>Trace d&apos;erreur détaillée</translation>
     </message>
     <message>
         <source>send error report (via internet)</source>
-        <translation type="unfinished"></translation>
+        <translation>envoyer le rapport d&apos;erreur (par Internet)</translation>
     </message>
     <message>
         <source>Save report...</source>
-        <translation type="unfinished"></translation>
+        <translation>Enregistrer le rapport...</translation>
     </message>
     <message>
         <source>Help</source>
-        <translation type="unfinished"></translation>
+        <translation>Aide</translation>
     </message>
     <message>
         <source>OK</source>
-        <translation type="unfinished"></translation>
+        <translation>OK</translation>
     </message>
     <message>
         <source>Fehler beim Versenden des Fehlerreports! (Vorraussetzung ist eine bestehende Internetverbindung!)</source>
-        <translation type="unfinished"></translation>
+        <translation>Erreur lors de l&apos;envoi du rapport d&apos;erreur ! (Une connexion Internet active est nécessaire !)</translation>
     </message>
     <message>
         <source>No answer within %1 s.</source>
-        <translation type="unfinished"></translation>
+        <translation>Pas de réponse en %1 s.</translation>
     </message>
     <message>
         <source>The server answered %1.</source>
-        <translation type="unfinished"></translation>
+        <translation>Le serveur a répondu %1.</translation>
     </message>
     <message>
         <source>Error reports (*.json)</source>
-        <translation type="unfinished"></translation>
+        <translation>Rapports d&apos;erreur (*.json)</translation>
     </message>
     <message>
         <source>The report could not be written to &quot;%1&quot;:
 %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Impossible d&apos;écrire le rapport dans « %1 » :
+%2</translation>
     </message>
 </context>
 <context>
     <name>paravis::scaler_ui::TFrm_Main</name>
     <message>
         <source>main datamodule</source>
-        <translation type="unfinished"></translation>
+        <translation>module de données principal</translation>
     </message>
     <message>
         <source>main form</source>
-        <translation type="unfinished"></translation>
+        <translation>fenêtre principale</translation>
     </message>
     <message>
         <source>progress form</source>
-        <translation type="unfinished"></translation>
+        <translation>fenêtre de progression</translation>
     </message>
     <message>
         <source>error protocol</source>
-        <translation type="unfinished"></translation>
+        <translation>journal des erreurs</translation>
     </message>
     <message>
         <source>Select source</source>
-        <translation type="unfinished"></translation>
+        <translation>Choisir la source</translation>
     </message>
     <message>
         <source>selects the directory which contains the files to be processed</source>
-        <translation type="unfinished"></translation>
+        <translation>choisit le dossier qui contient les fichiers à traiter</translation>
     </message>
     <message>
         <source>Source = target</source>
-        <translation type="unfinished"></translation>
+        <translation>Source = cible</translation>
     </message>
     <message>
         <source>set sourcedirectory to targetdirectory</source>
-        <translation type="unfinished"></translation>
+        <translation>prend le dossier cible comme dossier source</translation>
     </message>
     <message>
         <source>include subdirectories</source>
-        <translation type="unfinished"></translation>
+        <translation>inclure les sous-dossiers</translation>
     </message>
     <message>
         <source>includes all existing subdirectories from the source</source>
-        <translation type="unfinished"></translation>
+        <translation>inclut tous les sous-dossiers de la source</translation>
     </message>
     <message>
         <source>Add</source>
-        <translation type="unfinished"></translation>
+        <translation>Ajouter</translation>
     </message>
     <message>
         <source>adds the chosen filetypes from the source to the list</source>
-        <translation type="unfinished"></translation>
+        <translation>ajoute à la liste les fichiers de la source des types choisis</translation>
     </message>
     <message>
         <source>Remove selection</source>
-        <translation type="unfinished"></translation>
+        <translation>Retirer la sélection</translation>
     </message>
     <message>
         <source>remove the selected files from the list</source>
-        <translation type="unfinished"></translation>
+        <translation>retire les fichiers sélectionnés de la liste</translation>
     </message>
     <message>
         <source>Crop selection</source>
-        <translation type="unfinished"></translation>
+        <translation>Garder la sélection</translation>
     </message>
     <message>
         <source>deletes the unselected files from the list</source>
-        <translation type="unfinished"></translation>
+        <translation>retire de la liste les fichiers non sélectionnés</translation>
     </message>
     <message>
         <source>Clear list</source>
-        <translation type="unfinished"></translation>
+        <translation>Vider la liste</translation>
     </message>
     <message>
         <source>clears the complete file list</source>
-        <translation type="unfinished"></translation>
+        <translation>vide toute la liste des fichiers</translation>
     </message>
     <message>
         <source>use width and height</source>
-        <translation type="unfinished"></translation>
+        <translation>utiliser la largeur et la hauteur</translation>
     </message>
     <message>
         <source>width prop.</source>
-        <translation type="unfinished"></translation>
+        <translation>largeur prop.</translation>
     </message>
     <message>
         <source>the image will be scaled to the selected width, the height is proportionally calculated</source>
-        <translation type="unfinished"></translation>
+        <translation>l&apos;image est mise à l&apos;échelle à la largeur choisie, la hauteur est calculée proportionnellement</translation>
     </message>
     <message>
         <source>height prop.</source>
-        <translation type="unfinished"></translation>
+        <translation>hauteur prop.</translation>
     </message>
     <message>
         <source>the image will be scaled to the selected height, the width is proportionally calculated</source>
-        <translation type="unfinished"></translation>
+        <translation>l&apos;image est mise à l&apos;échelle à la hauteur choisie, la largeur est calculée proportionnellement</translation>
     </message>
     <message>
         <source>proportionally</source>
-        <translation type="unfinished"></translation>
+        <translation>proportionnel</translation>
     </message>
     <message>
         <source>the image will be scaled proportionally until the selected width OR height is reached</source>
-        <translation type="unfinished"></translation>
+        <translation>l&apos;image est mise à l&apos;échelle proportionnellement jusqu&apos;à atteindre la largeur OU la hauteur choisie</translation>
     </message>
     <message>
         <source>stretch</source>
-        <translation type="unfinished"></translation>
+        <translation>étirer</translation>
     </message>
     <message>
         <source>the image will be exactly resized to selected dimensions</source>
-        <translation type="unfinished"></translation>
+        <translation>l&apos;image est redimensionnée exactement aux dimensions choisies</translation>
     </message>
     <message>
         <source>remove unnecessary borders</source>
-        <translation type="unfinished"></translation>
+        <translation>retirer les bords inutiles</translation>
     </message>
     <message>
         <source>unicolored borders will be removed automatically</source>
-        <translation type="unfinished"></translation>
+        <translation>les bords unis sont retirés automatiquement</translation>
     </message>
     <message>
         <source>Select target</source>
-        <translation type="unfinished"></translation>
+        <translation>Choisir la cible</translation>
     </message>
     <message>
         <source>selects the directory where the processed files will be stored</source>
-        <translation type="unfinished"></translation>
+        <translation>choisit le dossier où enregistrer les fichiers traités</translation>
     </message>
     <message>
         <source>Target = source</source>
-        <translation type="unfinished"></translation>
+        <translation>Cible = source</translation>
     </message>
     <message>
         <source>set targetdirectory to sourcedirectory</source>
-        <translation type="unfinished"></translation>
+        <translation>prend le dossier source comme dossier cible</translation>
     </message>
     <message>
         <source>JPEG output</source>
-        <translation type="unfinished"></translation>
+        <translation>Sortie JPEG</translation>
     </message>
     <message>
         <source>.JPG files are created</source>
-        <translation type="unfinished"></translation>
+        <translation>des fichiers .JPG sont créés</translation>
     </message>
     <message>
         <source>BMP output</source>
-        <translation type="unfinished"></translation>
+        <translation>Sortie BMP</translation>
     </message>
     <message>
         <source>.BMP files are created</source>
-        <translation type="unfinished"></translation>
+        <translation>des fichiers .BMP sont créés</translation>
     </message>
     <message>
         <source>Interpolate</source>
-        <translation type="unfinished"></translation>
+        <translation>Interpoler</translation>
     </message>
     <message>
         <source>starts the scaling process</source>
-        <translation type="unfinished"></translation>
+        <translation>lance la mise à l&apos;échelle</translation>
     </message>
     <message>
         <source>visual progress control</source>
-        <translation type="unfinished"></translation>
+        <translation>suivi visuel de la progression</translation>
     </message>
     <message>
         <source>shows the current state of the task in an extra window</source>
-        <translation type="unfinished"></translation>
+        <translation>affiche l&apos;état actuel de la tâche dans une fenêtre séparée</translation>
     </message>
     <message>
         <source>Stop process</source>
-        <translation type="unfinished"></translation>
+        <translation>Interrompre</translation>
     </message>
     <message>
         <source>stops processing as fast as possible</source>
-        <translation type="unfinished"></translation>
+        <translation>interrompt le traitement au plus vite</translation>
     </message>
     <message>
         <source>Save settings</source>
-        <translation type="unfinished"></translation>
+        <translation>Enregistrer les paramètres</translation>
     </message>
     <message>
         <source>saves the settings in the registry</source>
-        <translation type="unfinished"></translation>
+        <translation>enregistre les paramètres dans le registre</translation>
     </message>
     <message>
         <source>Load settings</source>
-        <translation type="unfinished"></translation>
+        <translation>Charger les paramètres</translation>
     </message>
     <message>
         <source>loads the saved settings from registry</source>
-        <translation type="unfinished"></translation>
+        <translation>charge les paramètres enregistrés dans le registre</translation>
     </message>
     <message>
         <source>Default settings</source>
-        <translation type="unfinished"></translation>
+        <translation>Paramètres par défaut</translation>
     </message>
     <message>
         <source>restores all settings to default</source>
-        <translation type="unfinished"></translation>
+        <translation>rétablit tous les paramètres par défaut</translation>
     </message>
     <message>
         <source>&amp;About...</source>
-        <translation type="unfinished"></translation>
+        <translation>À &amp;propos...</translation>
     </message>
     <message>
         <source>Exit</source>
-        <translation type="unfinished"></translation>
+        <translation>Quitter</translation>
     </message>
     <message>
         <source>exits the program</source>
-        <translation type="unfinished"></translation>
+        <translation>quitte le programme</translation>
     </message>
     <message>
         <source>Manual</source>
-        <translation type="unfinished"></translation>
+        <translation>Manuel</translation>
     </message>
     <message>
         <source>displays the onlinehelp</source>
-        <translation type="unfinished"></translation>
+        <translation>affiche l&apos;aide en ligne</translation>
     </message>
     <message>
         <source>Program</source>
-        <translation type="unfinished"></translation>
+        <translation>Programme</translation>
     </message>
     <message>
         <source>Directories</source>
-        <translation type="unfinished"></translation>
+        <translation>Dossiers</translation>
     </message>
     <message>
         <source>Files</source>
-        <translation type="unfinished"></translation>
+        <translation>Fichiers</translation>
     </message>
     <message>
         <source>Settings</source>
-        <translation type="unfinished"></translation>
+        <translation>Paramètres</translation>
     </message>
     <message>
         <source>Process</source>
-        <translation type="unfinished"></translation>
+        <translation>Traitement</translation>
     </message>
     <message>
         <source>Help</source>
-        <translation type="unfinished"></translation>
+        <translation>Aide</translation>
     </message>
     <message>
         <source>1. Select sourcefiles</source>
-        <translation type="unfinished"></translation>
+        <translation>1. Choisir les fichiers source</translation>
     </message>
     <message>
         <source>2. Scaling settings</source>
-        <translation type="unfinished"></translation>
+        <translation>2. Paramètres de mise à l&apos;échelle</translation>
     </message>
     <message>
         <source>3. Output settings</source>
-        <translation type="unfinished"></translation>
+        <translation>3. Paramètres de sortie</translation>
     </message>
     <message>
         <source>JPEG quality:</source>
-        <translation type="unfinished"></translation>
+        <translation>Qualité JPEG :</translation>
     </message>
     <message>
         <source>4. Start</source>
-        <translation type="unfinished"></translation>
+        <translation>4. Démarrer</translation>
     </message>
     <message>
         <source>marked %1 of %2 files</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 fichiers marqués sur %2</translation>
     </message>
     <message>
         <source>Select source directory :</source>
-        <translation type="unfinished"></translation>
+        <translation>Choisissez le dossier source :</translation>
     </message>
     <message>
         <source>Select target directory :</source>
-        <translation type="unfinished"></translation>
+        <translation>Choisissez le dossier cible :</translation>
     </message>
     <message>
         <source>The directory &quot;%1&quot; does not exist. Shall it be created?</source>
-        <translation type="unfinished"></translation>
+        <translation>Le dossier « %1 » n&apos;existe pas. Faut-il le créer ?</translation>
     </message>
     <message>
         <source>The directory &quot;%1&quot; could not be created.</source>
-        <translation type="unfinished"></translation>
+        <translation>Impossible de créer le dossier « %1 ».</translation>
     </message>
     <message>
         <source>Please choose a source directory first.</source>
-        <translation type="unfinished"></translation>
+        <translation>Veuillez d&apos;abord choisir un dossier source.</translation>
     </message>
     <message>
         <source>The source directory &quot;%1&quot; does not exist.</source>
-        <translation type="unfinished"></translation>
+        <translation>Le dossier source « %1 » n&apos;existe pas.</translation>
     </message>
     <message>
         <source>sorting ...</source>
-        <translation type="unfinished"></translation>
+        <translation>tri ...</translation>
     </message>
     <message>
         <source>The file list is empty: add pictures first.</source>
-        <translation type="unfinished"></translation>
+        <translation>La liste des fichiers est vide : ajoutez d&apos;abord des images.</translation>
     </message>
     <message>
         <source>The width &quot;%1&quot; is not a number.</source>
-        <translation type="unfinished"></translation>
+        <translation>La largeur « %1 » n&apos;est pas un nombre.</translation>
     </message>
     <message>
         <source>The height &quot;%1&quot; is not a number.</source>
-        <translation type="unfinished"></translation>
+        <translation>La hauteur « %1 » n&apos;est pas un nombre.</translation>
     </message>
     <message>
         <source>The width must be at least 1 pixel.</source>
-        <translation type="unfinished"></translation>
+        <translation>La largeur doit être d&apos;au moins 1 pixel.</translation>
     </message>
     <message>
         <source>The height must be at least 1 pixel.</source>
-        <translation type="unfinished"></translation>
+        <translation>La hauteur doit être d&apos;au moins 1 pixel.</translation>
     </message>
     <message>
         <source>Please choose a target directory first.</source>
-        <translation type="unfinished"></translation>
+        <translation>Veuillez d&apos;abord choisir un dossier cible.</translation>
     </message>
     <message>
         <source>The target directory &quot;%1&quot; does not exist.</source>
-        <translation type="unfinished"></translation>
+        <translation>Le dossier cible « %1 » n&apos;existe pas.</translation>
     </message>
     <message>
         <source>Initializing ...</source>
-        <translation type="unfinished"></translation>
+        <translation>Initialisation ...</translation>
     </message>
     <message>
         <source>All pictures have been processed.</source>
-        <translation type="unfinished"></translation>
+        <translation>Toutes les images ont été traitées.</translation>
     </message>
     <message>
         <source>JPEG</source>
-        <translation type="unfinished"></translation>
+        <translation>JPEG</translation>
     </message>
     <message>
         <source>JPEG&apos;s will be added</source>
-        <translation type="unfinished"></translation>
+        <translation>les fichiers JPEG seront ajoutés</translation>
     </message>
     <message>
         <source>BMP</source>
-        <translation type="unfinished"></translation>
+        <translation>BMP</translation>
     </message>
     <message>
         <source>Bitmap&apos;s will be added</source>
-        <translation type="unfinished"></translation>
+        <translation>les fichiers bitmap seront ajoutés</translation>
     </message>
     <message>
         <source>GIF</source>
-        <translation type="unfinished"></translation>
+        <translation>GIF</translation>
     </message>
     <message>
         <source>GIF&apos;s will be added</source>
-        <translation type="unfinished"></translation>
+        <translation>les fichiers GIF seront ajoutés</translation>
     </message>
     <message>
         <source>xMF</source>
-        <translation type="unfinished"></translation>
+        <translation>xMF</translation>
     </message>
     <message>
         <source>EMF&apos;s and WMF&apos;s will be added</source>
-        <translation type="unfinished"></translation>
+        <translation>les fichiers EMF et WMF seront ajoutés</translation>
     </message>
     <message>
         <source>Icon</source>
-        <translation type="unfinished"></translation>
+        <translation>Icône</translation>
     </message>
     <message>
         <source>Icon&apos;s will be added</source>
-        <translation type="unfinished"></translation>
+        <translation>les icônes seront ajoutées</translation>
     </message>
     <message>
         <source>PNG</source>
-        <translation type="unfinished"></translation>
+        <translation>PNG</translation>
     </message>
     <message>
         <source>PNG&apos;s will be added</source>
-        <translation type="unfinished"></translation>
+        <translation>les fichiers PNG seront ajoutés</translation>
     </message>
     <message>
         <source>TIFF</source>
-        <translation type="unfinished"></translation>
+        <translation>TIFF</translation>
     </message>
     <message>
         <source>TGA</source>
-        <translation type="unfinished"></translation>
+        <translation>TGA</translation>
     </message>
     <message>
         <source>PCX</source>
-        <translation type="unfinished"></translation>
+        <translation>PCX</translation>
     </message>
     <message>
         <source>PCD</source>
-        <translation type="unfinished"></translation>
+        <translation>PCD</translation>
     </message>
     <message>
         <source>PPM</source>
-        <translation type="unfinished"></translation>
+        <translation>PPM</translation>
     </message>
     <message>
         <source>PSD</source>
-        <translation type="unfinished"></translation>
+        <translation>PSD</translation>
     </message>
     <message>
         <source>PSP</source>
-        <translation type="unfinished"></translation>
+        <translation>PSP</translation>
     </message>
     <message>
         <source>JP2</source>
-        <translation type="unfinished"></translation>
+        <translation>JP2</translation>
     </message>
     <message>
         <source>The settings could not be written to &quot;%1&quot;.</source>
-        <translation type="unfinished"></translation>
+        <translation>Impossible d&apos;écrire les paramètres dans « %1 ».</translation>
     </message>
 </context>
 <context>
     <name>paravis::scaler_ui::TFrm_Progress</name>
     <message>
         <source>Progress</source>
-        <translation type="unfinished"></translation>
+        <translation>Progression</translation>
     </message>
     <message>
         <source>closes the progress form</source>
-        <translation type="unfinished"></translation>
+        <translation>ferme la fenêtre de progression</translation>
     </message>
     <message>
         <source>loading</source>
-        <translation type="unfinished"></translation>
+        <translation>chargement</translation>
     </message>
     <message>
         <source>removing borders</source>
-        <translation type="unfinished"></translation>
+        <translation>retrait des bords</translation>
     </message>
     <message>
         <source>scaling</source>
-        <translation type="unfinished"></translation>
+        <translation>mise à l&apos;échelle</translation>
     </message>
 </context>
 <context>
     <name>paravis::tFrm_Preview</name>
     <message>
         <source>picture preview</source>
-        <translation type="unfinished"></translation>
+        <translation>aperçu de l&apos;image</translation>
     </message>
 </context>
 <context>
     <name>paravis::tFrm_Wait</name>
     <message>
         <source>Please Wait ...</source>
-        <translation type="unfinished"></translation>
+        <translation>Veuillez patienter ...</translation>
     </message>
     <message>
         <source>Abort</source>
-        <translation type="unfinished"></translation>
+        <translation>Abandonner</translation>
     </message>
     <message>
         <source>Abortion</source>
-        <translation type="unfinished"></translation>
+        <translation>Abandon</translation>
     </message>
     <message>
         <source>Do you really want to abort this process?</source>
-        <translation type="unfinished"></translation>
+        <translation>Voulez-vous vraiment abandonner ce traitement ?</translation>
     </message>
 </context>
 <context>
     <name>tQtDialogs</name>
     <message>
         <source>Open as read-only</source>
-        <translation type="unfinished"></translation>
+        <translation>Ouvrir en lecture seule</translation>
     </message>
     <message>
         <source>&quot;%1&quot; does not exist.
 Do you want to create it?</source>
-        <translation type="unfinished"></translation>
+        <translation>« %1 » n&apos;existe pas.
+Voulez-vous le créer ?</translation>
     </message>
 </context>
 </TS>
