@@ -23,7 +23,7 @@ SHOTS_PLATFORM ?= offscreen
 
 CMAKE_COMMON = -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DPARAVIS_WERROR=ON
 
-.PHONY: deps build run test test-release test-asan bench fuzz deb shots format format-check clean
+.PHONY: deps build run test test-release test-asan bench fuzz deb shots translations format format-check clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -80,6 +80,14 @@ shots: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS) --target paravis-ui-shots
 	QT_QPA_PLATFORM=$(SHOTS_PLATFORM) $(SHOTS_PROGRAM) $(BUILD)/shots
 	QT_QPA_PLATFORM=$(SHOTS_PLATFORM) QT_SCALE_FACTOR=2 $(SHOTS_PROGRAM) $(BUILD)/shots/scale2
+	QT_QPA_PLATFORM=$(SHOTS_PLATFORM) $(SHOTS_PROGRAM) --language de $(BUILD)/shots/de
+	QT_QPA_PLATFORM=$(SHOTS_PLATFORM) $(SHOTS_PROGRAM) --language fr $(BUILD)/shots/fr
+
+# Brings the catalogues up to date with the texts of the sources (new texts
+# come in unfinished; translate them before a release).
+translations:
+	for lang in de fr; do /usr/lib/qt6/bin/lupdate -recursive src -extensions cc,h -locations none -no-obsolete \
+	  -source-language en -target-language $$lang -ts translations/kelm_$$lang.ts; done
 
 FORMAT_SOURCES = $(shell find src bench fuzz desktop -name '*.cc' -o -name '*.h')
 

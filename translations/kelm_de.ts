@@ -178,6 +178,45 @@ Details: „%2“</translation>
     </message>
 </context>
 <context>
+    <name>paravis::Language</name>
+    <message>
+        <source>&amp;English</source>
+        <translation>&amp;Englisch</translation>
+    </message>
+    <message>
+        <source>Switch translation to English</source>
+        <translation>Oberfläche auf Englisch umschalten</translation>
+    </message>
+    <message>
+        <source>&amp;French</source>
+        <translation>&amp;Französisch</translation>
+    </message>
+    <message>
+        <source>Switch translation to French</source>
+        <translation>Oberfläche auf Französisch umschalten</translation>
+    </message>
+    <message>
+        <source>&amp;German</source>
+        <translation>&amp;Deutsch</translation>
+    </message>
+    <message>
+        <source>Switch translation to German</source>
+        <translation>Oberfläche auf Deutsch umschalten</translation>
+    </message>
+    <message>
+        <source>System Default</source>
+        <translation>Systemsprache</translation>
+    </message>
+    <message>
+        <source>automatically detect systems language</source>
+        <translation>die Sprache des Systems automatisch verwenden</translation>
+    </message>
+    <message>
+        <source>Translation file %1 not found, so default language was loaded!</source>
+        <translation>Übersetzungsdatei %1 nicht gefunden, daher wurde die Standardsprache geladen!</translation>
+    </message>
+</context>
+<context>
     <name>paravis::TFra_Search</name>
     <message>
         <source>no tolerance</source>
@@ -847,6 +886,10 @@ Details: „%2“</translation>
         <source>Please enter a password which will be required to restore the application:</source>
         <translation>Bitte geben Sie ein Kennwort ein, das zum Wiederherstellen der Anwendung verlangt wird:</translation>
     </message>
+    <message>
+        <source>&amp;Language</source>
+        <translation>&amp;Sprache</translation>
+    </message>
 </context>
 <context>
     <name>paravis::TFrm_Options</name>
@@ -1114,10 +1157,6 @@ Details: „%2“</translation>
         <translation>JPEGs in Achtelgröße anzeigen</translation>
     </message>
     <message>
-        <source>JPEG size</source>
-        <translation>JPEG-Größe</translation>
-    </message>
-    <message>
         <source>zoom on mousewheel scroll</source>
         <translation>Mit dem Mausrad zoomen</translation>
     </message>
@@ -1292,6 +1331,26 @@ Möchten Sie wirklich alle löschen?</numerusform>
     <message>
         <source>The system refused the priority &quot;%1&quot;</source>
         <translation>Das System hat die Priorität „%1“ abgelehnt</translation>
+    </message>
+    <message>
+        <source>JPEG size 1:1</source>
+        <translation>JPEG-Größe 1:1</translation>
+    </message>
+    <message>
+        <source>JPEG size 1:2</source>
+        <translation>JPEG-Größe 1:2</translation>
+    </message>
+    <message>
+        <source>JPEG size 1:4</source>
+        <translation>JPEG-Größe 1:4</translation>
+    </message>
+    <message>
+        <source>JPEG size 1:8</source>
+        <translation>JPEG-Größe 1:8</translation>
+    </message>
+    <message>
+        <source>%1 groups (%2 files)</source>
+        <translation>%1 Gruppen (%2 Dateien)</translation>
     </message>
 </context>
 <context>
@@ -1786,6 +1845,10 @@ Möchten Sie wirklich alle löschen?</numerusform>
     <message>
         <source>The settings could not be written to &quot;%1&quot;.</source>
         <translation>Die Einstellungen konnten nicht nach „%1“ geschrieben werden.</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Sprache</translation>
     </message>
 </context>
 <context>

@@ -178,6 +178,45 @@ Détails : « %2 »</translation>
     </message>
 </context>
 <context>
+    <name>paravis::Language</name>
+    <message>
+        <source>&amp;English</source>
+        <translation>&amp;Anglais</translation>
+    </message>
+    <message>
+        <source>Switch translation to English</source>
+        <translation>Passer l&apos;interface en anglais</translation>
+    </message>
+    <message>
+        <source>&amp;French</source>
+        <translation>&amp;Français</translation>
+    </message>
+    <message>
+        <source>Switch translation to French</source>
+        <translation>Passer l&apos;interface en français</translation>
+    </message>
+    <message>
+        <source>&amp;German</source>
+        <translation>A&amp;llemand</translation>
+    </message>
+    <message>
+        <source>Switch translation to German</source>
+        <translation>Passer l&apos;interface en allemand</translation>
+    </message>
+    <message>
+        <source>System Default</source>
+        <translation>Langue du système</translation>
+    </message>
+    <message>
+        <source>automatically detect systems language</source>
+        <translation>utiliser automatiquement la langue du système</translation>
+    </message>
+    <message>
+        <source>Translation file %1 not found, so default language was loaded!</source>
+        <translation>Fichier de traduction %1 introuvable : la langue par défaut a été chargée !</translation>
+    </message>
+</context>
+<context>
     <name>paravis::TFra_Search</name>
     <message>
         <source>no tolerance</source>
@@ -847,6 +886,10 @@ Détails : « %2 »</translation>
         <source>Please enter a password which will be required to restore the application:</source>
         <translation>Veuillez saisir un mot de passe qui sera demandé pour restaurer l&apos;application :</translation>
     </message>
+    <message>
+        <source>&amp;Language</source>
+        <translation>&amp;Langue</translation>
+    </message>
 </context>
 <context>
     <name>paravis::TFrm_Options</name>
@@ -1114,10 +1157,6 @@ Détails : « %2 »</translation>
         <translation>afficher les JPEG au huitième de leur taille</translation>
     </message>
     <message>
-        <source>JPEG size</source>
-        <translation>Taille JPEG</translation>
-    </message>
-    <message>
         <source>zoom on mousewheel scroll</source>
         <translation>zoomer avec la molette de la souris</translation>
     </message>
@@ -1292,6 +1331,26 @@ Voulez-vous vraiment les supprimer toutes ?</numerusform>
     <message>
         <source>The system refused the priority &quot;%1&quot;</source>
         <translation>Le système a refusé la priorité « %1 »</translation>
+    </message>
+    <message>
+        <source>JPEG size 1:1</source>
+        <translation>Taille JPEG 1:1</translation>
+    </message>
+    <message>
+        <source>JPEG size 1:2</source>
+        <translation>Taille JPEG 1:2</translation>
+    </message>
+    <message>
+        <source>JPEG size 1:4</source>
+        <translation>Taille JPEG 1:4</translation>
+    </message>
+    <message>
+        <source>JPEG size 1:8</source>
+        <translation>Taille JPEG 1:8</translation>
+    </message>
+    <message>
+        <source>%1 groups (%2 files)</source>
+        <translation>%1 groupes (%2 fichiers)</translation>
     </message>
 </context>
 <context>
@@ -1786,6 +1845,10 @@ Voulez-vous vraiment les supprimer toutes ?</numerusform>
     <message>
         <source>The settings could not be written to &quot;%1&quot;.</source>
         <translation>Impossible d&apos;écrire les paramètres dans « %1 ».</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Langue</translation>
     </message>
 </context>
 <context>

@@ -25,6 +25,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <cmath>
+#include <cstdio>
 #include <unordered_map>
 
 #include "database/crc_repository.h"
@@ -78,6 +79,16 @@ int SettingInt(const char* name, int fallback) {
 
 constexpr char kContext[] = "paravis::TFrm_Result";
 constexpr const char* kInfoHeading = QT_TRANSLATE_NOOP("paravis::TFrm_Result", "Date   |  CRC  |   Size");
+
+// The searches' message "%d groups (%d files)" in the language of the window.
+QString ShownMessage(const std::string& message) {
+  int groups = 0, files = 0;
+  char rest = 0;
+  if (std::sscanf(message.c_str(), "%d groups (%d files)%c", &groups, &files, &rest) == 2 &&
+      message == GroupsMessage(groups, files))
+    return QCoreApplication::translate("paravis::TFrm_Result", "%1 groups (%2 files)").arg(groups).arg(files);
+  return QString::fromStdString(message);
+}
 
 QString Decoded(const std::string& bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); }
 
@@ -529,7 +540,7 @@ void TFrm_Result::EndSearch(const TGroupedThumbList* list, const std::string& me
   model_->Flush();
   idle_ = true;
   search_message_ = message;
-  SetStatusText(QString::fromStdString(message));
+  SetStatusText(ShownMessage(message));
   UpdateActions();
 }
 
@@ -755,7 +766,7 @@ void TFrm_Result::RegroupInto(SortOrderType order) {
     return;
   }
   Show(grouped_list_.get());
-  SetStatusText(QString::fromStdString(grouped_message_));
+  SetStatusText(ShownMessage(grouped_message_));
 }
 
 void TFrm_Result::GroupingToggled(bool on) {
@@ -767,7 +778,7 @@ void TFrm_Result::GroupingToggled(bool on) {
     } else {
       tBusyScope busy(host_.Busy());
       Show(on ? grouped_list_.get() : search_list_.get());
-      SetStatusText(QString::fromStdString(on ? grouped_message_ : search_message_));
+      SetStatusText(ShownMessage(on ? grouped_message_ : search_message_));
     }
   } catch (...) {
     if (!shown_ && search_list_) Show(search_list_.get());
@@ -956,7 +967,10 @@ void TFrm_Result::showEvent(QShowEvent* event) {
 // line is set anew while no picture is shown.
 void TFrm_Result::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
-  if (event->type() == QEvent::LanguageChange && last_shown_ < 0) lbl_Info1->setText(tr(kInfoHeading));
+  if (event->type() != QEvent::LanguageChange) return;
+  if (last_shown_ < 0) lbl_Info1->setText(tr(kInfoHeading));
+  if (search_mode_ && idle_)
+    SetStatusText(ShownMessage(acn_Grouping->isChecked() ? grouped_message_ : search_message_));
 }
 
 // Closing (not merely hiding: the restore protection hides the program's

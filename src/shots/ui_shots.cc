@@ -20,6 +20,7 @@
 
 #include "shots/shot.h"
 #include "widgets/application.h"
+#include "widgets/language.h"
 
 namespace paravis {
 
@@ -65,8 +66,16 @@ bool WriteShot(const tShot& shot, const QDir& folder) {
 
 int main(int argc, char** argv) {
   using namespace paravis;
+  // --language de|fr: the shots in that language.
+  QString language;
+  if (argc >= 3 && std::string_view(argv[1]) == "--language") {
+    language = QString::fromLatin1(argv[2]);
+    argv[2] = argv[0];
+    argc -= 2;
+    argv += 2;
+  }
   if (argc < 2) {
-    std::fprintf(stderr, "Usage: paravis-ui-shots FOLDER [NAME...] | --list\n");
+    std::fprintf(stderr, "Usage: paravis-ui-shots [--language LANG] FOLDER [NAME...] | --list\n");
     return 2;
   }
   if (std::string_view(argv[1]) == "--list") {
@@ -74,6 +83,10 @@ int main(int argc, char** argv) {
     return 0;
   }
   tApplication app(argc, argv);
+  if (!language.isEmpty() && !InstallLanguage(language)) {
+    std::fprintf(stderr, "paravis-ui-shots: no texts in the language %s\n", qPrintable(language));
+    return 1;
+  }
   QDir folder(QString::fromLocal8Bit(argv[1]));
   if (!folder.mkpath(".")) {
     std::fprintf(stderr, "paravis-ui-shots: cannot create %s\n", argv[1]);

@@ -109,9 +109,9 @@ void SwitchApplicationLanguage(const QString& module) {
     StoreLanguage(module);
   } else {
     StoreLanguage(QStringLiteral("en"));
-    Dialogs().ShowInfo(
-        QCoreApplication::translate(kContext, "Translation file %1 not found, so default language was loaded!")
-            .arg(tried));
+    Dialogs().ShowInfo(QCoreApplication::translate("paravis::Language",
+                                                   "Translation file %1 not found, so default language was loaded!")
+                           .arg(tried));
   }
 }
 

@@ -1,0 +1,84 @@
+#include "widgets/language.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+
+#include "support/settings.h"
+#include "widgets/testing/scripted_dialogs.h"
+
+namespace paravis {
+namespace {
+
+class LanguageTest : public ::testing::Test {
+ protected:
+  void SetUp() override { StoreLanguage({}); }
+  void TearDown() override {
+    InstallLanguage(QStringLiteral("en"));
+    StoreLanguage({});
+  }
+};
+
+// The program's texts, Qt's own texts and the kept texts of open windows
+// follow a switch, and the choice is remembered.
+TEST_F(LanguageTest, SwitchTranslatesOpenWindowsAndIsRemembered) {
+  QMainWindow window;
+  QMenu* menu = window.menuBar()->addMenu(QStringLiteral("Language"));
+  tLanguageMenu languages(&window, menu);
+  auto* label = new QLabel(&window);
+  SetTranslated(label, "text", "paravis::Language", "System Default");
+  auto* german = window.findChild<QAction*>("acn_LangGerman");
+  ASSERT_NE(german, nullptr);
+  EXPECT_EQ(german->text(), "&German");
+  EXPECT_TRUE(window.findChild<QAction*>("acn_LangEnglish")->isChecked());
+
+  struct tCase {
+    const char* action;
+    const char* stored;
+    const char* caption;    // of acn_LangGerman
+    const char* label;      // the kept text
+    const char* qt_button;  // Qt's own "Cancel"
+  } const cases[] = {
+      {"acn_LangGerman", "de", "&Deutsch", "Systemsprache", "Abbrechen"},
+      {"acn_LangFrench", "fr", "A&llemand", "Langue du système", "Annuler"},
+      {"acn_LangEnglish", "en", "&German", "System Default", "Cancel"},
+  };
+  for (const tCase& c : cases) {
+    window.findChild<QAction*>(c.action)->trigger();
+    EXPECT_EQ(StoredLanguage(), c.stored);
+    EXPECT_EQ(german->text(), c.caption) << c.action;
+    EXPECT_EQ(label->text(), c.label) << c.action;
+    EXPECT_TRUE(window.findChild<QAction*>(c.action)->isChecked()) << c.action;
+    QDialogButtonBox box(QDialogButtonBox::Cancel);
+    EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text().remove('&'), c.qt_button) << c.action;
+  }
+
+  languages.Update(true);
+  EXPECT_FALSE(german->isEnabled()) << "no switch while the window is busy";
+  languages.Update(false);
+  EXPECT_TRUE(german->isEnabled());
+}
+
+TEST_F(LanguageTest, ALanguageWithoutCatalogueFallsBackToEnglish) {
+  testing::tScriptedDialogs script;
+  script.AcknowledgeInfo();
+  SwitchApplicationLanguage(QStringLiteral("it"));
+  ASSERT_EQ(script.shown().size(), 1u);
+  EXPECT_EQ(script.shown()[0].text, "Translation file \"kelm_it.qm\" not found, so default language was loaded!");
+  EXPECT_EQ(CurrentLanguage(), "en");
+  EXPECT_EQ(StoredLanguage(), "en") << "the next start uses English too";
+
+  // The system's choice never complains; it is remembered as empty.
+  SwitchApplicationLanguage({});
+  EXPECT_EQ(script.shown().size(), 1u);
+  EXPECT_EQ(StoredLanguage(), "");
+}
+
+}  // namespace
+}  // namespace paravis
