@@ -12,9 +12,8 @@ packages=(
   qt6-base-dev
   # the program pictures of the splash and about windows (SVG)
   qt6-svg-dev
-  qt6-tools-dev
-  qt6-l10n-tools
-  qt6-translations-l10n
+  # the French and German texts: catalogue tools, Qt's own catalogues
+  qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
   # the icons of actions (freedesktop icon theme)
   adwaita-icon-theme
   # checksums (benchmark reference), call stacks
