@@ -22,8 +22,10 @@
 #include "database/crc_repository.h"
 #include "database/pvi.h"
 #include "database/testing/pvi_builder.h"
+#include "shell/search_page.h"
 #include "shell/startup.h"
 #include "support/einfmsg.h"
+#include "support/settings.h"
 #include "testsupport/program_runner.h"
 #include "widgets/testing/rig.h"
 #include "widgets/testing/scripted_dialogs.h"
@@ -389,6 +391,44 @@ TEST(Startup, WithoutADisplayTheProgramSaysSo) {
   r = testing::RunProgram({testing::BuiltProgram("src/shell/paravis").string(), "--help"}, options);
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_NE(r.out.find("Usage: paravis"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace paravis
+
+namespace paravis {
+namespace {
+
+// Every open window takes the new language at once, the state of the
+// windows stays, and the choice is remembered in the program's settings.
+TEST(MainWindow, LanguageSwitchRetitlesTheOpenWindows) {
+  tTempDir dir;
+  const std::string file = (dir.path() / "db.pvi").string();
+  testing::CreateDatabase(file, TwoFolders(dir.path().string(), true));
+  TFrm_Main w;
+  w.DatenbankLaden(file, false, false);
+  w.UpdateActions();
+  w.Action("acn_TabSuchen")->trigger();
+  ASSERT_EQ(w.CurrentPage(), TFrm_Main::kPageSearch);
+  w.SearchPage()->Action("acn_Tol5")->trigger();
+  const auto label = [&](const char* name) { return w.findChild<QLabel*>(name)->text(); };
+  w.findChild<QAction*>("acn_LangGerman")->trigger();
+  QApplication::processEvents();  // windows take LanguageChange from the event loop
+  EXPECT_EQ(w.Action("acn_SelectDB")->text(), "Datenbank öffnen");
+  EXPECT_EQ(label("lbl_TitleSuchen"), "3. Duplikate finden");
+  EXPECT_EQ(label("lbl_FarbeCaption"), "Farbtoleranz :");
+  EXPECT_EQ(w.ResultWindow()->findChild<QAction*>("acn_Overkill")->toolTip().isEmpty(), false);
+  EXPECT_NE(w.ResultWindow()->findChild<QAction*>("acn_UnMark")->text(), "deselect");
+  EXPECT_EQ(w.CurrentPage(), TFrm_Main::kPageSearch) << "the page stays";
+  EXPECT_TRUE(w.SearchPage()->Action("acn_Tol5")->isChecked()) << "the preset stays";
+  EXPECT_EQ(QString::fromStdString(ReadRegValue("Language", "Module", "")), "de");
+
+  w.findChild<QAction*>("acn_LangEnglish")->trigger();
+  QApplication::processEvents();
+  EXPECT_EQ(w.Action("acn_SelectDB")->text(), "open database");
+  EXPECT_EQ(label("lbl_FarbeCaption"), "Color tolerance :");
+  EXPECT_EQ(w.ResultWindow()->findChild<QAction*>("acn_UnMark")->text(), "deselect");
+  WriteRegValue("Language", "Module", "");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -431,6 +432,28 @@ TEST(ScalerProgressWindow, ReportsMoveTheBarInStepsOfFiveAndNameThePhase) {
   w.show();
   w.close();
   EXPECT_TRUE(w.Picture().isNull());
+}
+
+}  // namespace
+}  // namespace paravis::scaler_ui
+
+namespace paravis::scaler_ui {
+namespace {
+
+// The window takes the new language at once; the settings keep the choice
+// under the key both programs share.
+TEST_F(ScalerWindow, LanguageSwitchRetitlesTheWindowAndIsRemembered) {
+  auto w = MakeWindow();
+  QAction* source = w->Action("acn_QuellVerz");
+  ASSERT_EQ(source->text(), "Select source");
+  w->findChild<QAction*>("acn_LangFrench")->trigger();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(source->text(), "Choisir la source");
+  EXPECT_EQ(w->findChild<QGroupBox*>("pnl_1")->title(), "1. Choisir les fichiers source");
+  EXPECT_EQ(QString::fromStdString(ReadRegValue("Language", "Module", "")), "fr");
+  w->findChild<QAction*>("acn_LangEnglish")->trigger();
+  EXPECT_EQ(source->text(), "Select source");
+  WriteRegValue("Language", "Module", "");
 }
 
 }  // namespace
