@@ -676,6 +676,17 @@ void Tfrm_QualityCheck::Execute(TGroupedThumbList* list, int index) {
   }
 }
 
+void Tfrm_QualityCheck::Detach() {
+  hidden_reported_ = true;
+  hide();
+  for (Tfra_QualityPreview* p : panes_) p->Reset();
+  list_ = nullptr;
+  position_ = 0;
+  group_.clear();
+  candidates_.clear();
+  hovered_ = -1;
+}
+
 void Tfrm_QualityCheck::NextGroup() {
   std::shared_ptr<IUniversalWait> wait = uni_Wait();
   {

@@ -149,6 +149,9 @@ class Tfrm_QualityCheck : public QWidget {  // object name "frm_QualityCheck"
   /// group with two or more candidates is found, otherwise runs the hide
   /// handler without showing.
   void Execute(TGroupedThumbList* list, int index);
+  /// The list is going away: hides the window without the hide handler and
+  /// forgets the list and its entries.
+  void Detach();
 
   /// Told when the window hides: the row before the current position (the
   /// last row of the group shown last), or -1.
