@@ -166,8 +166,9 @@ Tfra_QualityPreview::Tfra_QualityPreview(const QString& name, bool decisions, QW
   acn_RemoveBorder =
       MakeAction(this, "acn_RemoveBorder", tr("remove borders"), tr("removes borders from this image"), "edit-cut");
   acn_AutoLevel =
-      MakeAction(this, "acn_AutoLevel", tr("autoleveling"), tr("autolevels this image"), "color-management");
-  acn_SW = MakeAction(this, "acn_SW", tr("greyscale"), tr("displays the image as greyscale"), "image-x-generic");
+      MakeAction(this, "acn_AutoLevel", tr("autoleveling"), tr("autolevels this image"), "preferences-desktop-theme");
+  acn_SW =
+      MakeAction(this, "acn_SW", tr("greyscale"), tr("displays the image as greyscale"), "preferences-desktop-display");
   connect(acn_KillThis, &QAction::triggered, this, [this] { Q_EMIT KillClicked(index_); });
   connect(acn_RemoveOnly, &QAction::triggered, this, [this] { Q_EMIT RemoveOnlyClicked(index_); });
   connect(acn_Later, &QAction::triggered, this, [this] { Q_EMIT LaterClicked(index_); });
@@ -232,7 +233,21 @@ void Tfra_QualityPreview::Reset() {
   error_.clear();
 }
 
-void Tfra_QualityPreview::SetTitle(const QString& text) { lbl_FileName->setText(text); }
+void Tfra_QualityPreview::SetTitle(const QString& text) {
+  title_ = text;
+  lbl_FileName->setToolTip(text.trimmed());
+  ElideTitle();
+}
+
+void Tfra_QualityPreview::ElideTitle() {
+  // Long paths lose their beginning: the file name stays readable.
+  lbl_FileName->setText(lbl_FileName->fontMetrics().elidedText(title_, Qt::ElideLeft, lbl_FileName->width()));
+}
+
+void Tfra_QualityPreview::resizeEvent(QResizeEvent* event) {
+  QFrame::resizeEvent(event);
+  ElideTitle();
+}
 
 void Tfra_QualityPreview::PrepareFromThumb(const tThumb& e, const tThumb& other) {
   Reset();
@@ -529,8 +544,8 @@ void Tfrm_QualityCheck::BuildActions() {
     bordered_ = true;
     levelled_ = false;
   });
-  acn_AutoLevel =
-      NewAction("acn_AutoLevel", tr("autolevel"), tr("applys color-autoleveling on both images"), "color-management");
+  acn_AutoLevel = NewAction("acn_AutoLevel", tr("autolevel"), tr("applys color-autoleveling on both images"),
+                            "preferences-desktop-theme");
   action(acn_AutoLevel, "Tfrm_QualityCheck.acn_AutoLevel", [this] {
     DoImageProcess(false, true);
     levelled_ = true;
@@ -538,7 +553,7 @@ void Tfrm_QualityCheck::BuildActions() {
   });
   acn_Reset = NewAction("acn_Reset", tr("reset"), tr("reloads the images from the original files"), "view-refresh");
   action(acn_Reset, "Tfrm_QualityCheck.acn_Reset", [this] { PrepareNewRound(); });
-  acn_ToggleRightPane = NewAction("acn_ToggleRightPane", tr("difference"), {}, "view-dual");
+  acn_ToggleRightPane = NewAction("acn_ToggleRightPane", tr("difference"), {}, "view-restore");
   acn_ToggleRightPane->setCheckable(true);
   acn_ToggleRightPane->setChecked(true);
   connect(acn_ToggleRightPane, &QAction::toggled, this,
@@ -588,10 +603,7 @@ void Tfrm_QualityCheck::BuildControls() {
   for (QAction* a : {acn_SameSize, acn_HalfSize, acn_DoubleSize, acn_BestFit}) top_->addAction(a);
   top_->addSeparator();
   for (QAction* a : {acn_RemoveBorder, acn_AutoLevel, acn_Reset, acn_ToggleRightPane}) top_->addAction(a);
-  top_->addSeparator();
-  for (QAction* a : {acn_PrevGroup, acn_NextGroup, acn_Exit}) top_->addAction(a);
   layout->addWidget(top_);
-
   auto* panes = new QWidget(this);
   auto* panes_layout = new QHBoxLayout(panes);
   panes_layout->setContentsMargins(0, 0, 0, 0);
@@ -613,6 +625,27 @@ void Tfrm_QualityCheck::BuildControls() {
   panes_layout->addWidget(pnl_LeftRight_Difference);
   panes_layout->addWidget(panes_[2], 1);
   layout->addWidget(panes, 1);
+
+  // The bottom panel: the groups at the left, back at the right.
+  auto* bottom = new QWidget(this);
+  bottom->setObjectName("pnl_Bottom");
+  auto* bottom_layout = new QHBoxLayout(bottom);
+  bottom_layout->setContentsMargins(0, 0, 0, 0);
+  auto* groups = new QToolBar(bottom);
+  groups->setObjectName("tb_Groups");
+  auto* back = new QToolBar(bottom);
+  back->setObjectName("tb_Back");
+  for (QToolBar* bar : {groups, back}) {
+    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    bar->setIconSize(QSize(16, 16));
+  }
+  groups->addAction(acn_PrevGroup);
+  groups->addAction(acn_NextGroup);
+  back->addAction(acn_Exit);
+  bottom_layout->addWidget(groups);
+  bottom_layout->addStretch(1);
+  bottom_layout->addWidget(back);
+  layout->addWidget(bottom);
 
   for (int k = 0; k < 3; ++k) {
     Tfra_QualityPreview* pane = panes_[k];

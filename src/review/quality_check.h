@@ -68,6 +68,8 @@ class Tfra_QualityPreview : public QFrame {
   void SynchronizeScrollBars(double vertical, double horizontal);
   void Greyscale();
 
+  /// The title as set (the label may show it shortened).
+  const QString& Title() const { return title_; }
   const tBitmap24& Picture() const { return picture_; }
   int LoadedWidth() const { return loaded_w_; }
   int LoadedHeight() const { return loaded_h_; }
@@ -101,8 +103,10 @@ class Tfra_QualityPreview : public QFrame {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void ElideTitle();
   TZWEngine& Engine();
   void ProcessComplete(const tZWProcessData& data);
   void EngineLost(const std::string& reason);
@@ -112,6 +116,7 @@ class Tfra_QualityPreview : public QFrame {
 
   int index_ = 0;
   bool decisions_;
+  QString title_;
   tBitmap24 picture_;
   int loaded_w_ = 0, loaded_h_ = 0;
   bool done_ = true;

@@ -104,9 +104,9 @@ TEST_F(QualityCheckTest, DecisionsWalkThroughTheGroups) {
   ASSERT_TRUE(window_->isVisible());
   EXPECT_EQ(Pair(), "a.jpg|b.jpg");
   EXPECT_EQ(window_->windowTitle(), "Quality check (3 pictures in current group)");
-  EXPECT_TRUE(window_->Pane(0)->TitleLabel()->text().endsWith("a.jpg "));
+  EXPECT_TRUE(window_->Pane(0)->Title().endsWith("a.jpg "));
   EXPECT_EQ(window_->Pane(0)->ResLabel()->text(), " 64 x 48");
-  EXPECT_EQ(window_->Pane(2)->TitleLabel()->text(), "Overlay");
+  EXPECT_EQ(window_->Pane(2)->Title(), "Overlay");
 
   PaneAction(0, "acn_KillThis")->trigger();
   EXPECT_TRUE(Marked("a.jpg"));
@@ -194,7 +194,7 @@ TEST_F(QualityCheckTest, ZoomAsksTheEngineForTheTargetSize) {
     EXPECT_EQ(window_->Pane(k)->Picture().height(), 566u) << k;
     EXPECT_EQ(window_->Pane(k)->FactorLabel()->text(), " 70.70% x 70.75%") << k;
   }
-  EXPECT_EQ(window_->Pane(2)->TitleLabel()->text(), "Difference");
+  EXPECT_EQ(window_->Pane(2)->Title(), "Difference");
   EXPECT_EQ(window_->Pane(2)->Picture().width(), 707u);
   EXPECT_FALSE(window_->Processing());
   EXPECT_FALSE(Action("acn_SameSize")->isEnabled()) << "sized in this comparison";
