@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -139,8 +140,11 @@ Tfra_QualityPreview::Tfra_QualityPreview(const QString& name, bool decisions, QW
   footer_ = new QWidget(this);
   footer_->setObjectName("pnl_Footer");
   footer_->setAutoFillBackground(true);
-  auto* footer_layout = new QHBoxLayout(footer_);
+  // Two lines, so that a narrow pane still shows them whole: the picture's
+  // size and zoom factor, then the file's size, type and compression.
+  auto* footer_layout = new QGridLayout(footer_);
   footer_layout->setContentsMargins(2, 1, 2, 1);
+  footer_layout->setVerticalSpacing(0);
   lbl_Res = new QLabel(footer_);
   lbl_Res->setObjectName("lbl_Res");
   lbl_Faktor = new QLabel(footer_);
@@ -149,11 +153,11 @@ Tfra_QualityPreview::Tfra_QualityPreview(const QString& name, bool decisions, QW
   lbl_FileSize->setObjectName("lbl_FileSize");
   lbl_FileComp = new QLabel(footer_);
   lbl_FileComp->setObjectName("lbl_FileComp");
-  footer_layout->addWidget(lbl_Res);
-  footer_layout->addWidget(lbl_Faktor);
-  footer_layout->addStretch(1);
-  footer_layout->addWidget(lbl_FileSize);
-  footer_layout->addWidget(lbl_FileComp);
+  footer_layout->addWidget(lbl_Res, 0, 0);
+  footer_layout->addWidget(lbl_Faktor, 0, 1, Qt::AlignRight);
+  footer_layout->addWidget(lbl_FileSize, 1, 0);
+  footer_layout->addWidget(lbl_FileComp, 1, 1, Qt::AlignRight);
+  footer_layout->setColumnStretch(0, 1);
   layout->addWidget(footer_);
 
   // Actions: decisions, then the picture actions.
@@ -172,22 +176,9 @@ Tfra_QualityPreview::Tfra_QualityPreview(const QString& name, bool decisions, QW
   connect(acn_KillThis, &QAction::triggered, this, [this] { Q_EMIT KillClicked(index_); });
   connect(acn_RemoveOnly, &QAction::triggered, this, [this] { Q_EMIT RemoveOnlyClicked(index_); });
   connect(acn_Later, &QAction::triggered, this, [this] { Q_EMIT LaterClicked(index_); });
-  connect(acn_RemoveBorder, &QAction::triggered, this,
-          [this] { PictureAction([this] { ScaleTo(int(picture_.width()), int(picture_.height()), false, true); }); });
-  connect(acn_AutoLevel, &QAction::triggered, this, [this] {
-    PictureAction([this] {
-      const bool was = done_;
-      ScaleTo(int(picture_.width()), int(picture_.height()), true, false);
-      done_ = was || done_;
-    });
-  });
-  connect(acn_SW, &QAction::triggered, this, [this] {
-    PictureAction([this] {
-      const bool was = done_;
-      Greyscale();
-      done_ = was;
-    });
-  });
+  connect(acn_RemoveBorder, &QAction::triggered, this, [this] { Q_EMIT PictureActionRequested(this, 0); });
+  connect(acn_AutoLevel, &QAction::triggered, this, [this] { Q_EMIT PictureActionRequested(this, 1); });
+  connect(acn_SW, &QAction::triggered, this, [this] { Q_EMIT PictureActionRequested(this, 2); });
   acn_KillThis->setVisible(decisions_);
   acn_RemoveOnly->setVisible(decisions_);
   acn_Later->setVisible(decisions_);
@@ -211,11 +202,21 @@ Tfra_QualityPreview::~Tfra_QualityPreview() = default;
 QList<QAction*> Tfra_QualityPreview::DecisionActions() const { return {acn_KillThis, acn_RemoveOnly, acn_Later}; }
 QList<QAction*> Tfra_QualityPreview::PictureActions() const { return {acn_RemoveBorder, acn_AutoLevel, acn_SW}; }
 
-void Tfra_QualityPreview::PictureAction(const std::function<void()>& work) {
-  Guarded("Tfra_QualityPreview.PictureAction", [&] {
-    work();
-    Q_EMIT UserScaled(this);
-  });
+void Tfra_QualityPreview::RunPictureAction(int kind) {
+  const int w = int(picture_.width()), h = int(picture_.height());
+  const bool was = done_;
+  switch (kind) {
+    case 0:  // through the engine: done when the result has arrived
+      ScaleTo(w, h, false, true);
+      return;
+    case 1:  // the size stays: levelled here
+      ScaleTo(w, h, true, false);
+      break;
+    default:
+      Greyscale();
+      break;
+  }
+  done_ = was;
 }
 
 void Tfra_QualityPreview::Reset() {
@@ -620,6 +621,8 @@ void Tfrm_QualityCheck::BuildControls() {
   pnl_LeftRight_Difference->setPalette(p);
   pnl_LeftRight_Difference->setCursor(Qt::PointingHandCursor);
   pnl_LeftRight_Difference->installEventFilter(this);
+  // The panes share the width by their stretch alone, whatever they show.
+  for (Tfra_QualityPreview* pane : panes_) pane->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
   panes_layout->addWidget(panes_[0], 1);
   panes_layout->addWidget(panes_[1], 1);
   panes_layout->addWidget(pnl_LeftRight_Difference);
@@ -665,18 +668,26 @@ void Tfrm_QualityCheck::BuildControls() {
     connect(pane, &Tfra_QualityPreview::KillClicked, this, decision(0));
     connect(pane, &Tfra_QualityPreview::RemoveOnlyClicked, this, decision(1));
     connect(pane, &Tfra_QualityPreview::LaterClicked, this, decision(2));
-    // The user-scale step: wait for the pane, then rebuild the difference.
-    connect(pane, &Tfra_QualityPreview::UserScaled, this, [this](Tfra_QualityPreview* sender) {
-      tBusyScope scope(*busy_);
-      const bool was = processing_;
-      processing_ = true;
-      auto end = qScopeGuard([&] {
-        processing_ = was;
+  }
+  for (Tfra_QualityPreview* pane : panes_) {
+    // A picture action of one pane, then the user-scale step (left and
+    // middle): wait for the pane, then rebuild the difference.
+    connect(pane, &Tfra_QualityPreview::PictureActionRequested, this, [this](Tfra_QualityPreview* sender, int kind) {
+      Guarded("Tfrm_QualityCheck.PaneAction", [&] {
+        tBusyScope scope(*busy_);
+        const bool was = processing_;
+        processing_ = true;
         UpdateActions();
+        auto end = qScopeGuard([&] {
+          processing_ = was;
+          UpdateActions();
+        });
+        sender->RunPictureAction(kind);
+        if (sender == panes_[2]) return;
+        WaitForPanes({sender});
+        BuildDiffBmp();
+        if (!sender->Error().empty()) throw EInfMsg(sender->Error());
       });
-      WaitForPanes({sender});
-      BuildDiffBmp();
-      if (!sender->Error().empty()) throw EInfMsg(sender->Error());
     });
   }
 
@@ -1093,7 +1104,12 @@ void Tfrm_QualityCheck::UpdateActions() {
   acn_ShowLeft->setEnabled(hovered_ >= 0);
   acn_ShowRight->setEnabled(hovered_ >= 0);
   acn_CopyGroup->setEnabled(!group_.empty());
-  for (int k = 0; k < 2; ++k) panes_[k]->acn_RemoveBorder->setEnabled(panes_[k]->Done() && !processing_);
+  for (int k = 0; k < 3; ++k) {
+    Tfra_QualityPreview* pane = panes_[k];
+    pane->acn_RemoveBorder->setEnabled(pane->Done() && !processing_);
+    for (QAction* a : {pane->acn_AutoLevel, pane->acn_SW}) a->setEnabled(!pane->Picture().empty() && !processing_);
+    for (QAction* a : pane->DecisionActions()) a->setEnabled(pair && !processing_);
+  }
 }
 
 bool Tfrm_QualityCheck::eventFilter(QObject* watched, QEvent* event) {

@@ -67,6 +67,9 @@ class Tfra_QualityPreview : public QFrame {
   /// Sets the scroll positions to range x fraction for each visible bar.
   void SynchronizeScrollBars(double vertical, double horizontal);
   void Greyscale();
+  /// Runs picture action `kind` (see PictureActionRequested); the done flag
+  /// stays as it was except for the border removal, which the engine does.
+  void RunPictureAction(int kind);
 
   /// The title as set (the label may show it shortened).
   const QString& Title() const { return title_; }
@@ -94,8 +97,9 @@ class Tfra_QualityPreview : public QFrame {
   void KillClicked(int pane);
   void RemoveOnlyClicked(int pane);
   void LaterClicked(int pane);
-  /// A picture action changed this pane's picture (rebuild the difference).
-  void UserScaled(Tfra_QualityPreview* pane);
+  /// A picture action was asked for: 0 remove borders, 1 autoleveling,
+  /// 2 greyscale (the window runs it with RunPictureAction).
+  void PictureActionRequested(Tfra_QualityPreview* pane, int kind);
   /// The pane was scrolled by a drag or a scroll bar: fractions to copy.
   void ImageDragged(Tfra_QualityPreview* pane, double vertical, double horizontal);
   /// A rescale has ended (Done() is true).
@@ -112,7 +116,6 @@ class Tfra_QualityPreview : public QFrame {
   void EngineLost(const std::string& reason);
   void ShowPicture();
   void ReportScroll();
-  void PictureAction(const std::function<void()>& work);
 
   int index_ = 0;
   bool decisions_;

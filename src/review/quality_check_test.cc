@@ -43,7 +43,10 @@ class QualityCheckTest : public ::testing::Test {
         const bool missing = raw[0] == '-';
         const std::string name = missing ? raw.substr(1) : raw;
         const fs::path file = dir_.path() / name;
-        std::vector<uint8_t> bytes = testing::MakePhotoLikeJPEG(w, h, seed++);
+        const auto size = sizes_.find(name);
+        const uint32_t pw = size != sizes_.end() ? uint32_t(size->second.width()) : w;
+        const uint32_t ph = size != sizes_.end() ? uint32_t(size->second.height()) : h;
+        std::vector<uint8_t> bytes = testing::MakePhotoLikeJPEG(pw, ph, seed++);
         if (auto same = same_as_.find(name); same != same_as_.end()) bytes = contents_[same->second];
         contents_[name] = bytes;
         if (!missing) testing::WriteBytes(file, bytes);
@@ -51,7 +54,7 @@ class QualityCheckTest : public ::testing::Test {
         r.path = file.string();
         r.file_size = uint32_t(bytes.size());
         r.crc = CalcCRC(bytes.data(), bytes.size());
-        r.info = {TGraphicType::JPEG, w, h, 24};
+        r.info = {TGraphicType::JPEG, pw, ph, 24};
         records.push_back(r);
       }
     const std::string db_file = (dir_.path() / ("q" + std::to_string(++databases_) + ".pvi")).string();
@@ -94,6 +97,7 @@ class QualityCheckTest : public ::testing::Test {
   std::vector<int> hidden_rows_;
   std::map<std::string, std::string> same_as_;  // name -> the name whose bytes it has
   std::map<std::string, std::vector<uint8_t>> contents_;
+  std::map<std::string, QSize> sizes_;  // pictures of another size than Make's
   int databases_ = 0;
 };
 
@@ -198,6 +202,52 @@ TEST_F(QualityCheckTest, ZoomAsksTheEngineForTheTargetSize) {
   EXPECT_EQ(window_->Pane(2)->Picture().width(), 707u);
   EXPECT_FALSE(window_->Processing());
   EXPECT_FALSE(Action("acn_SameSize")->isEnabled()) << "sized in this comparison";
+  EXPECT_EQ(dialogs.shown().size(), 0u);
+}
+
+TEST_F(QualityCheckTest, ZoomTargetsPaneActionsAndReset) {
+  sizes_ = {{"b.jpg", QSize(500, 400)}};
+  Make({{"a.jpg", "b.jpg"}}, 1000, 800);
+  tScriptedDialogs dialogs;
+  window_->Execute(list_.get(), 0);
+  auto size_of = [this](int pane) {
+    const tBitmap24& b = window_->Pane(pane)->Picture();
+    return QSize(int(b.width()), int(b.height()));
+  };
+  EXPECT_EQ(size_of(2), QSize(1000, 800)) << "the overlay: the larger width and height";
+
+  Action("acn_SameSize")->trigger();
+  EXPECT_EQ(size_of(0), QSize(1000, 800));
+  EXPECT_EQ(size_of(1), QSize(1000, 800));
+  EXPECT_EQ(window_->Pane(1)->FactorLabel()->text(), " 200.00% x 200.00%");
+  EXPECT_EQ(window_->Pane(1)->FactorLabel()->palette().color(QPalette::WindowText), QColor(128, 0, 0));
+  EXPECT_EQ(window_->Pane(2)->Title(), "Difference");
+  EXPECT_FALSE(Action("acn_SameSize")->isEnabled());
+
+  Action("acn_DoubleSize")->trigger();
+  EXPECT_EQ(window_->LastTarget(), QSize(1414, 1131));
+  EXPECT_EQ(size_of(1), QSize(1414, 1131));
+
+  Action("acn_BestFit")->trigger();
+  const QSize fit = window_->LastTarget();
+  EXPECT_LT(fit.width(), 1414);
+  EXPECT_EQ(size_of(0), fit);
+  EXPECT_EQ(size_of(1), fit);
+  EXPECT_FALSE(Action("acn_BestFit")->isEnabled()) << "already at the fit size";
+
+  // A pane's greyscale works on its picture alone; the difference follows.
+  PaneAction(0, "acn_SW")->trigger();
+  const uint8_t* p = window_->Pane(0)->Picture().Pixel(uint32_t(fit.width() / 2), uint32_t(fit.height() / 2));
+  EXPECT_TRUE(p[0] == p[1] && p[1] == p[2]);
+  const uint8_t* q = window_->Pane(1)->Picture().Pixel(uint32_t(fit.width() / 2), uint32_t(fit.height() / 2));
+  const uint8_t* d = window_->Pane(2)->Picture().Pixel(uint32_t(fit.width() / 2), uint32_t(fit.height() / 2));
+  for (int c = 0; c < 3; ++c) EXPECT_EQ(d[c], std::abs(p[c] - q[c])) << c;
+
+  Action("acn_Reset")->trigger();  // the files again
+  EXPECT_EQ(size_of(0), QSize(1000, 800));
+  EXPECT_EQ(size_of(1), QSize(500, 400));
+  EXPECT_EQ(window_->Pane(2)->Title(), "Overlay");
+  EXPECT_TRUE(Action("acn_SameSize")->isEnabled());
   EXPECT_EQ(dialogs.shown().size(), 0u);
 }
 

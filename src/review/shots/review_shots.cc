@@ -202,7 +202,7 @@ std::unique_ptr<QWidget> QualityCheck(bool difference) {
   data->setParent(window.get());
   list->setParent(window.get());
   window->Execute(&list->list, 0);
-  window->resize(900, 560);
+  window->resize(960, 560);
   if (difference)
     window->findChild<QAction*>("acn_SameSize", Qt::FindDirectChildrenOnly)->trigger();
   else
