@@ -220,7 +220,7 @@ void Tfra_QualityPreview::RunPictureAction(int kind) {
 }
 
 void Tfra_QualityPreview::Reset() {
-  if (!done_) Abandon({});
+  if (waiting_) Abandon({});
   picture_ = tBitmap24();
   img_QP->clear();
   img_QP->resize(0, 0);
@@ -374,30 +374,42 @@ void Tfra_QualityPreview::ScaleTo(int w, int h, bool auto_level, bool remove_bor
     }
     return finish();
   }
-  try {
-    TZWEngine& engine = Engine();
-    engine.SetMax_X(w);
-    engine.SetMax_Y(h);
-    engine.SetStretch(true);
-    engine.SetRemoveBorder(remove_border);
-    engine.SetAutoLevel(auto_level);
-    const std::vector<uint8_t> bytes = BitmapToBMPFile(picture_);
-    tMemoryView view(bytes);
-    BulkTransferStream(view, false, engine);
-    const std::string answer = engine.Interpolate();
-    if (!answer.empty()) throw EInfMsg(answer);
-  } catch (const EZWEngineError& err) {
-    if (err.lost()) engine_lost_ = true;
-    error_ = err.what();
-    finish();
-  } catch (const std::exception& err) {
-    error_ = err.what();
-    finish();
+  // An engine found lost on the first call (its loss not yet reported) is
+  // replaced once: the next object comes from a server started afresh.
+  for (int attempt = 1;; ++attempt) {
+    try {
+      TZWEngine& engine = Engine();
+      engine.SetMax_X(w);
+      engine.SetMax_Y(h);
+      engine.SetStretch(true);
+      engine.SetRemoveBorder(remove_border);
+      engine.SetAutoLevel(auto_level);
+      const std::vector<uint8_t> bytes = BitmapToBMPFile(picture_);
+      tMemoryView view(bytes);
+      BulkTransferStream(view, false, engine);
+      waiting_ = true;  // from here on the job may have started
+      const std::string answer = engine.Interpolate();
+      if (!answer.empty()) throw EInfMsg(answer);
+      return;
+    } catch (const EZWEngineError& err) {
+      if (err.lost()) {
+        engine_lost_ = true;
+        if (attempt == 1 && !waiting_) continue;
+        error_ = NoAnswerText().toStdString() + " (" + err.what() + ")";
+      } else {
+        error_ = err.what();
+      }
+    } catch (const std::exception& err) {
+      error_ = err.what();
+    }
+    waiting_ = false;
+    return finish();
   }
 }
 
 void Tfra_QualityPreview::ProcessComplete(const tZWProcessData& data) {
-  if (done_) return;  // abandoned meanwhile
+  if (!waiting_) return;  // abandoned meanwhile
+  waiting_ = false;
   error_ = data.ErrorText();
   if (error_.empty()) {
     try {
@@ -416,7 +428,8 @@ void Tfra_QualityPreview::ProcessComplete(const tZWProcessData& data) {
 
 void Tfra_QualityPreview::EngineLost(const std::string& reason) {
   engine_lost_ = true;
-  if (done_) return;
+  if (!waiting_) return;
+  waiting_ = false;
   error_ = NoAnswerText().toStdString() + " (" + reason + ")";
   done_ = true;
   Q_EMIT Finished();
@@ -425,6 +438,7 @@ void Tfra_QualityPreview::EngineLost(const std::string& reason) {
 void Tfra_QualityPreview::Abandon(const std::string& reason) {
   if (engine_) engine_->Disconnect();  // releases the object: no late result
   engine_lost_ = false;
+  waiting_ = false;
   error_ = reason;
   done_ = true;
   Q_EMIT Finished();

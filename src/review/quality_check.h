@@ -123,6 +123,7 @@ class Tfra_QualityPreview : public QFrame {
   tBitmap24 picture_;
   int loaded_w_ = 0, loaded_h_ = 0;
   bool done_ = true;
+  bool waiting_ = false;  // a job of the engine is asked for and not yet delivered
   std::string error_;
   std::unique_ptr<TZWEngine> engine_;
   bool engine_lost_ = false;

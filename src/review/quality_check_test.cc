@@ -21,6 +21,7 @@
 #include "support/string_lists.h"
 #include "testsupport/program_runner.h"
 #include "widgets/busy.h"
+#include "widgets/form_position.h"
 #include "widgets/testing/rig.h"
 #include "widgets/testing/scripted_dialogs.h"
 
@@ -178,7 +179,11 @@ TEST_F(QualityCheckTest, EqualCrcAndShowAsLeft) {
   tScriptedDialogs dialogs;
   window_->Execute(list_.get(), 0);
   for (int k = 0; k < 2; ++k) EXPECT_EQ(window_->Pane(k)->FileSizeLabel()->text(), "equal CRC ") << k;
-  window_->SetHovered(2);
+  // Pointing at the third thumb of the strip.
+  auto* strip = window_->findChild<QWidget*>("PaintBox_ThumbList");
+  const int s = ScreenScale(24);
+  QTest::mouseMove(strip, QPoint((s + 3) * 2 + 2 + s / 2, s / 2));
+  EXPECT_TRUE(strip->toolTip().endsWith("c.jpg")) << strip->toolTip().toStdString();
   ASSERT_TRUE(Action("acn_ShowLeft")->isEnabled());
   Action("acn_ShowLeft")->trigger();
   EXPECT_EQ(Pair(), "c.jpg|b.jpg");
@@ -267,9 +272,13 @@ TEST_F(QualityCheckTest, EngineKilledDuringRescaleShowsTheErrorAndTheWindowStays
   EXPECT_TRUE(dialogs.shown()[0].text.startsWith("Zoomwell did not answer")) << dialogs.shown()[0].text.toStdString();
   EXPECT_FALSE(window_->Processing());
   EXPECT_FALSE(window_->Busy().IsBusy());
-  EXPECT_EQ(window_->Pane(1)->Picture().width(), 1600u) << "the pane keeps its picture";
+  // A pane whose result had come before the kill shows it; the other keeps
+  // its picture.
+  EXPECT_TRUE(window_->Pane(0)->Picture().width() == 1600u || window_->Pane(1)->Picture().width() == 1600u);
 
-  // The next rescale starts a new server and works.
+  // The next rescale starts a new server and works (the pictures are reset
+  // first, so that both start from the files).
+  Action("acn_Reset")->trigger();
   Action("acn_HalfSize")->trigger();
   EXPECT_EQ(window_->Pane(0)->Picture().width(), 1131u);
   EXPECT_EQ(window_->Pane(1)->Picture().width(), 1131u);
