@@ -34,6 +34,7 @@
 #include "fileops/db_file_operations_qt.h"
 #include "review/file_operations_dialog.h"
 #include "review/picture_view.h"
+#include "review/quality_check.h"
 #include "review/result_model.h"
 #include "review/thumb_delegate.h"
 #include "search/duplicate_search.h"
@@ -155,8 +156,9 @@ void TFrm_Result::BuildActions() {
   acn_Grouping->setCheckable(true);
   connect(acn_Grouping, &QAction::triggered, this,
           [this](bool on) { Guarded("TFrm_Result.acn_GroupingExecute", [&] { GroupingToggled(on); }); });
-  acn_QualityCheck = NewAction("acn_QualityCheck", QT_TR_NOOP("quality check"),
-                               QT_TR_NOOP("the quality check comes in a later version"), "quality-check");
+  acn_QualityCheck = NewAction("acn_QualityCheck", QT_TR_NOOP("quality check"), nullptr, "quality-check");
+  connect(acn_QualityCheck, &QAction::triggered, this,
+          [this] { Guarded("TFrm_Result.acn_QualityCheckExecute", [&] { QualityCheckExecute(); }); });
   acn_UnMark = NewAction("acn_UnMark", QT_TR_NOOP("deselect"),
                          QT_TR_NOOP("deselects all files which are marked for deletetion"), "edit-clear");
   connect(acn_UnMark, &QAction::triggered, this, guarded("TFrm_Result.acn_UnMarkExecute", [this] { UnMarkExecute(); }));
@@ -580,6 +582,7 @@ void TFrm_Result::CleanUp() {
     return;
   }
   cleanup_pending_ = false;
+  if (quality_) quality_->Detach();
   {
     const QSignalBlocker block(acn_Grouping);
     acn_Grouping->setChecked(false);
@@ -646,7 +649,7 @@ void TFrm_Result::UpdateActions() {
     if (selected_rows > 1) break;
   }
   acn_Grouping->setEnabled(searching_idle && (list || acn_Grouping->isChecked()));
-  acn_QualityCheck->setEnabled(false);
+  acn_QualityCheck->setEnabled(search_mode_ && shown_ && list && operations_ == 0);
   acn_Overkill->setEnabled(searching_idle && list);
   acn_Delete->setEnabled(db_ && operations_ == 0);
   acn_DeletePermanently->setEnabled(db_ && operations_ == 0);
@@ -948,6 +951,31 @@ void TFrm_Result::HideImageExecute() {
   UpdateActions();
 }
 
+void TFrm_Result::QualityCheckExecute() {
+  HideImageExecute();
+  if (!shown_) return;
+  if (!quality_) {
+    // Window modal: the list it walks cannot change under it.
+    quality_ = new Tfrm_QualityCheck(this);
+    quality_->setWindowModality(Qt::WindowModal);
+    quality_->OnHidden = [this](int row) { QualityCheckHidden(row); };
+    quality_->OnErrors = [this](tObjectOwningStringList& errors) { host_.ShowErrorProtocol(errors); };
+  }
+  const QModelIndex current = lb_Result->currentIndex();
+  quality_->Execute(shown_, current.isValid() ? current.row() : -1);
+}
+
+// The quality check has closed: the last row of the group it showed last is
+// selected alone and its picture shown.
+void TFrm_Result::QualityCheckHidden(int row) {
+  if (row >= 0 && row < RowCount()) {
+    lb_Result->selectionModel()->setCurrentIndex(model_->index(row), QItemSelectionModel::ClearAndSelect);
+    last_shown_ = -1;
+  }
+  RepaintList();
+  ShowSelected();
+}
+
 void TFrm_Result::SetPriority(int priority) {
   const auto wanted = tSearchPriority(priority);
   if (!SetSearchPriority(wanted))
@@ -976,6 +1004,8 @@ void TFrm_Result::changeEvent(QEvent* event) {
 // Closing (not merely hiding: the restore protection hides the program's
 // windows and shows them again) ends the search and drops the lists.
 void TFrm_Result::closeEvent(QCloseEvent* event) {
+  // A quality check waiting for its engines stands on this window's list.
+  if (quality_ && DeferCloseWhileBusy(quality_->Busy(), this, event)) return;
   QMainWindow::closeEvent(event);
   if (event->isAccepted()) Closing();
 }

@@ -37,6 +37,7 @@ class tPictureView;
 class tProgressKELM;
 class tResultModel;
 class tThumbDelegate;
+class Tfrm_QualityCheck;
 
 /// What the result window needs of the main window.
 class tResultHost {
@@ -95,6 +96,8 @@ class TFrm_Result : public QMainWindow {  // object name "Frm_Result"
   QString StatusText() const;
   /// Re-evaluates the enabled state of every action.
   void UpdateActions();
+  /// The quality check window (null until first opened).
+  Tfrm_QualityCheck* QualityCheck() const { return quality_; }
 
  Q_SIGNALS:
   /// The window was closed (or hidden) and cleaned up.
@@ -135,6 +138,8 @@ class TFrm_Result : public QMainWindow {  // object name "Frm_Result"
   void FileOperation(tFileOperationMode mode, bool permanent);
   void RemoveFromCrcExecute();
   void HideImageExecute();
+  void QualityCheckExecute();
+  void QualityCheckHidden(int row);
   void JpegSize(int scale);
   void SetPriority(int priority);
   void Closing();
@@ -162,6 +167,7 @@ class TFrm_Result : public QMainWindow {  // object name "Frm_Result"
 
   tResultModel* model_ = nullptr;
   tThumbDelegate* delegate_ = nullptr;
+  Tfrm_QualityCheck* quality_ = nullptr;
   QListView* lb_Result = nullptr;
   tPictureView* IEV = nullptr;
   QLabel* lbl_Info1 = nullptr;

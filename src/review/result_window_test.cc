@@ -24,6 +24,7 @@
 #include "database/testing/pvi_builder.h"
 #include "imaging/crc32.h"
 #include "review/picture_view.h"
+#include "review/quality_check.h"
 #include "review/result_model.h"
 #include "review/thumb_delegate.h"
 #include "search/duplicate_search.h"
@@ -181,6 +182,37 @@ TEST_F(ResultWindowTest, OverkillKeepsTheFirstOfEachBlock) {
   EXPECT_FALSE(Record("a.jpg").deletion_mark);
   EXPECT_TRUE(Record("b.jpg").deletion_mark);
   EXPECT_TRUE(Record("c.jpg").deletion_mark);
+}
+
+TEST_F(ResultWindowTest, QualityCheckOpensOnTheCurrentGroupAndSelectsItsLastRowWhenClosed) {
+  Make(ThreeAlike());
+  EXPECT_FALSE(Action("acn_QualityCheck")->isEnabled());
+  Blocks({{"a.jpg", "b.jpg"}, {"c.jpg", "b.jpg", "d.jpg"}});
+  ASSERT_TRUE(Action("acn_QualityCheck")->isEnabled());
+  Select(3);  // inside the second block
+  tScriptedDialogs dialogs;
+  dialogs.AcknowledgeInfo().AcknowledgeInfo();  // the files hold no pictures: each pane says so
+  Action("acn_QualityCheck")->trigger();
+  Tfrm_QualityCheck* quality = window_->QualityCheck();
+  ASSERT_NE(quality, nullptr);
+  EXPECT_TRUE(quality->isVisible());
+  EXPECT_EQ(Selected(), -1) << "the picture was hidden first";
+  ASSERT_EQ(quality->Candidates().size(), 3u);
+  EXPECT_EQ(fs::path(quality->Candidates()[0]->GetFileName()).filename(), "c.jpg");
+  EXPECT_EQ(dialogs.pending(), 0u);
+  EXPECT_EQ(quality->Pane(0)->LoadedWidth(), -1);
+
+  quality->findChild<QAction*>("acn_Exit", Qt::FindDirectChildrenOnly)->trigger();
+  EXPECT_FALSE(quality->isVisible());
+  EXPECT_EQ(Selected(), 4) << "the last row of the group shown last";
+  EXPECT_TRUE(window_->isVisible());
+
+  // Closing the result window detaches the quality check from the list.
+  dialogs.AcknowledgeInfo().AcknowledgeInfo();
+  Action("acn_QualityCheck")->trigger();
+  window_->close();
+  EXPECT_FALSE(quality->isVisible());
+  EXPECT_TRUE(quality->Candidates().empty());
 }
 
 TEST_F(ResultWindowTest, RemoveGroupKeepsSidesAlternatingAndSelectsTheRowAtItsPlace) {

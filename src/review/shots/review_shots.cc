@@ -3,6 +3,7 @@
 // picture, and the database overview.
 #include <QApplication>
 #include <QEventLoop>
+#include <QFile>
 #include <QListView>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -11,7 +12,9 @@
 #include "database/crc_repository.h"
 #include "database/pvi_types.h"
 #include "database/testing/pvi_builder.h"
+#include "engine/testing/photo_maker.h"
 #include "review/picture_view.h"
+#include "review/quality_check.h"
 #include "review/result_model.h"
 #include "review/result_window.h"
 #include "search/duplicate_search.h"
@@ -46,6 +49,12 @@ class tShotData : public QObject {
   ~tShotData() override {
     if (repository && CRCRepository() == repository.get()) SetCRCRepository(nullptr);
   }
+};
+
+/// A result list that lives as long as the window it is given to.
+class tShotList_Holder : public QObject {
+ public:
+  TGroupedThumbList list;
 };
 
 std::vector<testing::tTestRecord> ShotRecords() {
@@ -152,6 +161,55 @@ std::unique_ptr<QWidget> Overview() {
   return window;
 }
 
+/// The quality check over three pictures of one scene (the second a retouched
+/// copy, the third smaller): with the difference pane hidden, or with it
+/// showing the difference after "same size" (same-size pictures need no
+/// engine for it).
+std::unique_ptr<QWidget> QualityCheck(bool difference) {
+  auto* data = new tShotData;
+  tBitmap24 scene = testing::MakePhotoLikeBitmap(420, 300, 7);
+  tBitmap24 retouched = scene;
+  for (uint32_t y = 120; y < 190; ++y)
+    for (uint32_t x = 30; x < 120; ++x) {
+      uint8_t* p = retouched.Pixel(x, y);
+      p[2] = uint8_t(std::min(255, p[2] + 90));
+    }
+  const std::vector<uint8_t> files[] = {testing::EncodeJPEG(scene, 92), testing::EncodeJPEG(retouched, 70),
+                                        testing::MakePhotoLikeJPEG(210, 150, 7)};
+  const char* names[] = {"IMG_2041.jpg", "IMG_2041 (edited).jpg", "IMG_2041-small.jpg"};
+  std::vector<testing::tTestRecord> records;
+  for (int i = 0; i < 3; ++i) {
+    testing::tTestRecord r;
+    r.path = data->dir.filePath(names[i]).toStdString();
+    QFile out(QString::fromStdString(r.path));
+    if (out.open(QIODevice::WriteOnly))
+      out.write(reinterpret_cast<const char*>(files[i].data()), qint64(files[i].size()));
+    r.file_size = uint32_t(files[i].size());
+    r.crc = 0x2000u + uint32_t(i);
+    r.info = TGraphicInfo{TGraphicType::JPEG, i == 2 ? 210u : 420u, i == 2 ? 150u : 300u, 24};
+    r.seed = uint8_t(20 + i);
+    records.push_back(r);
+  }
+  const std::string file = data->dir.filePath("quality.pvi").toStdString();
+  testing::CreateDatabase(file, records);
+  data->db = testing::OpenForReading(file);
+  auto* list = new tShotList_Holder;
+  for (int i = 0; i < 3; ++i) {
+    tPVItem& item = data->db->Item(i);
+    list->list.Add(item.GetFN(), std::make_unique<tThumb>(&item, 1, i == 0 ? -1 : 9000 * i));
+  }
+  auto window = std::make_unique<Tfrm_QualityCheck>();
+  data->setParent(window.get());
+  list->setParent(window.get());
+  window->Execute(&list->list, 0);
+  window->resize(960, 560);
+  if (difference)
+    window->findChild<QAction*>("acn_SameSize", Qt::FindDirectChildrenOnly)->trigger();
+  else
+    window->findChild<QAction*>("acn_ToggleRightPane", Qt::FindDirectChildrenOnly)->setChecked(false);
+  return window;
+}
+
 }  // namespace
 
 void AddReviewShots(tShotList& shots) {
@@ -160,6 +218,8 @@ void AddReviewShots(tShotList& shots) {
   shots.push_back({"result-marks", "Paravis", [] { return ResultWindow(false, true, false); }});
   shots.push_back({"result-selected", "Paravis", [] { return ResultWindow(false, true, true); }});
   shots.push_back({"result-overview", "Paravis", [] { return Overview(); }});
+  shots.push_back({"quality-check", "Paravis", [] { return QualityCheck(false); }});
+  shots.push_back({"quality-check-difference", "Paravis", [] { return QualityCheck(true); }});
 }
 
 }  // namespace paravis

@@ -1,0 +1,253 @@
+#pragma once
+/// The quality check: the groups of a result list, two members at a time,
+/// side by side at full resolution, with their overlay or difference in a
+/// third pane. The user marks the inferior copy ("kill this one"), drops one
+/// from the comparison or sends it to the back; nothing is deleted here, the
+/// decisions only set deletion marks.
+///
+/// Each pane (Tfra_QualityPreview) has an engine object of its own, created
+/// on its first rescale. Every wait for an engine ends: a result, an error
+/// text, a lost engine, or no answer within the engine time-out (60 s) — then
+/// "Zoomwell did not answer" is shown, the pane keeps its picture and the
+/// window stays usable. Waits run a local event loop; closing the window
+/// while one runs is deferred until the wait has unwound (busy protocol).
+
+#include <QFrame>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "imaging/bitmap.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QScrollArea;
+class QTimer;
+class QToolBar;
+
+namespace paravis {
+
+class TGroupedThumbList;
+class TZWEngine;
+class tBusyState;
+class tObjectOwningStringList;
+class tProgressKELM;
+class tThumb;
+struct tZWProcessData;
+
+/// One pane: a scrollable picture with a header (file name, tool buttons)
+/// and a footer (size, zoom factor, file size, compression).
+class Tfra_QualityPreview : public QFrame {
+  Q_OBJECT
+
+ public:
+  /// `decisions`: the left and middle panes show the decision and picture
+  /// actions; the third pane shows none.
+  Tfra_QualityPreview(const QString& name, bool decisions, QWidget* parent = nullptr);
+  ~Tfra_QualityPreview() override;
+
+  /// Loads entry `e`'s file and fills the captions (`other` decides the
+  /// "equal CRC" text). A file that cannot be loaded leaves the pane empty
+  /// (loaded size -1 x -1) and throws after the captions are filled.
+  void PrepareFromThumb(const tThumb& e, const tThumb& other);
+  /// Brings the picture to w x h: locally when the size stays and no border
+  /// is removed, otherwise through the pane's engine (Done() turns true when
+  /// the result, an error or the loss of the engine has arrived).
+  void ScaleTo(int w, int h, bool auto_level, bool remove_border);
+  /// Takes `bitmap` as the displayed picture.
+  void AssignPic(tBitmap24 bitmap);
+  void Reset();
+  void SetTitle(const QString& text);
+  void SetResCaption();
+  void ShowBmpSize();
+  /// Sets the scroll positions to range x fraction for each visible bar.
+  void SynchronizeScrollBars(double vertical, double horizontal);
+  void Greyscale();
+  /// Runs picture action `kind` (see PictureActionRequested); the done flag
+  /// stays as it was except for the border removal, which the engine does.
+  void RunPictureAction(int kind);
+
+  /// The title as set (the label may show it shortened).
+  const QString& Title() const { return title_; }
+  const tBitmap24& Picture() const { return picture_; }
+  int LoadedWidth() const { return loaded_w_; }
+  int LoadedHeight() const { return loaded_h_; }
+  bool Done() const { return done_; }
+  void SetDone(bool done) { done_ = done; }
+  /// The error of the last rescale (empty when none); cleared by ScaleTo.
+  const std::string& Error() const { return error_; }
+  /// Gives up the running rescale: the engine object is released (a late
+  /// result can no longer arrive), the pane counts as done with `reason`.
+  void Abandon(const std::string& reason);
+  QScrollArea* ScrollBox() const { return SB; }
+  QLabel* FileSizeLabel() const { return lbl_FileSize; }
+  QLabel* FactorLabel() const { return lbl_Faktor; }
+  QLabel* ResLabel() const { return lbl_Res; }
+  QLabel* TitleLabel() const { return lbl_FileName; }
+  QWidget* Footer() const { return footer_; }
+  tProgressKELM* ProgressBar() const { return PB; }
+  QList<QAction*> DecisionActions() const;
+  QList<QAction*> PictureActions() const;
+
+ Q_SIGNALS:
+  void KillClicked(int pane);
+  void RemoveOnlyClicked(int pane);
+  void LaterClicked(int pane);
+  /// A picture action was asked for: 0 remove borders, 1 autoleveling,
+  /// 2 greyscale (the window runs it with RunPictureAction).
+  void PictureActionRequested(Tfra_QualityPreview* pane, int kind);
+  /// The pane was scrolled by a drag or a scroll bar: fractions to copy.
+  void ImageDragged(Tfra_QualityPreview* pane, double vertical, double horizontal);
+  /// A rescale has ended (Done() is true).
+  void Finished();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void ElideTitle();
+  TZWEngine& Engine();
+  void ProcessComplete(const tZWProcessData& data);
+  void EngineLost(const std::string& reason);
+  void ShowPicture();
+  void ReportScroll();
+
+  int index_ = 0;
+  bool decisions_;
+  QString title_;
+  tBitmap24 picture_;
+  int loaded_w_ = 0, loaded_h_ = 0;
+  bool done_ = true;
+  bool waiting_ = false;  // a job of the engine is asked for and not yet delivered
+  std::string error_;
+  std::unique_ptr<TZWEngine> engine_;
+  bool engine_lost_ = false;
+  QPoint drag_start_;
+  int drag_h_ = 0, drag_v_ = 0;
+  bool dragging_ = false;
+  bool syncing_ = false;
+
+  QLabel* lbl_FileName = nullptr;
+  QScrollArea* SB = nullptr;
+  QLabel* img_QP = nullptr;
+  tProgressKELM* PB = nullptr;
+  QWidget* footer_ = nullptr;
+  QLabel *lbl_Res = nullptr, *lbl_Faktor = nullptr, *lbl_FileSize = nullptr, *lbl_FileComp = nullptr;
+  QToolBar* tools_ = nullptr;
+  QMenu* popup_ = nullptr;
+  QAction *acn_KillThis = nullptr, *acn_RemoveOnly = nullptr, *acn_Later = nullptr;
+  QAction *acn_RemoveBorder = nullptr, *acn_AutoLevel = nullptr, *acn_SW = nullptr;
+
+  friend class Tfrm_QualityCheck;
+};
+
+class Tfrm_QualityCheck : public QWidget {  // object name "frm_QualityCheck"
+  Q_OBJECT
+
+ public:
+  explicit Tfrm_QualityCheck(QWidget* parent = nullptr);
+  ~Tfrm_QualityCheck() override;
+
+  /// Opens on `list` (not owned; it must outlive the window's use) at row
+  /// `index`: the whole group of that row first. Shows the window when a
+  /// group with two or more candidates is found, otherwise runs the hide
+  /// handler without showing.
+  void Execute(TGroupedThumbList* list, int index);
+  /// The list is going away: hides the window without the hide handler and
+  /// forgets the list and its entries.
+  void Detach();
+
+  /// Told when the window hides: the row before the current position (the
+  /// last row of the group shown last), or -1.
+  std::function<void(int row)> OnHidden;
+  /// Receives the error lines of "copy group to directory..." (the error
+  /// protocol); without it they are shown in a message.
+  std::function<void(tObjectOwningStringList& errors)> OnErrors;
+
+  /// How long a rescale may wait for the engines (default 60 s).
+  void SetEngineTimeout(int ms) { engine_timeout_ms_ = ms; }
+
+  // State, for tests and shots.
+  const std::vector<tThumb*>& Candidates() const { return candidates_; }
+  const std::vector<tThumb*>& GroupList() const { return group_; }
+  int Position() const { return position_; }
+  bool Processing() const { return processing_; }
+  Tfra_QualityPreview* Pane(int i) const { return panes_[i]; }
+  tBusyState& Busy() const { return *busy_; }
+  /// Sets the hovered entry of the thumb strip (-1: none).
+  void SetHovered(int entry);
+  void UpdateActions();
+  /// The target size the zoom actions ask the panes for.
+  QSize LastTarget() const { return last_target_; }
+  /// The first free group number in `dir` and the copy's file name.
+  static int FreeGroupNumber(const std::string& dir);
+  static std::string CopyName(int group, int k, int n, const std::string& file, std::string_view extension);
+
+ Q_SIGNALS:
+  /// Both panes were asked to rescale; the wait for their results begins.
+  void EngineWaitStarted();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildActions();
+  void BuildControls();
+  QAction* NewAction(const char* name, const QString& caption, const QString& hint, const QString& icon = {});
+  int Count() const;
+  uint8_t SideAt(int row) const;
+
+  void NextGroup();
+  void PrevGroup();
+  bool PrevGroupPossible() const;
+  void PrepareNewRound();
+  void DoImageProcess(bool remove_border, bool auto_level);
+  void WaitForPanes(const std::vector<Tfra_QualityPreview*>& panes);
+  void BuildDiffBmp();
+  void Zoom(int mode);
+  void Decision(int pane, int kind);
+  void ShowAs(int which);
+  void SortBySimilarity();
+  void CopyGroup();
+  void ToggleRightPane(bool on);
+  void DoLayout();
+  void PaintStrip();
+  QSize FitSize() const;
+  void HideWindow();
+
+  TGroupedThumbList* list_ = nullptr;
+  int position_ = 0;
+  std::vector<tThumb*> group_;
+  std::vector<tThumb*> candidates_;
+  bool processing_ = false;
+  bool sized_ = false, bordered_ = false, levelled_ = false;
+  int hovered_ = -1;
+  int engine_timeout_ms_ = 60000;
+  QSize last_target_;
+  bool hidden_reported_ = true;
+  std::unique_ptr<tBusyState> busy_;
+
+  Tfra_QualityPreview* panes_[3] = {};
+  QWidget* pnl_ThumbList = nullptr;
+  QWidget* PaintBox_ThumbList = nullptr;
+  QWidget* pnl_LeftRight_Difference = nullptr;
+  QToolBar* top_ = nullptr;
+  QMenu* strip_popup_ = nullptr;
+  QTimer* update_timer_ = nullptr;
+
+  QAction *acn_SameSize = nullptr, *acn_HalfSize = nullptr, *acn_DoubleSize = nullptr, *acn_BestFit = nullptr;
+  QAction *acn_RemoveBorder = nullptr, *acn_AutoLevel = nullptr, *acn_Reset = nullptr;
+  QAction *acn_ToggleRightPane = nullptr, *acn_PrevGroup = nullptr, *acn_NextGroup = nullptr, *acn_Exit = nullptr;
+  QAction *acn_SortBySimilarity = nullptr, *acn_ShowLeft = nullptr, *acn_ShowRight = nullptr;
+  QAction* acn_CopyGroup = nullptr;
+};
+
+}  // namespace paravis
