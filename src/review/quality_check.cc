@@ -38,6 +38,7 @@
 #include "widgets/busy.h"
 #include "widgets/dialogs.h"
 #include "widgets/form_position.h"
+#include "widgets/language.h"
 #include "widgets/progress_kelm.h"
 #include "widgets/slot_guard.h"
 #include "widgets/universal_wait.h"
@@ -57,11 +58,14 @@ bool FileExists(const std::string& path) {
   return fs::is_regular_file(path, ec);
 }
 
-QAction* MakeAction(QObject* owner, const char* name, const QString& caption, const QString& hint,
+// An action whose caption and hint (English source texts of `context`, null
+// for none) follow the language.
+QAction* MakeAction(QObject* owner, const char* name, const char* context, const char* caption, const char* hint,
                     const QString& icon) {
-  auto* action = new QAction(caption, owner);
+  auto* action = new QAction(owner);
   action->setObjectName(name);
-  action->setToolTip(hint.isEmpty() ? caption : hint);
+  SetTranslated(action, "text", context, caption);
+  SetTranslated(action, "toolTip", context, hint ? hint : caption);
   if (!icon.isEmpty()) SetActionIcon(action, icon);
   return action;
 }
@@ -161,18 +165,18 @@ Tfra_QualityPreview::Tfra_QualityPreview(const QString& name, bool decisions, QW
   layout->addWidget(footer_);
 
   // Actions: decisions, then the picture actions.
-  acn_KillThis =
-      MakeAction(this, "acn_KillThis", tr("kill this one"), tr("marks this file to be deleted"), "edit-delete");
-  acn_RemoveOnly = MakeAction(this, "acn_RemoveOnly", tr("remove only"), tr("removes this image only from the group"),
-                              "list-remove");
-  acn_Later =
-      MakeAction(this, "acn_Later", tr("later"), tr("places this image at the end of the grouplist"), "go-last");
-  acn_RemoveBorder =
-      MakeAction(this, "acn_RemoveBorder", tr("remove borders"), tr("removes borders from this image"), "edit-cut");
-  acn_AutoLevel =
-      MakeAction(this, "acn_AutoLevel", tr("autoleveling"), tr("autolevels this image"), "preferences-desktop-theme");
-  acn_SW =
-      MakeAction(this, "acn_SW", tr("greyscale"), tr("displays the image as greyscale"), "preferences-desktop-display");
+  acn_KillThis = MakeAction(this, "acn_KillThis", "paravis::Tfra_QualityPreview", QT_TR_NOOP("kill this one"),
+                            QT_TR_NOOP("marks this file to be deleted"), "edit-delete");
+  acn_RemoveOnly = MakeAction(this, "acn_RemoveOnly", "paravis::Tfra_QualityPreview", QT_TR_NOOP("remove only"),
+                              QT_TR_NOOP("removes this image only from the group"), "list-remove");
+  acn_Later = MakeAction(this, "acn_Later", "paravis::Tfra_QualityPreview", QT_TR_NOOP("later"),
+                         QT_TR_NOOP("places this image at the end of the grouplist"), "go-last");
+  acn_RemoveBorder = MakeAction(this, "acn_RemoveBorder", "paravis::Tfra_QualityPreview", QT_TR_NOOP("remove borders"),
+                                QT_TR_NOOP("removes borders from this image"), "edit-cut");
+  acn_AutoLevel = MakeAction(this, "acn_AutoLevel", "paravis::Tfra_QualityPreview", QT_TR_NOOP("autoleveling"),
+                             QT_TR_NOOP("autolevels this image"), "preferences-desktop-theme");
+  acn_SW = MakeAction(this, "acn_SW", "paravis::Tfra_QualityPreview", QT_TR_NOOP("greyscale"),
+                      QT_TR_NOOP("displays the image as greyscale"), "preferences-desktop-display");
   connect(acn_KillThis, &QAction::triggered, this, [this] { Q_EMIT KillClicked(index_); });
   connect(acn_RemoveOnly, &QAction::triggered, this, [this] { Q_EMIT RemoveOnlyClicked(index_); });
   connect(acn_Later, &QAction::triggered, this, [this] { Q_EMIT LaterClicked(index_); });
@@ -524,9 +528,19 @@ Tfrm_QualityCheck::Tfrm_QualityCheck(QWidget* parent) : QWidget(parent, Qt::Wind
 
 Tfrm_QualityCheck::~Tfrm_QualityCheck() = default;
 
-QAction* Tfrm_QualityCheck::NewAction(const char* name, const QString& caption, const QString& hint,
-                                      const QString& icon) {
-  return MakeAction(this, name, caption, hint, icon);
+// The actions' texts follow a switch by themselves; the caption counts the
+// group's pictures.
+void Tfrm_QualityCheck::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() != QEvent::LanguageChange) return;
+  if (candidates_.empty())
+    setWindowTitle(tr("Quality check"));
+  else
+    setWindowTitle(tr("Quality check (%1 pictures in current group)").arg(candidates_.size()));
+}
+
+QAction* Tfrm_QualityCheck::NewAction(const char* name, const char* caption, const char* hint, const QString& icon) {
+  return MakeAction(this, name, "paravis::Tfrm_QualityCheck", caption, hint, icon);
 }
 
 void Tfrm_QualityCheck::BuildActions() {
@@ -540,54 +554,58 @@ void Tfrm_QualityCheck::BuildActions() {
       });
     });
   };
-  acn_SameSize = NewAction("acn_SameSize", tr("same size"), tr("zooms both images to the greatest dimension in common"),
-                           "zoom-original");
+  acn_SameSize = NewAction("acn_SameSize", QT_TR_NOOP("same size"),
+                           QT_TR_NOOP("zooms both images to the greatest dimension in common"), "zoom-original");
   action(acn_SameSize, "Tfrm_QualityCheck.acn_SameSize", [this] { Zoom(0); });
-  acn_HalfSize = NewAction("acn_HalfSize", tr("x 0.7"),
-                           tr("zooms both images by 70.71% (bisects the amount of pixels)"), "zoom-out");
+  acn_HalfSize = NewAction("acn_HalfSize", QT_TR_NOOP("x 0.7"),
+                           QT_TR_NOOP("zooms both images by 70.71% (bisects the amount of pixels)"), "zoom-out");
   action(acn_HalfSize, "Tfrm_QualityCheck.acn_HalfSize", [this] { Zoom(1); });
-  acn_DoubleSize = NewAction("acn_DoubleSize", tr("x 1.41"),
-                             tr("zooms both images by 141.421% (doubles the amount of pixels)"), "zoom-in");
+  acn_DoubleSize = NewAction("acn_DoubleSize", QT_TR_NOOP("x 1.41"),
+                             QT_TR_NOOP("zooms both images by 141.421% (doubles the amount of pixels)"), "zoom-in");
   action(acn_DoubleSize, "Tfrm_QualityCheck.acn_DoubleSize", [this] { Zoom(2); });
-  acn_BestFit =
-      NewAction("acn_BestFit", tr("best fit"), tr("zooms both images to the greatest viewable size"), "zoom-fit-best");
+  acn_BestFit = NewAction("acn_BestFit", QT_TR_NOOP("best fit"),
+                          QT_TR_NOOP("zooms both images to the greatest viewable size"), "zoom-fit-best");
   action(acn_BestFit, "Tfrm_QualityCheck.acn_BestFit", [this] { Zoom(3); });
-  acn_RemoveBorder =
-      NewAction("acn_RemoveBorder", tr("crop borders"), tr("removes unneccessary borders from the images"), "edit-cut");
+  acn_RemoveBorder = NewAction("acn_RemoveBorder", QT_TR_NOOP("crop borders"),
+                               QT_TR_NOOP("removes unneccessary borders from the images"), "edit-cut");
   action(acn_RemoveBorder, "Tfrm_QualityCheck.acn_RemoveBorder", [this] {
     DoImageProcess(true, false);
     bordered_ = true;
     levelled_ = false;
   });
-  acn_AutoLevel = NewAction("acn_AutoLevel", tr("autolevel"), tr("applys color-autoleveling on both images"),
-                            "preferences-desktop-theme");
+  acn_AutoLevel = NewAction("acn_AutoLevel", QT_TR_NOOP("autolevel"),
+                            QT_TR_NOOP("applys color-autoleveling on both images"), "preferences-desktop-theme");
   action(acn_AutoLevel, "Tfrm_QualityCheck.acn_AutoLevel", [this] {
     DoImageProcess(false, true);
     levelled_ = true;
     bordered_ = false;
   });
-  acn_Reset = NewAction("acn_Reset", tr("reset"), tr("reloads the images from the original files"), "view-refresh");
+  acn_Reset = NewAction("acn_Reset", QT_TR_NOOP("reset"), QT_TR_NOOP("reloads the images from the original files"),
+                        "view-refresh");
   action(acn_Reset, "Tfrm_QualityCheck.acn_Reset", [this] { PrepareNewRound(); });
-  acn_ToggleRightPane = NewAction("acn_ToggleRightPane", tr("difference"), {}, "view-restore");
+  acn_ToggleRightPane = NewAction("acn_ToggleRightPane", QT_TR_NOOP("difference"), nullptr, "view-restore");
   acn_ToggleRightPane->setCheckable(true);
   acn_ToggleRightPane->setChecked(true);
   connect(acn_ToggleRightPane, &QAction::toggled, this,
           [this](bool on) { Guarded("Tfrm_QualityCheck.acn_ToggleRightPane", [&] { ToggleRightPane(on); }); });
-  acn_PrevGroup = NewAction("acn_PrevGroup", tr("prev. group"), tr("redisplays the previous group"), "go-previous");
+  acn_PrevGroup =
+      NewAction("acn_PrevGroup", QT_TR_NOOP("prev. group"), QT_TR_NOOP("redisplays the previous group"), "go-previous");
   action(acn_PrevGroup, "Tfrm_QualityCheck.acn_PrevGroup", [this] { PrevGroup(); });
-  acn_NextGroup = NewAction("acn_NextGroup", tr("next group"), tr("skips the current group"), "go-next");
+  acn_NextGroup =
+      NewAction("acn_NextGroup", QT_TR_NOOP("next group"), QT_TR_NOOP("skips the current group"), "go-next");
   action(acn_NextGroup, "Tfrm_QualityCheck.acn_NextGroup", [this] { NextGroup(); });
-  acn_Exit = NewAction("acn_Exit", tr("back"), tr("closes this window"), "window-close");
+  acn_Exit = NewAction("acn_Exit", QT_TR_NOOP("back"), QT_TR_NOOP("closes this window"), "window-close");
   connect(acn_Exit, &QAction::triggered, this, [this] { close(); });
 
-  acn_SortBySimilarity = NewAction("acn_SortBySimilarity", tr("sort by similarity"), {}, "view-sort-ascending");
+  acn_SortBySimilarity =
+      NewAction("acn_SortBySimilarity", QT_TR_NOOP("sort by similarity"), nullptr, "view-sort-ascending");
   action(acn_SortBySimilarity, "Tfrm_QualityCheck.acn_SortBySimilarity", [this] { SortBySimilarity(); });
-  acn_ShowLeft = NewAction("acn_ShowLeft", tr("show as left image"), {}, "go-first");
+  acn_ShowLeft = NewAction("acn_ShowLeft", QT_TR_NOOP("show as left image"), nullptr, "go-first");
   action(acn_ShowLeft, "Tfrm_QualityCheck.acn_ShowLeft", [this] { ShowAs(0); });
-  acn_ShowRight = NewAction("acn_ShowRight", tr("show as right image"), {}, "go-last");
+  acn_ShowRight = NewAction("acn_ShowRight", QT_TR_NOOP("show as right image"), nullptr, "go-last");
   action(acn_ShowRight, "Tfrm_QualityCheck.acn_ShowRight", [this] { ShowAs(1); });
-  acn_CopyGroup = NewAction("acn_CopyGroup", tr("copy group to directory..."),
-                            tr("copies all files of the current group to a choosable directory"), "edit-copy");
+  acn_CopyGroup = NewAction("acn_CopyGroup", QT_TR_NOOP("copy group to directory..."),
+                            QT_TR_NOOP("copies all files of the current group to a choosable directory"), "edit-copy");
   action(acn_CopyGroup, "Tfrm_QualityCheck.acn_CopyGroup", [this] { CopyGroup(); });
 }
 

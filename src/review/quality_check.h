@@ -196,12 +196,13 @@ class Tfrm_QualityCheck : public QWidget {  // object name "frm_QualityCheck"
   void closeEvent(QCloseEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void BuildActions();
   void BuildControls();
-  QAction* NewAction(const char* name, const QString& caption, const QString& hint, const QString& icon = {});
+  QAction* NewAction(const char* name, const char* caption, const char* hint, const QString& icon = {});
   int Count() const;
   uint8_t SideAt(int row) const;
 

@@ -46,6 +46,7 @@ TEST(SearchPriority, ReachesTheWorkersWhileTheSearchRuns) {
   }
   testing::tTestDb t(records);
   search_detail::SetWorkerThreads(2);
+  const int own_nice = ::getpriority(PRIO_PROCESS, 0);
   ASSERT_TRUE(SetSearchPriority(tSearchPriority::Idle));
 
   std::vector<int> at_start, after_change;
@@ -66,7 +67,7 @@ TEST(SearchPriority, ReachesTheWorkersWhileTheSearchRuns) {
   EXPECT_EQ(search_detail::PriorityMembers(), 0) << "the workers have ended";
   EXPECT_EQ(SearchPriority(), tSearchPriority::Lower);
   ASSERT_TRUE(SetSearchPriority(tSearchPriority::Normal));
-  EXPECT_EQ(::getpriority(PRIO_PROCESS, 0), 0) << "the program's own thread keeps its priority";
+  EXPECT_EQ(::getpriority(PRIO_PROCESS, 0), own_nice) << "the program's own thread keeps its priority";
 
   if (members == 0) GTEST_SKIP() << "the workers had finished before the second report";
   EXPECT_EQ(std::count(at_start.begin(), at_start.end(), 19), members);
