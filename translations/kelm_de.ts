@@ -1053,10 +1053,6 @@ Details: „%2“</translation>
         <translation>Qualitätsprüfung</translation>
     </message>
     <message>
-        <source>the quality check comes in a later version</source>
-        <translation>die Qualitätsprüfung folgt in einer späteren Version</translation>
-    </message>
-    <message>
         <source>deselect</source>
         <translation>Abwählen</translation>
     </message>
@@ -1380,6 +1376,73 @@ Möchten Sie wirklich alle löschen?</numerusform>
     </message>
 </context>
 <context>
+    <name>paravis::Tfra_QualityPreview</name>
+    <message>
+        <source>kill this one</source>
+        <translation>Dieses löschen</translation>
+    </message>
+    <message>
+        <source>marks this file to be deleted</source>
+        <translation>markiert diese Datei zum Löschen</translation>
+    </message>
+    <message>
+        <source>remove only</source>
+        <translation>Nur entfernen</translation>
+    </message>
+    <message>
+        <source>removes this image only from the group</source>
+        <translation>entfernt dieses Bild nur aus der Gruppe</translation>
+    </message>
+    <message>
+        <source>later</source>
+        <translation>Später</translation>
+    </message>
+    <message>
+        <source>places this image at the end of the grouplist</source>
+        <translation>stellt dieses Bild ans Ende der Gruppenliste</translation>
+    </message>
+    <message>
+        <source>remove borders</source>
+        <translation>Ränder entfernen</translation>
+    </message>
+    <message>
+        <source>removes borders from this image</source>
+        <translation>entfernt die Ränder dieses Bildes</translation>
+    </message>
+    <message>
+        <source>autoleveling</source>
+        <translation>Tonwertkorrektur</translation>
+    </message>
+    <message>
+        <source>autolevels this image</source>
+        <translation>korrigiert die Tonwerte dieses Bildes automatisch</translation>
+    </message>
+    <message>
+        <source>greyscale</source>
+        <translation>Graustufen</translation>
+    </message>
+    <message>
+        <source>displays the image as greyscale</source>
+        <translation>zeigt das Bild in Graustufen</translation>
+    </message>
+    <message>
+        <source>equal CRC</source>
+        <translation>gleiche CRC</translation>
+    </message>
+    <message>
+        <source>stretched</source>
+        <translation>gestreckt</translation>
+    </message>
+    <message>
+        <source>Local Zoomwell-Version is outdated!</source>
+        <translation>Die lokale Zoomwell-Version ist veraltet!</translation>
+    </message>
+    <message>
+        <source>Local bidirectional Zoomwell-Communication not possible!</source>
+        <translation>Keine lokale Verbindung in beide Richtungen mit Zoomwell möglich!</translation>
+    </message>
+</context>
+<context>
     <name>paravis::Tfrm_ErrorMessage</name>
     <message>
         <source>Double click copies this text.</source>
@@ -1430,6 +1493,153 @@ Möchten Sie wirklich alle löschen?</numerusform>
 %2</source>
         <translation>Der Bericht konnte nicht nach „%1“ geschrieben werden:
 %2</translation>
+    </message>
+</context>
+<context>
+    <name>paravis::Tfrm_QualityCheck</name>
+    <message>
+        <source>Zoomwell did not answer</source>
+        <translation>Zoomwell hat nicht geantwortet</translation>
+    </message>
+    <message>
+        <source>Quality check</source>
+        <translation>Qualitätsprüfung</translation>
+    </message>
+    <message>
+        <source>Quality check (%1 pictures in current group)</source>
+        <translation>Qualitätsprüfung (%1 Bilder in der aktuellen Gruppe)</translation>
+    </message>
+    <message>
+        <source>same size</source>
+        <translation>Gleiche Größe</translation>
+    </message>
+    <message>
+        <source>zooms both images to the greatest dimension in common</source>
+        <translation>zoomt beide Bilder auf die größte gemeinsame Größe</translation>
+    </message>
+    <message>
+        <source>x 0.7</source>
+        <translation>x 0,7</translation>
+    </message>
+    <message>
+        <source>zooms both images by 70.71% (bisects the amount of pixels)</source>
+        <translation>zoomt beide Bilder auf 70,71 % (halbiert die Zahl der Pixel)</translation>
+    </message>
+    <message>
+        <source>x 1.41</source>
+        <translation>x 1,41</translation>
+    </message>
+    <message>
+        <source>zooms both images by 141.421% (doubles the amount of pixels)</source>
+        <translation>zoomt beide Bilder auf 141,421 % (verdoppelt die Zahl der Pixel)</translation>
+    </message>
+    <message>
+        <source>best fit</source>
+        <translation>Einpassen</translation>
+    </message>
+    <message>
+        <source>zooms both images to the greatest viewable size</source>
+        <translation>zoomt beide Bilder auf die größte sichtbare Größe</translation>
+    </message>
+    <message>
+        <source>crop borders</source>
+        <translation>Ränder abschneiden</translation>
+    </message>
+    <message>
+        <source>removes unneccessary borders from the images</source>
+        <translation>entfernt überflüssige Ränder der Bilder</translation>
+    </message>
+    <message>
+        <source>autolevel</source>
+        <translation>Tonwertkorrektur</translation>
+    </message>
+    <message>
+        <source>applys color-autoleveling on both images</source>
+        <translation>korrigiert die Tonwerte beider Bilder automatisch</translation>
+    </message>
+    <message>
+        <source>reset</source>
+        <translation>Zurücksetzen</translation>
+    </message>
+    <message>
+        <source>reloads the images from the original files</source>
+        <translation>lädt die Bilder neu aus den Originaldateien</translation>
+    </message>
+    <message>
+        <source>difference</source>
+        <translation>Differenz</translation>
+    </message>
+    <message>
+        <source>prev. group</source>
+        <translation>Vorige Gruppe</translation>
+    </message>
+    <message>
+        <source>redisplays the previous group</source>
+        <translation>zeigt die vorige Gruppe noch einmal</translation>
+    </message>
+    <message>
+        <source>next group</source>
+        <translation>Nächste Gruppe</translation>
+    </message>
+    <message>
+        <source>skips the current group</source>
+        <translation>überspringt die aktuelle Gruppe</translation>
+    </message>
+    <message>
+        <source>back</source>
+        <translation>Zurück</translation>
+    </message>
+    <message>
+        <source>closes this window</source>
+        <translation>schließt dieses Fenster</translation>
+    </message>
+    <message>
+        <source>sort by similarity</source>
+        <translation>Nach Ähnlichkeit sortieren</translation>
+    </message>
+    <message>
+        <source>show as left image</source>
+        <translation>Als linkes Bild zeigen</translation>
+    </message>
+    <message>
+        <source>show as right image</source>
+        <translation>Als rechtes Bild zeigen</translation>
+    </message>
+    <message>
+        <source>copy group to directory...</source>
+        <translation>Gruppe in Verzeichnis kopieren...</translation>
+    </message>
+    <message>
+        <source>copies all files of the current group to a choosable directory</source>
+        <translation>kopiert alle Dateien der aktuellen Gruppe in ein wählbares Verzeichnis</translation>
+    </message>
+    <message>
+        <source>shows thumbnails of all pictures in current group</source>
+        <translation>zeigt Miniaturen aller Bilder der aktuellen Gruppe</translation>
+    </message>
+    <message>
+        <source>Checking files...</source>
+        <translation>Dateien werden geprüft...</translation>
+    </message>
+    <message>
+        <source>Preparing Quality Preview</source>
+        <translation>Qualitätsvorschau wird vorbereitet</translation>
+    </message>
+    <message>
+        <source>Overlay</source>
+        <translation>Überlagerung</translation>
+    </message>
+    <message>
+        <source>Scaling images...</source>
+        <translation>Bilder werden skaliert...</translation>
+    </message>
+    <message>
+        <source>Difference</source>
+        <translation>Differenz</translation>
+    </message>
+    <message>
+        <source>Sorting...</source>
+        <translation>Sortieren...</translation>
     </message>
 </context>
 <context>

@@ -1053,10 +1053,6 @@ Détails : « %2 »</translation>
         <translation>contrôle qualité</translation>
     </message>
     <message>
-        <source>the quality check comes in a later version</source>
-        <translation>le contrôle qualité viendra dans une version ultérieure</translation>
-    </message>
-    <message>
         <source>deselect</source>
         <translation>démarquer</translation>
     </message>
@@ -1380,6 +1376,73 @@ Voulez-vous vraiment les supprimer toutes ?</numerusform>
     </message>
 </context>
 <context>
+    <name>paravis::Tfra_QualityPreview</name>
+    <message>
+        <source>kill this one</source>
+        <translation>supprimer celle-ci</translation>
+    </message>
+    <message>
+        <source>marks this file to be deleted</source>
+        <translation>marque ce fichier pour suppression</translation>
+    </message>
+    <message>
+        <source>remove only</source>
+        <translation>retirer seulement</translation>
+    </message>
+    <message>
+        <source>removes this image only from the group</source>
+        <translation>retire seulement cette image du groupe</translation>
+    </message>
+    <message>
+        <source>later</source>
+        <translation>plus tard</translation>
+    </message>
+    <message>
+        <source>places this image at the end of the grouplist</source>
+        <translation>place cette image à la fin de la liste du groupe</translation>
+    </message>
+    <message>
+        <source>remove borders</source>
+        <translation>retirer les bords</translation>
+    </message>
+    <message>
+        <source>removes borders from this image</source>
+        <translation>retire les bords de cette image</translation>
+    </message>
+    <message>
+        <source>autoleveling</source>
+        <translation>niveaux automatiques</translation>
+    </message>
+    <message>
+        <source>autolevels this image</source>
+        <translation>ajuste automatiquement les niveaux de cette image</translation>
+    </message>
+    <message>
+        <source>greyscale</source>
+        <translation>niveaux de gris</translation>
+    </message>
+    <message>
+        <source>displays the image as greyscale</source>
+        <translation>affiche l&apos;image en niveaux de gris</translation>
+    </message>
+    <message>
+        <source>equal CRC</source>
+        <translation>CRC identique</translation>
+    </message>
+    <message>
+        <source>stretched</source>
+        <translation>étirée</translation>
+    </message>
+    <message>
+        <source>Local Zoomwell-Version is outdated!</source>
+        <translation>La version locale de Zoomwell est dépassée !</translation>
+    </message>
+    <message>
+        <source>Local bidirectional Zoomwell-Communication not possible!</source>
+        <translation>Communication locale bidirectionnelle avec Zoomwell impossible !</translation>
+    </message>
+</context>
+<context>
     <name>paravis::Tfrm_ErrorMessage</name>
     <message>
         <source>Double click copies this text.</source>
@@ -1430,6 +1493,153 @@ Voulez-vous vraiment les supprimer toutes ?</numerusform>
 %2</source>
         <translation>Impossible d&apos;écrire le rapport dans « %1 » :
 %2</translation>
+    </message>
+</context>
+<context>
+    <name>paravis::Tfrm_QualityCheck</name>
+    <message>
+        <source>Zoomwell did not answer</source>
+        <translation>Zoomwell n&apos;a pas répondu</translation>
+    </message>
+    <message>
+        <source>Quality check</source>
+        <translation>Contrôle qualité</translation>
+    </message>
+    <message>
+        <source>Quality check (%1 pictures in current group)</source>
+        <translation>Contrôle qualité (%1 images dans le groupe courant)</translation>
+    </message>
+    <message>
+        <source>same size</source>
+        <translation>même taille</translation>
+    </message>
+    <message>
+        <source>zooms both images to the greatest dimension in common</source>
+        <translation>agrandit les deux images à la plus grande dimension commune</translation>
+    </message>
+    <message>
+        <source>x 0.7</source>
+        <translation>x 0,7</translation>
+    </message>
+    <message>
+        <source>zooms both images by 70.71% (bisects the amount of pixels)</source>
+        <translation>zoome les deux images à 70,71 % (divise le nombre de pixels par deux)</translation>
+    </message>
+    <message>
+        <source>x 1.41</source>
+        <translation>x 1,41</translation>
+    </message>
+    <message>
+        <source>zooms both images by 141.421% (doubles the amount of pixels)</source>
+        <translation>zoome les deux images à 141,421 % (double le nombre de pixels)</translation>
+    </message>
+    <message>
+        <source>best fit</source>
+        <translation>ajuster</translation>
+    </message>
+    <message>
+        <source>zooms both images to the greatest viewable size</source>
+        <translation>zoome les deux images à la plus grande taille visible</translation>
+    </message>
+    <message>
+        <source>crop borders</source>
+        <translation>rogner les bords</translation>
+    </message>
+    <message>
+        <source>removes unneccessary borders from the images</source>
+        <translation>retire les bords inutiles des images</translation>
+    </message>
+    <message>
+        <source>autolevel</source>
+        <translation>niveaux auto</translation>
+    </message>
+    <message>
+        <source>applys color-autoleveling on both images</source>
+        <translation>ajuste automatiquement les niveaux de couleur des deux images</translation>
+    </message>
+    <message>
+        <source>reset</source>
+        <translation>réinitialiser</translation>
+    </message>
+    <message>
+        <source>reloads the images from the original files</source>
+        <translation>recharge les images depuis les fichiers d&apos;origine</translation>
+    </message>
+    <message>
+        <source>difference</source>
+        <translation>différence</translation>
+    </message>
+    <message>
+        <source>prev. group</source>
+        <translation>groupe préc.</translation>
+    </message>
+    <message>
+        <source>redisplays the previous group</source>
+        <translation>réaffiche le groupe précédent</translation>
+    </message>
+    <message>
+        <source>next group</source>
+        <translation>groupe suiv.</translation>
+    </message>
+    <message>
+        <source>skips the current group</source>
+        <translation>passe le groupe courant</translation>
+    </message>
+    <message>
+        <source>back</source>
+        <translation>retour</translation>
+    </message>
+    <message>
+        <source>closes this window</source>
+        <translation>ferme cette fenêtre</translation>
+    </message>
+    <message>
+        <source>sort by similarity</source>
+        <translation>trier par ressemblance</translation>
+    </message>
+    <message>
+        <source>show as left image</source>
+        <translation>afficher comme image de gauche</translation>
+    </message>
+    <message>
+        <source>show as right image</source>
+        <translation>afficher comme image de droite</translation>
+    </message>
+    <message>
+        <source>copy group to directory...</source>
+        <translation>copier le groupe dans un dossier...</translation>
+    </message>
+    <message>
+        <source>copies all files of the current group to a choosable directory</source>
+        <translation>copie tous les fichiers du groupe courant dans un dossier au choix</translation>
+    </message>
+    <message>
+        <source>shows thumbnails of all pictures in current group</source>
+        <translation>montre les vignettes de toutes les images du groupe courant</translation>
+    </message>
+    <message>
+        <source>Checking files...</source>
+        <translation>Vérification des fichiers...</translation>
+    </message>
+    <message>
+        <source>Preparing Quality Preview</source>
+        <translation>Préparation de l&apos;aperçu qualité</translation>
+    </message>
+    <message>
+        <source>Overlay</source>
+        <translation>Superposition</translation>
+    </message>
+    <message>
+        <source>Scaling images...</source>
+        <translation>Mise à l&apos;échelle des images...</translation>
+    </message>
+    <message>
+        <source>Difference</source>
+        <translation>Différence</translation>
+    </message>
+    <message>
+        <source>Sorting...</source>
+        <translation>Tri...</translation>
     </message>
 </context>
 <context>
