@@ -7,6 +7,7 @@
 
 #include "database/crc_repository.h"
 #include "database/pattern_compare.h"
+#include "search/pattern_variants.h"
 #include "support/einfmsg.h"
 
 namespace paravis {
@@ -87,6 +88,58 @@ void AppendBlock(TGroupedThumbList& result, tBlock& block) {
   block.clear();
 }
 
+/// The patterns as the options compare them: each record's own pattern, or
+/// its brightness form; the outer record in every orientation asked for.
+class tComparedPatterns {
+ public:
+  tComparedPatterns(tPVI& db, const tSearchParams& params) : db_(db), params_(params) {
+    if (params.ignore_colour) {
+      for (int32_t i = 0; i < db.GetCount(); ++i) {
+        tPatternBytes bytes = ReadPattern(db.Item(i).Pattern());
+        BrightnessPattern(bytes);
+        brightness_.push_back(std::make_unique<tMusterMem>());
+        brightness_.back()->AssignFromThumbData(bytes.data());
+      }
+    }
+    const int forms = params.orientations ? kOrientations : 1;
+    for (int o = 0; o < forms; ++o) outer_.push_back(std::make_unique<tMusterMem>());
+  }
+
+  /// Record k becomes the outer record.
+  void SetOuter(int64_t k) {
+    const tPatternBytes own = ReadPattern(Compared(k));
+    for (size_t o = 0; o < outer_.size(); ++o)
+      outer_[o]->AssignFromThumbData(OrientPattern(own, tOrientation(o)).data());
+  }
+
+  /// Whether record j matches the outer record in one of the orientations;
+  /// the smallest difference and its orientation (the first on a tie).
+  bool Compare(int64_t j, int32_t& difference, uint8_t& orientation) {
+    bool found = false;
+    for (size_t o = 0; o < outer_.size(); ++o) {
+      int32_t d = 0;
+      if (!MusterVergleichen(*outer_[o], Compared(j), params_.color_tolerance, d, params_.trash_threshold,
+                             params_.disturbance_tolerance))
+        continue;
+      if (!found || d < difference) {
+        difference = d;
+        orientation = uint8_t(o);
+        found = true;
+      }
+    }
+    return found;
+  }
+
+ private:
+  tMusterMem& Compared(int64_t i) {
+    return brightness_.empty() ? db_.Item(int32_t(i)).Pattern() : *brightness_[size_t(i)];
+  }
+  tPVI& db_;
+  const tSearchParams& params_;
+  std::vector<std::unique_ptr<tMusterMem>> brightness_;
+  std::vector<std::unique_ptr<tMusterMem>> outer_;
+};
+
 }  // namespace search_detail
 
 void DuplicateSearchReference(tPVI& db, TGroupedThumbList& result, const tSearchParams& params, std::string& message,
@@ -105,6 +158,10 @@ void DuplicateSearchReference(tPVI& db, TGroupedThumbList& result, const tSearch
 
   int64_t done = 0;
   uint8_t side = 0;
+  // Only with an option on are the patterns compared in other forms.
+  std::unique_ptr<search_detail::tComparedPatterns> forms;
+  if (params.orientations || params.ignore_colour)
+    forms = std::make_unique<search_detail::tComparedPatterns>(db, params);
 
   for (int64_t k = 0; k + 1 < n; ++k) {
     tPVItem& r = db.Item(int32_t(k));
@@ -116,15 +173,20 @@ void DuplicateSearchReference(tPVI& db, TGroupedThumbList& result, const tSearch
     if (!r.exists) continue;
     bool started = false;
     int32_t g = 0;
+    if (forms) forms->SetOuter(k);
     const int64_t inner_start = params.exclusive && inbound_mode ? first_outside : k + 1;
     for (int64_t j = inner_start; j < n; ++j) {
       tPVItem& s = db.Item(int32_t(j));
       if (!s.exists) continue;
       if (params.same_dimensions && (s.info.width != r.info.width || s.info.height != r.info.height)) break;
       int32_t d = 0;
-      if (!MusterVergleichen(r.Pattern(), s.Pattern(), params.color_tolerance, d, params.trash_threshold,
-                             params.disturbance_tolerance))
+      uint8_t orientation = 0;
+      if (forms) {
+        if (!forms->Compare(j, d, orientation)) continue;
+      } else if (!MusterVergleichen(r.Pattern(), s.Pattern(), params.color_tolerance, d, params.trash_threshold,
+                                    params.disturbance_tolerance)) {
         continue;
+      }
       if (!started) {
         if (r.group_id == 0) r.group_id = db.next_group_number++;
         g = r.group_id;
@@ -141,7 +203,7 @@ void DuplicateSearchReference(tPVI& db, TGroupedThumbList& result, const tSearch
         for (int32_t i = 0; i < db.GetCount(); ++i)
           if (db.Item(i).group_id == h) db.Item(i).group_id = g;
       }
-      block.emplace_back(s.GetFN(), std::make_unique<tThumb>(&s, side, d));
+      block.emplace_back(s.GetFN(), std::make_unique<tThumb>(&s, side, d, orientation));
       ++files;
     }
     if (block.size() >= 2) search_detail::AppendBlock(result, block);

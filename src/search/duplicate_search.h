@@ -40,6 +40,17 @@ struct tSearchParams {
   /// Inbound directories: only pictures in them are compared with the rest
   /// of the database. Empty: every picture with every other.
   std::vector<std::string> inbound;
+  /// A pair also matches when the second picture passes the comparison with
+  /// the first one turned by 90, 180 or 270 degrees or mirrored (the eight
+  /// orientations of the square). Its difference is the smallest of the
+  /// orientations that pass (the first orientation on a tie), and its entry
+  /// carries that orientation: the match is its reference turned so.
+  bool orientations = false;
+  /// Compares the brightness of the pixels only: every pixel's three bytes
+  /// hold its brightness (RGB2Bright) in both patterns, so a pixel
+  /// difference is three times the brightness difference and the tolerances
+  /// keep their meaning.
+  bool ignore_colour = false;
 };
 
 enum class tSearchMethod {

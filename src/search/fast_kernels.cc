@@ -64,10 +64,10 @@ inline uint64_t RangeMask(int64_t j, int width, int64_t lo, int64_t hi) {
 
 // ---- scalar ----
 
-bool PassesCoarseScalar(const tPrepared& p, const tLimits& l, int64_t k, int64_t j) {
+bool PassesCoarseScalar(const tPrepared& p, const tLimits& l, const tOuter& o, int64_t j) {
   uint32_t total = 0, excess = 0;
   for (int b = 0; b < kCoarse; ++b) {
-    const uint32_t u = uint32_t(std::max(std::abs(int(p.Coarse(k)[b * 64]) - int(p.Coarse(j)[b * 64])) - 1, 0));
+    const uint32_t u = uint32_t(std::max(std::abs(int(o.coarse[b]) - int(p.Coarse(j)[b * 64])) - 1, 0));
     total += u;
     excess += u > l.coarse_block ? u - l.coarse_block : 0;
   }
@@ -89,15 +89,15 @@ bool PassesFineScalar(const uint16_t* a, const uint16_t* b, const tLimits& l) {
   return total <= l.fine_trash && excess <= l.fine_excess && blocks <= l.fine_blocks;
 }
 
-void ScanScalar(const tPrepared& p, const tLimits& l, int64_t k, int64_t lo, int64_t hi, std::vector<tMatch>& out,
+void ScanScalar(const tPrepared& p, const tLimits& l, const tOuter& o, int64_t lo, int64_t hi, std::vector<tMatch>& out,
                 tCounters& counters) {
   if (lo >= hi || l.no_match) return;
   counters.pairs += hi - lo;
-  const uint8_t* a = p.Planes(k);
+  const uint8_t* a = o.planes;
   for (int64_t j = lo; j < hi; ++j) {
-    if (!p.exists[size_t(j)] || !PassesCoarseScalar(p, l, k, j)) continue;
+    if (!p.exists[size_t(j)] || !PassesCoarseScalar(p, l, o, j)) continue;
     ++counters.coarse;
-    if (!PassesFineScalar(p.Fine(k), p.Fine(j), l)) continue;
+    if (!PassesFineScalar(o.fine, p.Fine(j), l)) continue;
     ++counters.fine;
     int32_t d;
     if (ExactScalar(a, p.Planes(j), l, d)) {
@@ -141,13 +141,13 @@ void ScanScalar(const tPrepared& p, const tLimits& l, int64_t k, int64_t lo, int
   return true;
 }
 
-[[gnu::target("sse4.1")]] void ScanSSE41(const tPrepared& p, const tLimits& l, int64_t k, int64_t lo, int64_t hi,
+[[gnu::target("sse4.1")]] void ScanSSE41(const tPrepared& p, const tLimits& l, const tOuter& o, int64_t lo, int64_t hi,
                                          std::vector<tMatch>& out, tCounters& counters) {
   if (lo >= hi || l.no_match) return;
   counters.pairs += hi - lo;
-  const uint8_t* a = p.Planes(k);
+  const uint8_t* a = o.planes;
   __m128i r[kCoarse];
-  for (int f = 0; f < kCoarse; ++f) r[f] = _mm_set1_epi8(char(p.Coarse(k)[f * 64]));
+  for (int f = 0; f < kCoarse; ++f) r[f] = _mm_set1_epi8(char(o.coarse[f]));
   const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi8(1);
   const __m128i ct = _mm_set1_epi8(char(l.coarse_trash)), cb = _mm_set1_epi8(char(l.coarse_block));
   const __m128i ce = _mm_set1_epi8(char(l.coarse_excess));
@@ -168,7 +168,7 @@ void ScanScalar(const tPrepared& p, const tLimits& l, int64_t k, int64_t lo, int
       mask &= mask - 1;
       if (!p.exists[size_t(jj)]) continue;
       ++counters.coarse;
-      if (!PassesFineScalar(p.Fine(k), p.Fine(jj), l)) continue;
+      if (!PassesFineScalar(o.fine, p.Fine(jj), l)) continue;
       ++counters.fine;
       int32_t d;
       if (ExactSSE41(a, p.Planes(jj), l, d)) {
@@ -247,20 +247,20 @@ inline void PrefetchFirstPixels(const uint8_t* planes) {
   return total <= l.fine_trash && excess <= l.fine_excess && blocks <= l.fine_blocks;
 }
 
-[[gnu::target("avx2")]] void ScanAVX2(const tPrepared& p, const tLimits& l, int64_t k, int64_t lo, int64_t hi,
+[[gnu::target("avx2")]] void ScanAVX2(const tPrepared& p, const tLimits& l, const tOuter& o, int64_t lo, int64_t hi,
                                       std::vector<tMatch>& out, tCounters& counters) {
   if (lo >= hi || l.no_match) return;
   counters.pairs += hi - lo;
-  const uint8_t* a = p.Planes(k);
+  const uint8_t* a = o.planes;
   // max(|s - r| - 1, 0) = subs(s, r + 1) | subs(r - 1, s), both saturated.
   __m256i rp[kCoarse], rm[kCoarse];
   for (int f = 0; f < kCoarse; ++f) {
-    const int r = p.Coarse(k)[f * 64];
+    const int r = o.coarse[f];
     rp[f] = _mm256_set1_epi8(char(std::min(r + 1, 255)));
     rm[f] = _mm256_set1_epi8(char(std::max(r - 1, 0)));
   }
   __m256i fa[3];
-  for (int c = 0; c < 3; ++c) fa[c] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p.Fine(k) + c * kBlocks));
+  for (int c = 0; c < 3; ++c) fa[c] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(o.fine + c * kBlocks));
   const __m256i fblock = _mm256_set1_epi16(int16_t(std::min<int32_t>(l.fine_block, 0xFFFF)));
   const __m256i zero = _mm256_setzero_si256();
   const __m256i ct = _mm256_set1_epi8(char(l.coarse_trash)), cb = _mm256_set1_epi8(char(l.coarse_block));
@@ -308,19 +308,20 @@ inline void PrefetchFirstPixels(const uint8_t* planes) {
 
 // ---- AVX-512 (coarse bound over 64 records per step) ----
 
-[[gnu::target("avx512f,avx512bw,avx2")]] void ScanAVX512(const tPrepared& p, const tLimits& l, int64_t k, int64_t lo,
-                                                         int64_t hi, std::vector<tMatch>& out, tCounters& counters) {
+[[gnu::target("avx512f,avx512bw,avx2")]] void ScanAVX512(const tPrepared& p, const tLimits& l, const tOuter& o,
+                                                         int64_t lo, int64_t hi, std::vector<tMatch>& out,
+                                                         tCounters& counters) {
   if (lo >= hi || l.no_match) return;
   counters.pairs += hi - lo;
-  const uint8_t* a = p.Planes(k);
+  const uint8_t* a = o.planes;
   __m512i rp[kCoarse], rm[kCoarse];
   for (int f = 0; f < kCoarse; ++f) {
-    const int r = p.Coarse(k)[f * 64];
+    const int r = o.coarse[f];
     rp[f] = _mm512_set1_epi8(char(std::min(r + 1, 255)));
     rm[f] = _mm512_set1_epi8(char(std::max(r - 1, 0)));
   }
   __m256i fa[3];
-  for (int c = 0; c < 3; ++c) fa[c] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p.Fine(k) + c * kBlocks));
+  for (int c = 0; c < 3; ++c) fa[c] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(o.fine + c * kBlocks));
   const __m256i fblock = _mm256_set1_epi16(int16_t(std::min<int32_t>(l.fine_block, 0xFFFF)));
   const __m512i zero = _mm512_setzero_si512();
   const __m512i ct = _mm512_set1_epi8(char(l.coarse_trash)), cb = _mm512_set1_epi8(char(l.coarse_block));
@@ -367,6 +368,14 @@ inline void PrefetchFirstPixels(const uint8_t* planes) {
 }
 
 }  // namespace
+
+tOuter OuterOf(const tPrepared& p, int64_t k) {
+  tOuter o;
+  o.planes = p.Planes(k);
+  o.fine = p.Fine(k);
+  for (int f = 0; f < kCoarse; ++f) o.coarse[f] = p.Coarse(k)[f * 64];
+  return o;
+}
 
 tScanFn ScanFor(int isa) {
   switch (isa) {

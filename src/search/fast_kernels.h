@@ -105,11 +105,22 @@ struct tPrepared {
 struct tMatch {
   int32_t index;
   int32_t difference;
+  uint8_t orientation = 0;  ///< with turned thumbs: the outer record's orientation
 };
 
-/// Appends the matches of outer record `k` among the inner records
+/// The outer record of a scan: its planes, fine sums and coarse features (a
+/// record of tPrepared, or a turned copy of one).
+struct tOuter {
+  const uint8_t* planes = nullptr;
+  const uint16_t* fine = nullptr;
+  uint8_t coarse[kCoarse] = {};
+};
+/// Record k of `p` as the outer record.
+tOuter OuterOf(const tPrepared& p, int64_t k);
+
+/// Appends the matches of outer record `a` among the inner records
 /// [lo, hi) (existing ones only) to `out`, in ascending order.
-using tScanFn = void (*)(const tPrepared& p, const tLimits& l, int64_t k, int64_t lo, int64_t hi,
+using tScanFn = void (*)(const tPrepared& p, const tLimits& l, const tOuter& a, int64_t lo, int64_t hi,
                          std::vector<tMatch>& out, tCounters& counters);
 tScanFn ScanFor(int isa);  // 0 scalar, 1 SSE4.1, 2 AVX2, 3 AVX-512 (F and BW)
 

@@ -21,6 +21,7 @@
 
 #include "search/duplicate_search.h"
 #include "search/fast_kernels.h"
+#include "search/pattern_variants.h"
 #include "search/search_priority.h"
 
 namespace paravis {
@@ -64,9 +65,27 @@ tIsa CurrentIsa() {
   return forced >= 0 ? tIsa(forced) : BestIsa();
 }
 
+/// The fine sums and coarse feature bytes (every 64th byte from `coarse`) of
+/// a pattern in planes.
+void Summarise(const uint8_t* planes, const tLimits& limits, uint16_t* fine, uint8_t* coarse) {
+  uint32_t sums[kFine] = {};  // channel by channel, 16 blocks each
+  for (int c = 0; c < 3; ++c) {
+    const uint8_t* plane = planes + c * kPixels;
+    for (int row = 0; row < kPatternRows; ++row)
+      for (int bx = 0; bx < 4; ++bx) {
+        uint32_t sum = 0;  // six pixels of one block
+        for (int x = bx * 6; x < bx * 6 + 6; ++x) sum += plane[row * 24 + x];
+        sums[c * kBlocks + (row / 6) * 4 + bx] += sum;
+      }
+  }
+  for (int f = 0; f < kFine; ++f) fine[f] = uint16_t(sums[f]);
+  for (int b = 0; b < kBlocks; ++b)
+    coarse[b * 64] = uint8_t((sums[b] + sums[kBlocks + b] + sums[2 * kBlocks + b]) / uint32_t(limits.quant));
+}
+
 /// Copies the patterns (under their row locks) into planes, block sums and
-/// coarse features.
-void Prepare(tPVI& db, const tLimits& limits, tPrepared& p) {
+/// coarse features; with `brightness` in their brightness form.
+void Prepare(tPVI& db, const tLimits& limits, bool brightness, tPrepared& p) {
   const int64_t n = db.GetCount();
   p.n = n;
   const size_t records = size_t(std::max<int64_t>(n, 1));
@@ -78,36 +97,35 @@ void Prepare(tPVI& db, const tLimits& limits, tPrepared& p) {
   for (int64_t i = 0; i < n; ++i) {
     tPVItem& item = db.Item(int32_t(i));
     p.exists[size_t(i)] = item.exists;
+    tPatternBytes pattern = ReadPattern(item.Pattern());
+    if (brightness) BrightnessPattern(pattern);
     uint8_t* out = p.planes.get() + i * kPlaneBytes;
-    uint32_t sums[kFine] = {};  // channel by channel, 16 blocks each
-    for (int row = 0; row < kPatternRows; ++row) {
-      tPatternRowLock lock(item.Pattern(), row);
-      const uint8_t* px = lock.data();
-      for (int bx = 0; bx < 4; ++bx) {
-        // Six pixels of one block, summed in registers.
-        uint32_t blue = 0, green = 0, red = 0;
-        for (int x = bx * 6; x < bx * 6 + 6; ++x) {
-          const int pixel = row * 24 + x;
-          out[pixel] = px[x * 3];
-          out[kPixels + pixel] = px[x * 3 + 1];
-          out[2 * kPixels + pixel] = px[x * 3 + 2];
-          blue += px[x * 3];
-          green += px[x * 3 + 1];
-          red += px[x * 3 + 2];
-        }
-        const int block = (row / 6) * 4 + bx;
-        sums[block] += blue;
-        sums[kBlocks + block] += green;
-        sums[2 * kBlocks + block] += red;
-      }
-    }
-    uint16_t* fine = p.fine.get() + i * kFine;
-    for (int f = 0; f < kFine; ++f) fine[f] = uint16_t(sums[f]);
-    uint8_t* coarse = p.coarse.get() + (i >> 6) * (64 * kCoarse) + (i & 63);
-    for (int b = 0; b < kBlocks; ++b)
-      coarse[b * 64] = uint8_t((sums[b] + sums[kBlocks + b] + sums[2 * kBlocks + b]) / uint32_t(limits.quant));
+    for (int pixel = 0; pixel < kPixels; ++pixel)
+      for (int c = 0; c < 3; ++c) out[c * kPixels + pixel] = pattern[size_t(pixel * 3 + c)];
+    Summarise(out, limits, p.fine.get() + i * kFine, p.coarse.get() + (i >> 6) * (64 * kCoarse) + (i & 63));
   }
 }
+
+/// An outer record in all eight orientations.
+struct tTurnedOuter {
+  alignas(64) uint8_t planes[kOrientations][kPlaneBytes];
+  uint16_t fine[kOrientations][kFine];
+  uint8_t coarse[kOrientations][kCoarse * 64];
+  tOuter outer[kOrientations];
+
+  void Set(const tPrepared& p, const tLimits& limits, int64_t k) {
+    const uint8_t* own = p.Planes(k);
+    for (int o = 0; o < kOrientations; ++o) {
+      const auto& map = OrientationSourceMap(tOrientation(o));
+      for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < kPixels; ++i) planes[o][c * kPixels + i] = own[c * kPixels + map[size_t(i)]];
+      Summarise(planes[o], limits, fine[o], coarse[o]);
+      outer[o].planes = planes[o];
+      outer[o].fine = fine[o];
+      for (int f = 0; f < kCoarse; ++f) outer[o].coarse[f] = coarse[o][f * 64];
+    }
+  }
+};
 
 /// A run of outer records whose matches one worker finds.
 struct tChunk {
@@ -122,9 +140,11 @@ struct tChunk {
 /// chunks ahead of the consumer.
 class tMatchFinder {
  public:
+  /// `orientations`: every outer record is compared in its eight
+  /// orientations.
   tMatchFinder(const tPrepared& p, const tLimits& l, tScanFn scan, std::vector<int64_t> lo, std::vector<int64_t> hi,
-               int threads)
-      : p_(p), l_(l), scan_(scan), lo_(std::move(lo)), hi_(std::move(hi)) {
+               int threads, bool orientations)
+      : p_(p), l_(l), scan_(scan), lo_(std::move(lo)), hi_(std::move(hi)), orientations_(orientations) {
     // Chunks of about the same number of pairs.
     const int64_t outer = int64_t(lo_.size());
     int64_t start = 0, work = 0;
@@ -187,19 +207,11 @@ class tMatchFinder {
   void Fill(tChunk& c) {
     const int64_t count = c.last - c.first;
     std::vector<std::vector<tMatch>> found(static_cast<size_t>(count));
-    int64_t from = INT64_MAX, to = 0;
-    for (int64_t k = c.first; k < c.last; ++k) {
-      from = std::min(from, lo_[size_t(k)]);
-      to = std::max(to, hi_[size_t(k)]);
-    }
     tCounters counters;
-    for (int64_t tile = from; tile < to; tile += kTile) {
-      for (int64_t k = c.first; k < c.last; ++k) {
-        if (!p_.exists[size_t(k)]) continue;
-        const int64_t lo = std::max(lo_[size_t(k)], tile), hi = std::min(hi_[size_t(k)], tile + kTile);
-        if (lo < hi) scan_(p_, l_, k, lo, hi, found[size_t(k - c.first)], counters);
-      }
-    }
+    if (orientations_)
+      FillTurned(c, found, counters);
+    else
+      FillTiles(c, found, counters);
     std::vector<tMatch> matches;
     std::vector<uint32_t> offsets;
     offsets.reserve(size_t(count) + 1);
@@ -213,6 +225,48 @@ class tMatchFinder {
     c.ready = true;
     std::lock_guard<std::mutex> lock(counters_mutex_);
     counters_.Add(counters);
+  }
+
+  void FillTiles(const tChunk& c, std::vector<std::vector<tMatch>>& found, tCounters& counters) {
+    int64_t from = INT64_MAX, to = 0;
+    for (int64_t k = c.first; k < c.last; ++k) {
+      from = std::min(from, lo_[size_t(k)]);
+      to = std::max(to, hi_[size_t(k)]);
+    }
+    for (int64_t tile = from; tile < to; tile += kTile) {
+      for (int64_t k = c.first; k < c.last; ++k) {
+        if (!p_.exists[size_t(k)]) continue;
+        const int64_t lo = std::max(lo_[size_t(k)], tile), hi = std::min(hi_[size_t(k)], tile + kTile);
+        if (lo < hi) scan_(p_, l_, OuterOf(p_, k), lo, hi, found[size_t(k - c.first)], counters);
+      }
+    }
+  }
+
+  /// Every outer record in its eight orientations; per inner record the
+  /// orientation of the smallest difference (the first on a tie).
+  void FillTurned(const tChunk& c, std::vector<std::vector<tMatch>>& found, tCounters& counters) {
+    auto turned = std::make_unique<tTurnedOuter>();
+    std::vector<tMatch> all;
+    for (int64_t k = c.first; k < c.last; ++k) {
+      const int64_t lo = lo_[size_t(k)], hi = hi_[size_t(k)];
+      if (!p_.exists[size_t(k)] || lo >= hi) continue;
+      turned->Set(p_, l_, k);
+      all.clear();
+      for (int o = 0; o < kOrientations; ++o) {
+        const size_t first = all.size();
+        scan_(p_, l_, turned->outer[o], lo, hi, all, counters);
+        for (size_t i = first; i < all.size(); ++i) all[i].orientation = uint8_t(o);
+      }
+      std::stable_sort(all.begin(), all.end(), [](const tMatch& a, const tMatch& b) { return a.index < b.index; });
+      std::vector<tMatch>& out = found[size_t(k - c.first)];
+      for (const tMatch& m : all) {
+        if (!out.empty() && out.back().index == m.index) {
+          if (m.difference < out.back().difference) out.back() = m;
+        } else {
+          out.push_back(m);
+        }
+      }
+    }
   }
 
   void Work() {
@@ -253,6 +307,7 @@ class tMatchFinder {
   const tLimits& l_;
   tScanFn scan_;
   std::vector<int64_t> lo_, hi_;
+  bool orientations_;
   std::vector<tChunk> chunks_;
   size_t current_ = 0;  ///< the chunk the consumer reads (guarded by mutex_ for the workers)
   size_t next_ = 0;     ///< the next chunk a worker takes
@@ -352,9 +407,9 @@ void DuplicateSearchFast(tPVI& db, TGroupedThumbList& result, const tSearchParam
 
   const tLimits limits = MakeLimits(params.color_tolerance, params.trash_threshold, params.disturbance_tolerance);
   tPrepared prepared;
-  Prepare(db, limits, prepared);
+  Prepare(db, limits, params.ignore_colour, prepared);
   tMatchFinder finder(prepared, limits, ScanFor(int(CurrentIsa())), std::move(lo), std::move(hi),
-                      n > 1 ? g_threads.load() : 0);
+                      n > 1 ? g_threads.load() : 0, params.orientations);
 
   tGroups group_sets(n);
   int32_t next_group = 1;
@@ -389,7 +444,7 @@ void DuplicateSearchFast(tPVI& db, TGroupedThumbList& result, const tSearchParam
         else
           group_sets.Join(root, group_sets.Find(m->index), g);
         tPVItem& s = db.Item(m->index);
-        block.emplace_back(s.GetFN(), std::make_unique<tThumb>(&s, side, m->difference));
+        block.emplace_back(s.GetFN(), std::make_unique<tThumb>(&s, side, m->difference, m->orientation));
         ++files;
       }
       search_detail::AppendBlock(result, block);

@@ -102,6 +102,39 @@ TEST(FastSearch, IdenticalToTheReferenceLoop) {
   EXPECT_GT(matches, 500);  // the databases hold near matches, not only noise
 }
 
+// With turned thumbs and with brightness only: the pool's variants include
+// turned, mirrored and recoloured copies of its thumbs.
+TEST(FastSearch, IdenticalToTheReferenceLoopWithTheOptions) {
+  static const auto variants = testing::ExpandSearchThumbs(Pool(), 1800);
+  std::mt19937_64 rng(31);
+  int turned = 0;
+  const std::vector<tSearchParams> settings = AllSettings();
+  for (int round = 0; round < 4; ++round) {
+    std::vector<tRec> records = RandomRecords(rng, 120 + int(rng() % 100));
+    for (auto& r : records)
+      if (rng() % 3 == 0) r.thumb = variants[rng() % variants.size()].thumb;
+    tTestDb t(records);
+    for (int i = 0; i < 6; ++i) {
+      tSearchParams p = settings[rng() % settings.size()];
+      p.orientations = i % 3 != 1;
+      p.ignore_colour = i % 3 != 0;
+      if (rng() % 3 == 0) p.same_dimensions = true;
+      const auto expected = testing::Search(t.db(), p, tSearchMethod::Reference);
+      for (int o : expected.orientations) turned += o != 0;
+      const tIsa isa = tIsa(rng() % 4);
+      search_detail::ForceIsa(isa);
+      search_detail::SetWorkerThreads(int(rng() % 3));
+      ASSERT_EQ(testing::Search(t.db(), p, tSearchMethod::Fast), expected)
+          << "round " << round << ", colour " << p.color_tolerance << ", disturbance " << p.disturbance_tolerance
+          << ", trash " << p.trash_threshold << ", orientations " << p.orientations << ", brightness "
+          << p.ignore_colour << ", isa " << int(isa);
+    }
+  }
+  search_detail::ForceIsa(search_detail::BestIsa());
+  search_detail::SetWorkerThreads(2);
+  EXPECT_GT(turned, 20);  // matches in other orientations were met
+}
+
 TEST(FastSearch, EveryInstructionSetGivesTheReferenceResult) {
   std::mt19937_64 rng(23);
   tTestDb t(RandomRecords(rng, 260));
