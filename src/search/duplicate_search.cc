@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <memory>
 #include <unordered_set>
 
@@ -273,7 +274,34 @@ void markCRC(tPVI& db, TGroupedThumbList& result, std::string& message, const TP
   message = GroupsMessage(groups, files);
 }
 
-void GetRegroupedList(tPVI& db, TGroupedThumbList& result, std::string& message, const TPVIProgressEvent& progress) {
+namespace {
+/// The full difference of two patterns as a search with `params` compares
+/// them: the smallest over the orientations asked for (the first on a tie),
+/// on brightness when asked.
+int32_t ComparedDifference(tMusterMem& a, tMusterMem& b, const tSearchParams& params, uint8_t& orientation) {
+  tPatternBytes pa = ReadPattern(a), pb = ReadPattern(b);
+  if (params.ignore_colour) {
+    BrightnessPattern(pa);
+    BrightnessPattern(pb);
+  }
+  int32_t best = 0;
+  orientation = 0;
+  for (int o = 0; o < (params.orientations ? kOrientations : 1); ++o) {
+    const tPatternBytes turned = OrientPattern(pa, tOrientation(o));
+    int32_t d = 0;
+    for (size_t i = 0; i < turned.size(); ++i) d += std::abs(int32_t(turned[i]) - int32_t(pb[i]));
+    if (o == 0 || d < best) {
+      best = d;
+      orientation = uint8_t(o);
+    }
+  }
+  return best;
+}
+}  // namespace
+
+void GetRegroupedList(tPVI& db, TGroupedThumbList& result, std::string& message, const TPVIProgressEvent& progress,
+                      const tSearchParams* compared_as) {
+  const bool forms = compared_as && (compared_as->orientations || compared_as->ignore_colour);
   Report(progress, 0, 0);
   result.FreeEntriesAndClear();
   db.Sortieren(SortOrderType::sotIntGroup);
@@ -292,8 +320,12 @@ void GetRegroupedList(tPVI& db, TGroupedThumbList& result, std::string& message,
         reference = &item;
         ++groups;
       }
-      const int32_t d = reference == &item ? -1 : PatternDifference(reference->Pattern(), item.Pattern());
-      result.Add(item.GetFN(), std::make_unique<tThumb>(&item, side, d));
+      int32_t d = -1;
+      uint8_t orientation = 0;
+      if (reference != &item)
+        d = forms ? ComparedDifference(reference->Pattern(), item.Pattern(), *compared_as, orientation)
+                  : PatternDifference(reference->Pattern(), item.Pattern());
+      result.Add(item.GetFN(), std::make_unique<tThumb>(&item, side, d, orientation));
       ++files;
       if (progress && i % 128 == 0) {
         bool abort = false;

@@ -89,8 +89,11 @@ void markCRC(tPVI& db, TGroupedThumbList& result, std::string& message, const TP
 /// database (SetIntGroupSecondOrder); the first of each group is its
 /// reference (difference -1), the others carry their full difference to it.
 /// `result` is cleared first (entries it owns are freed).
-void GetRegroupedList(tPVI& db, TGroupedThumbList& result, std::string& message,
-                      const TPVIProgressEvent& progress = {});
+/// With `compared_as` (the search's parameters) the differences are taken
+/// as that search compared: in the orientation of the smallest difference,
+/// which the entry carries, and on brightness.
+void GetRegroupedList(tPVI& db, TGroupedThumbList& result, std::string& message, const TPVIProgressEvent& progress = {},
+                      const tSearchParams* compared_as = nullptr);
 
 namespace search_detail {
 /// What both searches start from, made by StartSearch: the records in the

@@ -115,6 +115,16 @@ TEST(SearchOptions, TurnedAndMirroredPhotosMatchInTheirOrientation) {
         EXPECT_EQ(rows[1].substr(0, 4), "b|1|");
         EXPECT_EQ(s.orientations[1], o);
       }
+      // The grouped view measures as the search did.
+      const auto blocks = testing::Search(t.db(), p, tSearchMethod::Reference);
+      TGroupedThumbList grouped;
+      std::string message;
+      t.db().SetIntGroupSecondOrder(SortOrderType::sotPath);
+      GetRegroupedList(t.db(), grouped, message, {}, &p);
+      ASSERT_EQ(grouped.Count(), 2);
+      EXPECT_EQ(grouped.Objects(1)->Orientation(), o);
+      EXPECT_EQ(blocks.rows[1], grouped.Strings(1) + "|1|" + std::to_string(grouped.Objects(1)->Difference()) + "|" +
+                                    grouped.Objects(1)->GetFileName());
     }
   }
 }
