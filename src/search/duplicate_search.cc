@@ -157,7 +157,7 @@ void DuplicateSearchReference(tPVI& db, TGroupedThumbList& result, const tSearch
   const int64_t first_outside = start.first_outside;
   const int64_t total = start.total;
 
-  int64_t done = 0;
+  int64_t done = 0, hidden = 0;
   uint8_t side = 0;
   // Only with an option on are the patterns compared in other forms.
   std::unique_ptr<search_detail::tComparedPatterns> forms;
@@ -188,6 +188,10 @@ void DuplicateSearchReference(tPVI& db, TGroupedThumbList& result, const tSearch
                                     params.disturbance_tolerance)) {
         continue;
       }
+      if (params.not_duplicates && params.not_duplicates->Contains({r.crc, r.file_size}, {s.crc, s.file_size})) {
+        ++hidden;
+        continue;
+      }
       if (!started) {
         if (r.group_id == 0) r.group_id = db.next_group_number++;
         g = r.group_id;
@@ -212,6 +216,7 @@ void DuplicateSearchReference(tPVI& db, TGroupedThumbList& result, const tSearch
   }
   Report(progress, 0, 0);
   message = GroupsMessage(groups, files);
+  if (params.hidden_pairs) *params.hidden_pairs = hidden;
 }
 
 std::vector<std::string> InboundDirectories(tPVI& db, const std::string& text, bool include_subdirectories) {

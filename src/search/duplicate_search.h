@@ -25,6 +25,7 @@
 
 #include "database/pvi.h"
 #include "search/grouped_thumb_list.h"
+#include "search/not_duplicates.h"
 
 namespace paravis {
 
@@ -51,6 +52,11 @@ struct tSearchParams {
   /// difference is three times the brightness difference and the tolerances
   /// keep their meaning.
   bool ignore_colour = false;
+  /// Pairs the user declared not to be duplicates (by content): a match
+  /// between them is dropped before it reaches a block or a group.
+  const tNotDuplicates* not_duplicates = nullptr;
+  /// When set, receives how many matching pairs were dropped so.
+  int64_t* hidden_pairs = nullptr;
 };
 
 enum class tSearchMethod {

@@ -414,7 +414,8 @@ void DuplicateSearchFast(tPVI& db, TGroupedThumbList& result, const tSearchParam
   tGroups group_sets(n);
   int32_t next_group = 1;
   uint8_t side = 0;
-  int64_t done = 0;
+  int64_t done = 0, hidden = 0;
+  std::vector<tMatch> kept;
   search_detail::tBlock block;
   auto write_groups = [&] {
     for (int64_t i = 0; i < n; ++i) db.Item(int32_t(i)).group_id = group_sets.Id(i);
@@ -430,6 +431,19 @@ void DuplicateSearchFast(tPVI& db, TGroupedThumbList& result, const tSearchParam
       if (inbound_mode && !inbound_ids.count(r.DirId())) break;
       if (!r.exists) continue;
       auto [m, end] = finder.Matches(k);
+      if (params.not_duplicates && m != end) {
+        // Declared pairs go before the block and the groups are formed.
+        kept.clear();
+        for (; m != end; ++m) {
+          const tPVItem& s = db.Item(m->index);
+          if (params.not_duplicates->Contains({r.crc, r.file_size}, {s.crc, s.file_size}))
+            ++hidden;
+          else
+            kept.push_back(*m);
+        }
+        m = kept.data();
+        end = kept.data() + kept.size();
+      }
       if (m == end) continue;
       if (!group_sets.Has(k)) group_sets.Start(k, next_group++);
       const int32_t g = group_sets.Id(k);
@@ -456,6 +470,7 @@ void DuplicateSearchFast(tPVI& db, TGroupedThumbList& result, const tSearchParam
   write_groups();
   Report(progress, 0, 0);
   message = GroupsMessage(groups, files);
+  if (params.hidden_pairs) *params.hidden_pairs = hidden;
 }
 
 }  // namespace paravis
