@@ -28,7 +28,7 @@ const char kSearchUsage[] =
     "Usage: paravis-cli search DB [--preset NAME] [--color N] [--disturbance N]\n"
     "         [--trash N] [--intensity N] [--inbound DIR]... [--inbound-substring TEXT]\n"
     "         [--exclusive] [--same-dims] [--orientations] [--ignore-colour] [--crc]\n"
-    "         [--grouped [--second-order ORDER]]\n"
+    "         [--show-ignored] [--ignore-file FILE] [--grouped [--second-order ORDER]]\n"
     "         [--format blocks|tsv|json] [--export FILE] [--skip-existence-check]\n"
     "         [--overkill] [--delete [--permanent | --move-to DIR | --copy-to DIR] [--yes]]\n"
     "\n"
@@ -56,6 +56,10 @@ const char kSearchUsage[] =
     "                          the smallest difference counts\n"
     "  --ignore-colour         compare the brightness of the pictures only: a\n"
     "                          greyscale or tinted copy matches its original\n"
+    "  --show-ignored          also pairs declared not duplicates (paravis-cli\n"
+    "                          ignore); without it they are hidden and stderr\n"
+    "                          says how many\n"
+    "  --ignore-file FILE      the file of declared pairs to use\n"
     "  --crc                   exact copies (equal CRC and size) instead; copies\n"
     "                          and contents in the CRC blacklist are marked\n"
     "Result:\n"
@@ -111,6 +115,8 @@ const std::vector<tOptionSpec> kSearchOptions = {{"preset", true},
                                                  {"same-dims"},
                                                  {"orientations"},
                                                  {"ignore-colour"},
+                                                 {"show-ignored"},
+                                                 {"ignore-file", true},
                                                  {"crc"},
                                                  {"grouped"},
                                                  {"second-order", true},
@@ -160,8 +166,8 @@ tSearchRequest ParseRequest(const tArgs& a) {
   if (a.Has("same-dims") && inbound) throw tUsageError("--same-dims cannot be used with an inbound directory");
   if (a.Has("exclusive") && !inbound) throw tUsageError("--exclusive needs an inbound directory");
   if (a.Has("second-order") && !a.Has("grouped")) throw tUsageError("--second-order needs --grouped");
-  if (a.Has("crc") && (a.Has("orientations") || a.Has("ignore-colour")))
-    throw tUsageError("--orientations and --ignore-colour compare pictures, --crc compares file contents");
+  if (a.Has("crc") && (a.Has("orientations") || a.Has("ignore-colour") || a.Has("show-ignored")))
+    throw tUsageError("--orientations, --ignore-colour and --show-ignored compare pictures, --crc file contents");
   const int modes = int(a.Has("permanent")) + int(a.Has("move-to")) + int(a.Has("copy-to"));
   if (modes > 1) throw tUsageError("--permanent, --move-to and --copy-to exclude each other");
   if (modes > 0 && !a.Has("delete")) throw tUsageError("--permanent, --move-to and --copy-to need --delete");
@@ -187,9 +193,10 @@ tSearchRequest ParseRequest(const tArgs& a) {
 }
 
 /// The duplicate search (or with --crc the exact-copy search) into `result`
-/// with `params`; returns its message.
+/// with `params`; returns its message and in `hidden` how many pairs
+/// declared not duplicates it hid.
 std::string Search(tPVI& db, const tArgs& a, const tSearchRequest& r, TGroupedThumbList& result,
-                   const TPVIProgressEvent& progress, tSearchParams& params) {
+                   const TPVIProgressEvent& progress, tSearchParams& params, int64_t& hidden) {
   std::string message;
   if (a.Has("crc")) {
     markCRC(db, result, message, progress);
@@ -216,7 +223,17 @@ std::string Search(tPVI& db, const tArgs& a, const tSearchRequest& r, TGroupedTh
   if (auto text = a.Value("inbound-substring")) {
     for (auto& dir : InboundDirectories(db, *text, true)) params.inbound.push_back(std::move(dir));
   }
+  tNotDuplicates declared;
+  if (!a.Has("show-ignored")) {
+    declared = tNotDuplicates::Load(a.Value("ignore-file").value_or(DefaultNotDuplicatesPath()));
+    if (!declared.empty()) {
+      params.not_duplicates = &declared;
+      params.hidden_pairs = &hidden;
+    }
+  }
   DuplikateSuchen(db, result, params, message, progress);
+  params.not_duplicates = nullptr;
+  params.hidden_pairs = nullptr;
   return message;
 }
 
@@ -292,7 +309,8 @@ int RunSearch(const std::vector<std::string>& args) {
 
   TGroupedThumbList result, grouped;
   tSearchParams params;
-  std::string message = Search(db, a, request, result, progress, params);
+  int64_t hidden = 0;
+  std::string message = Search(db, a, request, result, progress, params, hidden);
   TGroupedThumbList* shown = &result;
   if (a.Has("grouped")) {
     db.SetIntGroupSecondOrder(request.second_order);
@@ -301,6 +319,8 @@ int RunSearch(const std::vector<std::string>& args) {
     shown = &grouped;
   }
   if (!message.empty()) std::fprintf(stderr, "%s\n", message.c_str());
+  if (hidden > 0)
+    std::fprintf(stderr, "%" PRId64 " pairs declared not duplicates hidden (--show-ignored shows them)\n", hidden);
   if (a.Has("overkill")) Overkill(*shown);
   Output(*shown, a, request.format);
   if (remove) RemoveMarked(db, *shown, a, request.destination, *repository, failed);
