@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace paravis::search_detail {
 
@@ -306,6 +307,102 @@ inline void PrefetchFirstPixels(const uint8_t* planes) {
   }
 }
 
+// ---- AVX2, the outer record in all eight orientations ----
+
+/// The coarse bound on the features sorted within their orbits holds for
+/// every orientation at once (see tPrepared::coarse_sorted); a pair that
+/// passes it meets the fine bound and the exact comparison orientation by
+/// orientation. Matches carry their orientation; an inner record may appear
+/// once per orientation.
+[[gnu::target("avx2")]] void ScanTurnedAVX2(const tPrepared& p, const tLimits& l, const tOuter* outers,
+                                            const uint8_t* sorted, int64_t lo, int64_t hi, std::vector<tMatch>& out,
+                                            tCounters& counters) {
+  if (lo >= hi || l.no_match) return;
+  counters.pairs += hi - lo;
+  // The sorted features of the turned and of the mirrored class.
+  __m256i rp[2][kCoarse], rm[2][kCoarse];
+  for (int c = 0; c < 2; ++c)
+    for (int f = 0; f < kCoarse; ++f) {
+      const int r = sorted[c * kCoarse + f];
+      rp[c][f] = _mm256_set1_epi8(char(std::min(r + 1, 255)));
+      rm[c][f] = _mm256_set1_epi8(char(std::max(r - 1, 0)));
+    }
+  __m256i fa[kTurnedOrientations][3];
+  // The outer record's features, orientation by orientation, two to a
+  // register.
+  alignas(32) uint8_t features[kTurnedOrientations][kCoarse];
+  for (int o = 0; o < kTurnedOrientations; ++o) {
+    for (int c = 0; c < 3; ++c)
+      fa[o][c] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(outers[o].fine + c * kBlocks));
+    std::memcpy(features[o], outers[o].coarse, kCoarse);
+  }
+  __m256i oa[kTurnedOrientations / 2];
+  for (int q = 0; q < kTurnedOrientations / 2; ++q)
+    oa[q] = _mm256_load_si256(reinterpret_cast<const __m256i*>(features[2 * q]));
+  const __m256i one = _mm256_set1_epi8(1);
+  // The limits in exact sums; 255 never rejects (as with saturated sums).
+  const uint64_t trash_limit = l.coarse_trash == 255 ? UINT64_MAX : l.coarse_trash;
+  const uint64_t excess_limit = l.coarse_excess == 255 ? UINT64_MAX : l.coarse_excess;
+  const __m256i fblock = _mm256_set1_epi16(int16_t(std::min<int32_t>(l.fine_block, 0xFFFF)));
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i ct = _mm256_set1_epi8(char(l.coarse_trash)), cb = _mm256_set1_epi8(char(l.coarse_block));
+  const __m256i ce = _mm256_set1_epi8(char(l.coarse_excess));
+  constexpr int step = 32;
+  for (int64_t j = lo & ~int64_t(31); j < hi; j += step) {
+    __m256i total[2] = {zero, zero}, excess[2] = {zero, zero};
+    const uint8_t* step_features = p.CoarseSorted(j);
+    for (int b = 0; b < kCoarse; ++b) {
+      const __m256i s = _mm256_load_si256(reinterpret_cast<const __m256i*>(step_features + b * 64));
+      for (int c = 0; c < 2; ++c) {
+        const __m256i u = _mm256_or_si256(_mm256_subs_epu8(s, rp[c][b]), _mm256_subs_epu8(rm[c][b], s));
+        total[c] = _mm256_adds_epu8(total[c], u);
+        excess[c] = _mm256_adds_epu8(excess[c], _mm256_subs_epu8(u, cb));
+      }
+    }
+    const uint64_t range = RangeMask(j, 32, lo, hi);
+    uint32_t class_mask[2];
+    for (int c = 0; c < 2; ++c) {
+      const __m256i over = _mm256_or_si256(_mm256_subs_epu8(total[c], ct), _mm256_subs_epu8(excess[c], ce));
+      class_mask[c] = uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(over, zero))) & uint32_t(range);
+    }
+    uint64_t mask = class_mask[0] | class_mask[1];
+    while (mask) {
+      const int bit = __builtin_ctzll(mask);
+      const int64_t jj = j + bit;
+      mask &= mask - 1;
+      if (!p.exists[size_t(jj)]) continue;
+      ++counters.coarse;
+      // The orientations of the classes that passed: turned 0..3, mirrored 4..7.
+      const uint32_t classes = ((class_mask[0] >> bit) & 1 ? 0x0Fu : 0u) | ((class_mask[1] >> bit) & 1 ? 0xF0u : 0u);
+      // The coarse bound of each orientation, two orientations at a time.
+      const __m256i b = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p.CoarseRow(jj))));
+      uint32_t passing = 0;
+      for (int q = 0; q < kTurnedOrientations / 2; ++q) {
+        if (!((classes >> (2 * q)) & 3)) continue;
+        const __m256i u =
+            _mm256_subs_epu8(_mm256_or_si256(_mm256_subs_epu8(oa[q], b), _mm256_subs_epu8(b, oa[q])), one);
+        alignas(32) uint64_t t[4], e[4];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(t), _mm256_sad_epu8(u, zero));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(e), _mm256_sad_epu8(_mm256_subs_epu8(u, cb), zero));
+        if (t[0] + t[1] <= trash_limit && e[0] + e[1] <= excess_limit) passing |= 1u << (2 * q);
+        if (t[2] + t[3] <= trash_limit && e[2] + e[3] <= excess_limit) passing |= 2u << (2 * q);
+      }
+      passing &= classes;
+      const uint16_t* fine = p.Fine(jj);
+      for (; passing; passing &= passing - 1) {
+        const int o = __builtin_ctz(passing);
+        if (!PassesFineAVX2(fa[o], fine, fblock, l)) continue;
+        ++counters.fine;
+        int32_t d;
+        if (ExactAVX2(outers[o].planes, p.Planes(jj), l, d)) {
+          out.push_back({int32_t(jj), d, uint8_t(o)});
+          ++counters.matches;
+        }
+      }
+    }
+  }
+}
+
 // ---- AVX-512 (coarse bound over 64 records per step) ----
 
 [[gnu::target("avx512f,avx512bw,avx2")]] void ScanAVX512(const tPrepared& p, const tLimits& l, const tOuter& o,
@@ -376,6 +473,8 @@ tOuter OuterOf(const tPrepared& p, int64_t k) {
   for (int f = 0; f < kCoarse; ++f) o.coarse[f] = p.Coarse(k)[f * 64];
   return o;
 }
+
+tTurnedScanFn TurnedScanFor(int isa) { return isa >= 2 ? ScanTurnedAVX2 : nullptr; }
 
 tScanFn ScanFor(int isa) {
   switch (isa) {

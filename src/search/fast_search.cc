@@ -10,6 +10,7 @@
 //    a disjoint-set forest whose roots carry the id: relabelling every
 //    record of group H with G is a union whose root takes G.
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
@@ -85,7 +86,7 @@ void Summarise(const uint8_t* planes, const tLimits& limits, uint16_t* fine, uin
 
 /// Copies the patterns (under their row locks) into planes, block sums and
 /// coarse features; with `brightness` in their brightness form.
-void Prepare(tPVI& db, const tLimits& limits, bool brightness, tPrepared& p) {
+void Prepare(tPVI& db, const tLimits& limits, bool brightness, bool orientations, tPrepared& p) {
   const int64_t n = db.GetCount();
   p.n = n;
   const size_t records = size_t(std::max<int64_t>(n, 1));
@@ -104,7 +105,22 @@ void Prepare(tPVI& db, const tLimits& limits, bool brightness, tPrepared& p) {
       for (int c = 0; c < 3; ++c) out[c * kPixels + pixel] = pattern[size_t(pixel * 3 + c)];
     Summarise(out, limits, p.fine.get() + i * kFine, p.coarse.get() + (i >> 6) * (64 * kCoarse) + (i & 63));
   }
+  if (orientations) {
+    p.coarse_sorted = AllocateAligned<uint8_t>(tPrepared::CoarseBytes(n));
+    std::memset(p.coarse_sorted.get(), 0, tPrepared::CoarseBytes(n));
+    p.coarse_rows = AllocateAligned<uint8_t>(size_t(std::max<int64_t>(n, 1)) * kCoarse);
+    for (int64_t i = 0; i < n; ++i) {
+      const uint8_t* coarse = p.coarse.get() + (i >> 6) * (64 * kCoarse) + (i & 63);
+      uint8_t sorted[kCoarse];
+      SortWithinOrbits(coarse, 64, sorted);
+      for (int f = 0; f < kCoarse; ++f)
+        p.coarse_sorted.get()[(i >> 6) * (64 * kCoarse) + (i & 63) + f * 64] = sorted[f];
+      for (int f = 0; f < kCoarse; ++f) p.coarse_rows.get()[i * kCoarse + f] = coarse[f * 64];
+    }
+  }
 }
+
+static_assert(kTurnedOrientations == kOrientations);
 
 /// An outer record in all eight orientations.
 struct tTurnedOuter {
@@ -142,9 +158,15 @@ class tMatchFinder {
  public:
   /// `orientations`: every outer record is compared in its eight
   /// orientations.
-  tMatchFinder(const tPrepared& p, const tLimits& l, tScanFn scan, std::vector<int64_t> lo, std::vector<int64_t> hi,
-               int threads, bool orientations)
-      : p_(p), l_(l), scan_(scan), lo_(std::move(lo)), hi_(std::move(hi)), orientations_(orientations) {
+  tMatchFinder(const tPrepared& p, const tLimits& l, tScanFn scan, tTurnedScanFn turned_scan, std::vector<int64_t> lo,
+               std::vector<int64_t> hi, int threads, bool orientations)
+      : p_(p),
+        l_(l),
+        scan_(scan),
+        turned_scan_(turned_scan),
+        lo_(std::move(lo)),
+        hi_(std::move(hi)),
+        orientations_(orientations) {
     // Chunks of about the same number of pairs.
     const int64_t outer = int64_t(lo_.size());
     int64_t start = 0, work = 0;
@@ -245,25 +267,57 @@ class tMatchFinder {
   /// Every outer record in its eight orientations; per inner record the
   /// orientation of the smallest difference (the first on a tie).
   void FillTurned(const tChunk& c, std::vector<std::vector<tMatch>>& found, tCounters& counters) {
-    auto turned = std::make_unique<tTurnedOuter>();
-    std::vector<tMatch> all;
-    for (int64_t k = c.first; k < c.last; ++k) {
-      const int64_t lo = lo_[size_t(k)], hi = hi_[size_t(k)];
-      if (!p_.exists[size_t(k)] || lo >= hi) continue;
-      turned->Set(p_, l_, k);
-      all.clear();
-      for (int o = 0; o < kOrientations; ++o) {
-        const size_t first = all.size();
-        scan_(p_, l_, turned->outer[o], lo, hi, all, counters);
-        for (size_t i = first; i < all.size(); ++i) all[i].orientation = uint8_t(o);
+    // Groups of outer records in all orientations meet tiles of inner
+    // records that stay in the cache, as in FillTiles.
+    constexpr int64_t kGroup = 32;
+    std::vector<std::unique_ptr<tTurnedOuter>> turned(kGroup);
+    std::vector<std::array<uint8_t, 2 * kCoarse>> sorted(kGroup);
+    std::vector<std::vector<tMatch>> all(kGroup);
+    for (int64_t first = c.first; first < c.last; first += kGroup) {
+      const int64_t last = std::min(first + kGroup, c.last);
+      int64_t from = INT64_MAX, to = 0;
+      for (int64_t k = first; k < last; ++k) {
+        const size_t g = size_t(k - first);
+        all[g].clear();
+        if (!p_.exists[size_t(k)] || lo_[size_t(k)] >= hi_[size_t(k)]) continue;
+        if (!turned[g]) turned[g] = std::make_unique<tTurnedOuter>();
+        turned[g]->Set(p_, l_, k);
+        SortWithinOrbits(turned[g]->outer[0].coarse, 1, sorted[g].data());
+        SortWithinOrbits(turned[g]->outer[4].coarse, 1, sorted[g].data() + kCoarse);
+        from = std::min(from, lo_[size_t(k)]);
+        to = std::max(to, hi_[size_t(k)]);
       }
-      std::stable_sort(all.begin(), all.end(), [](const tMatch& a, const tMatch& b) { return a.index < b.index; });
-      std::vector<tMatch>& out = found[size_t(k - c.first)];
-      for (const tMatch& m : all) {
-        if (!out.empty() && out.back().index == m.index) {
-          if (m.difference < out.back().difference) out.back() = m;
-        } else {
-          out.push_back(m);
+      for (int64_t tile = from; tile < to; tile += kTile) {
+        for (int64_t k = first; k < last; ++k) {
+          const size_t g = size_t(k - first);
+          if (!p_.exists[size_t(k)]) continue;
+          const int64_t lo = std::max(lo_[size_t(k)], tile), hi = std::min(hi_[size_t(k)], tile + kTile);
+          if (lo >= hi) continue;
+          if (turned_scan_) {
+            turned_scan_(p_, l_, turned[g]->outer, sorted[g].data(), lo, hi, all[g], counters);
+          } else {
+            for (int o = 0; o < kOrientations; ++o) {
+              const size_t at = all[g].size();
+              scan_(p_, l_, turned[g]->outer[o], lo, hi, all[g], counters);
+              for (size_t i = at; i < all[g].size(); ++i) all[g][i].orientation = uint8_t(o);
+            }
+          }
+        }
+      }
+      // Per inner record the orientation of the smallest difference, the
+      // first on a tie.
+      for (int64_t k = first; k < last; ++k) {
+        std::vector<tMatch>& matches = all[size_t(k - first)];
+        std::sort(matches.begin(), matches.end(), [](const tMatch& a, const tMatch& b) {
+          return a.index != b.index ? a.index < b.index : a.orientation < b.orientation;
+        });
+        std::vector<tMatch>& out = found[size_t(k - c.first)];
+        for (const tMatch& m : matches) {
+          if (!out.empty() && out.back().index == m.index) {
+            if (m.difference < out.back().difference) out.back() = m;
+          } else {
+            out.push_back(m);
+          }
         }
       }
     }
@@ -306,6 +360,7 @@ class tMatchFinder {
   const tPrepared& p_;
   const tLimits& l_;
   tScanFn scan_;
+  tTurnedScanFn turned_scan_;
   std::vector<int64_t> lo_, hi_;
   bool orientations_;
   std::vector<tChunk> chunks_;
@@ -407,9 +462,9 @@ void DuplicateSearchFast(tPVI& db, TGroupedThumbList& result, const tSearchParam
 
   const tLimits limits = MakeLimits(params.color_tolerance, params.trash_threshold, params.disturbance_tolerance);
   tPrepared prepared;
-  Prepare(db, limits, params.ignore_colour, prepared);
-  tMatchFinder finder(prepared, limits, ScanFor(int(CurrentIsa())), std::move(lo), std::move(hi),
-                      n > 1 ? g_threads.load() : 0, params.orientations);
+  Prepare(db, limits, params.ignore_colour, params.orientations, prepared);
+  tMatchFinder finder(prepared, limits, ScanFor(int(CurrentIsa())), TurnedScanFor(int(CurrentIsa())), std::move(lo),
+                      std::move(hi), n > 1 ? g_threads.load() : 0, params.orientations);
 
   tGroups group_sets(n);
   int32_t next_group = 1;
