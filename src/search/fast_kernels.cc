@@ -314,6 +314,68 @@ inline void PrefetchFirstPixels(const uint8_t* planes) {
 /// passes it meets the fine bound and the exact comparison orientation by
 /// orientation. Matches carry their orientation; an inner record may appear
 /// once per orientation.
+/// What every inner record that passes the sorted bound meets: the coarse
+/// bound of each orientation (all eight in four registers, in exact sums),
+/// then its fine bound and the exact comparison.
+struct tTurnedChecks {
+  __m256i fa[kTurnedOrientations][3];
+  __m256i oa[kTurnedOrientations / 2];  ///< the outer features, two orientations to a register
+  __m256i trash_limit, excess_limit;    ///< 64-bit lanes; 255 never rejects (as with saturated sums)
+  __m256i fblock, cb;
+
+  [[gnu::target("avx2")]] void Set(const tLimits& l, const tOuter* outers) {
+    alignas(32) uint8_t features[kTurnedOrientations][kCoarse];
+    for (int o = 0; o < kTurnedOrientations; ++o) {
+      for (int c = 0; c < 3; ++c)
+        fa[o][c] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(outers[o].fine + c * kBlocks));
+      std::memcpy(features[o], outers[o].coarse, kCoarse);
+    }
+    for (int q = 0; q < kTurnedOrientations / 2; ++q)
+      oa[q] = _mm256_load_si256(reinterpret_cast<const __m256i*>(features[2 * q]));
+    trash_limit = _mm256_set1_epi64x(l.coarse_trash == 255 ? INT64_MAX : l.coarse_trash);
+    excess_limit = _mm256_set1_epi64x(l.coarse_excess == 255 ? INT64_MAX : l.coarse_excess);
+    fblock = _mm256_set1_epi16(int16_t(std::min<int32_t>(l.fine_block, 0xFFFF)));
+    cb = _mm256_set1_epi8(char(l.coarse_block));
+  }
+
+  /// Inner record jj against the orientations in `classes` (bit o).
+  [[gnu::target("avx2")]] inline void Check(const tPrepared& p, const tLimits& l, const tOuter* outers, int64_t jj,
+                                            uint32_t classes, std::vector<tMatch>& out, tCounters& counters) const {
+    const __m256i b = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p.CoarseRow(jj))));
+    const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi8(1);
+    uint32_t passing = 0;
+    for (int q = 0; q < kTurnedOrientations / 2; ++q) {
+      if (!((classes >> (2 * q)) & 3)) continue;  // a class whose sorted bound failed
+      const __m256i u = _mm256_subs_epu8(_mm256_or_si256(_mm256_subs_epu8(oa[q], b), _mm256_subs_epu8(b, oa[q])), one);
+      __m256i t = _mm256_sad_epu8(u, zero), e = _mm256_sad_epu8(_mm256_subs_epu8(u, cb), zero);
+      // Each orientation's two halves added: its sums in both of its lanes.
+      t = _mm256_add_epi64(t, _mm256_shuffle_epi32(t, 0x4E));
+      e = _mm256_add_epi64(e, _mm256_shuffle_epi32(e, 0x4E));
+      const __m256i fail = _mm256_or_si256(_mm256_cmpgt_epi64(t, trash_limit), _mm256_cmpgt_epi64(e, excess_limit));
+      const uint32_t f = uint32_t(_mm256_movemask_pd(_mm256_castsi256_pd(fail)));
+      passing |= ((~f & 1u) | ((~f >> 1) & 2u)) << (2 * q);
+    }
+    passing &= classes;
+    const uint16_t* fine = p.Fine(jj);
+    for (; passing; passing &= passing - 1) {
+      const int o = __builtin_ctz(passing);
+      if (!PassesFineAVX2(fa[o], fine, fblock, l)) continue;
+      ++counters.fine;
+      int32_t d;
+      if (ExactAVX2(outers[o].planes, p.Planes(jj), l, d)) {
+        out.push_back({int32_t(jj), d, uint8_t(o)});
+        ++counters.matches;
+      }
+    }
+  }
+};
+
+/// The orientations of the classes whose bound lane `bit` passed: turned
+/// 0..3, mirrored 4..7.
+inline uint32_t Classes(const uint64_t class_mask[2], int bit) {
+  return ((class_mask[0] >> bit) & 1 ? 0x0Fu : 0u) | ((class_mask[1] >> bit) & 1 ? 0xF0u : 0u);
+}
+
 [[gnu::target("avx2")]] void ScanTurnedAVX2(const tPrepared& p, const tLimits& l, const tOuter* outers,
                                             const uint8_t* sorted, int64_t lo, int64_t hi, std::vector<tMatch>& out,
                                             tCounters& counters) {
@@ -327,23 +389,8 @@ inline void PrefetchFirstPixels(const uint8_t* planes) {
       rp[c][f] = _mm256_set1_epi8(char(std::min(r + 1, 255)));
       rm[c][f] = _mm256_set1_epi8(char(std::max(r - 1, 0)));
     }
-  __m256i fa[kTurnedOrientations][3];
-  // The outer record's features, orientation by orientation, two to a
-  // register.
-  alignas(32) uint8_t features[kTurnedOrientations][kCoarse];
-  for (int o = 0; o < kTurnedOrientations; ++o) {
-    for (int c = 0; c < 3; ++c)
-      fa[o][c] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(outers[o].fine + c * kBlocks));
-    std::memcpy(features[o], outers[o].coarse, kCoarse);
-  }
-  __m256i oa[kTurnedOrientations / 2];
-  for (int q = 0; q < kTurnedOrientations / 2; ++q)
-    oa[q] = _mm256_load_si256(reinterpret_cast<const __m256i*>(features[2 * q]));
-  const __m256i one = _mm256_set1_epi8(1);
-  // The limits in exact sums; 255 never rejects (as with saturated sums).
-  const uint64_t trash_limit = l.coarse_trash == 255 ? UINT64_MAX : l.coarse_trash;
-  const uint64_t excess_limit = l.coarse_excess == 255 ? UINT64_MAX : l.coarse_excess;
-  const __m256i fblock = _mm256_set1_epi16(int16_t(std::min<int32_t>(l.fine_block, 0xFFFF)));
+  tTurnedChecks checks;
+  checks.Set(l, outers);
   const __m256i zero = _mm256_setzero_si256();
   const __m256i ct = _mm256_set1_epi8(char(l.coarse_trash)), cb = _mm256_set1_epi8(char(l.coarse_block));
   const __m256i ce = _mm256_set1_epi8(char(l.coarse_excess));
@@ -360,45 +407,62 @@ inline void PrefetchFirstPixels(const uint8_t* planes) {
       }
     }
     const uint64_t range = RangeMask(j, 32, lo, hi);
-    uint32_t class_mask[2];
+    uint64_t class_mask[2];
     for (int c = 0; c < 2; ++c) {
       const __m256i over = _mm256_or_si256(_mm256_subs_epu8(total[c], ct), _mm256_subs_epu8(excess[c], ce));
-      class_mask[c] = uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(over, zero))) & uint32_t(range);
+      class_mask[c] = uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(over, zero))) & range;
     }
-    uint64_t mask = class_mask[0] | class_mask[1];
-    while (mask) {
+    for (uint64_t mask = class_mask[0] | class_mask[1]; mask; mask &= mask - 1) {
       const int bit = __builtin_ctzll(mask);
-      const int64_t jj = j + bit;
-      mask &= mask - 1;
-      if (!p.exists[size_t(jj)]) continue;
+      if (!p.exists[size_t(j + bit)]) continue;
       ++counters.coarse;
-      // The orientations of the classes that passed: turned 0..3, mirrored 4..7.
-      const uint32_t classes = ((class_mask[0] >> bit) & 1 ? 0x0Fu : 0u) | ((class_mask[1] >> bit) & 1 ? 0xF0u : 0u);
-      // The coarse bound of each orientation, two orientations at a time.
-      const __m256i b = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p.CoarseRow(jj))));
-      uint32_t passing = 0;
-      for (int q = 0; q < kTurnedOrientations / 2; ++q) {
-        if (!((classes >> (2 * q)) & 3)) continue;
-        const __m256i u =
-            _mm256_subs_epu8(_mm256_or_si256(_mm256_subs_epu8(oa[q], b), _mm256_subs_epu8(b, oa[q])), one);
-        alignas(32) uint64_t t[4], e[4];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(t), _mm256_sad_epu8(u, zero));
-        _mm256_store_si256(reinterpret_cast<__m256i*>(e), _mm256_sad_epu8(_mm256_subs_epu8(u, cb), zero));
-        if (t[0] + t[1] <= trash_limit && e[0] + e[1] <= excess_limit) passing |= 1u << (2 * q);
-        if (t[2] + t[3] <= trash_limit && e[2] + e[3] <= excess_limit) passing |= 2u << (2 * q);
+      checks.Check(p, l, outers, j + bit, Classes(class_mask, bit), out, counters);
+    }
+  }
+}
+
+/// The same with the sorted bound over 64 records per step.
+[[gnu::target("avx512f,avx512bw,avx2")]] void ScanTurnedAVX512(const tPrepared& p, const tLimits& l,
+                                                               const tOuter* outers, const uint8_t* sorted, int64_t lo,
+                                                               int64_t hi, std::vector<tMatch>& out,
+                                                               tCounters& counters) {
+  if (lo >= hi || l.no_match) return;
+  counters.pairs += hi - lo;
+  __m512i rp[2][kCoarse], rm[2][kCoarse];
+  for (int c = 0; c < 2; ++c)
+    for (int f = 0; f < kCoarse; ++f) {
+      const int r = sorted[c * kCoarse + f];
+      rp[c][f] = _mm512_set1_epi8(char(std::min(r + 1, 255)));
+      rm[c][f] = _mm512_set1_epi8(char(std::max(r - 1, 0)));
+    }
+  tTurnedChecks checks;
+  checks.Set(l, outers);
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i ct = _mm512_set1_epi8(char(l.coarse_trash)), cb = _mm512_set1_epi8(char(l.coarse_block));
+  const __m512i ce = _mm512_set1_epi8(char(l.coarse_excess));
+  constexpr int step = 64;
+  for (int64_t j = lo & ~int64_t(63); j < hi; j += step) {
+    __m512i total[2] = {zero, zero}, excess[2] = {zero, zero};
+    const uint8_t* step_features = p.CoarseSorted(j);
+    for (int b = 0; b < kCoarse; ++b) {
+      const __m512i s = _mm512_load_si512(step_features + b * 64);
+      for (int c = 0; c < 2; ++c) {
+        const __m512i u = _mm512_or_si512(_mm512_subs_epu8(s, rp[c][b]), _mm512_subs_epu8(rm[c][b], s));
+        total[c] = _mm512_adds_epu8(total[c], u);
+        excess[c] = _mm512_adds_epu8(excess[c], _mm512_subs_epu8(u, cb));
       }
-      passing &= classes;
-      const uint16_t* fine = p.Fine(jj);
-      for (; passing; passing &= passing - 1) {
-        const int o = __builtin_ctz(passing);
-        if (!PassesFineAVX2(fa[o], fine, fblock, l)) continue;
-        ++counters.fine;
-        int32_t d;
-        if (ExactAVX2(outers[o].planes, p.Planes(jj), l, d)) {
-          out.push_back({int32_t(jj), d, uint8_t(o)});
-          ++counters.matches;
-        }
-      }
+    }
+    const uint64_t range = RangeMask(j, 64, lo, hi);
+    uint64_t class_mask[2];
+    for (int c = 0; c < 2; ++c) {
+      const __m512i over = _mm512_or_si512(_mm512_subs_epu8(total[c], ct), _mm512_subs_epu8(excess[c], ce));
+      class_mask[c] = uint64_t(_mm512_cmpeq_epi8_mask(over, zero)) & range;
+    }
+    for (uint64_t mask = class_mask[0] | class_mask[1]; mask; mask &= mask - 1) {
+      const int bit = __builtin_ctzll(mask);
+      if (!p.exists[size_t(j + bit)]) continue;
+      ++counters.coarse;
+      checks.Check(p, l, outers, j + bit, Classes(class_mask, bit), out, counters);
     }
   }
 }
@@ -474,7 +538,16 @@ tOuter OuterOf(const tPrepared& p, int64_t k) {
   return o;
 }
 
-tTurnedScanFn TurnedScanFor(int isa) { return isa >= 2 ? ScanTurnedAVX2 : nullptr; }
+tTurnedScanFn TurnedScanFor(int isa) {
+  switch (isa) {
+    case 3:
+      return ScanTurnedAVX512;
+    case 2:
+      return ScanTurnedAVX2;
+    default:
+      return nullptr;
+  }
+}
 
 tScanFn ScanFor(int isa) {
   switch (isa) {
