@@ -124,7 +124,10 @@ TEST(FastSearch, IdenticalToTheReferenceLoopWithTheOptions) {
       tSearchParams p = settings[rng() % settings.size()];
       p.orientations = i % 3 != 1;
       p.ignore_colour = i % 3 != 0;
-      if (rng() % 3 == 0) p.same_dimensions = true;
+      const int option = int(rng() % 4);  // none, inbound, inbound exclusive, same dimensions
+      if (option == 1 || option == 2) p.inbound = {t.Path("d" + std::to_string(rng() % 4))};
+      if (option == 2) p.exclusive = true;
+      if (option == 3) p.same_dimensions = true;
       // Every other time about half of the matching pairs are declared not
       // to be duplicates.
       tNotDuplicates declared;
@@ -153,7 +156,7 @@ TEST(FastSearch, IdenticalToTheReferenceLoopWithTheOptions) {
       ASSERT_EQ(testing::Search(t.db(), p, tSearchMethod::Fast), expected)
           << "round " << round << ", colour " << p.color_tolerance << ", disturbance " << p.disturbance_tolerance
           << ", trash " << p.trash_threshold << ", orientations " << p.orientations << ", brightness "
-          << p.ignore_colour << ", isa " << int(isa);
+          << p.ignore_colour << ", option " << option << ", isa " << int(isa);
       EXPECT_EQ(hidden_fast, hidden_reference);
       hidden += hidden_reference;
     }
