@@ -123,22 +123,43 @@ void Prepare(tPVI& db, const tLimits& limits, bool brightness, bool orientations
 static_assert(kTurnedOrientations == kOrientations);
 
 /// An outer record in all eight orientations.
+/// For each orientation, the block of the unturned pattern that each block
+/// of the turned one shows (a turn or mirroring moves whole blocks).
+struct tBlockMaps {
+  int source[kOrientations][kBlocks];
+  tBlockMaps() {
+    for (int o = 0; o < kOrientations; ++o) {
+      const auto& map = OrientationSourceMap(tOrientation(o));
+      for (int b = 0; b < kBlocks; ++b) {
+        const int pixel = map[size_t((b / 4) * 6 * kPatternRows + (b % 4) * 6)];  // the block's first pixel
+        source[o][b] = (pixel / kPatternRows / 6) * 4 + (pixel % kPatternRows) / 6;
+      }
+    }
+  }
+};
+
+/// An outer record in all eight orientations.
 struct tTurnedOuter {
   alignas(64) uint8_t planes[kOrientations][kPlaneBytes];
   uint16_t fine[kOrientations][kFine];
-  uint8_t coarse[kOrientations][kCoarse * 64];
   tOuter outer[kOrientations];
 
-  void Set(const tPrepared& p, const tLimits& limits, int64_t k) {
+  void Set(const tPrepared& p, int64_t k) {
+    static const tBlockMaps blocks;
     const uint8_t* own = p.Planes(k);
+    const uint16_t* own_fine = p.Fine(k);
+    const uint8_t* own_coarse = p.Coarse(k);
     for (int o = 0; o < kOrientations; ++o) {
       const auto& map = OrientationSourceMap(tOrientation(o));
       for (int c = 0; c < 3; ++c)
         for (int i = 0; i < kPixels; ++i) planes[o][c * kPixels + i] = own[c * kPixels + map[size_t(i)]];
-      Summarise(planes[o], limits, fine[o], coarse[o]);
+      for (int b = 0; b < kBlocks; ++b) {
+        const int from = blocks.source[o][b];
+        for (int c = 0; c < 3; ++c) fine[o][c * kBlocks + b] = own_fine[c * kBlocks + from];
+        outer[o].coarse[b] = own_coarse[from * 64];
+      }
       outer[o].planes = planes[o];
       outer[o].fine = fine[o];
-      for (int f = 0; f < kCoarse; ++f) outer[o].coarse[f] = coarse[o][f * 64];
     }
   }
 };
@@ -281,7 +302,7 @@ class tMatchFinder {
         all[g].clear();
         if (!p_.exists[size_t(k)] || lo_[size_t(k)] >= hi_[size_t(k)]) continue;
         if (!turned[g]) turned[g] = std::make_unique<tTurnedOuter>();
-        turned[g]->Set(p_, l_, k);
+        turned[g]->Set(p_, k);
         SortWithinOrbits(turned[g]->outer[0].coarse, 1, sorted[g].data());
         SortWithinOrbits(turned[g]->outer[4].coarse, 1, sorted[g].data() + kCoarse);
         from = std::min(from, lo_[size_t(k)]);
