@@ -6,10 +6,17 @@
 // thumbs mirrored, turned and with exchanged channels.
 //
 //   bench_search --benchmark_filter='Fast/small/100000|Reference/small/20000'
+//
+// The comparison in the eight orientations and on brightness against the
+// plain fast search, in one run (peak_MB: memory the search took beyond what
+// the process held before it):
+//
+//   bench_search --benchmark_filter='Fast_small(_orientations|_brightness)?/100000/'
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -67,10 +74,25 @@ tSearchParams Preset(const char* name) {
   return p;
 }
 
-void Run(benchmark::State& state, const char* preset, tSearchMethod method) {
+/// A line of /proc/self/status in MB ("VmHWM", "VmRSS").
+double StatusMB(const std::string& key) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(key + ":", 0) == 0) return std::stod(line.substr(key.size() + 1)) / 1024.0;
+  return 0;
+}
+
+void Run(benchmark::State& state, const char* preset, tSearchMethod method, bool orientations = false,
+         bool brightness = false) {
   tPVI& db = Database(int(state.range(0)));
-  const tSearchParams params = Preset(preset);
+  tSearchParams params = Preset(preset);
+  params.orientations = orientations;
+  params.ignore_colour = brightness;
   int64_t matches = 0;
+  // The peak from here on is the search's.
+  std::ofstream("/proc/self/clear_refs") << "5";
+  const double before = StatusMB("VmRSS");
   for (auto _ : state) {
     TGroupedThumbList list;
     std::string message;
@@ -80,6 +102,7 @@ void Run(benchmark::State& state, const char* preset, tSearchMethod method) {
   }
   const double n = double(state.range(0));
   state.counters["rows"] = double(matches);
+  state.counters["peak_MB"] = StatusMB("VmHWM") - before;
   if (method == tSearchMethod::Fast) {
     // Pairs that got through each stage of the fast search.
     const auto c = search_detail::LastCounters();
@@ -95,12 +118,26 @@ void BM_Reference_normal(benchmark::State& s) { Run(s, "normal", tSearchMethod::
 void BM_Fast_small(benchmark::State& s) { Run(s, "small", tSearchMethod::Fast); }
 void BM_Fast_normal(benchmark::State& s) { Run(s, "normal", tSearchMethod::Fast); }
 void BM_Fast_general(benchmark::State& s) { Run(s, "general", tSearchMethod::Fast); }
+void BM_Fast_small_orientations(benchmark::State& s) { Run(s, "small", tSearchMethod::Fast, true); }
+void BM_Fast_small_brightness(benchmark::State& s) { Run(s, "small", tSearchMethod::Fast, false, true); }
 
 BENCHMARK(BM_Reference_small)->Arg(20000)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime();
 BENCHMARK(BM_Reference_normal)->Arg(20000)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime();
 BENCHMARK(BM_Fast_small)->Arg(20000)->Arg(100000)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime();
 BENCHMARK(BM_Fast_normal)->Arg(20000)->Arg(100000)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime();
 BENCHMARK(BM_Fast_general)->Arg(100000)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime();
+BENCHMARK(BM_Fast_small_orientations)
+    ->Arg(20000)
+    ->Arg(100000)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_Fast_small_brightness)
+    ->Arg(20000)
+    ->Arg(100000)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->MeasureProcessCPUTime();
 BENCHMARK(BM_Fast_small)
     ->Arg(1000000)
     ->Unit(benchmark::kSecond)

@@ -18,6 +18,7 @@ const std::vector<tCommand>& Commands() {
       {"blacklist", "list or edit the CRC blacklist", kBlacklistUsage, RunBlacklist},
       {"render", "load a picture and write it as a 24-bit BMP file", kRenderUsage, RunRender},
       {"search", "find similar pictures or exact copies in a database", kSearchUsage, RunSearch},
+      {"ignore", "declare pictures not to be duplicates of each other", kIgnoreUsage, RunIgnore},
       {"scan", "scan folders of pictures into a database", kScanUsage, RunScan},
       {"engines", "list, set or test the Zoomwell engine hosts", kEnginesUsage, RunEngines},
       {"apply-esp", "remove records below the minimum picture size", kApplyEspUsage, RunApplyEsp},

@@ -45,6 +45,8 @@ int RunRender(const std::vector<std::string>& args);
 extern const char kRenderUsage[];
 int RunSearch(const std::vector<std::string>& args);
 extern const char kSearchUsage[];
+int RunIgnore(const std::vector<std::string>& args);
+extern const char kIgnoreUsage[];
 int RunScan(const std::vector<std::string>& args);
 extern const char kScanUsage[];
 int RunEngines(const std::vector<std::string>& args);

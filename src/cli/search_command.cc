@@ -18,6 +18,7 @@
 #include "fileops/db_file_operations_qt.h"
 #include "search/duplicate_search.h"
 #include "search/grouped_thumb_list.h"
+#include "search/pattern_variants.h"
 #include "search/tolerance.h"
 #include "support/einfmsg.h"
 
@@ -26,7 +27,8 @@ namespace paravis::cli {
 const char kSearchUsage[] =
     "Usage: paravis-cli search DB [--preset NAME] [--color N] [--disturbance N]\n"
     "         [--trash N] [--intensity N] [--inbound DIR]... [--inbound-substring TEXT]\n"
-    "         [--exclusive] [--same-dims] [--crc] [--grouped [--second-order ORDER]]\n"
+    "         [--exclusive] [--same-dims] [--orientations] [--ignore-colour] [--crc]\n"
+    "         [--show-ignored] [--ignore-file FILE] [--grouped [--second-order ORDER]]\n"
     "         [--format blocks|tsv|json] [--export FILE] [--skip-existence-check]\n"
     "         [--overkill] [--delete [--permanent | --move-to DIR | --copy-to DIR] [--yes]]\n"
     "\n"
@@ -49,6 +51,15 @@ const char kSearchUsage[] =
     "  --exclusive             do not compare inbound pictures with each other\n"
     "  --same-dims             compare only pictures of equal dimensions\n"
     "                          (not together with the inbound options)\n"
+    "  --orientations          a picture also matches when it is another one\n"
+    "                          turned by 90, 180 or 270 degrees or mirrored;\n"
+    "                          the smallest difference counts\n"
+    "  --ignore-colour         compare the brightness of the pictures only: a\n"
+    "                          greyscale or tinted copy matches its original\n"
+    "  --show-ignored          also pairs declared not duplicates (paravis-cli\n"
+    "                          ignore); without it they are hidden and stderr\n"
+    "                          says how many\n"
+    "  --ignore-file FILE      the file of declared pairs to use\n"
     "  --crc                   exact copies (equal CRC and size) instead; copies\n"
     "                          and contents in the CRC blacklist are marked\n"
     "Result:\n"
@@ -62,7 +73,12 @@ const char kSearchUsage[] =
     "                          tab, line feed or carriage return in a path written\n"
     "                          as \\\\, \\t, \\n, \\r; json: an array of objects with\n"
     "                          these keys (marked true/false), the format for\n"
-    "                          scripts\n"
+    "                          scripts. With --orientations tsv and json end\n"
+    "                          with the orientation of the picture against the\n"
+    "                          first of its block (of its group): 0, 90, 180,\n"
+    "                          270 (turned clockwise), mirrored, mirrored-90,\n"
+    "                          mirrored-180, mirrored-270 (mirrored left to\n"
+    "                          right, then turned)\n"
     "  --export FILE           write the blocks to FILE with CR LF line ends\n"
     "                          (stdout then stays empty unless --format is given)\n"
     "  --skip-existence-check  do not check that the picture files exist\n"
@@ -97,6 +113,10 @@ const std::vector<tOptionSpec> kSearchOptions = {{"preset", true},
                                                  {"inbound-substring", true},
                                                  {"exclusive"},
                                                  {"same-dims"},
+                                                 {"orientations"},
+                                                 {"ignore-colour"},
+                                                 {"show-ignored"},
+                                                 {"ignore-file", true},
                                                  {"crc"},
                                                  {"grouped"},
                                                  {"second-order", true},
@@ -146,6 +166,8 @@ tSearchRequest ParseRequest(const tArgs& a) {
   if (a.Has("same-dims") && inbound) throw tUsageError("--same-dims cannot be used with an inbound directory");
   if (a.Has("exclusive") && !inbound) throw tUsageError("--exclusive needs an inbound directory");
   if (a.Has("second-order") && !a.Has("grouped")) throw tUsageError("--second-order needs --grouped");
+  if (a.Has("crc") && (a.Has("orientations") || a.Has("ignore-colour") || a.Has("show-ignored")))
+    throw tUsageError("--orientations, --ignore-colour and --show-ignored compare pictures, --crc file contents");
   const int modes = int(a.Has("permanent")) + int(a.Has("move-to")) + int(a.Has("copy-to"));
   if (modes > 1) throw tUsageError("--permanent, --move-to and --copy-to exclude each other");
   if (modes > 0 && !a.Has("delete")) throw tUsageError("--permanent, --move-to and --copy-to need --delete");
@@ -170,21 +192,23 @@ tSearchRequest ParseRequest(const tArgs& a) {
   return r;
 }
 
-/// The duplicate search (or with --crc the exact-copy search) into `result`;
-/// returns its message.
+/// The duplicate search (or with --crc the exact-copy search) into `result`
+/// with `params`; returns its message and in `hidden` how many pairs
+/// declared not duplicates it hid.
 std::string Search(tPVI& db, const tArgs& a, const tSearchRequest& r, TGroupedThumbList& result,
-                   const TPVIProgressEvent& progress) {
+                   const TPVIProgressEvent& progress, tSearchParams& params, int64_t& hidden) {
   std::string message;
   if (a.Has("crc")) {
     markCRC(db, result, message, progress);
     return message;
   }
-  tSearchParams params;
   params.color_tolerance = r.tolerance.Color();
   params.disturbance_tolerance = r.tolerance.Disturbance();
   params.trash_threshold = r.tolerance.Trash();
   params.same_dimensions = a.Has("same-dims");
   params.exclusive = a.Has("exclusive");
+  params.orientations = a.Has("orientations");
+  params.ignore_colour = a.Has("ignore-colour");
   for (const auto& dir : a.Values("inbound")) {
     // A folder that is neither on disk nor in the database is a mistyped
     // name, not an inbound directory without pictures.
@@ -199,11 +223,22 @@ std::string Search(tPVI& db, const tArgs& a, const tSearchRequest& r, TGroupedTh
   if (auto text = a.Value("inbound-substring")) {
     for (auto& dir : InboundDirectories(db, *text, true)) params.inbound.push_back(std::move(dir));
   }
+  tNotDuplicates declared;
+  if (!a.Has("show-ignored")) {
+    declared = tNotDuplicates::Load(a.Value("ignore-file").value_or(DefaultNotDuplicatesPath()));
+    if (!declared.empty()) {
+      params.not_duplicates = &declared;
+      params.hidden_pairs = &hidden;
+    }
+  }
   DuplikateSuchen(db, result, params, message, progress);
+  params.not_duplicates = nullptr;
+  params.hidden_pairs = nullptr;
   return message;
 }
 
-void Print(const TGroupedThumbList& list, const std::string& format) {
+/// `orientations`: tsv and json end with each picture's orientation.
+void Print(const TGroupedThumbList& list, const std::string& format, bool orientations) {
   if (format == "blocks") {
     std::fputs(ExportText(list, "\n").c_str(), stdout);
     return;
@@ -216,14 +251,17 @@ void Print(const TGroupedThumbList& list, const std::string& format) {
     if (i == 0 || e->Side() != list.Objects(i - 1)->Side()) ++block;
     const std::string path = e->GetFileName();
     const bool marked = e->Item()->deletion_mark;
+    const char* orientation = OrientationName(tOrientation(e->Orientation()));
     if (json)
       std::printf("%s\n{\"block\":%d,\"side\":%d,\"difference\":%" PRId32 ",\"group\":%" PRId32
-                  ",\"path\":%s,\"marked\":%s}",
+                  ",\"path\":%s,\"marked\":%s%s%s%s}",
                   i ? "," : "", block, int(e->Side()), e->Difference(), e->Item()->group_id, JsonString(path).c_str(),
-                  marked ? "true" : "false");
+                  marked ? "true" : "false", orientations ? ",\"orientation\":\"" : "", orientations ? orientation : "",
+                  orientations ? "\"" : "");
     else
-      std::printf("%d\t%d\t%" PRId32 "\t%" PRId32 "\t%s\t%d\n", block, int(e->Side()), e->Difference(),
-                  e->Item()->group_id, TsvField(path).c_str(), marked ? 1 : 0);
+      std::printf("%d\t%d\t%" PRId32 "\t%" PRId32 "\t%s\t%d%s%s\n", block, int(e->Side()), e->Difference(),
+                  e->Item()->group_id, TsvField(path).c_str(), marked ? 1 : 0, orientations ? "\t" : "",
+                  orientations ? orientation : "");
   }
   if (json) std::fputs(list.Count() ? "\n]\n" : "]\n", stdout);
 }
@@ -231,7 +269,7 @@ void Print(const TGroupedThumbList& list, const std::string& format) {
 /// The result to stdout and to the --export file.
 void Output(const TGroupedThumbList& shown, const tArgs& a, const std::string& format) {
   if (auto file = a.Value("export")) ExportResultToFile(shown, *file);
-  if (!a.Has("export") || a.Has("format")) Print(shown, format);
+  if (!a.Has("export") || a.Has("format")) Print(shown, format, a.Has("orientations"));
   std::fflush(stdout);
 }
 
@@ -270,15 +308,19 @@ int RunSearch(const std::vector<std::string>& args) {
   if (remove) db.CheckWritable();
 
   TGroupedThumbList result, grouped;
-  std::string message = Search(db, a, request, result, progress);
+  tSearchParams params;
+  int64_t hidden = 0;
+  std::string message = Search(db, a, request, result, progress, params, hidden);
   TGroupedThumbList* shown = &result;
   if (a.Has("grouped")) {
     db.SetIntGroupSecondOrder(request.second_order);
     message.clear();
-    GetRegroupedList(db, grouped, message, progress);
+    GetRegroupedList(db, grouped, message, progress, &params);
     shown = &grouped;
   }
   if (!message.empty()) std::fprintf(stderr, "%s\n", message.c_str());
+  if (hidden > 0)
+    std::fprintf(stderr, "%" PRId64 " pairs declared not duplicates hidden (--show-ignored shows them)\n", hidden);
   if (a.Has("overkill")) Overkill(*shown);
   Output(*shown, a, request.format);
   if (remove) RemoveMarked(db, *shown, a, request.destination, *repository, failed);

@@ -5,7 +5,9 @@
 #include <sstream>
 
 #include "database/testing/pvi_builder.h"
+#include "imaging/bmp_utils.h"
 #include "imaging/crc32.h"
+#include "search/pattern_variants.h"
 #include "testsupport/program_runner.h"
 
 namespace paravis {
@@ -127,6 +129,49 @@ TEST(SearchCommand, AStaleRecordNeverCostsTheIntactCopy) {
   EXPECT_FALSE(fs::exists(y));
 }
 
+/// A database of the given thumbs; the records' CRCs are their indexes
+/// plus one.
+void ThumbDatabase(const std::string& file, const std::vector<std::pair<std::string, tBitmap24>>& records) {
+  tPVI db(file, {.skip_existence_check = true});
+  for (size_t i = 0; i < records.size(); ++i) {
+    tFileInformation fi;
+    fi.info = TGraphicInfo{TGraphicType::JPEG, 640, 480, 24};
+    fi.crc = uint32_t(i + 1);
+    fi.file_size = 1000;
+    db.WriteRecord(records[i].second, fi, records[i].first);
+  }
+  db.Sync();
+}
+
+TEST(SearchCommand, TurnedAndGreyCopies) {
+  tTempDir dir;
+  const std::string db = (dir.path() / "db.pvi").string();
+  const tBitmap24 thumb = testing::TestThumb(5);
+  tBitmap24 grey = testing::TestThumb(9);
+  for (size_t i = 0; i < grey.pixels().size(); i += 3) RGB2Bright(grey.pixels().data() + i);
+  const std::string a = dir.WriteFile("a.jpg", "a").string(), b = dir.WriteFile("b.jpg", "b").string(),
+                    c = dir.WriteFile("c.jpg", "c").string(), d = dir.WriteFile("d.jpg", "d").string();
+  ThumbDatabase(
+      db, {{a, thumb}, {b, OrientBitmap(thumb, tOrientation::Mirrored90)}, {c, testing::TestThumb(9)}, {d, grey}});
+
+  auto r = RunProgram({kCli, "search", db, "--format", "tsv"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "0 groups (0 files)\n");
+
+  r = RunProgram({kCli, "search", db, "--format", "tsv", "--orientations"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "1\t1\t-1\t1\t" + a + "\t0\t0\n1\t1\t0\t1\t" + b + "\t0\tmirrored-90\n");
+
+  r = RunProgram({kCli, "search", db, "--format", "json", "--orientations", "--grouped"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("\"marked\":false,\"orientation\":\"mirrored-90\"}"), std::string::npos) << r.out;
+
+  r = RunProgram({kCli, "search", db, "--format", "tsv", "--ignore-colour"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "1\t1\t-1\t1\t" + c + "\t0\n1\t1\t0\t1\t" + d + "\t0\n");
+}
+
 TEST(SearchCommand, WrongUsage) {
   Fixture f;
   const std::vector<std::vector<std::string>> cases = {
@@ -139,6 +184,8 @@ TEST(SearchCommand, WrongUsage) {
       {"--second-order", "path"},
       {"--format", "xml"},
       {"--permanent"},
+      {"--crc", "--orientations"},
+      {"--crc", "--ignore-colour"},
   };
   for (const auto& extra : cases) {
     std::vector<std::string> argv = {kCli, "search", f.db};

@@ -16,11 +16,15 @@ class tThumb {
  public:
   /// A view of `item` (not owned). A record's default thumb has side 1 and
   /// difference -1.
-  tThumb(tPVItem* item, uint8_t side, int32_t difference) : item_(item), side_(side), difference_(difference) {}
+  /// `orientation`: how the picture is turned against its block's reference
+  /// when the search compared turned thumbs (0: as it is).
+  tThumb(tPVItem* item, uint8_t side, int32_t difference, uint8_t orientation = 0)
+      : item_(item), side_(side), orientation_(orientation), difference_(difference) {}
 
   tPVItem* Item() const { return item_; }
   uint8_t Side() const { return side_; }
   int32_t Difference() const { return difference_; }
+  uint8_t Orientation() const { return orientation_; }
   void ToggleLeftRight() { side_ = side_ ? 0 : 1; }
 
   std::string GetFileName() const;
@@ -48,6 +52,7 @@ class tThumb {
  private:
   tPVItem* item_;
   uint8_t side_;
+  uint8_t orientation_;
   int32_t difference_;
 };
 

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <memory>
 #include <unordered_set>
 
 #include "database/crc_repository.h"
 #include "database/pattern_compare.h"
+#include "search/pattern_variants.h"
 #include "support/einfmsg.h"
 
 namespace paravis {
@@ -87,6 +89,58 @@ void AppendBlock(TGroupedThumbList& result, tBlock& block) {
   block.clear();
 }
 
+/// The patterns as the options compare them: each record's own pattern, or
+/// its brightness form; the outer record in every orientation asked for.
+class tComparedPatterns {
+ public:
+  tComparedPatterns(tPVI& db, const tSearchParams& params) : db_(db), params_(params) {
+    if (params.ignore_colour) {
+      for (int32_t i = 0; i < db.GetCount(); ++i) {
+        tPatternBytes bytes = ReadPattern(db.Item(i).Pattern());
+        BrightnessPattern(bytes);
+        brightness_.push_back(std::make_unique<tMusterMem>());
+        brightness_.back()->AssignFromThumbData(bytes.data());
+      }
+    }
+    const int forms = params.orientations ? kOrientations : 1;
+    for (int o = 0; o < forms; ++o) outer_.push_back(std::make_unique<tMusterMem>());
+  }
+
+  /// Record k becomes the outer record.
+  void SetOuter(int64_t k) {
+    const tPatternBytes own = ReadPattern(Compared(k));
+    for (size_t o = 0; o < outer_.size(); ++o)
+      outer_[o]->AssignFromThumbData(OrientPattern(own, tOrientation(o)).data());
+  }
+
+  /// Whether record j matches the outer record in one of the orientations;
+  /// the smallest difference and its orientation (the first on a tie).
+  bool Compare(int64_t j, int32_t& difference, uint8_t& orientation) {
+    bool found = false;
+    for (size_t o = 0; o < outer_.size(); ++o) {
+      int32_t d = 0;
+      if (!MusterVergleichen(*outer_[o], Compared(j), params_.color_tolerance, d, params_.trash_threshold,
+                             params_.disturbance_tolerance))
+        continue;
+      if (!found || d < difference) {
+        difference = d;
+        orientation = uint8_t(o);
+        found = true;
+      }
+    }
+    return found;
+  }
+
+ private:
+  tMusterMem& Compared(int64_t i) {
+    return brightness_.empty() ? db_.Item(int32_t(i)).Pattern() : *brightness_[size_t(i)];
+  }
+  tPVI& db_;
+  const tSearchParams& params_;
+  std::vector<std::unique_ptr<tMusterMem>> brightness_;
+  std::vector<std::unique_ptr<tMusterMem>> outer_;
+};
+
 }  // namespace search_detail
 
 void DuplicateSearchReference(tPVI& db, TGroupedThumbList& result, const tSearchParams& params, std::string& message,
@@ -103,8 +157,12 @@ void DuplicateSearchReference(tPVI& db, TGroupedThumbList& result, const tSearch
   const int64_t first_outside = start.first_outside;
   const int64_t total = start.total;
 
-  int64_t done = 0;
+  int64_t done = 0, hidden = 0;
   uint8_t side = 0;
+  // Only with an option on are the patterns compared in other forms.
+  std::unique_ptr<search_detail::tComparedPatterns> forms;
+  if (params.orientations || params.ignore_colour)
+    forms = std::make_unique<search_detail::tComparedPatterns>(db, params);
 
   for (int64_t k = 0; k + 1 < n; ++k) {
     tPVItem& r = db.Item(int32_t(k));
@@ -116,15 +174,24 @@ void DuplicateSearchReference(tPVI& db, TGroupedThumbList& result, const tSearch
     if (!r.exists) continue;
     bool started = false;
     int32_t g = 0;
+    if (forms) forms->SetOuter(k);
     const int64_t inner_start = params.exclusive && inbound_mode ? first_outside : k + 1;
     for (int64_t j = inner_start; j < n; ++j) {
       tPVItem& s = db.Item(int32_t(j));
       if (!s.exists) continue;
       if (params.same_dimensions && (s.info.width != r.info.width || s.info.height != r.info.height)) break;
       int32_t d = 0;
-      if (!MusterVergleichen(r.Pattern(), s.Pattern(), params.color_tolerance, d, params.trash_threshold,
-                             params.disturbance_tolerance))
+      uint8_t orientation = 0;
+      if (forms) {
+        if (!forms->Compare(j, d, orientation)) continue;
+      } else if (!MusterVergleichen(r.Pattern(), s.Pattern(), params.color_tolerance, d, params.trash_threshold,
+                                    params.disturbance_tolerance)) {
         continue;
+      }
+      if (params.not_duplicates && params.not_duplicates->Contains({r.crc, r.file_size}, {s.crc, s.file_size})) {
+        ++hidden;
+        continue;
+      }
       if (!started) {
         if (r.group_id == 0) r.group_id = db.next_group_number++;
         g = r.group_id;
@@ -141,7 +208,7 @@ void DuplicateSearchReference(tPVI& db, TGroupedThumbList& result, const tSearch
         for (int32_t i = 0; i < db.GetCount(); ++i)
           if (db.Item(i).group_id == h) db.Item(i).group_id = g;
       }
-      block.emplace_back(s.GetFN(), std::make_unique<tThumb>(&s, side, d));
+      block.emplace_back(s.GetFN(), std::make_unique<tThumb>(&s, side, d, orientation));
       ++files;
     }
     if (block.size() >= 2) search_detail::AppendBlock(result, block);
@@ -149,6 +216,7 @@ void DuplicateSearchReference(tPVI& db, TGroupedThumbList& result, const tSearch
   }
   Report(progress, 0, 0);
   message = GroupsMessage(groups, files);
+  if (params.hidden_pairs) *params.hidden_pairs = hidden;
 }
 
 std::vector<std::string> InboundDirectories(tPVI& db, const std::string& text, bool include_subdirectories) {
@@ -211,7 +279,34 @@ void markCRC(tPVI& db, TGroupedThumbList& result, std::string& message, const TP
   message = GroupsMessage(groups, files);
 }
 
-void GetRegroupedList(tPVI& db, TGroupedThumbList& result, std::string& message, const TPVIProgressEvent& progress) {
+namespace {
+/// The full difference of two patterns as a search with `params` compares
+/// them: the smallest over the orientations asked for (the first on a tie),
+/// on brightness when asked.
+int32_t ComparedDifference(tMusterMem& a, tMusterMem& b, const tSearchParams& params, uint8_t& orientation) {
+  tPatternBytes pa = ReadPattern(a), pb = ReadPattern(b);
+  if (params.ignore_colour) {
+    BrightnessPattern(pa);
+    BrightnessPattern(pb);
+  }
+  int32_t best = 0;
+  orientation = 0;
+  for (int o = 0; o < (params.orientations ? kOrientations : 1); ++o) {
+    const tPatternBytes turned = OrientPattern(pa, tOrientation(o));
+    int32_t d = 0;
+    for (size_t i = 0; i < turned.size(); ++i) d += std::abs(int32_t(turned[i]) - int32_t(pb[i]));
+    if (o == 0 || d < best) {
+      best = d;
+      orientation = uint8_t(o);
+    }
+  }
+  return best;
+}
+}  // namespace
+
+void GetRegroupedList(tPVI& db, TGroupedThumbList& result, std::string& message, const TPVIProgressEvent& progress,
+                      const tSearchParams* compared_as) {
+  const bool forms = compared_as && (compared_as->orientations || compared_as->ignore_colour);
   Report(progress, 0, 0);
   result.FreeEntriesAndClear();
   db.Sortieren(SortOrderType::sotIntGroup);
@@ -230,8 +325,12 @@ void GetRegroupedList(tPVI& db, TGroupedThumbList& result, std::string& message,
         reference = &item;
         ++groups;
       }
-      const int32_t d = reference == &item ? -1 : PatternDifference(reference->Pattern(), item.Pattern());
-      result.Add(item.GetFN(), std::make_unique<tThumb>(&item, side, d));
+      int32_t d = -1;
+      uint8_t orientation = 0;
+      if (reference != &item)
+        d = forms ? ComparedDifference(reference->Pattern(), item.Pattern(), *compared_as, orientation)
+                  : PatternDifference(reference->Pattern(), item.Pattern());
+      result.Add(item.GetFN(), std::make_unique<tThumb>(&item, side, d, orientation));
       ++files;
       if (progress && i % 128 == 0) {
         bool abort = false;

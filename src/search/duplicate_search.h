@@ -25,6 +25,7 @@
 
 #include "database/pvi.h"
 #include "search/grouped_thumb_list.h"
+#include "search/not_duplicates.h"
 
 namespace paravis {
 
@@ -40,6 +41,22 @@ struct tSearchParams {
   /// Inbound directories: only pictures in them are compared with the rest
   /// of the database. Empty: every picture with every other.
   std::vector<std::string> inbound;
+  /// A pair also matches when the second picture passes the comparison with
+  /// the first one turned by 90, 180 or 270 degrees or mirrored (the eight
+  /// orientations of the square). Its difference is the smallest of the
+  /// orientations that pass (the first orientation on a tie), and its entry
+  /// carries that orientation: the match is its reference turned so.
+  bool orientations = false;
+  /// Compares the brightness of the pixels only: every pixel's three bytes
+  /// hold its brightness (RGB2Bright) in both patterns, so a pixel
+  /// difference is three times the brightness difference and the tolerances
+  /// keep their meaning.
+  bool ignore_colour = false;
+  /// Pairs the user declared not to be duplicates (by content): a match
+  /// between them is dropped before it reaches a block or a group.
+  const tNotDuplicates* not_duplicates = nullptr;
+  /// When set, receives how many matching pairs were dropped so.
+  int64_t* hidden_pairs = nullptr;
 };
 
 enum class tSearchMethod {
@@ -78,8 +95,11 @@ void markCRC(tPVI& db, TGroupedThumbList& result, std::string& message, const TP
 /// database (SetIntGroupSecondOrder); the first of each group is its
 /// reference (difference -1), the others carry their full difference to it.
 /// `result` is cleared first (entries it owns are freed).
-void GetRegroupedList(tPVI& db, TGroupedThumbList& result, std::string& message,
-                      const TPVIProgressEvent& progress = {});
+/// With `compared_as` (the search's parameters) the differences are taken
+/// as that search compared: in the orientation of the smallest difference,
+/// which the entry carries, and on brightness.
+void GetRegroupedList(tPVI& db, TGroupedThumbList& result, std::string& message, const TPVIProgressEvent& progress = {},
+                      const tSearchParams* compared_as = nullptr);
 
 namespace search_detail {
 /// What both searches start from, made by StartSearch: the records in the

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace paravis::search_detail {
 
@@ -64,10 +65,10 @@ inline uint64_t RangeMask(int64_t j, int width, int64_t lo, int64_t hi) {
 
 // ---- scalar ----
 
-bool PassesCoarseScalar(const tPrepared& p, const tLimits& l, int64_t k, int64_t j) {
+bool PassesCoarseScalar(const tPrepared& p, const tLimits& l, const tOuter& o, int64_t j) {
   uint32_t total = 0, excess = 0;
   for (int b = 0; b < kCoarse; ++b) {
-    const uint32_t u = uint32_t(std::max(std::abs(int(p.Coarse(k)[b * 64]) - int(p.Coarse(j)[b * 64])) - 1, 0));
+    const uint32_t u = uint32_t(std::max(std::abs(int(o.coarse[b]) - int(p.Coarse(j)[b * 64])) - 1, 0));
     total += u;
     excess += u > l.coarse_block ? u - l.coarse_block : 0;
   }
@@ -89,15 +90,15 @@ bool PassesFineScalar(const uint16_t* a, const uint16_t* b, const tLimits& l) {
   return total <= l.fine_trash && excess <= l.fine_excess && blocks <= l.fine_blocks;
 }
 
-void ScanScalar(const tPrepared& p, const tLimits& l, int64_t k, int64_t lo, int64_t hi, std::vector<tMatch>& out,
+void ScanScalar(const tPrepared& p, const tLimits& l, const tOuter& o, int64_t lo, int64_t hi, std::vector<tMatch>& out,
                 tCounters& counters) {
   if (lo >= hi || l.no_match) return;
   counters.pairs += hi - lo;
-  const uint8_t* a = p.Planes(k);
+  const uint8_t* a = o.planes;
   for (int64_t j = lo; j < hi; ++j) {
-    if (!p.exists[size_t(j)] || !PassesCoarseScalar(p, l, k, j)) continue;
+    if (!p.exists[size_t(j)] || !PassesCoarseScalar(p, l, o, j)) continue;
     ++counters.coarse;
-    if (!PassesFineScalar(p.Fine(k), p.Fine(j), l)) continue;
+    if (!PassesFineScalar(o.fine, p.Fine(j), l)) continue;
     ++counters.fine;
     int32_t d;
     if (ExactScalar(a, p.Planes(j), l, d)) {
@@ -141,13 +142,13 @@ void ScanScalar(const tPrepared& p, const tLimits& l, int64_t k, int64_t lo, int
   return true;
 }
 
-[[gnu::target("sse4.1")]] void ScanSSE41(const tPrepared& p, const tLimits& l, int64_t k, int64_t lo, int64_t hi,
+[[gnu::target("sse4.1")]] void ScanSSE41(const tPrepared& p, const tLimits& l, const tOuter& o, int64_t lo, int64_t hi,
                                          std::vector<tMatch>& out, tCounters& counters) {
   if (lo >= hi || l.no_match) return;
   counters.pairs += hi - lo;
-  const uint8_t* a = p.Planes(k);
+  const uint8_t* a = o.planes;
   __m128i r[kCoarse];
-  for (int f = 0; f < kCoarse; ++f) r[f] = _mm_set1_epi8(char(p.Coarse(k)[f * 64]));
+  for (int f = 0; f < kCoarse; ++f) r[f] = _mm_set1_epi8(char(o.coarse[f]));
   const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi8(1);
   const __m128i ct = _mm_set1_epi8(char(l.coarse_trash)), cb = _mm_set1_epi8(char(l.coarse_block));
   const __m128i ce = _mm_set1_epi8(char(l.coarse_excess));
@@ -168,7 +169,7 @@ void ScanScalar(const tPrepared& p, const tLimits& l, int64_t k, int64_t lo, int
       mask &= mask - 1;
       if (!p.exists[size_t(jj)]) continue;
       ++counters.coarse;
-      if (!PassesFineScalar(p.Fine(k), p.Fine(jj), l)) continue;
+      if (!PassesFineScalar(o.fine, p.Fine(jj), l)) continue;
       ++counters.fine;
       int32_t d;
       if (ExactSSE41(a, p.Planes(jj), l, d)) {
@@ -247,20 +248,20 @@ inline void PrefetchFirstPixels(const uint8_t* planes) {
   return total <= l.fine_trash && excess <= l.fine_excess && blocks <= l.fine_blocks;
 }
 
-[[gnu::target("avx2")]] void ScanAVX2(const tPrepared& p, const tLimits& l, int64_t k, int64_t lo, int64_t hi,
+[[gnu::target("avx2")]] void ScanAVX2(const tPrepared& p, const tLimits& l, const tOuter& o, int64_t lo, int64_t hi,
                                       std::vector<tMatch>& out, tCounters& counters) {
   if (lo >= hi || l.no_match) return;
   counters.pairs += hi - lo;
-  const uint8_t* a = p.Planes(k);
+  const uint8_t* a = o.planes;
   // max(|s - r| - 1, 0) = subs(s, r + 1) | subs(r - 1, s), both saturated.
   __m256i rp[kCoarse], rm[kCoarse];
   for (int f = 0; f < kCoarse; ++f) {
-    const int r = p.Coarse(k)[f * 64];
+    const int r = o.coarse[f];
     rp[f] = _mm256_set1_epi8(char(std::min(r + 1, 255)));
     rm[f] = _mm256_set1_epi8(char(std::max(r - 1, 0)));
   }
   __m256i fa[3];
-  for (int c = 0; c < 3; ++c) fa[c] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p.Fine(k) + c * kBlocks));
+  for (int c = 0; c < 3; ++c) fa[c] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(o.fine + c * kBlocks));
   const __m256i fblock = _mm256_set1_epi16(int16_t(std::min<int32_t>(l.fine_block, 0xFFFF)));
   const __m256i zero = _mm256_setzero_si256();
   const __m256i ct = _mm256_set1_epi8(char(l.coarse_trash)), cb = _mm256_set1_epi8(char(l.coarse_block));
@@ -306,21 +307,182 @@ inline void PrefetchFirstPixels(const uint8_t* planes) {
   }
 }
 
-// ---- AVX-512 (coarse bound over 64 records per step) ----
+// ---- AVX2, the outer record in all eight orientations ----
 
-[[gnu::target("avx512f,avx512bw,avx2")]] void ScanAVX512(const tPrepared& p, const tLimits& l, int64_t k, int64_t lo,
-                                                         int64_t hi, std::vector<tMatch>& out, tCounters& counters) {
+/// The coarse bound on the features sorted within their orbits holds for
+/// every orientation at once (see tPrepared::coarse_sorted); a pair that
+/// passes it meets the fine bound and the exact comparison orientation by
+/// orientation. Matches carry their orientation; an inner record may appear
+/// once per orientation.
+/// What every inner record that passes the sorted bound meets: the coarse
+/// bound of each orientation (all eight in four registers, in exact sums),
+/// then its fine bound and the exact comparison.
+struct tTurnedChecks {
+  __m256i fa[kTurnedOrientations][3];
+  __m256i oa[kTurnedOrientations / 2];  ///< the outer features, two orientations to a register
+  __m256i trash_limit, excess_limit;    ///< 64-bit lanes; 255 never rejects (as with saturated sums)
+  __m256i fblock, cb;
+
+  [[gnu::target("avx2")]] void Set(const tLimits& l, const tOuter* outers) {
+    alignas(32) uint8_t features[kTurnedOrientations][kCoarse];
+    for (int o = 0; o < kTurnedOrientations; ++o) {
+      for (int c = 0; c < 3; ++c)
+        fa[o][c] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(outers[o].fine + c * kBlocks));
+      std::memcpy(features[o], outers[o].coarse, kCoarse);
+    }
+    for (int q = 0; q < kTurnedOrientations / 2; ++q)
+      oa[q] = _mm256_load_si256(reinterpret_cast<const __m256i*>(features[2 * q]));
+    trash_limit = _mm256_set1_epi64x(l.coarse_trash == 255 ? INT64_MAX : l.coarse_trash);
+    excess_limit = _mm256_set1_epi64x(l.coarse_excess == 255 ? INT64_MAX : l.coarse_excess);
+    fblock = _mm256_set1_epi16(int16_t(std::min<int32_t>(l.fine_block, 0xFFFF)));
+    cb = _mm256_set1_epi8(char(l.coarse_block));
+  }
+
+  /// Inner record jj against the orientations in `classes` (bit o).
+  [[gnu::target("avx2")]] inline void Check(const tPrepared& p, const tLimits& l, const tOuter* outers, int64_t jj,
+                                            uint32_t classes, std::vector<tMatch>& out, tCounters& counters) const {
+    const __m256i b = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p.CoarseRow(jj))));
+    const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi8(1);
+    uint32_t passing = 0;
+    for (int q = 0; q < kTurnedOrientations / 2; ++q) {
+      if (!((classes >> (2 * q)) & 3)) continue;  // a class whose sorted bound failed
+      const __m256i u = _mm256_subs_epu8(_mm256_or_si256(_mm256_subs_epu8(oa[q], b), _mm256_subs_epu8(b, oa[q])), one);
+      __m256i t = _mm256_sad_epu8(u, zero), e = _mm256_sad_epu8(_mm256_subs_epu8(u, cb), zero);
+      // Each orientation's two halves added: its sums in both of its lanes.
+      t = _mm256_add_epi64(t, _mm256_shuffle_epi32(t, 0x4E));
+      e = _mm256_add_epi64(e, _mm256_shuffle_epi32(e, 0x4E));
+      const __m256i fail = _mm256_or_si256(_mm256_cmpgt_epi64(t, trash_limit), _mm256_cmpgt_epi64(e, excess_limit));
+      const uint32_t f = uint32_t(_mm256_movemask_pd(_mm256_castsi256_pd(fail)));
+      passing |= ((~f & 1u) | ((~f >> 1) & 2u)) << (2 * q);
+    }
+    passing &= classes;
+    const uint16_t* fine = p.Fine(jj);
+    for (; passing; passing &= passing - 1) {
+      const int o = __builtin_ctz(passing);
+      if (!PassesFineAVX2(fa[o], fine, fblock, l)) continue;
+      ++counters.fine;
+      int32_t d;
+      if (ExactAVX2(outers[o].planes, p.Planes(jj), l, d)) {
+        out.push_back({int32_t(jj), d, uint8_t(o)});
+        ++counters.matches;
+      }
+    }
+  }
+};
+
+/// The orientations of the classes whose bound lane `bit` passed: turned
+/// 0..3, mirrored 4..7.
+inline uint32_t Classes(const uint64_t class_mask[2], int bit) {
+  return ((class_mask[0] >> bit) & 1 ? 0x0Fu : 0u) | ((class_mask[1] >> bit) & 1 ? 0xF0u : 0u);
+}
+
+[[gnu::target("avx2")]] void ScanTurnedAVX2(const tPrepared& p, const tLimits& l, const tOuter* outers,
+                                            const uint8_t* sorted, int64_t lo, int64_t hi, std::vector<tMatch>& out,
+                                            tCounters& counters) {
   if (lo >= hi || l.no_match) return;
   counters.pairs += hi - lo;
-  const uint8_t* a = p.Planes(k);
+  // The sorted features of the turned and of the mirrored class.
+  __m256i rp[2][kCoarse], rm[2][kCoarse];
+  for (int c = 0; c < 2; ++c)
+    for (int f = 0; f < kCoarse; ++f) {
+      const int r = sorted[c * kCoarse + f];
+      rp[c][f] = _mm256_set1_epi8(char(std::min(r + 1, 255)));
+      rm[c][f] = _mm256_set1_epi8(char(std::max(r - 1, 0)));
+    }
+  tTurnedChecks checks;
+  checks.Set(l, outers);
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i ct = _mm256_set1_epi8(char(l.coarse_trash)), cb = _mm256_set1_epi8(char(l.coarse_block));
+  const __m256i ce = _mm256_set1_epi8(char(l.coarse_excess));
+  constexpr int step = 32;
+  for (int64_t j = lo & ~int64_t(31); j < hi; j += step) {
+    __m256i total[2] = {zero, zero}, excess[2] = {zero, zero};
+    const uint8_t* step_features = p.CoarseSorted(j);
+    for (int b = 0; b < kCoarse; ++b) {
+      const __m256i s = _mm256_load_si256(reinterpret_cast<const __m256i*>(step_features + b * 64));
+      for (int c = 0; c < 2; ++c) {
+        const __m256i u = _mm256_or_si256(_mm256_subs_epu8(s, rp[c][b]), _mm256_subs_epu8(rm[c][b], s));
+        total[c] = _mm256_adds_epu8(total[c], u);
+        excess[c] = _mm256_adds_epu8(excess[c], _mm256_subs_epu8(u, cb));
+      }
+    }
+    const uint64_t range = RangeMask(j, 32, lo, hi);
+    uint64_t class_mask[2];
+    for (int c = 0; c < 2; ++c) {
+      const __m256i over = _mm256_or_si256(_mm256_subs_epu8(total[c], ct), _mm256_subs_epu8(excess[c], ce));
+      class_mask[c] = uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(over, zero))) & range;
+    }
+    for (uint64_t mask = class_mask[0] | class_mask[1]; mask; mask &= mask - 1) {
+      const int bit = __builtin_ctzll(mask);
+      if (!p.exists[size_t(j + bit)]) continue;
+      ++counters.coarse;
+      checks.Check(p, l, outers, j + bit, Classes(class_mask, bit), out, counters);
+    }
+  }
+}
+
+/// The same with the sorted bound over 64 records per step.
+[[gnu::target("avx512f,avx512bw,avx2")]] void ScanTurnedAVX512(const tPrepared& p, const tLimits& l,
+                                                               const tOuter* outers, const uint8_t* sorted, int64_t lo,
+                                                               int64_t hi, std::vector<tMatch>& out,
+                                                               tCounters& counters) {
+  if (lo >= hi || l.no_match) return;
+  counters.pairs += hi - lo;
+  __m512i rp[2][kCoarse], rm[2][kCoarse];
+  for (int c = 0; c < 2; ++c)
+    for (int f = 0; f < kCoarse; ++f) {
+      const int r = sorted[c * kCoarse + f];
+      rp[c][f] = _mm512_set1_epi8(char(std::min(r + 1, 255)));
+      rm[c][f] = _mm512_set1_epi8(char(std::max(r - 1, 0)));
+    }
+  tTurnedChecks checks;
+  checks.Set(l, outers);
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i ct = _mm512_set1_epi8(char(l.coarse_trash)), cb = _mm512_set1_epi8(char(l.coarse_block));
+  const __m512i ce = _mm512_set1_epi8(char(l.coarse_excess));
+  constexpr int step = 64;
+  for (int64_t j = lo & ~int64_t(63); j < hi; j += step) {
+    __m512i total[2] = {zero, zero}, excess[2] = {zero, zero};
+    const uint8_t* step_features = p.CoarseSorted(j);
+    for (int b = 0; b < kCoarse; ++b) {
+      const __m512i s = _mm512_load_si512(step_features + b * 64);
+      for (int c = 0; c < 2; ++c) {
+        const __m512i u = _mm512_or_si512(_mm512_subs_epu8(s, rp[c][b]), _mm512_subs_epu8(rm[c][b], s));
+        total[c] = _mm512_adds_epu8(total[c], u);
+        excess[c] = _mm512_adds_epu8(excess[c], _mm512_subs_epu8(u, cb));
+      }
+    }
+    const uint64_t range = RangeMask(j, 64, lo, hi);
+    uint64_t class_mask[2];
+    for (int c = 0; c < 2; ++c) {
+      const __m512i over = _mm512_or_si512(_mm512_subs_epu8(total[c], ct), _mm512_subs_epu8(excess[c], ce));
+      class_mask[c] = uint64_t(_mm512_cmpeq_epi8_mask(over, zero)) & range;
+    }
+    for (uint64_t mask = class_mask[0] | class_mask[1]; mask; mask &= mask - 1) {
+      const int bit = __builtin_ctzll(mask);
+      if (!p.exists[size_t(j + bit)]) continue;
+      ++counters.coarse;
+      checks.Check(p, l, outers, j + bit, Classes(class_mask, bit), out, counters);
+    }
+  }
+}
+
+// ---- AVX-512 (coarse bound over 64 records per step) ----
+
+[[gnu::target("avx512f,avx512bw,avx2")]] void ScanAVX512(const tPrepared& p, const tLimits& l, const tOuter& o,
+                                                         int64_t lo, int64_t hi, std::vector<tMatch>& out,
+                                                         tCounters& counters) {
+  if (lo >= hi || l.no_match) return;
+  counters.pairs += hi - lo;
+  const uint8_t* a = o.planes;
   __m512i rp[kCoarse], rm[kCoarse];
   for (int f = 0; f < kCoarse; ++f) {
-    const int r = p.Coarse(k)[f * 64];
+    const int r = o.coarse[f];
     rp[f] = _mm512_set1_epi8(char(std::min(r + 1, 255)));
     rm[f] = _mm512_set1_epi8(char(std::max(r - 1, 0)));
   }
   __m256i fa[3];
-  for (int c = 0; c < 3; ++c) fa[c] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p.Fine(k) + c * kBlocks));
+  for (int c = 0; c < 3; ++c) fa[c] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(o.fine + c * kBlocks));
   const __m256i fblock = _mm256_set1_epi16(int16_t(std::min<int32_t>(l.fine_block, 0xFFFF)));
   const __m512i zero = _mm512_setzero_si512();
   const __m512i ct = _mm512_set1_epi8(char(l.coarse_trash)), cb = _mm512_set1_epi8(char(l.coarse_block));
@@ -367,6 +529,25 @@ inline void PrefetchFirstPixels(const uint8_t* planes) {
 }
 
 }  // namespace
+
+tOuter OuterOf(const tPrepared& p, int64_t k) {
+  tOuter o;
+  o.planes = p.Planes(k);
+  o.fine = p.Fine(k);
+  for (int f = 0; f < kCoarse; ++f) o.coarse[f] = p.Coarse(k)[f * 64];
+  return o;
+}
+
+tTurnedScanFn TurnedScanFor(int isa) {
+  switch (isa) {
+    case 3:
+      return ScanTurnedAVX512;
+    case 2:
+      return ScanTurnedAVX2;
+    default:
+      return nullptr;
+  }
+}
 
 tScanFn ScanFor(int isa) {
   switch (isa) {

@@ -36,6 +36,7 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "search/duplicate_search.h"
@@ -50,6 +51,25 @@ inline constexpr int kFine = kBlocks * 3;  ///< 16-bit sums per record, channel 
 inline constexpr int kCoarse = kBlocks;    ///< 8-bit features per record: block sums over all channels
 /// The smallest q of the coarse features: 36 x 765 / q fits 8 bits.
 inline constexpr int kCoarseMinQuant = 108;
+/// The coarse features' blocks by orbit under the turns of the square by 90
+/// degrees: corners, centre and two sets of edge blocks, four blocks each.
+inline constexpr int kOrbitBlocks[kBlocks] = {0, 3, 15, 12, 5, 6, 10, 9, 1, 7, 14, 8, 2, 11, 13, 4};
+/// The features `f` (one record's, `stride` bytes apart) sorted within the
+/// orbits, to `out` (contiguous).
+inline void SortWithinOrbits(const uint8_t* f, int stride, uint8_t* out) {
+  for (int i = 0; i < kBlocks; ++i) out[i] = f[kOrbitBlocks[i] * stride];
+  for (int o = 0; o < kBlocks; o += 4) {
+    // Four values: a small sorting network.
+    auto order = [&](int a, int b) {
+      if (out[o + a] > out[o + b]) std::swap(out[o + a], out[o + b]);
+    };
+    order(0, 1);
+    order(2, 3);
+    order(0, 2);
+    order(1, 3);
+    order(1, 2);
+  }
+}
 
 struct tFree {
   void operator()(void* p) const { std::free(p); }
@@ -95,6 +115,19 @@ struct tPrepared {
   /// one contiguous kilobyte.
   tAligned<uint8_t> coarse;
   tAligned<uint16_t> fine;  ///< n x kFine
+  /// Only when turned thumbs are compared: the coarse features sorted
+  /// within their orbits under the turns of the square (kOrbitBlocks), laid
+  /// out as `coarse`. A turn only exchanges blocks within an orbit, and
+  /// matching sorted values gives the smallest sum of any convex function
+  /// of the differences, so the coarse bound on these holds for the four
+  /// turns of a pattern at once (and, against the sorted features of the
+  /// mirrored pattern, for the four mirrored orientations).
+  tAligned<uint8_t> coarse_sorted;
+  /// Only when turned thumbs are compared: the coarse features record by
+  /// record (n x kCoarse).
+  tAligned<uint8_t> coarse_rows;
+  const uint8_t* CoarseRow(int64_t j) const { return coarse_rows.get() + j * kCoarse; }
+  const uint8_t* CoarseSorted(int64_t j) const { return coarse_sorted.get() + (j >> 6) * (64 * kCoarse) + (j & 63); }
   std::vector<uint8_t> exists;
   const uint8_t* Planes(int64_t i) const { return planes.get() + i * kPlaneBytes; }
   /// Feature 0 of record j; feature f follows at + 64 f.
@@ -105,13 +138,36 @@ struct tPrepared {
 struct tMatch {
   int32_t index;
   int32_t difference;
+  uint8_t orientation = 0;  ///< with turned thumbs: the outer record's orientation
 };
 
-/// Appends the matches of outer record `k` among the inner records
+/// The outer record of a scan: its planes, fine sums and coarse features (a
+/// record of tPrepared, or a turned copy of one).
+struct tOuter {
+  const uint8_t* planes = nullptr;
+  const uint16_t* fine = nullptr;
+  uint8_t coarse[kCoarse] = {};
+};
+/// Record k of `p` as the outer record.
+tOuter OuterOf(const tPrepared& p, int64_t k);
+
+/// Appends the matches of outer record `a` among the inner records
 /// [lo, hi) (existing ones only) to `out`, in ascending order.
-using tScanFn = void (*)(const tPrepared& p, const tLimits& l, int64_t k, int64_t lo, int64_t hi,
+using tScanFn = void (*)(const tPrepared& p, const tLimits& l, const tOuter& a, int64_t lo, int64_t hi,
                          std::vector<tMatch>& out, tCounters& counters);
 tScanFn ScanFor(int isa);  // 0 scalar, 1 SSE4.1, 2 AVX2, 3 AVX-512 (F and BW)
+
+/// The outer record in its eight orientations (`outers`, indexed by
+/// orientation) against the inner records [lo, hi): appends every match of
+/// every orientation, with that orientation. Null where the instruction set
+/// has no such kernel; the search then scans orientation by orientation.
+inline constexpr int kTurnedOrientations = 8;
+/// `sorted`: the outer record's coarse features sorted within their orbits
+/// (16 bytes), then those of the mirrored outer record; `p` must hold
+/// coarse_sorted and coarse_rows.
+using tTurnedScanFn = void (*)(const tPrepared& p, const tLimits& l, const tOuter* outers, const uint8_t* sorted,
+                               int64_t lo, int64_t hi, std::vector<tMatch>& out, tCounters& counters);
+tTurnedScanFn TurnedScanFor(int isa);
 
 /// The exact decision of one pair (scalar); true with the full difference.
 bool ExactScalar(const uint8_t* a, const uint8_t* b, const tLimits& l, int32_t& difference);

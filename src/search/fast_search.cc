@@ -10,6 +10,7 @@
 //    a disjoint-set forest whose roots carry the id: relabelling every
 //    record of group H with G is a union whose root takes G.
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
@@ -21,6 +22,7 @@
 
 #include "search/duplicate_search.h"
 #include "search/fast_kernels.h"
+#include "search/pattern_variants.h"
 #include "search/search_priority.h"
 
 namespace paravis {
@@ -64,9 +66,27 @@ tIsa CurrentIsa() {
   return forced >= 0 ? tIsa(forced) : BestIsa();
 }
 
+/// The fine sums and coarse feature bytes (every 64th byte from `coarse`) of
+/// a pattern in planes.
+void Summarise(const uint8_t* planes, const tLimits& limits, uint16_t* fine, uint8_t* coarse) {
+  uint32_t sums[kFine] = {};  // channel by channel, 16 blocks each
+  for (int c = 0; c < 3; ++c) {
+    const uint8_t* plane = planes + c * kPixels;
+    for (int row = 0; row < kPatternRows; ++row)
+      for (int bx = 0; bx < 4; ++bx) {
+        uint32_t sum = 0;  // six pixels of one block
+        for (int x = bx * 6; x < bx * 6 + 6; ++x) sum += plane[row * 24 + x];
+        sums[c * kBlocks + (row / 6) * 4 + bx] += sum;
+      }
+  }
+  for (int f = 0; f < kFine; ++f) fine[f] = uint16_t(sums[f]);
+  for (int b = 0; b < kBlocks; ++b)
+    coarse[b * 64] = uint8_t((sums[b] + sums[kBlocks + b] + sums[2 * kBlocks + b]) / uint32_t(limits.quant));
+}
+
 /// Copies the patterns (under their row locks) into planes, block sums and
-/// coarse features.
-void Prepare(tPVI& db, const tLimits& limits, tPrepared& p) {
+/// coarse features; with `brightness` in their brightness form.
+void Prepare(tPVI& db, const tLimits& limits, bool brightness, bool orientations, tPrepared& p) {
   const int64_t n = db.GetCount();
   p.n = n;
   const size_t records = size_t(std::max<int64_t>(n, 1));
@@ -78,36 +98,71 @@ void Prepare(tPVI& db, const tLimits& limits, tPrepared& p) {
   for (int64_t i = 0; i < n; ++i) {
     tPVItem& item = db.Item(int32_t(i));
     p.exists[size_t(i)] = item.exists;
+    tPatternBytes pattern = ReadPattern(item.Pattern());
+    if (brightness) BrightnessPattern(pattern);
     uint8_t* out = p.planes.get() + i * kPlaneBytes;
-    uint32_t sums[kFine] = {};  // channel by channel, 16 blocks each
-    for (int row = 0; row < kPatternRows; ++row) {
-      tPatternRowLock lock(item.Pattern(), row);
-      const uint8_t* px = lock.data();
-      for (int bx = 0; bx < 4; ++bx) {
-        // Six pixels of one block, summed in registers.
-        uint32_t blue = 0, green = 0, red = 0;
-        for (int x = bx * 6; x < bx * 6 + 6; ++x) {
-          const int pixel = row * 24 + x;
-          out[pixel] = px[x * 3];
-          out[kPixels + pixel] = px[x * 3 + 1];
-          out[2 * kPixels + pixel] = px[x * 3 + 2];
-          blue += px[x * 3];
-          green += px[x * 3 + 1];
-          red += px[x * 3 + 2];
-        }
-        const int block = (row / 6) * 4 + bx;
-        sums[block] += blue;
-        sums[kBlocks + block] += green;
-        sums[2 * kBlocks + block] += red;
-      }
+    for (int pixel = 0; pixel < kPixels; ++pixel)
+      for (int c = 0; c < 3; ++c) out[c * kPixels + pixel] = pattern[size_t(pixel * 3 + c)];
+    Summarise(out, limits, p.fine.get() + i * kFine, p.coarse.get() + (i >> 6) * (64 * kCoarse) + (i & 63));
+  }
+  if (orientations) {
+    p.coarse_sorted = AllocateAligned<uint8_t>(tPrepared::CoarseBytes(n));
+    std::memset(p.coarse_sorted.get(), 0, tPrepared::CoarseBytes(n));
+    p.coarse_rows = AllocateAligned<uint8_t>(size_t(std::max<int64_t>(n, 1)) * kCoarse);
+    for (int64_t i = 0; i < n; ++i) {
+      const uint8_t* coarse = p.coarse.get() + (i >> 6) * (64 * kCoarse) + (i & 63);
+      uint8_t sorted[kCoarse];
+      SortWithinOrbits(coarse, 64, sorted);
+      for (int f = 0; f < kCoarse; ++f)
+        p.coarse_sorted.get()[(i >> 6) * (64 * kCoarse) + (i & 63) + f * 64] = sorted[f];
+      for (int f = 0; f < kCoarse; ++f) p.coarse_rows.get()[i * kCoarse + f] = coarse[f * 64];
     }
-    uint16_t* fine = p.fine.get() + i * kFine;
-    for (int f = 0; f < kFine; ++f) fine[f] = uint16_t(sums[f]);
-    uint8_t* coarse = p.coarse.get() + (i >> 6) * (64 * kCoarse) + (i & 63);
-    for (int b = 0; b < kBlocks; ++b)
-      coarse[b * 64] = uint8_t((sums[b] + sums[kBlocks + b] + sums[2 * kBlocks + b]) / uint32_t(limits.quant));
   }
 }
+
+static_assert(kTurnedOrientations == kOrientations);
+
+/// An outer record in all eight orientations.
+/// For each orientation, the block of the unturned pattern that each block
+/// of the turned one shows (a turn or mirroring moves whole blocks).
+struct tBlockMaps {
+  int source[kOrientations][kBlocks];
+  tBlockMaps() {
+    for (int o = 0; o < kOrientations; ++o) {
+      const auto& map = OrientationSourceMap(tOrientation(o));
+      for (int b = 0; b < kBlocks; ++b) {
+        const int pixel = map[size_t((b / 4) * 6 * kPatternRows + (b % 4) * 6)];  // the block's first pixel
+        source[o][b] = (pixel / kPatternRows / 6) * 4 + (pixel % kPatternRows) / 6;
+      }
+    }
+  }
+};
+
+/// An outer record in all eight orientations.
+struct tTurnedOuter {
+  alignas(64) uint8_t planes[kOrientations][kPlaneBytes];
+  uint16_t fine[kOrientations][kFine];
+  tOuter outer[kOrientations];
+
+  void Set(const tPrepared& p, int64_t k) {
+    static const tBlockMaps blocks;
+    const uint8_t* own = p.Planes(k);
+    const uint16_t* own_fine = p.Fine(k);
+    const uint8_t* own_coarse = p.Coarse(k);
+    for (int o = 0; o < kOrientations; ++o) {
+      const auto& map = OrientationSourceMap(tOrientation(o));
+      for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < kPixels; ++i) planes[o][c * kPixels + i] = own[c * kPixels + map[size_t(i)]];
+      for (int b = 0; b < kBlocks; ++b) {
+        const int from = blocks.source[o][b];
+        for (int c = 0; c < 3; ++c) fine[o][c * kBlocks + b] = own_fine[c * kBlocks + from];
+        outer[o].coarse[b] = own_coarse[from * 64];
+      }
+      outer[o].planes = planes[o];
+      outer[o].fine = fine[o];
+    }
+  }
+};
 
 /// A run of outer records whose matches one worker finds.
 struct tChunk {
@@ -122,9 +177,17 @@ struct tChunk {
 /// chunks ahead of the consumer.
 class tMatchFinder {
  public:
-  tMatchFinder(const tPrepared& p, const tLimits& l, tScanFn scan, std::vector<int64_t> lo, std::vector<int64_t> hi,
-               int threads)
-      : p_(p), l_(l), scan_(scan), lo_(std::move(lo)), hi_(std::move(hi)) {
+  /// `orientations`: every outer record is compared in its eight
+  /// orientations.
+  tMatchFinder(const tPrepared& p, const tLimits& l, tScanFn scan, tTurnedScanFn turned_scan, std::vector<int64_t> lo,
+               std::vector<int64_t> hi, int threads, bool orientations)
+      : p_(p),
+        l_(l),
+        scan_(scan),
+        turned_scan_(turned_scan),
+        lo_(std::move(lo)),
+        hi_(std::move(hi)),
+        orientations_(orientations) {
     // Chunks of about the same number of pairs.
     const int64_t outer = int64_t(lo_.size());
     int64_t start = 0, work = 0;
@@ -187,19 +250,11 @@ class tMatchFinder {
   void Fill(tChunk& c) {
     const int64_t count = c.last - c.first;
     std::vector<std::vector<tMatch>> found(static_cast<size_t>(count));
-    int64_t from = INT64_MAX, to = 0;
-    for (int64_t k = c.first; k < c.last; ++k) {
-      from = std::min(from, lo_[size_t(k)]);
-      to = std::max(to, hi_[size_t(k)]);
-    }
     tCounters counters;
-    for (int64_t tile = from; tile < to; tile += kTile) {
-      for (int64_t k = c.first; k < c.last; ++k) {
-        if (!p_.exists[size_t(k)]) continue;
-        const int64_t lo = std::max(lo_[size_t(k)], tile), hi = std::min(hi_[size_t(k)], tile + kTile);
-        if (lo < hi) scan_(p_, l_, k, lo, hi, found[size_t(k - c.first)], counters);
-      }
-    }
+    if (orientations_)
+      FillTurned(c, found, counters);
+    else
+      FillTiles(c, found, counters);
     std::vector<tMatch> matches;
     std::vector<uint32_t> offsets;
     offsets.reserve(size_t(count) + 1);
@@ -213,6 +268,80 @@ class tMatchFinder {
     c.ready = true;
     std::lock_guard<std::mutex> lock(counters_mutex_);
     counters_.Add(counters);
+  }
+
+  void FillTiles(const tChunk& c, std::vector<std::vector<tMatch>>& found, tCounters& counters) {
+    int64_t from = INT64_MAX, to = 0;
+    for (int64_t k = c.first; k < c.last; ++k) {
+      from = std::min(from, lo_[size_t(k)]);
+      to = std::max(to, hi_[size_t(k)]);
+    }
+    for (int64_t tile = from; tile < to; tile += kTile) {
+      for (int64_t k = c.first; k < c.last; ++k) {
+        if (!p_.exists[size_t(k)]) continue;
+        const int64_t lo = std::max(lo_[size_t(k)], tile), hi = std::min(hi_[size_t(k)], tile + kTile);
+        if (lo < hi) scan_(p_, l_, OuterOf(p_, k), lo, hi, found[size_t(k - c.first)], counters);
+      }
+    }
+  }
+
+  /// Every outer record in its eight orientations; per inner record the
+  /// orientation of the smallest difference (the first on a tie).
+  void FillTurned(const tChunk& c, std::vector<std::vector<tMatch>>& found, tCounters& counters) {
+    // Groups of outer records in all orientations meet tiles of inner
+    // records that stay in the cache, as in FillTiles.
+    constexpr int64_t kGroup = 32;
+    std::vector<std::unique_ptr<tTurnedOuter>> turned(kGroup);
+    std::vector<std::array<uint8_t, 2 * kCoarse>> sorted(kGroup);
+    std::vector<std::vector<tMatch>> all(kGroup);
+    for (int64_t first = c.first; first < c.last; first += kGroup) {
+      const int64_t last = std::min(first + kGroup, c.last);
+      int64_t from = INT64_MAX, to = 0;
+      for (int64_t k = first; k < last; ++k) {
+        const size_t g = size_t(k - first);
+        all[g].clear();
+        if (!p_.exists[size_t(k)] || lo_[size_t(k)] >= hi_[size_t(k)]) continue;
+        if (!turned[g]) turned[g] = std::make_unique<tTurnedOuter>();
+        turned[g]->Set(p_, k);
+        SortWithinOrbits(turned[g]->outer[0].coarse, 1, sorted[g].data());
+        SortWithinOrbits(turned[g]->outer[4].coarse, 1, sorted[g].data() + kCoarse);
+        from = std::min(from, lo_[size_t(k)]);
+        to = std::max(to, hi_[size_t(k)]);
+      }
+      for (int64_t tile = from; tile < to; tile += kTile) {
+        for (int64_t k = first; k < last; ++k) {
+          const size_t g = size_t(k - first);
+          if (!p_.exists[size_t(k)]) continue;
+          const int64_t lo = std::max(lo_[size_t(k)], tile), hi = std::min(hi_[size_t(k)], tile + kTile);
+          if (lo >= hi) continue;
+          if (turned_scan_) {
+            turned_scan_(p_, l_, turned[g]->outer, sorted[g].data(), lo, hi, all[g], counters);
+          } else {
+            for (int o = 0; o < kOrientations; ++o) {
+              const size_t at = all[g].size();
+              scan_(p_, l_, turned[g]->outer[o], lo, hi, all[g], counters);
+              for (size_t i = at; i < all[g].size(); ++i) all[g][i].orientation = uint8_t(o);
+            }
+          }
+        }
+      }
+      // Per inner record the orientation of the smallest difference, the
+      // first on a tie.
+      for (int64_t k = first; k < last; ++k) {
+        std::vector<tMatch>& matches = all[size_t(k - first)];
+        std::sort(matches.begin(), matches.end(), [](const tMatch& a, const tMatch& b) {
+          return a.index != b.index ? a.index < b.index : a.orientation < b.orientation;
+        });
+        std::vector<tMatch>& out = found[size_t(k - c.first)];
+        for (const tMatch& m : matches) {
+          if (!out.empty() && out.back().index == m.index) {
+            if (m.difference < out.back().difference) out.back() = m;
+          } else {
+            out.push_back(m);
+          }
+        }
+      }
+    }
   }
 
   void Work() {
@@ -252,7 +381,9 @@ class tMatchFinder {
   const tPrepared& p_;
   const tLimits& l_;
   tScanFn scan_;
+  tTurnedScanFn turned_scan_;
   std::vector<int64_t> lo_, hi_;
+  bool orientations_;
   std::vector<tChunk> chunks_;
   size_t current_ = 0;  ///< the chunk the consumer reads (guarded by mutex_ for the workers)
   size_t next_ = 0;     ///< the next chunk a worker takes
@@ -352,14 +483,15 @@ void DuplicateSearchFast(tPVI& db, TGroupedThumbList& result, const tSearchParam
 
   const tLimits limits = MakeLimits(params.color_tolerance, params.trash_threshold, params.disturbance_tolerance);
   tPrepared prepared;
-  Prepare(db, limits, prepared);
-  tMatchFinder finder(prepared, limits, ScanFor(int(CurrentIsa())), std::move(lo), std::move(hi),
-                      n > 1 ? g_threads.load() : 0);
+  Prepare(db, limits, params.ignore_colour, params.orientations, prepared);
+  tMatchFinder finder(prepared, limits, ScanFor(int(CurrentIsa())), TurnedScanFor(int(CurrentIsa())), std::move(lo),
+                      std::move(hi), n > 1 ? g_threads.load() : 0, params.orientations);
 
   tGroups group_sets(n);
   int32_t next_group = 1;
   uint8_t side = 0;
-  int64_t done = 0;
+  int64_t done = 0, hidden = 0;
+  std::vector<tMatch> kept;
   search_detail::tBlock block;
   auto write_groups = [&] {
     for (int64_t i = 0; i < n; ++i) db.Item(int32_t(i)).group_id = group_sets.Id(i);
@@ -375,6 +507,19 @@ void DuplicateSearchFast(tPVI& db, TGroupedThumbList& result, const tSearchParam
       if (inbound_mode && !inbound_ids.count(r.DirId())) break;
       if (!r.exists) continue;
       auto [m, end] = finder.Matches(k);
+      if (params.not_duplicates && m != end) {
+        // Declared pairs go before the block and the groups are formed.
+        kept.clear();
+        for (; m != end; ++m) {
+          const tPVItem& s = db.Item(m->index);
+          if (params.not_duplicates->Contains({r.crc, r.file_size}, {s.crc, s.file_size}))
+            ++hidden;
+          else
+            kept.push_back(*m);
+        }
+        m = kept.data();
+        end = kept.data() + kept.size();
+      }
       if (m == end) continue;
       if (!group_sets.Has(k)) group_sets.Start(k, next_group++);
       const int32_t g = group_sets.Id(k);
@@ -389,7 +534,7 @@ void DuplicateSearchFast(tPVI& db, TGroupedThumbList& result, const tSearchParam
         else
           group_sets.Join(root, group_sets.Find(m->index), g);
         tPVItem& s = db.Item(m->index);
-        block.emplace_back(s.GetFN(), std::make_unique<tThumb>(&s, side, m->difference));
+        block.emplace_back(s.GetFN(), std::make_unique<tThumb>(&s, side, m->difference, m->orientation));
         ++files;
       }
       search_detail::AppendBlock(result, block);
@@ -401,6 +546,7 @@ void DuplicateSearchFast(tPVI& db, TGroupedThumbList& result, const tSearchParam
   write_groups();
   Report(progress, 0, 0);
   message = GroupsMessage(groups, files);
+  if (params.hidden_pairs) *params.hidden_pairs = hidden;
 }
 
 }  // namespace paravis

@@ -4,6 +4,7 @@
 // worker threads must give identical results and identical progress.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 
 #include "search/search_test_util.h"
@@ -100,6 +101,70 @@ TEST(FastSearch, IdenticalToTheReferenceLoop) {
   search_detail::ForceIsa(tIsa::AVX2);
   search_detail::SetWorkerThreads(2);
   EXPECT_GT(matches, 500);  // the databases hold near matches, not only noise
+}
+
+// With turned thumbs and with brightness only: the pool's variants include
+// turned, mirrored and recoloured copies of its thumbs.
+TEST(FastSearch, IdenticalToTheReferenceLoopWithTheOptions) {
+  static const auto variants = testing::ExpandSearchThumbs(Pool(), 1800);
+  std::mt19937_64 rng(31);
+  int turned = 0;
+  int64_t hidden = 0;
+  const std::vector<tSearchParams> settings = AllSettings();
+  for (int round = 0; round < 4; ++round) {
+    std::vector<tRec> records = RandomRecords(rng, 120 + int(rng() % 100));
+    std::map<std::string, uint32_t> crc_of;
+    for (size_t i = 0; i < records.size(); ++i) {
+      if (rng() % 3 == 0) records[i].thumb = variants[rng() % variants.size()].thumb;
+      records[i].crc = uint32_t(i + 1);
+    }
+    tTestDb t(records);
+    for (const auto& r : records) crc_of[t.Path(r.path)] = r.crc;
+    for (int i = 0; i < 6; ++i) {
+      tSearchParams p = settings[rng() % settings.size()];
+      p.orientations = i % 3 != 1;
+      p.ignore_colour = i % 3 != 0;
+      const int option = int(rng() % 4);  // none, inbound, inbound exclusive, same dimensions
+      if (option == 1 || option == 2) p.inbound = {t.Path("d" + std::to_string(rng() % 4))};
+      if (option == 2) p.exclusive = true;
+      if (option == 3) p.same_dimensions = true;
+      // Every other time about half of the matching pairs are declared not
+      // to be duplicates.
+      tNotDuplicates declared;
+      int64_t hidden_reference = 0, hidden_fast = 0;
+      if (i % 2) {
+        std::vector<tNotDuplicates::tPair> pairs;
+        std::string reference;
+        for (const auto& row : testing::Search(t.db(), p, tSearchMethod::Reference).rows) {
+          const std::string path = row.substr(0, row.find('|'));
+          if (row.find("|-1|") != std::string::npos)
+            reference = path;
+          else if (rng() % 2)
+            pairs.push_back({{crc_of[reference], 1000}, {crc_of[path], 1000}});
+        }
+        testing::tTempDir dir;
+        declared = tNotDuplicates::Change((dir.path() / "n.dat").string(), pairs, {});
+        p.not_duplicates = &declared;
+      }
+      p.hidden_pairs = &hidden_reference;
+      const auto expected = testing::Search(t.db(), p, tSearchMethod::Reference);
+      p.hidden_pairs = &hidden_fast;
+      for (int o : expected.orientations) turned += o != 0;
+      const tIsa isa = tIsa(rng() % 4);
+      search_detail::ForceIsa(isa);
+      search_detail::SetWorkerThreads(int(rng() % 3));
+      ASSERT_EQ(testing::Search(t.db(), p, tSearchMethod::Fast), expected)
+          << "round " << round << ", colour " << p.color_tolerance << ", disturbance " << p.disturbance_tolerance
+          << ", trash " << p.trash_threshold << ", orientations " << p.orientations << ", brightness "
+          << p.ignore_colour << ", option " << option << ", isa " << int(isa);
+      EXPECT_EQ(hidden_fast, hidden_reference);
+      hidden += hidden_reference;
+    }
+  }
+  search_detail::ForceIsa(search_detail::BestIsa());
+  search_detail::SetWorkerThreads(2);
+  EXPECT_GT(turned, 20);  // matches in other orientations were met
+  EXPECT_GT(hidden, 20);  // and declared pairs
 }
 
 TEST(FastSearch, EveryInstructionSetGivesTheReferenceResult) {

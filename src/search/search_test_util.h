@@ -60,6 +60,7 @@ struct tSnapshot {
   std::vector<std::string> groups;  ///< "path=group id"
   int32_t next_group = 0;
   std::vector<std::string> progress;  ///< "position/maximum"
+  std::vector<int> orientations;      ///< of the rows
   bool operator==(const tSnapshot&) const = default;
 };
 
@@ -69,6 +70,7 @@ inline tSnapshot Take(tPVI& db, const TGroupedThumbList& list, const std::string
     const tThumb* e = list.Objects(i);
     s.rows.push_back(list.Strings(i) + "|" + std::to_string(e->Side()) + "|" + std::to_string(e->Difference()) + "|" +
                      e->GetFileName());
+    s.orientations.push_back(e->Orientation());
   }
   s.message = message;
   std::vector<std::pair<std::string, int32_t>> g;

@@ -29,7 +29,9 @@ tBitmap24 Crop(const tBitmap24& src, const tWindow& w) {
   return out;
 }
 
-tBitmap24 Thumb(const tBitmap24& picture) {
+}  // namespace
+
+tBitmap24 ThumbOf(const tBitmap24& picture) {
   tZoomwellSettings s;
   s.max_x = s.max_y = 24;
   s.calc_crc = false;
@@ -47,8 +49,6 @@ tBitmap24 Thumb(const tBitmap24& picture) {
   }
   return *bmp;
 }
-
-}  // namespace
 
 std::vector<tSearchThumb> MakeSearchThumbs(int count, uint64_t seed, double near_share) {
   std::mt19937_64 rng(seed);
@@ -98,7 +98,7 @@ std::vector<tSearchThumb> MakeSearchThumbs(int count, uint64_t seed, double near
           break;
         }
       }
-      t.thumb = Thumb(picture);
+      t.thumb = ThumbOf(picture);
       t.width = picture.width();
       t.height = picture.height();
       t.copy_of = of;
@@ -110,7 +110,7 @@ std::vector<tSearchThumb> MakeSearchThumbs(int count, uint64_t seed, double near
       w.h = std::clamp<uint32_t>(uint32_t(w.w * (0.6 + 0.8 * unit(rng))), 24, 640);
       w.x = uint32_t(rng() % (kSourceWidth - w.w + 1));
       w.y = uint32_t(rng() % (kSourceHeight - w.h + 1));
-      t.thumb = Thumb(Crop(source(w.source), w));
+      t.thumb = ThumbOf(Crop(source(w.source), w));
       t.width = w.w;
       t.height = w.h;
       windows.push_back(w);

@@ -19,6 +19,10 @@ struct tSearchThumb {
   int32_t copy_of = -1;            ///< the record it is a near duplicate of, or -1
 };
 
+/// The thumb the scaling job makes of `picture` (24 x 24, stretched, borders
+/// removed, levels).
+tBitmap24 ThumbOf(const tBitmap24& picture);
+
 /// `count` thumbs; about `near_share` of them are near duplicates of an
 /// earlier one.
 std::vector<tSearchThumb> MakeSearchThumbs(int count, uint64_t seed, double near_share = 0.02);
