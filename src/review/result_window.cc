@@ -24,6 +24,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <unordered_map>
@@ -195,6 +196,12 @@ void TFrm_Result::BuildActions() {
   acn_RemoveGroup = NewAction("acn_RemoveGroup", QT_TR_NOOP("remove group from list"), nullptr, "list-remove");
   connect(acn_RemoveGroup, &QAction::triggered, this,
           guarded("TFrm_Result.acn_RemoveGroupExecute", [this] { RemoveGroupExecute(); }));
+  acn_NotDuplicate = NewAction("acn_NotDuplicate", QT_TR_NOOP("not a duplicate"),
+                               QT_TR_NOOP("the selected pictures are not duplicates of each other: later searches "
+                                          "leave them apart"),
+                               "list-remove-user");
+  connect(acn_NotDuplicate, &QAction::triggered, this,
+          guarded("TFrm_Result.acn_NotDuplicateExecute", [this] { NotDuplicateExecute(); }));
   acn_ExportResult = NewAction("acn_ExportResult", QT_TR_NOOP("export result to file"), nullptr, "document-save-as");
   connect(acn_ExportResult, &QAction::triggered, this,
           guarded("TFrm_Result.acn_ExportResultExecute", [this] { ExportExecute(); }));
@@ -365,6 +372,7 @@ void TFrm_Result::BuildControls() {
   sep->setSeparator(true);
   lb_Result->addAction(sep);
   lb_Result->addAction(acn_RemoveGroup);
+  lb_Result->addAction(acn_NotDuplicate);
   lb_Result->addAction(acn_ExportResult);
   lb_Result->installEventFilter(this);
   model_->SetSelectionModel(lb_Result->selectionModel());
@@ -514,8 +522,13 @@ SortOrderType TFrm_Result::SelectedOrder() const {
 
 // ---- entry points ----
 
-std::shared_ptr<TGroupedThumbList> TFrm_Result::BeginSearch(tPVI& db) {
+std::shared_ptr<TGroupedThumbList> TFrm_Result::BeginSearch(tPVI& db, const tSearchParams& compared_as) {
   CleanUp();
+  // Only how pictures are compared is kept; what the search pointed to is not.
+  compared_as_ = compared_as;
+  compared_as_.not_duplicates = nullptr;
+  compared_as_.hidden_pairs = nullptr;
+  hidden_pairs_ = 0;
   db_ = &db;
   search_mode_ = true;
   idle_ = false;
@@ -542,7 +555,7 @@ void TFrm_Result::EndSearch(const TGroupedThumbList* list, const std::string& me
   model_->Flush();
   idle_ = true;
   search_message_ = message;
-  SetStatusText(ShownMessage(message));
+  SetStatusText(SearchStatus(false));
   UpdateActions();
 }
 
@@ -660,6 +673,7 @@ void TFrm_Result::UpdateActions() {
   acn_MarkFile->setEnabled(any_selected);
   acn_RemoveGroup->setEnabled(searching_idle && selected_rows == 1);
   acn_ExportResult->setEnabled(searching_idle && list);
+  acn_NotDuplicate->setEnabled(search_mode_ && idle_ && selected_rows > 1);
   acn_HideImage->setEnabled(!IEV->IsEmpty());
   acn_AutoLevel->setEnabled(!IEV->IsEmpty());
   acn_SavePic->setEnabled(false);
@@ -760,7 +774,7 @@ void TFrm_Result::RegroupInto(SortOrderType order) {
     // The grouped list is rebuilt unbound, then shown again.
     Show(nullptr);
     db_->SetIntGroupSecondOrder(order);
-    GetRegroupedList(*db_, *grouped_list_, grouped_message_, host_.ProgressEvent());
+    GetRegroupedList(*db_, *grouped_list_, grouped_message_, host_.ProgressEvent(), &compared_as_);
     ++grouped_computations_;
     grouped_done_ = true;
   }
@@ -769,7 +783,7 @@ void TFrm_Result::RegroupInto(SortOrderType order) {
     return;
   }
   Show(grouped_list_.get());
-  SetStatusText(ShownMessage(grouped_message_));
+  SetStatusText(SearchStatus(true));
 }
 
 void TFrm_Result::GroupingToggled(bool on) {
@@ -781,7 +795,7 @@ void TFrm_Result::GroupingToggled(bool on) {
     } else {
       tBusyScope busy(host_.Busy());
       Show(on ? grouped_list_.get() : search_list_.get());
-      SetStatusText(ShownMessage(on ? grouped_message_ : search_message_));
+      SetStatusText(SearchStatus(on));
     }
   } catch (...) {
     if (!shown_ && search_list_) Show(search_list_.get());
@@ -835,6 +849,35 @@ void TFrm_Result::RemoveGroupExecute() {
     ShowSelected();
   }
   UpdateActions();
+}
+
+QString TFrm_Result::SearchStatus(bool grouped) const {
+  QString status = ShownMessage(grouped ? grouped_message_ : search_message_);
+  if (hidden_pairs_ > 0)
+    status += QStringLiteral("; ") + (hidden_pairs_ == 1
+                                          ? tr("1 pair declared not duplicates left out")
+                                          : tr("%1 pairs declared not duplicates left out").arg(hidden_pairs_));
+  return status;
+}
+
+// The selected pictures are declared not duplicates of each other (every
+// pair among them, by content); later searches leave them apart.
+void TFrm_Result::NotDuplicateExecute() {
+  std::vector<tContent> contents;
+  for (const QItemSelectionRange& range : lb_Result->selectionModel()->selection())
+    for (int row = range.top(); row <= range.bottom(); ++row)
+      if (tThumb* e = model_->Entry(row)) {
+        const tContent c{e->Item()->crc, e->Item()->file_size};
+        if (std::find(contents.begin(), contents.end(), c) == contents.end()) contents.push_back(c);
+      }
+  std::vector<tNotDuplicates::tPair> pairs;
+  for (size_t i = 0; i < contents.size(); ++i)
+    for (size_t j = i + 1; j < contents.size(); ++j) pairs.push_back(tNotDuplicates::Ordered(contents[i], contents[j]));
+  if (pairs.empty()) throw EInfMsg(tr("Select two or more different pictures first.").toStdString());
+  int changed = 0;
+  tNotDuplicates::Change(DefaultNotDuplicatesPath(), pairs, {}, &changed);
+  SetStatusText(changed == 1 ? tr("1 pair declared not duplicates; later searches leave it apart")
+                             : tr("%1 pairs declared not duplicates; later searches leave them apart").arg(changed));
 }
 
 void TFrm_Result::ExportExecute() {
@@ -997,8 +1040,7 @@ void TFrm_Result::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
   if (event->type() != QEvent::LanguageChange) return;
   if (last_shown_ < 0) lbl_Info1->setText(tr(kInfoHeading));
-  if (search_mode_ && idle_)
-    SetStatusText(ShownMessage(acn_Grouping->isChecked() ? grouped_message_ : search_message_));
+  if (search_mode_ && idle_) SetStatusText(SearchStatus(acn_Grouping->isChecked()));
 }
 
 // Closing (not merely hiding: the restore protection hides the program's

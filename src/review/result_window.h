@@ -19,6 +19,7 @@
 
 #include "database/file_operations.h"
 #include "database/pvi.h"
+#include "search/duplicate_search.h"
 #include "search/grouped_thumb_list.h"
 
 class QAction;
@@ -64,7 +65,12 @@ class TFrm_Result : public QMainWindow {  // object name "Frm_Result"
   /// selector on its fourth entry, picture blanked, nothing selected) and
   /// returns the list the search fills, bound to the window's model. The
   /// window keeps a share; the driver keeps its own.
-  std::shared_ptr<TGroupedThumbList> BeginSearch(tPVI& db);
+  /// `compared_as` (its tolerances and options) is how the grouped view
+  /// measures the members of a group.
+  std::shared_ptr<TGroupedThumbList> BeginSearch(tPVI& db, const tSearchParams& compared_as = {});
+  /// How many pairs declared not duplicates the search left out (said in
+  /// the status bar with the search's message).
+  void SetHiddenPairs(int64_t hidden) { hidden_pairs_ = hidden; }
   /// The search that filled `list` has ended with `message`: idle, message
   /// in status panel 0. Ignored when the window has dropped that list
   /// meanwhile (closed during the search).
@@ -135,6 +141,8 @@ class TFrm_Result : public QMainWindow {  // object name "Frm_Result"
   void UnMarkExecute();
   void RemoveGroupExecute();
   void ExportExecute();
+  void NotDuplicateExecute();
+  QString SearchStatus(bool grouped) const;
   void FileOperation(tFileOperationMode mode, bool permanent);
   void RemoveFromCrcExecute();
   void HideImageExecute();
@@ -155,6 +163,8 @@ class TFrm_Result : public QMainWindow {  // object name "Frm_Result"
   int grouped_computations_ = 0;
   TGroupedThumbList* shown_ = nullptr;
   std::string search_message_, grouped_message_;
+  tSearchParams compared_as_;
+  int64_t hidden_pairs_ = 0;
   int last_shown_ = -1;
   bool key_held_ = false;
   int jpeg_scale_ = 1;
@@ -183,6 +193,7 @@ class TFrm_Result : public QMainWindow {  // object name "Frm_Result"
   QAction *acn_Grouping = nullptr, *acn_QualityCheck = nullptr, *acn_UnMark = nullptr, *acn_Overkill = nullptr;
   QAction *acn_Delete = nullptr, *acn_DeletePermanently = nullptr, *acn_Move = nullptr, *acn_Copy = nullptr;
   QAction *acn_RemoveFromCRC = nullptr, *acn_MarkFile = nullptr, *acn_RemoveGroup = nullptr;
+  QAction* acn_NotDuplicate = nullptr;
   QAction *acn_ExportResult = nullptr, *acn_SelectAll = nullptr, *acn_HideImage = nullptr;
   QAction *acn_1 = nullptr, *acn_2 = nullptr, *acn_4 = nullptr, *acn_8 = nullptr;
   QAction *acn_ZoomOnScroll = nullptr, *acn_AutoLevel = nullptr, *acn_SavePic = nullptr;

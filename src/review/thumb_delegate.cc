@@ -1,5 +1,6 @@
 #include "review/thumb_delegate.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -12,6 +13,22 @@
 #include "widgets/form_position.h"
 
 namespace paravis {
+
+/// How a match lies against its reference, for the rows and the quality check.
+QString OrientationText(uint8_t orientation) {
+  static const char* const kTexts[] = {
+      "",
+      QT_TRANSLATE_NOOP("paravis::tThumbDelegate", "turned 90°"),
+      QT_TRANSLATE_NOOP("paravis::tThumbDelegate", "turned 180°"),
+      QT_TRANSLATE_NOOP("paravis::tThumbDelegate", "turned 270°"),
+      QT_TRANSLATE_NOOP("paravis::tThumbDelegate", "mirrored"),
+      QT_TRANSLATE_NOOP("paravis::tThumbDelegate", "mirrored, turned 90°"),
+      QT_TRANSLATE_NOOP("paravis::tThumbDelegate", "upside down"),
+      QT_TRANSLATE_NOOP("paravis::tThumbDelegate", "mirrored, turned 270°"),
+  };
+  return orientation < 8 ? QCoreApplication::translate("paravis::tThumbDelegate", kTexts[orientation]) : QString();
+}
+
 namespace {
 
 QColor ColorOf(const tRGBColor& c) { return QColor(c.r, c.g, c.b); }
@@ -76,11 +93,13 @@ void tThumbDelegate::DrawEntry(QPainter& p, const QRect& rect, const tThumb& ent
   small.setPointSizeF(7);
   p.setFont(small);
   const QFontMetrics info_metrics(small);
-  const QString info = QStringLiteral("%1 x %2 x %3 [%4]")
-                           .arg(item.info.width)
-                           .arg(item.info.height)
-                           .arg(QString::fromStdString(GetBpPName(item.info.bits_per_pixel)))
-                           .arg(QString::fromUtf8(type.display_name.data(), int(type.display_name.size())));
+  QString info = QStringLiteral("%1 x %2 x %3 [%4]")
+                     .arg(item.info.width)
+                     .arg(item.info.height)
+                     .arg(QString::fromStdString(GetBpPName(item.info.bits_per_pixel)))
+                     .arg(QString::fromUtf8(type.display_name.data(), int(type.display_name.size())));
+  // A match found turned or mirrored says how it lies against its reference.
+  if (entry.Orientation() != 0) info += QStringLiteral("  ") + OrientationText(entry.Orientation());
   const int h2 = info_metrics.height();
   const int info_width = info_metrics.horizontalAdvance(info);
   const int info_left = side1 ? text_left : X - 2 - info_width;

@@ -9,6 +9,10 @@
 
 namespace paravis {
 
+/// How a match lies against its reference ("turned 90°", "mirrored", ...);
+/// empty for one that lies as its reference.
+QString OrientationText(uint8_t orientation);
+
 class tThumb;
 
 class tThumbDelegate : public QStyledItemDelegate {

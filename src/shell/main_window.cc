@@ -958,14 +958,20 @@ void TFrm_Main::acn_SuchenExecute() {
   const bool exact = Fra_Search->CrcMode();
   // The inbound text is resolved before the window opens: a text that matches
   // no directory is said and nothing is searched.
-  const tSearchParams params = exact ? tSearchParams{} : Fra_Search->Params(*db);
-  const std::shared_ptr<TGroupedThumbList> list = Frm_Result->BeginSearch(*db);
+  tSearchParams params = exact ? tSearchParams{} : Fra_Search->Params(*db);
+  // Pairs the user declared not to be duplicates stay out of the result.
+  const tNotDuplicates declared = exact ? tNotDuplicates{} : tNotDuplicates::Load(DefaultNotDuplicatesPath());
+  int64_t hidden = 0;
+  params.not_duplicates = &declared;
+  params.hidden_pairs = &hidden;
+  const std::shared_ptr<TGroupedThumbList> list = Frm_Result->BeginSearch(*db, params);
   std::string message;
   try {
     if (exact)
       markCRC(*db, *list, message, ProgressEvent());
     else
       DuplikateSuchen(*db, *list, params, message, ProgressEvent());
+    Frm_Result->SetHiddenPairs(hidden);
   } catch (...) {
     // The window leaves its searching state; what was found stays listed.
     Frm_Result->EndSearch(list.get(), message);

@@ -14,6 +14,9 @@
 #include "database/crc_repository.h"
 #include "database/pvi.h"
 #include "database/testing/pvi_builder.h"
+#include "review/thumb_delegate.h"
+#include "search/not_duplicates.h"
+#include "search/pattern_variants.h"
 #include "search/search_priority.h"
 #include "shell/main_window.h"
 #include "shell/search_page.h"
@@ -131,6 +134,55 @@ TEST(SearchDriver, ExclusiveSearchComparesInboundOnlyWithTheRest) {
   f.Search();
   EXPECT_EQ(f.Shown(), (std::vector<std::string>{"in/a.jpg", "out/c.jpg", "in/b.jpg", "out/c.jpg"}));
   EXPECT_EQ(f.window().ResultWindow()->StatusText().toStdString(), "2 groups (4 files)");
+}
+
+// A copy turned by 90 degrees is found only with "also find turned and
+// mirrored copies", and its row says how it lies. Declaring the two "not a
+// duplicate" in the result window leaves them apart in the next search.
+TEST(SearchDriver, TurnedCopiesAndPicturesDeclaredNotDuplicates) {
+  tTempDir dir;
+  const std::string file = (dir.path() / "db.pvi").string();
+  {
+    tPVI db(file);
+    const tBitmap24 thumb = testing::TestThumb(7);
+    const std::pair<const char*, tBitmap24> pictures[] = {{"a.jpg", thumb},
+                                                          {"b.jpg", OrientBitmap(thumb, tOrientation::Turn90)}};
+    uint32_t crc = 0x500;
+    for (const auto& [name, bitmap] : pictures) {
+      const std::string path = (dir.path() / name).string();
+      std::ofstream(path).put('x');
+      tFileInformation fi;
+      fi.info = TGraphicInfo{TGraphicType::JPEG, 640, 640, 24};
+      fi.crc = ++crc;
+      fi.file_size = 1;
+      db.WriteRecord(bitmap, fi, path);
+    }
+  }
+  TFrm_Main w;
+  w.DatenbankLaden(file, false, false);
+  w.UpdateActions();
+  TFrm_Result* result = w.ResultWindow();
+  auto* rows = result->findChild<QListView*>("lb_Result");
+  w.Action("acn_Suchen")->trigger();
+  EXPECT_EQ(rows->model()->rowCount(), 0) << "the plain comparison does not see the turned copy";
+
+  w.SearchPage()->Action("acn_SearchOrientations")->trigger();
+  w.Action("acn_Suchen")->trigger();
+  ASSERT_EQ(rows->model()->rowCount(), 2);
+  EXPECT_EQ(result->ShownList()->Objects(1)->Orientation(), uint8_t(tOrientation::Turn90));
+  EXPECT_EQ(OrientationText(result->ShownList()->Objects(1)->Orientation()), "turned 90°");
+
+  rows->selectAll();
+  QAction* not_duplicate = result->findChild<QAction*>("acn_NotDuplicate");
+  result->UpdateActions();
+  ASSERT_TRUE(not_duplicate->isEnabled());
+  not_duplicate->trigger();
+  EXPECT_EQ(tNotDuplicates::Load(DefaultNotDuplicatesPath()).Pairs().size(), 1u);
+  w.Action("acn_Suchen")->trigger();
+  EXPECT_EQ(rows->model()->rowCount(), 0);
+  EXPECT_TRUE(result->StatusText().endsWith("1 pair declared not duplicates left out"))
+      << result->StatusText().toStdString();
+  result->close();
 }
 
 TEST(SearchDriver, ExactCopiesAreGroupedAndMarked) {

@@ -98,7 +98,8 @@ TFra_Search::TFra_Search(QWidget* parent) : QWidget(parent) {
     connect(action, &QAction::triggered, this,
             [this, tag = preset.tag] { Guarded("TFra_Search::vordef_Click", [&] { vordef_Click(tag); }); });
   }
-  for (const char* name : {"acn_InboundRekursive", "acn_ExclusiveSearch", "acn_SearchSamePicExtends"}) {
+  for (const char* name : {"acn_InboundRekursive", "acn_ExclusiveSearch", "acn_SearchSamePicExtends",
+                           "acn_SearchOrientations", "acn_SearchIgnoreColour"}) {
     auto* action = new QAction(this);
     action->setObjectName(name);
     action->setCheckable(true);
@@ -221,6 +222,12 @@ TFra_Search::TFra_Search(QWidget* parent) : QWidget(parent) {
   layout->addWidget(inbound);
 
   layout->addWidget(ActionCheck(Action("acn_SearchSamePicExtends"), this));
+  // Beyond the plain comparison: turned and mirrored copies, greyscale copies.
+  auto* more = new QHBoxLayout;
+  more->addWidget(ActionCheck(Action("acn_SearchOrientations"), this));
+  more->addWidget(ActionCheck(Action("acn_SearchIgnoreColour"), this));
+  more->addStretch(1);
+  layout->addLayout(more);
   cb_CRC = new QCheckBox(this);
   cb_CRC->setObjectName("cb_CRC");
   connect(cb_CRC, &QCheckBox::clicked, this, [this] { Guarded("TFra_Search::cb_CRCClick", [&] { cb_CRCClick(); }); });
@@ -251,6 +258,8 @@ tSearchParams TFra_Search::Params(tPVI& db) const {
   params.trash_threshold = tolerance_.Trash();
   params.same_dimensions = Action("acn_SearchSamePicExtends")->isChecked();
   params.exclusive = Action("acn_ExclusiveSearch")->isChecked();
+  params.orientations = Action("acn_SearchOrientations")->isChecked();
+  params.ignore_colour = Action("acn_SearchIgnoreColour")->isChecked();
   const QString text = cb_Inbound->isChecked() ? lb_Inbound->currentText() : QString();
   if (!text.isEmpty())
     params.inbound = InboundDirectories(db, PathOf(text), Action("acn_InboundRekursive")->isChecked());
@@ -383,6 +392,8 @@ void TFra_Search::cb_CRCClick() {
   for (QWidget* control : std::initializer_list<QWidget*>{tb_Farbe, tb_Fehler, tb_Intensiv, tb_Trash, eb_Tol, lbl_Tol,
                                                           cb_Inbound, lb_Inbound})
     control->setEnabled(on);
+  // Exact copies are equal files: neither turned nor grey.
+  for (const char* name : {"acn_SearchOrientations", "acn_SearchIgnoreColour"}) Action(name)->setEnabled(on);
   lbl_ToleranzName->setVisible(on);
   checkInboundMode();
   acn_SearchSamePicExtendsUpdate();
@@ -415,6 +426,13 @@ void TFra_Search::RetranslateUi() {
   set_action("acn_SearchSamePicExtends",
              QT_TRANSLATE_NOOP("paravis::TFra_Search", "only compare pictures which have the same dimensions"),
              QT_TRANSLATE_NOOP("paravis::TFra_Search", "only compare pictures which have the same dimensions"));
+  set_action("acn_SearchOrientations",
+             QT_TRANSLATE_NOOP("paravis::TFra_Search", "also find turned and mirrored copies"),
+             QT_TRANSLATE_NOOP("paravis::TFra_Search",
+                               "compares every picture also turned by 90, 180 and 270 degrees and mirrored"));
+  set_action("acn_SearchIgnoreColour", QT_TRANSLATE_NOOP("paravis::TFra_Search", "ignore colours"),
+             QT_TRANSLATE_NOOP("paravis::TFra_Search",
+                               "compares the brightness only, so that greyscale and tinted copies are found"));
   lbl_Tol->setText(Tr(QT_TRANSLATE_NOOP("paravis::TFra_Search", "Tolerance")));
   const auto set = [this](const char* name, const char* text) {
     if (auto* label = findChild<QLabel*>(QString::fromLatin1(name))) label->setText(Tr(text));
