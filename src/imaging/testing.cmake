@@ -8,3 +8,7 @@ if(PARAVIS_TESTS)
   paravis_warnings(paravis-make-test-dng)
   target_link_libraries(paravis-make-test-dng PRIVATE paravis_test_dng)
 endif()
+
+paravis_test(camera_formats_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/codecs/camera_formats_test.cc
+  LIBS paravis_imaging paravis_test_dng)

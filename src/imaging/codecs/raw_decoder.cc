@@ -58,7 +58,10 @@ tPicture Preview(LibRaw& raw, const tDecodeOptions& opt) {
 
 tPicture DecodeRAW(tBytes data, const tDecodeOptions& opt) {
   auto raw = std::make_unique<LibRaw>(LIBRAW_OPTIONS_NONE);
-  raw->set_dataerror_handler([](void*, const char*, int) {}, nullptr);
+  // LibRaw goes on over damaged or missing data; a picture with holes is
+  // refused instead (and nothing is printed).
+  bool damaged = false;
+  raw->set_dataerror_handler([](void* flag, const char*, int) { *static_cast<bool*>(flag) = true; }, &damaged);
   auto& params = raw->imgdata.params;
   params.max_raw_memory_mb = static_cast<unsigned>(std::clamp<uint64_t>(PixelLimit() * 8 >> 20, 64, 4096));
   Check(raw->open_buffer(const_cast<uint8_t*>(data.data()), data.size()), "cannot read the file");
@@ -74,6 +77,7 @@ tPicture DecodeRAW(tBytes data, const tDecodeOptions& opt) {
     params.use_camera_wb = 1;
     params.output_bps = 8;
     Check(raw->unpack(), "cannot read the raw data");
+    if (damaged) codec::Fail("RAW", "the raw data is damaged or cut short");
     Check(raw->dcraw_process(), "cannot develop the raw data");
     int rc = LIBRAW_SUCCESS;
     tProcessed image(raw->dcraw_make_mem_image(&rc));

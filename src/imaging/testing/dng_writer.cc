@@ -11,6 +11,12 @@
 namespace paravis::testing {
 namespace {
 
+constexpr uint16_t kPhotometricLinearRaw = 34892;  // DNG: linear, already demosaiced
+constexpr uint16_t kPhotometricCfa = 32803;        // a colour filter array (mosaic)
+
+/// The RGGB pattern: the channel a sensor pixel at (x, y) sees.
+int CfaChannel(uint32_t x, uint32_t y) { return (y & 1) ? ((x & 1) ? 2 : 1) : ((x & 1) ? 1 : 0); }
+
 uint16_t Linear16(uint8_t srgb) {
   const double v = srgb / 255.0;
   const double lin = v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
@@ -34,12 +40,27 @@ void WriteRgbRows(TIFF* tif, const tBitmap24& bmp, bool linear16, const std::str
   }
 }
 
+void WriteMosaicRows(TIFF* tif, const tBitmap24& bmp, const std::string& path) {
+  std::vector<uint16_t> row(bmp.width());
+  for (uint32_t y = 0; y < bmp.height(); ++y) {
+    for (uint32_t x = 0; x < bmp.width(); ++x) row[x] = Linear16(bmp.Pixel(x, y)[2 - CfaChannel(x, y)]);
+    if (TIFFWriteScanline(tif, row.data(), y, 0) < 0) throw EInfMsg("cannot write \"" + path + "\"");
+  }
+}
+
 void SetCommon(TIFF* tif, const tBitmap24& bmp, uint32_t subfile, int bits, uint16_t photometric) {
+  const bool mosaic = photometric == kPhotometricCfa;
   TIFFSetField(tif, TIFFTAG_SUBFILETYPE, subfile);
   TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, bmp.width());
   TIFFSetField(tif, TIFFTAG_IMAGELENGTH, bmp.height());
   TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bits);
-  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, mosaic ? 1 : 3);
+  if (mosaic) {
+    static const uint16_t kDim[2] = {2, 2};
+    static const uint8_t kPattern[4] = {0, 1, 1, 2};
+    TIFFSetField(tif, TIFFTAG_CFAREPEATPATTERNDIM, kDim);
+    TIFFSetField(tif, TIFFTAG_CFAPATTERN, 4, kPattern);
+  }
   TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
   TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric);
   TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
@@ -63,11 +84,22 @@ void SetDngTags(TIFF* tif, const tDngOptions& options) {
   TIFFSetField(tif, TIFFTAG_ASSHOTNEUTRAL, 3, kNeutral);
 }
 
-void SetRawTags(TIFF* tif) {
+void SetRawTags(TIFF* tif, bool mosaic) {
   static const float kBlack[3] = {0, 0, 0};
   static const uint32_t kWhite[3] = {65535, 65535, 65535};
-  TIFFSetField(tif, TIFFTAG_BLACKLEVEL, 3, kBlack);
-  TIFFSetField(tif, TIFFTAG_WHITELEVEL, 3, kWhite);
+  TIFFSetField(tif, TIFFTAG_BLACKLEVEL, mosaic ? 1 : 3, kBlack);
+  TIFFSetField(tif, TIFFTAG_WHITELEVEL, mosaic ? 1 : 3, kWhite);
+}
+
+void WriteRaw(TIFF* tif, const tBitmap24& picture, const tDngOptions& options, bool first, const std::string& path) {
+  const uint16_t photometric = options.mosaic ? kPhotometricCfa : kPhotometricLinearRaw;
+  SetCommon(tif, picture, 0, 16, photometric);
+  if (first) SetDngTags(tif, options);
+  SetRawTags(tif, options.mosaic);
+  if (options.mosaic)
+    WriteMosaicRows(tif, picture, path);
+  else
+    WriteRgbRows(tif, picture, true, path);
 }
 
 }  // namespace
@@ -84,14 +116,8 @@ void WriteLinearDng(const std::string& path, const tBitmap24& picture, const tDn
     TIFFSetField(tif.get(), TIFFTAG_SUBIFD, 1, &sub);
     WriteRgbRows(tif.get(), options.preview, false, path);
     if (!TIFFWriteDirectory(tif.get())) throw EInfMsg("cannot write \"" + path + "\"");
-    SetCommon(tif.get(), picture, 0, 16, PHOTOMETRIC_LINEARRAW);
-    SetRawTags(tif.get());
-  } else {
-    SetCommon(tif.get(), picture, 0, 16, PHOTOMETRIC_LINEARRAW);
-    SetDngTags(tif.get(), options);
-    SetRawTags(tif.get());
   }
-  WriteRgbRows(tif.get(), picture, true, path);
+  WriteRaw(tif.get(), picture, options, !with_preview, path);
   if (!TIFFWriteDirectory(tif.get())) throw EInfMsg("cannot write \"" + path + "\"");
 }
 

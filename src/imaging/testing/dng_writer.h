@@ -14,9 +14,12 @@ struct tDngOptions {
   tBitmap24 preview;
   /// The Exif orientation the file declares (1 = as stored).
   int orientation = 1;
+  /// The raw data as a sensor's RGGB mosaic (one sample per pixel, to be
+  /// demosaiced); otherwise linear RGB.
+  bool mosaic = true;
 };
 
-/// Writes `picture` (sRGB) as a linear DNG with 16-bit samples whose camera
+/// Writes `picture` (sRGB) as a DNG with linear 16-bit samples whose camera
 /// space is linear sRGB, so a raw developer gives back about the same
 /// colours. Throws EInfMsg when the file cannot be written.
 void WriteLinearDng(const std::string& path, const tBitmap24& picture, const tDngOptions& options = {});
