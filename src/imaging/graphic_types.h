@@ -40,6 +40,7 @@ enum class TGraphicType : uint8_t {
   RAW = 24,  ///< every camera's raw file, one type
 };
 inline constexpr int kGraphicTypeCount = 25;
+static_assert(kGraphicTypeCount <= 32, "TGraphicTypes holds one bit per type in 32 bits");
 
 /// A set of picture types: bit n stands for type n. Type 0 is never a member.
 using TGraphicTypes = uint32_t;
