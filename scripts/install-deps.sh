@@ -21,6 +21,10 @@ packages=(
   # picture decoders
   libjpeg62-turbo-dev libturbojpeg0-dev libpng-dev libgif-dev libtiff-dev libopenjp2-7-dev
   libgraphicsmagick++1-dev libcairo2-dev ghostscript
+  # the phone, web and camera formats: WebP, HEIF/HEIC, AVIF, JPEG XL, camera raw
+  libwebp-dev libheif-dev libavif-dev libjxl-dev libraw-dev
+  # the tools that made their test pictures (cwebp, heif-enc, avifenc, cjxl)
+  webp libheif-examples libavif-bin libjxl-tools
   # the engine service
   libgrpc++-dev libprotobuf-dev protobuf-compiler protobuf-compiler-grpc
   # case folding of names (database orders)

@@ -57,6 +57,43 @@ TEST(Render, ScaleReducesJpegWhileDecoding) {
   EXPECT_EQ(RunProgram({kCli, "render", kFormats + "jpeg.jpg"}).exit_code, 2);
 }
 
+// The phone, web and camera formats, under names that say nothing: rendered
+// as the pictures they are; cut short: refused with the format's error.
+TEST(Render, PhoneWebAndCameraFormats) {
+  tTempDir dir;
+  const std::string dng = (dir.path() / "shot.dng").string();
+  auto made = RunProgram({BuiltProgram("src/imaging/paravis-make-test-dng").string(), kFormats + "jpeg.jpg", dng});
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  const struct {
+    std::string file;
+    uint32_t width, height;
+    const char* error;
+  } cases[] = {
+      {kFormats + "webp.webp", 160, 120, "WebP:"},
+      {kFormats + "heic.heic", 160, 120, "HEIF:"},
+      {kFormats + "avif.avif", 160, 120, "AVIF:"},
+      {kFormats + "jxl.jxl", 160, 120, "JPEG XL:"},
+      // The raw library already refuses the head of a raw file whose data
+      // is cut off: the file counts as no picture.
+      {dng, 80, 60, "unknown picture format!"},
+  };
+  for (const auto& c : cases) {
+    const std::string input = dir.WriteFile("picture.dat", ReadFileBytes(c.file)).string();
+    const std::string out = (dir.path() / "out.bmp").string();
+    auto r = RunProgram({kCli, "render", input, out});
+    ASSERT_EQ(r.exit_code, 0) << c.file << ": " << r.err;
+    const std::string bmp = ReadFileBytes(out);
+    EXPECT_EQ(Le32(bmp, 18), c.width) << c.file;
+    EXPECT_EQ(Le32(bmp, 22), c.height) << c.file;
+
+    const std::string whole = ReadFileBytes(c.file);
+    const std::string cut = dir.WriteFile("cut.dat", whole.substr(0, whole.size() * 2 / 3)).string();
+    r = RunProgram({kCli, "render", cut, out});
+    EXPECT_EQ(r.exit_code, 1) << c.file;
+    EXPECT_NE(r.err.find(c.error), std::string::npos) << c.file << ": " << r.err;
+  }
+}
+
 TEST(Render, UnloadableInputFailsNamingTheFileAndKeepsTheOldOutput) {
   tTempDir dir;
   const std::string out = (dir.path() / "out.bmp").string();

@@ -47,7 +47,7 @@ const char kScanUsage[] =
     "  --recursive          include subfolders\n"
     "  --types LIST         picture types (default: all but xMF and ICON):\n"
     "                       JPEG BMP GIF xMF ICON PNG TIFF Targa PCX PhotoCD\n"
-    "                       PPM PSD PSP JP2K\n"
+    "                       PPM PSD PSP JP2K WebP HEIF AVIF JXL RAW\n"
     "  --esp                use the extended scan properties (stored values)\n"
     "  --min-width N        minimum width (implies --esp)\n"
     "  --min-height N       minimum height (implies --esp)\n"

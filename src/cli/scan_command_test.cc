@@ -72,7 +72,7 @@ TEST_F(ScanCommandTest, ScansIntoANewDatabaseAndARescanAddsNothing) {
   EXPECT_THAT(r.out, HasSubstr("new in database :        0\n"));
 
   // Usage errors and refused input.
-  EXPECT_EQ(Run({"scan", db_, pics_.string(), "--types", "WEBP"}).exit_code, 2);
+  EXPECT_EQ(Run({"scan", db_, pics_.string(), "--types", "BOGUS"}).exit_code, 2);
   EXPECT_EQ(Run({"scan", db_, pics_.string(), "--engine", "h=99"}).exit_code, 2);
   r = Run({"scan", db_});
   EXPECT_EQ(r.exit_code, 1);

@@ -139,6 +139,22 @@ TEST_F(PVITest, LoadsHandBuiltRecords) {
   EXPECT_EQ(db->ItemIndexOfFileName("/q/two.gif"), -1);
 }
 
+// Type numbers 20-24 (WebP, HEIF, AVIF, JPEG XL, camera raw) are stored like
+// the others and load as what they are.
+TEST_F(PVITest, RecordsOfTheNewerTypesLoad) {
+  std::string file = Header();
+  for (uint8_t type = 20; type <= 24; ++type)
+    file += RecordBytes("/p/" + std::to_string(type), 10, type, 45000.5, type, 4000, 3000, 24, type);
+  WriteAll(Db(), file);
+  auto db = OpenForReading(Db());
+  ASSERT_EQ(db->GetCount(), 5);
+  const char* names[] = {"WebP", "HEIF", "AVIF", "JPEG XL", "RAW"};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(static_cast<int>(db->Item(i).info.type), 20 + i);
+    EXPECT_EQ(GraphicTypeName(db->Item(i).info.type), names[i]);
+  }
+}
+
 TEST_F(PVITest, BadHeadersAreRefusedWithTheirMessages) {
   const std::string file = Db().string();
   const std::string invalid = "\"" + file + "\" is not a valid Paravis database !";

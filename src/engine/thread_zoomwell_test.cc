@@ -280,6 +280,36 @@ TEST(ScalingJob, GoldenThumbs) {
   }
 }
 
+// Thumbs are made from the pixels as stored: an orientation tag changes
+// nothing, and a phone's HEIC gets about the thumb of the JPEG it came from.
+TEST(ScalingJob, OrientationTagsDoNotTurnThumbs) {
+  tZoomwellSettings s;
+  s.max_x = s.max_y = 24;
+  s.stretch = true;
+  s.priority_boost = true;
+  const Bytes golden = ReadFileBytes<Bytes>(PARAVIS_TESTDATA "/thumbs/jpeg_24x24.bmp");
+  const tZoomwellResult jpeg = RunZoomwellJob(ReadFileBytes<Bytes>(PARAVIS_TESTDATA "/formats/jpeg_exif_rot6.jpg"), s);
+  ASSERT_FALSE(jpeg.failed()) << jpeg.error;
+  EXPECT_EQ(jpeg.bmp_file, golden);
+  const tZoomwellResult heic = RunZoomwellJob(ReadFileBytes<Bytes>(PARAVIS_TESTDATA "/formats/heic_exif_rot6.heic"), s);
+  ASSERT_FALSE(heic.failed()) << heic.error;
+  ASSERT_EQ(heic.bmp_file.size(), golden.size());
+  // Per colour value on average: a little from the lossy coding; the thumb
+  // of the turned picture would differ by far more.
+  auto mean_difference = [&](const Bytes& thumb, bool turned) {
+    double sum = 0;
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 24; ++x)
+        for (int c = 0; c < 3; ++c) {
+          const int tx = turned ? 23 - y : x, ty = turned ? x : y;
+          sum += std::abs(thumb[54 + (y * 24 + x) * 3 + c] - golden[54 + (ty * 24 + tx) * 3 + c]);
+        }
+    return sum / (24 * 24 * 3);
+  };
+  EXPECT_LT(mean_difference(heic.bmp_file, false), 6.0);
+  EXPECT_GT(mean_difference(heic.bmp_file, true), 4 * mean_difference(heic.bmp_file, false));
+}
+
 // The JPEG decoder's rows are counted for the first levels while it decodes;
 // the same pixels from a decoder without that (BMP) must give the same thumb,
 // fingerprint and work.

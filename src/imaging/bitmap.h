@@ -88,6 +88,10 @@ class tBitmap24 {
 struct tPicture {
   tBitmap24 bitmap;
   std::vector<uint8_t> alpha;  ///< width x height values 0..255, or empty
+  /// How the stored pixels are to be turned for display, numbered as the
+  /// Exif orientation tag (1 = as stored). Thumbs ignore it; previews apply
+  /// it with TurnByOrientation (imaging/codecs/decoders.h).
+  uint8_t orientation = 1;
 };
 
 }  // namespace paravis

@@ -2,7 +2,8 @@
 # codecs/; the libraries they use are linked privately (the static library
 # passes them on to whatever links paravis_imaging).
 pkg_check_modules(PARAVIS_CODECS REQUIRED IMPORTED_TARGET
-  libjpeg libpng libgif libtiff-4 libopenjp2 GraphicsMagick++ cairo)
+  libjpeg libpng libgif libtiff-4 libopenjp2 GraphicsMagick++ cairo
+  libwebp libwebpdemux libheif libavif libjxl libraw_r)
 
 target_sources(paravis_imaging PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/graphic_loader.cc
@@ -21,6 +22,12 @@ target_sources(paravis_imaging PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/codecs/psp_decoder.cc
   ${CMAKE_CURRENT_LIST_DIR}/codecs/cel_decoder.cc
   ${CMAKE_CURRENT_LIST_DIR}/codecs/emf_decoder.cc
+  ${CMAKE_CURRENT_LIST_DIR}/codecs/orientation.cc
+  ${CMAKE_CURRENT_LIST_DIR}/codecs/webp_decoder.cc
+  ${CMAKE_CURRENT_LIST_DIR}/codecs/heif_decoder.cc
+  ${CMAKE_CURRENT_LIST_DIR}/codecs/avif_decoder.cc
+  ${CMAKE_CURRENT_LIST_DIR}/codecs/jxl_decoder.cc
+  ${CMAKE_CURRENT_LIST_DIR}/codecs/raw_decoder.cc
 )
 target_link_libraries(paravis_imaging PRIVATE PkgConfig::PARAVIS_CODECS ZLIB::ZLIB)
 

@@ -11,6 +11,8 @@ target_sources(paravis_imaging PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/formats/studio_raster.cc
   ${CMAKE_CURRENT_LIST_DIR}/formats/layered.cc
   ${CMAKE_CURRENT_LIST_DIR}/formats/document.cc
+  ${CMAKE_CURRENT_LIST_DIR}/formats/modern.cc
+  ${CMAKE_CURRENT_LIST_DIR}/formats/camera_raw.cc
 )
 paravis_test(graphic_detect_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/graphic_detect_test.cc

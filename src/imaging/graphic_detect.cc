@@ -28,7 +28,14 @@ struct ContentRule {
   bool (*test)(tHeadReader&);
 };
 
-// Rule 6: the rarer formats, strongest marks first, the formats without a
+// Rule 6 (ahead of the older rules): the phone, web and camera formats. All
+// have strong marks; the TIFF-structured raw files must come before TIFF.
+constexpr ContentRule kCameraFormatRules[] = {
+    {T::RAW, formats::IsCameraRaw}, {T::WebP, formats::IsWebp}, {T::AVIF, formats::IsAvif},
+    {T::HEIF, formats::IsHeif},     {T::JXL, formats::IsJxl},
+};
+
+// Rule 7: the rarer formats, strongest marks first, the formats without a
 // magic number last.
 constexpr ContentRule kRareFormatRules[] = {
     {T::PSD, formats::IsPsd},        {T::PSP, formats::IsPsp},
@@ -39,7 +46,7 @@ constexpr ContentRule kRareFormatRules[] = {
     {T::DrHalo, formats::IsHaloCut},
 };
 
-// Rule 7: sniffing of the common formats.
+// Rule 8: sniffing of the common formats.
 constexpr ContentRule kSniffingRules[] = {
     {T::TIFF, formats::IsTiff},       {T::GIF, formats::IsGif}, {T::JPEG, formats::IsJpegSoi},
     {T::ICON, formats::IsIconStrict}, {T::PNG, formats::IsPng}, {T::JP2K, formats::IsJp2},
@@ -63,12 +70,14 @@ TGraphicType Detect(tHeadReader& r) {
   if (formats::IsJpegMagic(r)) return T::JPEG;  // 3
   if (IsEmfHead(r, 0)) return T::xMF;           // 4
   if (IsPlaceableMetafile(r)) return T::xMF;    // 5
-  for (const auto& rule : kRareFormatRules)     // 6
+  for (const auto& rule : kCameraFormatRules)   // 6
     if (rule.test(r)) return rule.type;
-  for (const auto& rule : kSniffingRules)  // 7
+  for (const auto& rule : kRareFormatRules)  // 7
     if (rule.test(r)) return rule.type;
-  if (formats::IsIconHeader(r)) return T::ICON;  // 8
-  return T::Unknown;                             // 9
+  for (const auto& rule : kSniffingRules)  // 8
+    if (rule.test(r)) return rule.type;
+  if (formats::IsIconHeader(r)) return T::ICON;  // 9
+  return T::Unknown;                             // 10
 }
 
 bool ReadHeader(TGraphicType type, tHeadReader& r, tHeaderDims& d) {
@@ -109,6 +118,16 @@ bool ReadHeader(TGraphicType type, tHeadReader& r, tHeaderDims& d) {
       return formats::ReadPspHeader(r, d);
     case T::JP2K:
       return formats::ReadJp2Header(r, d);
+    case T::WebP:
+      return formats::ReadWebpHeader(r, d);
+    case T::HEIF:
+      return formats::ReadHeifHeader(r, d);
+    case T::AVIF:
+      return formats::ReadAvifHeader(r, d);
+    case T::JXL:
+      return formats::ReadJxlHeader(r, d);
+    case T::RAW:
+      return formats::ReadCameraRawHeader(r, d);
     case T::Unknown:
     case T::xMF:
       break;

@@ -120,6 +120,13 @@ const FixtureCase kFixtures[] = {
     {"tga_v2footer.tga", {T::Targa, 160, 120, 24}},
     {"tiff.tif", {T::TIFF, 160, 120, 24}},
     {"wmf.wmf", {T::xMF, 0, 0, 0}},
+    {"webp.webp", {T::WebP, 160, 120, 24}},
+    {"heic.heic", {T::HEIF, 160, 120, 24}},
+    {"heic_exif_rot6.heic", {T::HEIF, 160, 120, 24}},
+    {"avif.avif", {T::AVIF, 160, 120, 24}},
+    {"avif_irot.avif", {T::AVIF, 160, 120, 24}},  // the size as stored
+    {"jxl.jxl", {T::JXL, 160, 120, 24}},
+    {"jpeg_exif_rot6.jpg", {T::JPEG, 160, 120, 24}},
     {"make_cut_cel.py", {T::Unknown, 0, 0, 0}},
     {"README.md", {T::Unknown, 0, 0, 0}},
 };

@@ -80,6 +80,16 @@ tPicture FirstDecoder(TGraphicType type, tBytes data, const tDecodeOptions& opt,
       return DecodePSD(data, opt);
     case TGraphicType::PSP:
       return DecodePSP(data, opt);
+    case TGraphicType::WebP:
+      return DecodeWebP(data, opt);
+    case TGraphicType::HEIF:
+      return DecodeHEIF(data, opt);
+    case TGraphicType::AVIF:
+      return DecodeAVIF(data, opt);
+    case TGraphicType::JXL:
+      return DecodeJXL(data, opt);
+    case TGraphicType::RAW:
+      return DecodeRAW(data, opt);
     default:
       has_decoder = false;
       return {};
@@ -108,7 +118,15 @@ tPicture Fallback(TGraphicType type, const TGraphicInfo& info, tBytes data, cons
   }
 }
 
-std::unique_ptr<tPicture> Load(tStream& stream, int scale, const tProgressEvent& progress, const tRowsDone& rows_done) {
+/// Pictures turned for display: the orientation a decoder reported (the JPEG
+/// decoder leaves it to this step) is applied.
+void Turn(tPicture& pic, TGraphicType type, tBytes data) {
+  if (type == TGraphicType::JPEG) pic.orientation = codec::JpegExifOrientation(data);
+  TurnByOrientation(pic);
+}
+
+std::unique_ptr<tPicture> Load(tStream& stream, int scale, const tProgressEvent& progress, const tRowsDone& rows_done,
+                               bool turned = false) {
   if (progress) progress(tProgressStage::Starting, 0, kLoadingText);
   TGraphicInfo info;
   GetGraphicType(stream, info);
@@ -118,11 +136,16 @@ std::unique_ptr<tPicture> Load(tStream& stream, int scale, const tProgressEvent&
   opt.scale = scale;
   opt.progress = progress;
   opt.rows_done = rows_done;
+  opt.transformed = turned;
   bool has_decoder = false;
   auto pic = std::make_unique<tPicture>(FirstDecoder(info.type, content.bytes(), opt, has_decoder));
-  if (!pic->bitmap.empty()) return pic;
+  if (!pic->bitmap.empty()) {
+    if (turned) Turn(*pic, info.type, content.bytes());
+    return pic;
+  }
   *pic = Fallback(info.type, info, content.bytes(), opt);
   if (pic->bitmap.empty()) throw eUnknownPictureFormat();
+  if (turned) Turn(*pic, info.type, content.bytes());
   if (progress) progress(tProgressStage::Ending, 100, kLoadingText);
   return pic;
 }
@@ -150,6 +173,27 @@ std::unique_ptr<tPicture> LoadGenericGraphic(tStream& stream, bool raise_errors,
   tStreamPositionGuard keep(stream);
   try {
     return Load(stream, scale, progress, rows_done);
+  } catch (...) {
+    if (raise_errors) throw;
+    return nullptr;
+  }
+}
+
+std::unique_ptr<tPicture> LoadTurnedGraphic(tStream& stream, bool raise_errors, int scale,
+                                            const tProgressEvent& progress) {
+  tStreamPositionGuard keep(stream);
+  try {
+    return Load(stream, scale, progress, {}, true);
+  } catch (...) {
+    if (raise_errors) throw;
+    return nullptr;
+  }
+}
+
+std::unique_ptr<tPicture> LoadTurnedGraphic(const std::string& file_name, bool raise_errors) {
+  try {
+    TFileStreamWithStoredFileName file(file_name, tFileMode::Read);
+    return LoadTurnedGraphic(file, true);
   } catch (...) {
     if (raise_errors) throw;
     return nullptr;
@@ -210,8 +254,9 @@ int ChoosePreviewScale(uint32_t width, uint32_t height, uint32_t wanted_width, u
   return 0;
 }
 
-TGenericLoadSource LoadPreviewGraphic(tStream& stream, uint32_t wanted_width, uint32_t wanted_height,
-                                      const tProgressEvent& progress) {
+namespace {
+TGenericLoadSource Preview(tStream& stream, uint32_t wanted_width, uint32_t wanted_height,
+                           const tProgressEvent& progress, bool turned) {
   TGenericLoadSource result;
   tStreamPositionGuard keep(stream);
   const std::string source = SourceName(stream);
@@ -234,9 +279,11 @@ TGenericLoadSource LoadPreviewGraphic(tStream& stream, uint32_t wanted_width, ui
       tDecodeOptions opt;
       opt.scale = info.type == TGraphicType::JPEG ? scale : 0;
       opt.progress = progress;
+      opt.transformed = turned;
       bool has_decoder = false;
       tPicture pic = FirstDecoder(info.type, content.bytes(), opt, has_decoder);
       if (!pic.bitmap.empty()) {
+        if (turned) Turn(pic, info.type, content.bytes());
         result.params.file_type = PreviewFileType(info.type);
         result.params.width = pic.bitmap.width();
         result.params.height = pic.bitmap.height();
@@ -259,7 +306,9 @@ TGenericLoadSource LoadPreviewGraphic(tStream& stream, uint32_t wanted_width, ui
   OutputDebugStrF(kWarningLevel, true, 0, "loading with GraphicUtils.LoadGenericGraphic (%s)", kScaleNames[scale]);
   std::unique_ptr<tPicture> pic;
   try {
-    pic = LoadGenericGraphic(stream, true, info.type == TGraphicType::JPEG ? scale : 0, progress);
+    const int generic_scale = info.type == TGraphicType::JPEG ? scale : 0;
+    pic = turned ? LoadTurnedGraphic(stream, true, generic_scale, progress)
+                 : LoadGenericGraphic(stream, true, generic_scale, progress);
   } catch (const std::exception& e) {
     OutputDebugStrF(kErrorLevel, true, 0, "GraphicUtils failed: %s [%s] (%s)", e.what(), ClassName(e).c_str(),
                     source.c_str());
@@ -278,6 +327,17 @@ TGenericLoadSource LoadPreviewGraphic(tStream& stream, uint32_t wanted_width, ui
   result.params.jpeg_scale = info.type == TGraphicType::JPEG ? scale : 0;
   result.load_source = 2;
   return result;
+}
+}  // namespace
+
+TGenericLoadSource LoadPreviewGraphic(tStream& stream, uint32_t wanted_width, uint32_t wanted_height,
+                                      const tProgressEvent& progress) {
+  return Preview(stream, wanted_width, wanted_height, progress, false);
+}
+
+TGenericLoadSource LoadTurnedPreviewGraphic(tStream& stream, uint32_t wanted_width, uint32_t wanted_height,
+                                            const tProgressEvent& progress) {
+  return Preview(stream, wanted_width, wanted_height, progress, true);
 }
 
 }  // namespace paravis

@@ -42,6 +42,14 @@ std::unique_ptr<tPicture> LoadGenericGraphic(tStream& stream, bool raise_errors,
 /// Without `raise_errors` every failure, also of opening, gives nullptr.
 std::unique_ptr<tPicture> LoadGenericGraphic(const std::string& file_name, bool raise_errors);
 
+/// As LoadGenericGraphic, but the picture is turned for display by its
+/// orientation: the Exif tag of JPEG and WebP, the rotation and mirroring of
+/// HEIF, AVIF and JPEG XL, the camera's orientation of raw files. Thumbs are
+/// made from the pixels as stored (LoadGenericGraphic); previews use this.
+std::unique_ptr<tPicture> LoadTurnedGraphic(tStream& stream, bool raise_errors, int scale = 0,
+                                            const tProgressEvent& progress = {});
+std::unique_ptr<tPicture> LoadTurnedGraphic(const std::string& file_name, bool raise_errors);
+
 /// File-type numbers of the preview parameters (the previewing library's own
 /// numbers; 101-109 for the formats it reads through the generic loader).
 int PreviewFileType(TGraphicType type);
@@ -76,5 +84,9 @@ int ChoosePreviewScale(uint32_t width, uint32_t height, uint32_t wanted_width, u
 /// leaves the stream where it was.
 TGenericLoadSource LoadPreviewGraphic(tStream& stream, uint32_t wanted_width = 0, uint32_t wanted_height = 0,
                                       const tProgressEvent& progress = {});
+/// LoadPreviewGraphic with the picture turned by its orientation (see
+/// LoadTurnedGraphic); the params describe the turned picture.
+TGenericLoadSource LoadTurnedPreviewGraphic(tStream& stream, uint32_t wanted_width = 0, uint32_t wanted_height = 0,
+                                            const tProgressEvent& progress = {});
 
 }  // namespace paravis

@@ -31,6 +31,11 @@ constexpr tGraphicTypeRow kTable[kGraphicTypeCount] = {
     {"PSD", ".PSD", P(238, 255, 255), C(0, 128, 128), 'Q'},
     {"PSP", ".PSP", P(238, 255, 255), C(0, 128, 128), 'R'},
     {"JP2K", ".JP2", P(248, 224, 176), C(128, 0, 128), 'S'},
+    {"WebP", ".WEBP", P(232, 248, 224), C(0, 96, 0), 'T'},
+    {"HEIF", ".HEIC", P(255, 240, 224), C(160, 64, 0), 'U'},
+    {"AVIF", ".AVIF", P(240, 232, 255), C(80, 0, 160), 'V'},
+    {"JPEG XL", ".JXL", P(255, 248, 216), C(128, 96, 0), 'W'},
+    {"RAW", ".RAW", P(232, 232, 232), C(64, 64, 64), 'X'},
 };
 
 void PutLE32(uint8_t* p, uint32_t v) {
@@ -54,22 +59,18 @@ TGraphicType GraphicPriorityToType(char letter) {
   return pos == std::string_view::npos ? TGraphicType::Unknown : static_cast<TGraphicType>(pos);
 }
 
-const std::array<tScanFilter, 14>& ScanFilters() {
-  static const std::array<tScanFilter, 14> filters = {{
-      {"acn_UseJPEG", "JPEG", TGraphicType::JPEG},
-      {"acn_UseBMP", "BMP", TGraphicType::BMP},
-      {"acn_UseGIF", "GIF", TGraphicType::GIF},
-      {"acn_UsexMF", "xMF", TGraphicType::xMF},
-      {"acn_UseICO", "ICON", TGraphicType::ICON},
-      {"acn_UsePNG", "PNG", TGraphicType::PNG},
-      {"acn_UseTIFF", "TIFF", TGraphicType::TIFF},
-      {"acn_UseTGA", "Targa", TGraphicType::Targa},
-      {"acn_UsePCX", "PCX", TGraphicType::PCX},
-      {"acn_UsePCD", "PhotoCD", TGraphicType::PhotoCD},
-      {"acn_UsePPM", "PPM", TGraphicType::PPM},
-      {"acn_UsePSD", "PSD", TGraphicType::PSD},
-      {"acn_UsePSP", "PSP", TGraphicType::PSP},
-      {"acn_UseJP2", "JP2K", TGraphicType::JP2K},
+const std::array<tScanFilter, 19>& ScanFilters() {
+  static const std::array<tScanFilter, 19> filters = {{
+      {"acn_UseJPEG", "JPEG", TGraphicType::JPEG}, {"acn_UseBMP", "BMP", TGraphicType::BMP},
+      {"acn_UseGIF", "GIF", TGraphicType::GIF},    {"acn_UsexMF", "xMF", TGraphicType::xMF},
+      {"acn_UseICO", "ICON", TGraphicType::ICON},  {"acn_UsePNG", "PNG", TGraphicType::PNG},
+      {"acn_UseTIFF", "TIFF", TGraphicType::TIFF}, {"acn_UseTGA", "Targa", TGraphicType::Targa},
+      {"acn_UsePCX", "PCX", TGraphicType::PCX},    {"acn_UsePCD", "PhotoCD", TGraphicType::PhotoCD},
+      {"acn_UsePPM", "PPM", TGraphicType::PPM},    {"acn_UsePSD", "PSD", TGraphicType::PSD},
+      {"acn_UsePSP", "PSP", TGraphicType::PSP},    {"acn_UseJP2", "JP2K", TGraphicType::JP2K},
+      {"acn_UseWEBP", "WebP", TGraphicType::WebP}, {"acn_UseHEIF", "HEIF", TGraphicType::HEIF},
+      {"acn_UseAVIF", "AVIF", TGraphicType::AVIF}, {"acn_UseJXL", "JXL", TGraphicType::JXL},
+      {"acn_UseRAW", "RAW", TGraphicType::RAW},
   }};
   return filters;
 }

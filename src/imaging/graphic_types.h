@@ -32,8 +32,15 @@ enum class TGraphicType : uint8_t {
   PSD = 17,
   PSP = 18,
   JP2K = 19,
+  // The camera and phone formats: numbered after the original twenty.
+  WebP = 20,
+  HEIF = 21,
+  AVIF = 22,
+  JXL = 23,
+  RAW = 24,  ///< every camera's raw file, one type
 };
-inline constexpr int kGraphicTypeCount = 20;
+inline constexpr int kGraphicTypeCount = 25;
+static_assert(kGraphicTypeCount <= 32, "TGraphicTypes holds one bit per type in 32 bits");
 
 /// A set of picture types: bit n stands for type n. Type 0 is never a member.
 using TGraphicTypes = uint32_t;
@@ -84,17 +91,17 @@ const tGraphicTypeRow& GraphicTypeInfo(TGraphicType t);
 std::string_view GraphicTypeName(TGraphicType t);
 
 /// The sort letters by type number.
-inline constexpr std::string_view kGraphicSortLetters = "ZAEDFGBHCIJKLMNOPQRS";
+inline constexpr std::string_view kGraphicSortLetters = "ZAEDFGBHCIJKLMNOPQRSTUVWX";
 /// The type whose sort letter is `letter`; 0 for any other letter.
 TGraphicType GraphicPriorityToType(char letter);
 
-/// The fourteen scan filters: action name and the type it selects.
+/// The scan filters: action name and the type it selects.
 struct tScanFilter {
   std::string_view action;    ///< e.g. "acn_UseJPEG"
   std::string_view cli_name;  ///< e.g. "JPEG" for `--types`
   TGraphicType type;
 };
-const std::array<tScanFilter, 14>& ScanFilters();
+const std::array<tScanFilter, 19>& ScanFilters();
 
 /// The bit-depth name: 15 "32k", 16 "64k", 24 "16M", 32 "16M(32b)", otherwise
 /// the decimal value of 2 to the power n.

@@ -17,14 +17,19 @@ TEST(GraphicTypes, TableAndSortLetters) {
   EXPECT_EQ(letters, kGraphicSortLetters);
   EXPECT_EQ(GraphicTypeName(TGraphicType::DrHalo), "Dr.Halo");
   EXPECT_EQ(GraphicTypeInfo(TGraphicType::JP2K).extension, ".JP2");
-  for (char c : {'?', 'z', 'T', '\0'}) EXPECT_EQ(GraphicPriorityToType(c), TGraphicType::Unknown) << c;
+  for (char c : {'?', 'z', 'Y', '\0'}) EXPECT_EQ(GraphicPriorityToType(c), TGraphicType::Unknown) << c;
   EXPECT_EQ(GraphicTypeBit(TGraphicType::JPEG), 0x2u);
   EXPECT_EQ(GraphicTypeBit(TGraphicType::PNG), 0x40u);
   EXPECT_EQ(GraphicTypeBit(TGraphicType::JP2K), 0x80000u);
   EXPECT_EQ(GraphicTypeBit(TGraphicType::Unknown), 0u);
   TGraphicTypes all_filters = 0;
   for (const auto& f : ScanFilters()) all_filters |= GraphicTypeBit(f.type);
-  EXPECT_EQ(all_filters, 0xE797Eu);  // no SGI, AutoDesk, EPS, Dr.Halo, RLA
+  EXPECT_EQ(all_filters, 0x1FE797Eu);  // no SGI, AutoDesk, EPS, Dr.Halo, RLA
+  // The newer types are numbered after the original twenty and fit the set.
+  EXPECT_EQ(GraphicTypeBit(TGraphicType::WebP), 0x100000u);
+  EXPECT_EQ(GraphicTypeBit(TGraphicType::RAW), 0x1000000u);
+  EXPECT_EQ(GraphicPriorityToType('X'), TGraphicType::RAW);
+  EXPECT_EQ(GraphicTypeName(TGraphicType::JXL), "JPEG XL");
 }
 
 TEST(GraphicTypes, BitDepthNames) {

@@ -43,7 +43,8 @@ const char kScaleUsage[] =
     "  --recursive      include subfolders\n"
     "  --types LIST     picture types to take, comma separated, from JPEG, BMP,\n"
     "                   GIF, xMF, ICON, PNG, TIFF, Targa, PCX, PhotoCD, PPM, PSD,\n"
-    "                   PSP, JP2K (default: all but xMF and ICON)\n"
+    "                   PSP, JP2K, WebP, HEIF, AVIF, JXL, RAW (default: all but\n"
+    "                   xMF and ICON)\n"
     "  -h, --help       show this help\n";
 
 namespace {

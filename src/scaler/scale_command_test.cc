@@ -178,7 +178,7 @@ TEST(ZoomwellScale, WrongUsageExitsWithTwo) {
       {"--out", out, "--width", "10", "--height", "10"},            // no sources
       {"--out", out, "--width", "10", "--height", "10", "--quality", "4", out},
       {"--out", out, "--width", "10", "--height", "10", "--mode", "fill", out},
-      {"--out", out, "--width", "10", "--height", "10", "--types", "JPEG,WEBP", out},
+      {"--out", out, "--width", "10", "--height", "10", "--types", "JPEG,BOGUS", out},
   };
   for (const auto& c : cases) {
     const auto r = Scale(c);

@@ -133,7 +133,7 @@ const tActionEntry kActions[] = {
 // The actions of the steps, in page order (kPageOpen ... kPageExtras).
 constexpr const char* kTabActions[] = {"acn_TabOeffnen", "acn_TabEinlesen", "acn_TabSuchen", "acn_TabExtras"};
 
-// The captions of the fourteen scan filters, by action name.
+// The captions of the scan filters, by action name.
 const char* FilterCaption(std::string_view action) {
   static const std::pair<const char*, const char*> kCaptions[] = {
       {"acn_UseJPEG", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "JPEG")},
@@ -150,6 +150,11 @@ const char* FilterCaption(std::string_view action) {
       {"acn_UsePCX", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "PCX")},
       {"acn_UsePPM", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "PPM")},
       {"acn_UseJP2", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "JPEG2000")},
+      {"acn_UseWEBP", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "WebP")},
+      {"acn_UseHEIF", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "HEIF/HEIC")},
+      {"acn_UseAVIF", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "AVIF")},
+      {"acn_UseJXL", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "JPEG XL")},
+      {"acn_UseRAW", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "Camera RAW")},
   };
   for (const auto& [name, caption] : kCaptions)
     if (action == name) return caption;

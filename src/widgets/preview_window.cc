@@ -97,7 +97,8 @@ void PreviewGenericGraphic(QWidget* main_window, const tBitmap24& picture, const
 }
 
 void PreviewPictureFile(QWidget* main_window, const std::string& file_name) {
-  std::unique_ptr<tPicture> picture = LoadGenericGraphic(file_name, true);
+  // Shown as the picture is meant to be seen: turned by its orientation.
+  std::unique_ptr<tPicture> picture = LoadTurnedGraphic(file_name, true);
   EnsurePicIsBMP(*picture, tRGBColor{0, 0, 0, false});
   PreviewGenericGraphic(main_window, picture->bitmap, file_name);
 }

@@ -65,6 +65,20 @@ TEST_F(PreviewWindow, ShowsTheLoadedFileAtItsOwnSizeCentredOnTheMainWindow) {
   EXPECT_EQ(window->findChild<QLabel*>("img_Preview")->toolTip(), QString::fromStdString(kJpeg));
 }
 
+TEST_F(PreviewWindow, TurnsAPictureByItsOrientationTag) {
+  // Stored 160 x 120 with the Exif orientation "turn a quarter clockwise".
+  PreviewPictureFile(&main_, std::string(PARAVIS_TESTDATA) + "/formats/jpeg_exif_rot6.jpg");
+  tFrm_Preview* window = paravis::PreviewWindow();
+  ASSERT_NE(window, nullptr);
+  const QImage shown = window->picture();
+  ASSERT_EQ(shown.size(), QSize(120, 160));
+  // The white disc stays in the middle; the red top right corner of the
+  // stored gradient is now the bottom right.
+  EXPECT_GT(shown.pixelColor(60, 80).blue(), 200);
+  EXPECT_GT(shown.pixelColor(118, 158).red(), 200);
+  EXPECT_LT(shown.pixelColor(118, 158).green(), 60);
+}
+
 TEST_F(PreviewWindow, ReusesAnOpenWindowAndKeepsItsSize) {
   PreviewGenericGraphic(&main_, Plain(100, 50));
   tFrm_Preview* first = paravis::PreviewWindow();

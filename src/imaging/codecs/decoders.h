@@ -45,6 +45,10 @@ struct tDecodeOptions {
   /// the processor's cache: a caller can read them there instead of going
   /// over the whole picture again afterwards.
   tRowsDone rows_done;
+  /// Let a library that turns pictures itself (HEIF) apply the file's
+  /// rotation and mirroring; otherwise pixels come as stored and the picture
+  /// reports its orientation.
+  bool transformed = false;
 };
 
 using tBytes = std::span<const uint8_t>;
@@ -74,6 +78,23 @@ tPicture DecodeEMF(tBytes data, const tDecodeOptions& opt = {});
 /// Encapsulated PostScript rendered by Ghostscript at 72 dpi on its bounding
 /// box, in a separate process with a time limit.
 tPicture DecodeEPS(tBytes data, const tDecodeOptions& opt = {});
+
+/// WebP, still or the first frame of an animation; Exif orientation reported.
+tPicture DecodeWebP(tBytes data, const tDecodeOptions& opt = {});
+/// HEIF/HEIC, the primary image; as stored unless `opt.transformed`.
+tPicture DecodeHEIF(tBytes data, const tDecodeOptions& opt = {});
+/// AVIF, the first image; rotation and mirroring reported as orientation.
+tPicture DecodeAVIF(tBytes data, const tDecodeOptions& opt = {});
+/// JPEG XL, the first frame as stored; its orientation reported.
+tPicture DecodeJXL(tBytes data, const tDecodeOptions& opt = {});
+/// Camera raw files: the largest embedded preview when its longer side has
+/// at least kRawPreviewMinSide pixels, otherwise a demosaiced half-size
+/// decode; pixels as the sensor stores them, the camera's orientation reported.
+tPicture DecodeRAW(tBytes data, const tDecodeOptions& opt = {});
+inline constexpr uint32_t kRawPreviewMinSide = 1000;
+
+/// Turns the picture (and its alpha) by its orientation and sets it to 1.
+void TurnByOrientation(tPicture& pic);
 
 /// Formats read through the general-purpose image library.
 enum class tMagickFormat { SGI, Targa, PCX, PhotoCD, PNM, RLA, DrHalo, WMF, BMP, ICO, JPEG, GIF };
@@ -153,6 +174,16 @@ class tByteReader {
   const char* fmt_;
   size_t pos_ = 0;
 };
+
+/// The orientation tag (1-8) of an Exif block: a TIFF structure, optionally
+/// behind "Exif\0\0"; 1 when there is none or it is damaged.
+uint8_t ExifOrientation(tBytes exif);
+/// The orientation of a JPEG's Exif segment (1 when it has none).
+uint8_t JpegExifOrientation(tBytes jpeg);
+
+/// Copies 8-bit interleaved RGB or RGBA rows (`channels` 3 or 4) into a
+/// picture; the alpha plane is kept only when some pixel is not opaque.
+tPicture PictureFromRgb(const uint8_t* pixels, uint32_t width, uint32_t height, size_t stride, int channels);
 
 /// A Windows DIB (BITMAPINFOHEADER or later plus colour table, then the
 /// pixel rows) as found in BMP files, icons and metafile records.

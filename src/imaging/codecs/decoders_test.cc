@@ -58,6 +58,14 @@ const tFixture kFixtures[] = {
     {"cut.cut", 160, 120, {{80, 60, 255, 255, 255}, {0, 0, 0, 0, 0}}},
     // CEL palette: index 255 is yellow, index 0 blue.
     {"cel.cel", 160, 120, {{80, 60, 255, 255, 0}, {0, 0, 0, 0, 255}}},
+    {"webp.webp", 160, 120, kGradient},
+    {"heic.heic", 160, 120, kGradient},
+    {"avif.avif", 160, 120, kGradient},
+    {"jxl.jxl", 160, 120, kGradient},
+    // Orientation tags do not turn the picture (thumbs are made as stored).
+    {"jpeg_exif_rot6.jpg", 160, 120, kGradient},
+    {"heic_exif_rot6.heic", 160, 120, kGradient},
+    {"avif_irot.avif", 160, 120, kGradient},
     {"ico.ico", 64, 48, {{32, 24, 255, 255, 255}, {62, 1, 240, 0, 0}}},
     {"pcd.pcd", 768, 512, {{384, 256, 255, 255, 255}}},
     // Metafiles: blue background, red rectangle top left.

@@ -129,4 +129,20 @@ bool ReadPhotoCdHeader(tHeadReader& r, tHeaderDims& d);
 bool IsPnm(tHeadReader& r);
 bool ReadPnmHeader(tHeadReader& r, tHeaderDims& d);
 
+// modern.cc: WebP, HEIF, AVIF, JPEG XL.
+bool IsWebp(tHeadReader& r);
+bool ReadWebpHeader(tHeadReader& r, tHeaderDims& d);
+bool IsHeif(tHeadReader& r);
+bool ReadHeifHeader(tHeadReader& r, tHeaderDims& d);
+bool IsAvif(tHeadReader& r);
+bool ReadAvifHeader(tHeadReader& r, tHeaderDims& d);
+/// True when the stream starts with an `ftyp` box whose major brand is `major`.
+bool IsIsoBrand(tHeadReader& r, std::string_view major);
+bool IsJxl(tHeadReader& r);
+bool ReadJxlHeader(tHeadReader& r, tHeaderDims& d);
+
+// camera_raw.cc: every camera's raw file (TIFF-structured ones included).
+bool IsCameraRaw(tHeadReader& r);
+bool ReadCameraRawHeader(tHeadReader& r, tHeaderDims& d);
+
 }  // namespace paravis::formats

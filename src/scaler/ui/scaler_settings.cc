@@ -11,9 +11,9 @@
 
 namespace paravis::scaler_ui {
 
-const std::array<tTypeToggle, 14>& TypeToggles() {
+const std::array<tTypeToggle, kTypeToggleCount>& TypeToggles() {
   // Captions and hints are translated where the main window shows them (its context).
-  static const std::array<tTypeToggle, 14> toggles = {{
+  static const std::array<tTypeToggle, kTypeToggleCount> toggles = {{
       {"acn_UseJPEG", QT_TRANSLATE_NOOP("paravis::scaler_ui::TFrm_Main", "JPEG"),
        QT_TRANSLATE_NOOP("paravis::scaler_ui::TFrm_Main", "JPEG's will be added"), "UseJPEG", TGraphicType::JPEG, true},
       {"acn_UseBMP", QT_TRANSLATE_NOOP("paravis::scaler_ui::TFrm_Main", "BMP"),
@@ -38,6 +38,21 @@ const std::array<tTypeToggle, 14>& TypeToggles() {
       {"acn_UsePSD", QT_TRANSLATE_NOOP("paravis::scaler_ui::TFrm_Main", "PSD"), "", "UsePSD", TGraphicType::PSD, true},
       {"acn_UsePSP", QT_TRANSLATE_NOOP("paravis::scaler_ui::TFrm_Main", "PSP"), "", "UsePSP", TGraphicType::PSP, true},
       {"acn_UseJP2", QT_TRANSLATE_NOOP("paravis::scaler_ui::TFrm_Main", "JP2"), "", "UseJP2", TGraphicType::JP2K, true},
+      {"acn_UseWEBP", QT_TRANSLATE_NOOP("paravis::scaler_ui::TFrm_Main", "WebP"),
+       QT_TRANSLATE_NOOP("paravis::scaler_ui::TFrm_Main", "WebP pictures will be added"), "UseWEBP", TGraphicType::WebP,
+       true},
+      {"acn_UseHEIF", QT_TRANSLATE_NOOP("paravis::scaler_ui::TFrm_Main", "HEIC"),
+       QT_TRANSLATE_NOOP("paravis::scaler_ui::TFrm_Main", "HEIF/HEIC pictures will be added"), "UseHEIF",
+       TGraphicType::HEIF, true},
+      {"acn_UseAVIF", QT_TRANSLATE_NOOP("paravis::scaler_ui::TFrm_Main", "AVIF"),
+       QT_TRANSLATE_NOOP("paravis::scaler_ui::TFrm_Main", "AVIF pictures will be added"), "UseAVIF", TGraphicType::AVIF,
+       true},
+      {"acn_UseJXL", QT_TRANSLATE_NOOP("paravis::scaler_ui::TFrm_Main", "JXL"),
+       QT_TRANSLATE_NOOP("paravis::scaler_ui::TFrm_Main", "JPEG XL pictures will be added"), "UseJXL",
+       TGraphicType::JXL, true},
+      {"acn_UseRAW", QT_TRANSLATE_NOOP("paravis::scaler_ui::TFrm_Main", "RAW"),
+       QT_TRANSLATE_NOOP("paravis::scaler_ui::TFrm_Main", "Camera raw files will be added"), "UseRAW",
+       TGraphicType::RAW, true},
   }};
   return toggles;
 }

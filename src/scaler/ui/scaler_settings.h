@@ -26,7 +26,8 @@ struct tTypeToggle {
   TGraphicType type;
   bool on_by_default;
 };
-const std::array<tTypeToggle, 14>& TypeToggles();
+inline constexpr size_t kTypeToggleCount = 19;
+const std::array<tTypeToggle, kTypeToggleCount>& TypeToggles();
 
 /// Scale modes as stored in ScaleOption.
 enum class tScaleOption { WidthProp = 1, HeightProp = 2, BestFit = 3, Stretch = 4 };
@@ -42,7 +43,7 @@ struct tScalerSettings {
   std::string source_dir;
   bool sub_dirs = false;
   /// The checked state of every toggle of TypeToggles(), in its order.
-  std::array<bool, 14> types{};
+  std::array<bool, kTypeToggleCount> types{};
   /// The width and height fields' texts (numbers when valid).
   QString x, y;
   tScaleOption scale_option = tScaleOption::BestFit;

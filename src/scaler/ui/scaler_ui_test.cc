@@ -109,8 +109,9 @@ TEST_F(ScalerWindow, SavedSettingsAreTextInThePropertiesGroupAndLoadBack) {
             "[Properties]\n"
             "DestBMP=1\nDestDir=/pictures/out\nDestJPEG=1\nJpegQuality=70\nRemoveBorder=1\nScaleOption=2\n"
             "ShowProgress=0\nSourceDir=/pictures/in\nSubDirs=1\n"
-            "UseBMP=1\nUseGIF=0\nUseICO=1\nUseJP2=1\nUseJPEG=1\nUsePCD=1\nUsePCX=1\nUsePNG=1\nUsePPM=1\n"
-            "UsePSD=1\nUsePSP=1\nUseTGA=1\nUseTIFF=1\nUseXMF=0\n"
+            "UseAVIF=1\nUseBMP=1\nUseGIF=0\nUseHEIF=1\nUseICO=1\nUseJP2=1\nUseJPEG=1\nUseJXL=1\nUsePCD=1\n"
+            "UsePCX=1\nUsePNG=1\nUsePPM=1\nUsePSD=1\nUsePSP=1\nUseRAW=1\nUseTGA=1\nUseTIFF=1\nUseWEBP=1\n"
+            "UseXMF=0\n"
             "X=640\nY=480\n");
 
   // Defaults are applied, never written; loading brings the stored values back.

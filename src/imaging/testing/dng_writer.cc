@@ -1,0 +1,124 @@
+#include "imaging/testing/dng_writer.h"
+
+#include <tiffio.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "support/einfmsg.h"
+
+namespace paravis::testing {
+namespace {
+
+constexpr uint16_t kPhotometricLinearRaw = 34892;  // DNG: linear, already demosaiced
+constexpr uint16_t kPhotometricCfa = 32803;        // a colour filter array (mosaic)
+
+/// The RGGB pattern: the channel a sensor pixel at (x, y) sees.
+int CfaChannel(uint32_t x, uint32_t y) { return (y & 1) ? ((x & 1) ? 2 : 1) : ((x & 1) ? 1 : 0); }
+
+uint16_t Linear16(uint8_t srgb) {
+  const double v = srgb / 255.0;
+  const double lin = v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  return static_cast<uint16_t>(std::lround(lin * 65535.0));
+}
+
+void WriteRgbRows(TIFF* tif, const tBitmap24& bmp, bool linear16, const std::string& path) {
+  const uint32_t w = bmp.width();
+  std::vector<uint8_t> row8(size_t{w} * 3);
+  std::vector<uint16_t> row16(size_t{w} * 3);
+  for (uint32_t y = 0; y < bmp.height(); ++y) {
+    const uint8_t* p = bmp.Row(y);
+    for (uint32_t x = 0; x < w; ++x)
+      for (int c = 0; c < 3; ++c) {
+        const uint8_t v = p[size_t{x} * 3 + 2 - c];  // BGR to RGB
+        row8[size_t{x} * 3 + c] = v;
+        row16[size_t{x} * 3 + c] = Linear16(v);
+      }
+    void* data = linear16 ? static_cast<void*>(row16.data()) : static_cast<void*>(row8.data());
+    if (TIFFWriteScanline(tif, data, y, 0) < 0) throw EInfMsg("cannot write \"" + path + "\"");
+  }
+}
+
+void WriteMosaicRows(TIFF* tif, const tBitmap24& bmp, const std::string& path) {
+  std::vector<uint16_t> row(bmp.width());
+  for (uint32_t y = 0; y < bmp.height(); ++y) {
+    for (uint32_t x = 0; x < bmp.width(); ++x) row[x] = Linear16(bmp.Pixel(x, y)[2 - CfaChannel(x, y)]);
+    if (TIFFWriteScanline(tif, row.data(), y, 0) < 0) throw EInfMsg("cannot write \"" + path + "\"");
+  }
+}
+
+void SetCommon(TIFF* tif, const tBitmap24& bmp, uint32_t subfile, int bits, uint16_t photometric) {
+  const bool mosaic = photometric == kPhotometricCfa;
+  TIFFSetField(tif, TIFFTAG_SUBFILETYPE, subfile);
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, bmp.width());
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, bmp.height());
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bits);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, mosaic ? 1 : 3);
+  if (mosaic) {
+    static const uint16_t kDim[2] = {2, 2};
+    static const uint8_t kPattern[4] = {0, 1, 1, 2};
+    TIFFSetField(tif, TIFFTAG_CFAREPEATPATTERNDIM, kDim);
+    TIFFSetField(tif, TIFFTAG_CFAPATTERN, 4, kPattern);
+  }
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, bmp.height());
+}
+
+void SetDngTags(TIFF* tif, const tDngOptions& options) {
+  static const uint8_t kVersion[4] = {1, 4, 0, 0}, kBackward[4] = {1, 1, 0, 0};
+  TIFFSetField(tif, TIFFTAG_DNGVERSION, kVersion);
+  TIFFSetField(tif, TIFFTAG_DNGBACKWARDVERSION, kBackward);
+  TIFFSetField(tif, TIFFTAG_UNIQUECAMERAMODEL, "Paravis test camera");
+  TIFFSetField(tif, TIFFTAG_MAKE, "Paravis");
+  TIFFSetField(tif, TIFFTAG_MODEL, "test camera");
+  TIFFSetField(tif, TIFFTAG_ORIENTATION, static_cast<uint16_t>(options.orientation));
+  // XYZ (D65) to linear sRGB: the camera sees linear sRGB.
+  static const float kColorMatrix[9] = {3.2406f, -1.5372f, -0.4986f, -0.9689f, 1.8758f,
+                                        0.0415f, 0.0557f,  -0.2040f, 1.0570f};
+  TIFFSetField(tif, TIFFTAG_COLORMATRIX1, 9, kColorMatrix);
+  TIFFSetField(tif, TIFFTAG_CALIBRATIONILLUMINANT1, static_cast<uint16_t>(21));  // D65
+  static const float kNeutral[3] = {1.0f, 1.0f, 1.0f};
+  TIFFSetField(tif, TIFFTAG_ASSHOTNEUTRAL, 3, kNeutral);
+}
+
+void SetRawTags(TIFF* tif, bool mosaic) {
+  static const float kBlack[3] = {0, 0, 0};
+  static const uint32_t kWhite[3] = {65535, 65535, 65535};
+  TIFFSetField(tif, TIFFTAG_BLACKLEVEL, mosaic ? 1 : 3, kBlack);
+  TIFFSetField(tif, TIFFTAG_WHITELEVEL, mosaic ? 1 : 3, kWhite);
+}
+
+void WriteRaw(TIFF* tif, const tBitmap24& picture, const tDngOptions& options, bool first, const std::string& path) {
+  const uint16_t photometric = options.mosaic ? kPhotometricCfa : kPhotometricLinearRaw;
+  SetCommon(tif, picture, 0, 16, photometric);
+  if (first) SetDngTags(tif, options);
+  SetRawTags(tif, options.mosaic);
+  if (options.mosaic)
+    WriteMosaicRows(tif, picture, path);
+  else
+    WriteRgbRows(tif, picture, true, path);
+}
+
+}  // namespace
+
+void WriteLinearDng(const std::string& path, const tBitmap24& picture, const tDngOptions& options) {
+  TIFFSetWarningHandler(nullptr);
+  std::unique_ptr<TIFF, void (*)(TIFF*)> tif(TIFFOpen(path.c_str(), "w"), TIFFClose);
+  if (!tif) throw EInfMsg("cannot create \"" + path + "\"");
+  const bool with_preview = !options.preview.empty();
+  if (with_preview) {
+    SetCommon(tif.get(), options.preview, FILETYPE_REDUCEDIMAGE, 8, PHOTOMETRIC_RGB);
+    SetDngTags(tif.get(), options);
+    uint64_t sub = 0;
+    TIFFSetField(tif.get(), TIFFTAG_SUBIFD, 1, &sub);
+    WriteRgbRows(tif.get(), options.preview, false, path);
+    if (!TIFFWriteDirectory(tif.get())) throw EInfMsg("cannot write \"" + path + "\"");
+  }
+  WriteRaw(tif.get(), picture, options, !with_preview, path);
+  if (!TIFFWriteDirectory(tif.get())) throw EInfMsg("cannot write \"" + path + "\"");
+}
+
+}  // namespace paravis::testing

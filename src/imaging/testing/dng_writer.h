@@ -1,0 +1,27 @@
+#pragma once
+/// Test helper: writes small linear DNG files with libtiff, so that tests can
+/// make raw files of known content without any camera's software.
+
+#include <string>
+
+#include "imaging/bitmap.h"
+
+namespace paravis::testing {
+
+struct tDngOptions {
+  /// A preview written as the first directory (8-bit RGB, uncompressed); the
+  /// raw data then goes into a sub-directory. Empty: no preview.
+  tBitmap24 preview;
+  /// The Exif orientation the file declares (1 = as stored).
+  int orientation = 1;
+  /// The raw data as a sensor's RGGB mosaic (one sample per pixel, to be
+  /// demosaiced); otherwise linear RGB.
+  bool mosaic = true;
+};
+
+/// Writes `picture` (sRGB) as a DNG with linear 16-bit samples whose camera
+/// space is linear sRGB, so a raw developer gives back about the same
+/// colours. Throws EInfMsg when the file cannot be written.
+void WriteLinearDng(const std::string& path, const tBitmap24& picture, const tDngOptions& options = {});
+
+}  // namespace paravis::testing
