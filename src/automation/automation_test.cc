@@ -137,10 +137,12 @@ class AutomationTest : public ::testing::Test {
   }
   void TearDown() override { CloseWindow(); }
   /// The main window on a new database, with the service.
-  void OpenWindow() {
+  void OpenWindow(bool with_database = true) {
     window_ = std::make_unique<TFrm_Main>();
-    window_->DatenbankLaden(db_file_, false, false);
-    ASSERT_NE(window_->Database(), nullptr);
+    if (with_database) {
+      window_->DatenbankLaden(db_file_, false, false);
+      ASSERT_NE(window_->Database(), nullptr);
+    }
     host_ = std::make_unique<tRecordingHost>(*window_);
     service_ = std::make_unique<tPVEngineService>(*host_, QDBusConnection::sessionBus());
     std::string why;
@@ -184,6 +186,31 @@ TEST_F(AutomationTest, RefusalsAndMissingFiles) {
   EXPECT_EQ(Records(), 0);
   ASSERT_EQ(host_->ended.size(), 1u);
   EXPECT_EQ(host_->ended[0].files_found, 0);
+}
+
+// With no database open, BeginAdditions lets the user open one first.
+TEST_F(AutomationTest, BeginWithoutDatabaseShowsTheOpenDialog) {
+  for (const bool choose : {false, true}) {
+    SCOPED_TRACE(choose ? "chosen" : "cancelled");
+    CloseWindow();
+    OpenWindow(false);
+    tClient client(choose ? "open-chosen" : "open-cancelled");
+    testing::tScriptedDialogs script;
+    script.AnswerOpenDatabase(choose ? std::optional<std::string>(db_file_) : std::nullopt);
+    const tAnswer begin = client.Call("BeginAdditions");
+    ASSERT_EQ(script.shown().size(), 1u);
+    EXPECT_EQ(script.shown()[0].text, "Select Paravis database :");
+    if (!choose) {
+      ExpectError(begin, kPVEngineFailed, "No Paravis database loaded!", "cancelled");
+      EXPECT_FALSE(service_->InAdditionMode());
+      continue;
+    }
+    ExpectSuccess(begin, "chosen");
+    ASSERT_NE(window_->Database(), nullptr);
+    ExpectSuccess(client.Call("ProcessFile", pictures_[0]), "add");
+    ExpectSuccess(client.End(), "end");
+    EXPECT_EQ(Records(), 1);
+  }
 }
 
 // The count of accepted names belongs to the client and is not reset by a new

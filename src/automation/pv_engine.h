@@ -53,7 +53,7 @@ inline constexpr char kPVEngineInterface[] = "com.kelm.Paravis.PVEngine";
 /// The error name of a failed call; its message is the user's text.
 inline constexpr char kPVEngineFailed[] = "com.kelm.Paravis.Error.Failed";
 /// The error name of a refused argument (a relative path).
-inline constexpr char kPVEngineInvalidArgs[] = "org.freedesktop.DBus.Error.InvalidArgs";
+inline constexpr char kPVEngineInvalidArgs[] = "com.kelm.Paravis.Error.InvalidPath";
 
 /// One addition mode of the host's database (with its progress window).
 class tHostAdditions {
