@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -323,26 +324,44 @@ TEST_F(AutomationTest, CallDuringAUserOperationIsAnsweredAfterIt) {
 }
 
 // Closing the window while a client holds addition mode: the user may end it
-// now, or the window closes once the client has ended it.
+// now, or the window closes once the client has ended it. "stop process"
+// offers the same end and leaves the window open.
 TEST_F(AutomationTest, ClosingWaitsForTheClientsAdditionMode) {
-  for (const bool end_now : {false, true}) {
-    SCOPED_TRACE(end_now ? "ended by the user" : "deferred");
+  enum tAction { kClose, kStop };
+  struct tCase {
+    tAction action;
+    bool end_now;
+    const char* name;
+    size_t records;
+  };
+  for (const tCase& c : {tCase{kClose, false, "close, wait", 2}, tCase{kClose, true, "close, end now", 1},
+                         tCase{kStop, true, "stop, end now", 1}}) {
+    SCOPED_TRACE(c.name);
     if (!window_) OpenWindow();
-    tClient client(end_now ? "closing-yes" : "closing-no");
+    tClient client(c.name);
     window_->show();
     ExpectSuccess(client.Call("BeginAdditions"), "begin");
     ExpectSuccess(client.Call("ProcessFile", pictures_[0]), "add");
     {
       testing::tScriptedDialogs script;
-      script.AnswerYesNo(end_now);
-      window_->close();
+      script.AnswerYesNo(c.end_now);
+      tModalCloser statistics = tModalCloser::Accepting();
+      if (c.action == kClose) {
+        window_->close();
+      } else {
+        window_->UpdateActions();
+        window_->Action("acn_WantBreak")->trigger();
+      }
       ASSERT_EQ(script.shown().size(), 1u);
       EXPECT_TRUE(script.shown()[0].text.contains("Another program is adding pictures"));
+      EXPECT_EQ(statistics.answered(), c.action == kStop) << "statistics only when the window stays";
     }
-    if (end_now) {
+    if (c.end_now) {
       EXPECT_FALSE(service_->InAdditionMode());
-      EXPECT_TRUE(WaitUntil([&] { return !window_->isVisible(); }, 10000));
-      ExpectError(client.Call("EndAdditions"), kPVEngineFailed, "No Paravis database loaded!", "end after the close");
+      EXPECT_FALSE(window_->IsBusy());
+      ExpectError(client.Call("EndAdditions"), kPVEngineFailed,
+                  c.action == kStop ? "Database is not in addition-mode!" : "No Paravis database loaded!",
+                  "the client's end afterwards");
     } else {
       QApplication::processEvents();
       EXPECT_TRUE(window_->isVisible());
@@ -351,10 +370,13 @@ TEST_F(AutomationTest, ClosingWaitsForTheClientsAdditionMode) {
       ExpectSuccess(client.End(), "end");
       EXPECT_TRUE(WaitUntil([&] { return !window_->isVisible(); }, 10000)) << "closed after the end";
     }
-    EXPECT_EQ(window_->Database(), nullptr);
-    const auto list = testing::RunProgram({BuiltProgram("src/cli/paravis-cli").string(), "info", db_file_});
-    EXPECT_EQ(list.exit_code, 0) << list.err;
+    EXPECT_EQ(window_->isVisible(), c.action == kStop);
+    EXPECT_EQ(window_->Database() != nullptr, c.action == kStop);
     CloseWindow();
+    // The files handed over before the end are in the database file.
+    const auto list = testing::RunProgram({BuiltProgram("src/cli/paravis-cli").string(), "list", db_file_});
+    EXPECT_EQ(list.exit_code, 0) << list.err;
+    EXPECT_EQ(size_t(std::count(list.out.begin(), list.out.end(), '\n')), c.records) << list.out;
     fs::remove(db_file_);
   }
 }

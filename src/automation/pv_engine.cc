@@ -265,7 +265,7 @@ tScanStatistics tPVEngineService::FinishMode(int32_t files_found) {
   return mode->EndAdditions(files_found);
 }
 
-bool tPVEngineService::EndAdditionsNow() {
+bool tPVEngineService::EndAdditionsNow(bool show_statistics) {
   if (!mode_) return true;
   if (serving_) return false;
   serving_ = true;
@@ -273,8 +273,11 @@ bool tPVEngineService::EndAdditionsNow() {
     bool& flag;
     ~tReset() { flag = false; }
   } reset{serving_};
+  tPVI& db = *db_;
   try {
-    FinishMode(mode_accepted_);
+    const tBusyScope busy(host_.Busy(), tBusyScope::kJoin);
+    const tScanStatistics stats = FinishMode(mode_accepted_);
+    if (show_statistics) host_.HostAdditionsEnded(db, stats);
   } catch (const std::exception& e) {
     OutputDebugStr(1, std::string("PVEngine: ending addition mode: ") + e.what());
   }

@@ -104,11 +104,11 @@ class tPVEngineService : public QObject, protected QDBusContext {
   bool Serving() const { return serving_; }
   /// Files accepted from `client` (a unique bus name) while it is connected.
   int32_t AcceptedCount(const QString& client) const;
-  /// Ends addition mode at once, the queued files processed, without the
-  /// statistics window (the user ends it, e.g. to close the window); false
-  /// while a call is being served. A client's later calls get "Database is
-  /// not in addition-mode!".
-  bool EndAdditionsNow();
+  /// Ends addition mode at once, the queued files processed (the user ends
+  /// it); the host shows the statistics when `show_statistics` (not when the
+  /// window is closing). False while a call is being served. A client's
+  /// later calls get "Database is not in addition-mode!".
+  bool EndAdditionsNow(bool show_statistics);
   /// How long addition mode outlives the last client that took part in it.
   void SetLeaveGrace(int milliseconds);
 

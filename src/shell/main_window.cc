@@ -910,7 +910,7 @@ void TFrm_Main::ShowErrorProtocol(tObjectOwningStringList& errors) {
 }
 
 void TFrm_Main::acn_CloseDBExecute() {
-  if (!ConfirmEndOfAutomation()) {
+  if (!ConfirmEndOfAutomation(false)) {
     // Closed once the client has ended its addition mode.
     busy_.RunWhenIdle([this] { acn_CloseDBExecute(); });
     return;
@@ -954,7 +954,7 @@ void TFrm_Main::acn_WantBreakExecute() {
   // Between the calls of an automation client "stop process" offers to end
   // its addition mode; during a call it stops the call's wait.
   if (automation_ && automation_->InAdditionMode() && !automation_->Serving()) {
-    ConfirmEndOfAutomation();
+    ConfirmEndOfAutomation(true);
     return;
   }
   busy_.RequestStop();
@@ -962,13 +962,13 @@ void TFrm_Main::acn_WantBreakExecute() {
 
 // ---- automation ----
 
-bool TFrm_Main::ConfirmEndOfAutomation() {
+bool TFrm_Main::ConfirmEndOfAutomation(bool show_statistics) {
   if (!automation_ || !automation_->InAdditionMode() || automation_->Serving()) return true;
   if (Dialogs().YesNoQuestion({},
                               tr("Another program is adding pictures to the database.") + "\r" +
                                   tr("Do you want to end its addition mode now?"),
                               false))
-    automation_->EndAdditionsNow();
+    automation_->EndAdditionsNow(show_statistics);
   return !automation_->InAdditionMode();
 }
 
@@ -1356,7 +1356,7 @@ void TFrm_Main::FirstIdle() {
 void TFrm_Main::closeEvent(QCloseEvent* event) {
   // While a client holds addition mode the window closes once it has ended
   // it, unless the user ends it now.
-  if (!ConfirmEndOfAutomation()) {
+  if (!ConfirmEndOfAutomation(false)) {
     event->ignore();
     busy_.RunWhenIdle([this] { close(); });
     return;

@@ -180,8 +180,9 @@ class TFrm_Main : public QMainWindow, public tResultHost, public tPVEngineHost {
   void cb_SubDirsClick();
   /// True when nothing holds the database in addition mode through the
   /// automation service any more (there was none, or the user ended it);
-  /// false when the user chose to wait for its end.
-  bool ConfirmEndOfAutomation();
+  /// false when the user chose to wait for its end. The statistics are shown
+  /// when `show_statistics`.
+  bool ConfirmEndOfAutomation(bool show_statistics);
 
   tBusyState busy_;
   QPointer<tPVEngineService> automation_;
