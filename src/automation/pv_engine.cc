@@ -54,7 +54,8 @@ tPVEngineService::tPVEngineService(tPVEngineHost& host, QDBusConnection bus, QOb
 tPVEngineService::~tPVEngineService() {
   for (tCall& call : calls_)
     if (call.message.type() == QDBusMessage::MethodCallMessage)
-      call.connection.send(call.message.createErrorReply(kPVEngineFailed, Tr("Paravis has ended.")));
+      call.connection.send(
+          call.message.createErrorReply(kPVEngineFailed, Tr(QT_TRANSLATE_NOOP("PVEngine", "Paravis has ended."))));
   // The progress window goes with the addition mode, then the busy flag.
   mode_.reset();
   scope_.reset();
@@ -184,11 +185,11 @@ void tPVEngineService::Serve(tCall& call) {
     error_name = kPVEngineInvalidArgs;
     error = QString::fromUtf8(e.what());
   } catch (const tSilentAbort&) {
-    error = Tr("Paravis is busy.");
+    error = Tr(QT_TRANSLATE_NOOP("PVEngine", "Paravis is busy."));
   } catch (const std::exception& e) {
     error = QString::fromUtf8(e.what());
   } catch (...) {
-    error = Tr("Unexpected error.");
+    error = Tr(QT_TRANSLATE_NOOP("PVEngine", "Unexpected error."));
   }
   OutputDebugStr(1, "PVEngine: " + error.toStdString());
   if (call.message.type() == QDBusMessage::MethodCallMessage)
@@ -241,9 +242,10 @@ void tPVEngineService::ServeEnd(tCall& call) {
   tPVI& db = CheckForPVI(false);
   if (!mode_) throw std::runtime_error(kNotInAdditionMode);
   const tScanStatistics stats = FinishMode(AcceptedCount(call.client));
-  // The client has its answer before the user sees the statistics.
+  // The client has its answer before the user sees the statistics; what
+  // fails from here on is the user's business, not the client's.
   call.connection.send(call.message.createReply());
-  host_.HostAdditionsEnded(db, stats);
+  Guarded("PVEngine::EndAdditions", [&] { host_.HostAdditionsEnded(db, stats); });
 }
 
 void tPVEngineService::ServeClientsLeft() {
