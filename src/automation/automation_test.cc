@@ -9,6 +9,7 @@
 #include <QDBusConnection>
 #include <QDBusPendingCall>
 #include <QDBusPendingReply>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -77,13 +78,20 @@ class tClient {
   tAnswer Call(const char* method, const std::optional<QString>& file = std::nullopt) {
     return Wait(Send(method, file));
   }
-  /// EndAdditions, with the statistics window that follows its reply closed.
+  /// EndAdditions; the statistics window that follows is closed once the
+  /// reply has arrived (it must come before the window).
   tAnswer End() {
-    tModalCloser statistics = tModalCloser::Accepting();
-    tAnswer answer = Call("EndAdditions");
+    QDBusPendingCall pending = Send("EndAdditions");
+    bool replied_before_statistics = false;
+    tModalCloser statistics([&](QDialog* dialog) {
+      replied_before_statistics = WaitUntil([&] { return pending.isFinished(); }, 10000);
+      dialog->accept();
+    });
+    tAnswer answer = Wait(pending);
     if (answer.error_name.isEmpty()) {
-      WaitUntil([&] { return statistics.answered(); }, 10000);
+      EXPECT_TRUE(WaitUntil([&] { return statistics.answered(); }, 10000)) << "no statistics";
       EXPECT_EQ(statistics.title(), "Scan statistics");
+      EXPECT_TRUE(replied_before_statistics) << "the statistics came before the reply";
     }
     return answer;
   }
@@ -175,6 +183,8 @@ TEST_F(AutomationTest, RefusalsAndMissingFiles) {
 
   ExpectSuccess(client.Call("BeginAdditions"), "begin");
   EXPECT_TRUE(window_->IsBusy()) << "no user operation starts while a client holds addition mode";
+  window_->UpdateActions();
+  EXPECT_FALSE(window_->Action("acn_Einlesen")->isEnabled());
   ExpectError(client.Call("BeginAdditions"), failed, "Database is already in addition-mode!", "begin twice");
   for (const char* relative : {"pics/a.jpg", "", "./a.jpg"})
     ExpectError(client.Call("ProcessFile", QString(relative)), kPVEngineInvalidArgs,
@@ -187,6 +197,13 @@ TEST_F(AutomationTest, RefusalsAndMissingFiles) {
   EXPECT_EQ(Records(), 0);
   ASSERT_EQ(host_->ended.size(), 1u);
   EXPECT_EQ(host_->ended[0].files_found, 0);
+
+  // A database opened read-only refuses addition mode.
+  window_->DatenbankLaden(db_file_, true, false);
+  ASSERT_NE(window_->Database(), nullptr);
+  ExpectError(client.Call("BeginAdditions"), failed, "The database is in read-only mode and cannot be modified!",
+              "read-only");
+  EXPECT_FALSE(window_->IsBusy());
 }
 
 // With no database open, BeginAdditions lets the user open one first.
