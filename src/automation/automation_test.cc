@@ -398,6 +398,22 @@ TEST_F(AutomationTest, ClosingWaitsForTheClientsAdditionMode) {
   }
 }
 
+// A second service (another program holding the name) cannot take the bus
+// name; the first one keeps answering.
+TEST_F(AutomationTest, ASecondRegistrationIsRefused) {
+  QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "second-paravis");
+  {
+    tPVEngineService second(*host_, other);
+    std::string why;
+    EXPECT_FALSE(second.Register(why));
+    EXPECT_NE(why.find("is taken"), std::string::npos) << why;
+  }
+  tClient client("after-second");
+  ExpectError(client.Call("EndAdditions"), kPVEngineFailed, "Database is not in addition-mode!", "first service");
+  other = QDBusConnection(QString());
+  QDBusConnection::disconnectFromBus("second-paravis");
+}
+
 /// The methods of `interface` with their arguments, from introspection XML.
 std::vector<std::string> Methods(const QString& xml, const QString& interface) {
   std::vector<std::string> methods;
