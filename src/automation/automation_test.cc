@@ -253,11 +253,16 @@ TEST_F(AutomationTest, CountsPerClientAcrossRuns) {
   EXPECT_EQ(service_->AcceptedCount(a.UniqueName()), 2);
   EXPECT_EQ(service_->AcceptedCount(b.UniqueName()), 1);
 
-  ExpectSuccess(b.Call("BeginAdditions"), "b begins");
-  ExpectSuccess(b.Call("ProcessFile", pictures_[3]), "b adds");
+  // Sent without waiting for the answers: served one after the other, in
+  // order, so the end finds the file queued.
+  QDBusPendingCall begin = b.Send("BeginAdditions");
+  QDBusPendingCall add = b.Send("ProcessFile", pictures_[3]);
   ExpectSuccess(b.End(), "b ends");
+  ExpectSuccess(tClient::Wait(begin), "b begins");
+  ExpectSuccess(tClient::Wait(add), "b adds");
   ASSERT_EQ(host_->ended.size(), 3u);
   EXPECT_EQ(host_->ended[2].files_found, 2) << "b's names of both addition modes";
+  EXPECT_EQ(host_->ended[2].picture_files, 1);
   EXPECT_EQ(Records(), 4);
 }
 
