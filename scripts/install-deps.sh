@@ -39,6 +39,8 @@ packages=(
   desktop-file-utils shared-mime-info xdg-utils libfile-mimeinfo-perl dpkg-dev
   # window tests on a virtual X server with a window manager, and on a private session bus
   xvfb xauth x11-utils openbox dbus
+  # calls to the automation service in its tests and by hand (gdbus)
+  libglib2.0-bin
 )
 
 missing=()

@@ -32,6 +32,8 @@
 #include <QWindowStateChangeEvent>
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <memory>
 
 #include "database/pvi.h"
 #include "database/stats.h"
@@ -236,6 +238,20 @@ constexpr char kMakerPage[] = "https://www.kelm.example/paravis";
 bool IsActivationSwitch(const std::string& parameter) {
   return parameter == "-automation" || parameter == "--automation" || parameter == "/automation";
 }
+
+/// An addition mode of the automation service: the scan's addition mode
+/// with its progress window.
+class tWindowAdditions : public tHostAdditions {
+ public:
+  tWindowAdditions(tPVI& db, tAdditionOptions options, std::function<bool()> stop_requested, QWidget* owner)
+      : run_(db, std::move(options), std::move(stop_requested), owner) {}
+  void Begin() { run_.Begin(); }
+  void AddFile(const std::string& path, const TGraphicInfo& info) override { run_.Additions().AddFile(path, info); }
+  tScanStatistics EndAdditions(int32_t files_found) override { return run_.End(files_found, false); }
+
+ private:
+  tAdditionRun run_;
+};
 
 }  // namespace
 
@@ -911,6 +927,11 @@ void TFrm_Main::ShowErrorProtocol(tObjectOwningStringList& errors) {
 }
 
 void TFrm_Main::acn_CloseDBExecute() {
+  if (!ConfirmEndOfAutomation(false)) {
+    // Closed once the client has ended its addition mode.
+    busy_.RunWhenIdle([this] { acn_CloseDBExecute(); });
+    return;
+  }
   if (busy_.IsBusy()) {
     // Never under a running operation: closed once it has unwound.
     busy_.RequestStop();
@@ -946,7 +967,46 @@ void TFrm_Main::CloseResults() {
 
 void TFrm_Main::acn_SelectDBExecute() { OpenDatabaseDialog(true); }
 void TFrm_Main::acn_NewDBExecute() { OpenDatabaseDialog(false); }
-void TFrm_Main::acn_WantBreakExecute() { busy_.RequestStop(); }
+void TFrm_Main::acn_WantBreakExecute() {
+  // Between the calls of an automation client "stop process" offers to end
+  // its addition mode; during a call it stops the call's wait.
+  if (automation_ && automation_->InAdditionMode() && !automation_->Serving()) {
+    ConfirmEndOfAutomation(true);
+    return;
+  }
+  busy_.RequestStop();
+}
+
+// ---- automation ----
+
+bool TFrm_Main::ConfirmEndOfAutomation(bool show_statistics) {
+  if (!automation_ || !automation_->InAdditionMode() || automation_->Serving()) return true;
+  if (Dialogs().YesNoQuestion({},
+                              tr("Another program is adding pictures to the database.") + "\r" +
+                                  tr("Do you want to end its addition mode now?"),
+                              false))
+    automation_->EndAdditionsNow(show_statistics);
+  return !automation_->InAdditionMode();
+}
+
+void TFrm_Main::SelectDatabase() { acn_SelectDBExecute(); }
+
+std::unique_ptr<tHostAdditions> TFrm_Main::BeginHostAdditions(tPVI& db) {
+  tAdditionOptions options;
+  options.filing = LoadFilingOptions();
+  auto additions = std::make_unique<tWindowAdditions>(
+      db, std::move(options), [this] { return busy_.StopRequested(); }, this);
+  additions->Begin();
+  return additions;
+}
+
+void TFrm_Main::HostAdditionsEnded(tPVI& db, const tScanStatistics& stats) {
+  struct tRefill {
+    TFrm_Main* w;
+    ~tRefill() { w->VerzeichnislistenFuellen(); }
+  } refill{this};
+  ShowScanStatistics(db, stats, this);
+}
 
 // ---- search and overview ----
 
@@ -1317,6 +1377,13 @@ void TFrm_Main::FirstIdle() {
 }
 
 void TFrm_Main::closeEvent(QCloseEvent* event) {
+  // While a client holds addition mode the window closes once it has ended
+  // it, unless the user ends it now.
+  if (!ConfirmEndOfAutomation(false)) {
+    event->ignore();
+    busy_.RunWhenIdle([this] { close(); });
+    return;
+  }
   // A close during a long operation stops it and closes once it has unwound:
   // the database is never freed under the running code.
   if (DeferCloseWhileBusy(busy_, this, event)) return;

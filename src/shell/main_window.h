@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "automation/pv_engine.h"
 #include "database/combination.h"
 #include "imaging/graphic_types.h"
 #include "review/result_window.h"
@@ -43,7 +44,7 @@ class tProgressKELM;
 class TFra_Search;
 class tLanguageMenu;
 
-class TFrm_Main : public QMainWindow, public tResultHost {
+class TFrm_Main : public QMainWindow, public tResultHost, public tPVEngineHost {
   Q_OBJECT
 
  public:
@@ -118,6 +119,16 @@ class TFrm_Main : public QMainWindow, public tResultHost {
   TPVIProgressEvent ProgressEvent() override;
   void ShowErrorProtocol(tObjectOwningStringList& errors) override;
 
+  // What the automation service asks of the main window.
+  tPVI* CurrentDatabase() override { return Database(); }
+  void SelectDatabase() override;
+  std::unique_ptr<tHostAdditions> BeginHostAdditions(tPVI& db) override;
+  void HostAdditionsEnded(tPVI& db, const tScanStatistics& stats) override;
+  /// The automation service (may be null): while one of its clients holds
+  /// addition mode, closing the database or the window asks whether to end
+  /// it now, and waits for its end otherwise.
+  void SetAutomation(tPVEngineService* service) { automation_ = service; }
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
@@ -168,8 +179,14 @@ class TFrm_Main : public QMainWindow, public tResultHost {
   void acn_ManualExecute();
   void OpenDatabaseDialog(bool create_prompt);
   void cb_SubDirsClick();
+  /// True when nothing holds the database in addition mode through the
+  /// automation service any more (there was none, or the user ended it);
+  /// false when the user chose to wait for its end. The statistics are shown
+  /// when `show_statistics`.
+  bool ConfirmEndOfAutomation(bool show_statistics);
 
   tBusyState busy_;
+  QPointer<tPVEngineService> automation_;
   std::unique_ptr<tCombination> combination_;
   std::string combination_file_;  // the combination file last opened
   std::string last_folder_;       // the folder of the last open or link dialog

@@ -50,6 +50,66 @@ std::optional<std::string> LocateEngine(QWidget* owner) {
 
 }  // namespace
 
+tAdditionRun::tAdditionRun(tPVI& db, tAdditionOptions options, std::function<bool()> stop_requested, QWidget* owner)
+    : owner_(owner), stop_requested_(std::move(stop_requested)) {
+  options.on_change = [this, chained = std::move(options.on_change)] {
+    if (progress_) progress_->NoteChange();
+    if (chained) chained();
+  };
+  options.progress = [this](uint8_t, bool& abort, int64_t, int64_t) {
+    abort = abort || (stop_requested_ && stop_requested_());
+  };
+  options.locate_engine = [this] { return LocateEngine(owner_); };
+  add_ = std::make_unique<tAdditions>(db, std::move(options));
+}
+
+tAdditionRun::~tAdditionRun() {
+  // The window shows the model of the addition mode: it goes first.
+  delete progress_.data();
+}
+
+void tAdditionRun::Begin() {
+  delete progress_.data();
+  progress_ = new TFrm_AddProgress(add_->Model(), owner_);
+  progress_->SetClosePermission(false);
+  progress_->show();
+  try {
+    add_->BeginAdditions();
+  } catch (const EInfMsg& e) {
+    delete progress_.data();
+    // Why each engine did not start, below the message.
+    std::string text = e.what();
+    for (const std::string& why : add_->StartErrors()) text += "\n" + why;
+    throw EInfMsg(text);
+  } catch (...) {
+    delete progress_.data();
+    throw;
+  }
+}
+
+tScanStatistics tAdditionRun::End(int32_t files_found, bool cancel) {
+  if (progress_) progress_->Refresh();
+  tScanStatistics stats;
+  try {
+    stats = add_->EndAdditions(files_found, cancel);
+  } catch (...) {
+    if (progress_) progress_->SetClosePermission(true);
+    throw;
+  }
+  if (progress_) {
+    progress_->SetClosePermission(true);
+    progress_->hide();
+    delete progress_.data();
+  }
+  return stats;
+}
+
+void ShowScanStatistics(tPVI& db, const tScanStatistics& stats, QWidget* owner) {
+  QPointer<TFrm_ScanStats> statistics = new TFrm_ScanStats(owner);
+  const tFreeWindow<TFrm_ScanStats> free_statistics{statistics};
+  statistics->Execute(stats, db.ErrorList());
+}
+
 tScanStatistics RunScan(tPVI& db, const tScanRequest& request, QWidget* owner) {
   if (request.types == 0)
     throw EInfMsg(Tr(QT_TRANSLATE_NOOP("ScanRun", "No file type for scanning was selected!")).toStdString());
@@ -59,66 +119,27 @@ tScanStatistics RunScan(tPVI& db, const tScanRequest& request, QWidget* owner) {
 
   const QPointer<QWidget> owner_alive(owner);
   auto stopped = [&request] { return request.stop_requested && request.stop_requested(); };
-  QPointer<TFrm_AddProgress> progress;
-
-  tAdditionOptions options = request.additions;
-  options.on_change = [&progress, chained = request.additions.on_change] {
-    if (progress) progress->NoteChange();
-    if (chained) chained();
-  };
-  options.progress = [&stopped](uint8_t, bool& abort, int64_t, int64_t) { abort = abort || stopped(); };
-  options.locate_engine = [&owner_alive] { return LocateEngine(owner_alive); };
-
-  tAdditions add(db, std::move(options));
-  // The window shows the model of `add`: it is freed first on every way out.
-  const tFreeWindow<TFrm_AddProgress> free_progress{progress};
-  progress = new TFrm_AddProgress(add.Model(), owner_alive);
-  progress->SetClosePermission(false);
-  progress->show();
-  try {
-    add.BeginAdditions();
-  } catch (const EInfMsg& e) {
-    // Why each engine did not start, below the message.
-    std::string text = e.what();
-    for (const std::string& why : add.StartErrors()) text += "\n" + why;
-    throw EInfMsg(text);
-  }
+  tAdditionRun run(db, request.additions, stopped, owner);
+  run.Begin();
 
   tWalkState walk;
   walk.types = request.types;
   walk.stop_requested = stopped;
-  walk.on_directory = [&request, &progress](const std::string& directory) {
+  walk.on_directory = [&request, &run](const std::string& directory) {
     if (request.on_directory) request.on_directory(directory);
-    if (progress) progress->NoteChange();
+    if (TFrm_AddProgress* progress = run.ProgressWindow()) progress->NoteChange();
   };
   std::exception_ptr walk_error;
   try {
     for (const std::string& directory : request.directories) {
       if (stopped()) break;
-      PfadEinlesen(add, directory, request.recurse, walk);
+      PfadEinlesen(run.Additions(), directory, request.recurse, walk);
     }
   } catch (...) {
     walk_error = std::current_exception();
   }
-  if (progress) progress->Refresh();
-  tScanStatistics stats;
-  try {
-    stats = add.EndAdditions(walk.files_found, stopped());
-  } catch (...) {
-    if (progress) progress->SetClosePermission(true);
-    throw;
-  }
-  if (progress) {
-    progress->SetClosePermission(true);
-    progress->hide();
-    delete progress.data();
-  }
-
-  {
-    QPointer<TFrm_ScanStats> statistics = new TFrm_ScanStats(owner_alive);
-    const tFreeWindow<TFrm_ScanStats> free_statistics{statistics};
-    statistics->Execute(stats, db.ErrorList());
-  }
+  const tScanStatistics stats = run.End(walk.files_found, stopped());
+  ShowScanStatistics(db, stats, owner_alive);
   if (walk_error) std::rethrow_exception(walk_error);
   return stats;
 }

@@ -4,13 +4,16 @@
 /// The main window calls it with its busy flag set; the same run without
 /// windows is the command line's scan.
 
+#include <QPointer>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "imaging/graphic_types.h"
 #include "scan/additions.h"
 #include "scan/esp.h"
+#include "shell/scan_progress_window.h"
 
 class QWidget;
 
@@ -36,6 +39,46 @@ struct tScanRequest {
   /// on_change given here is called as well.
   tAdditionOptions additions;
 };
+
+/// Addition mode on a database with the scan progress window: what the
+/// "scan pictures" command and the automation service share. The progress
+/// window belongs to `owner` (may be null) and goes with it when the owner
+/// is destroyed first; the run carries on without it.
+class tAdditionRun {
+ public:
+  /// `options.on_change`, when given, is called as well; its progress and
+  /// locate_engine are the run's own: the progress answers `stop_requested`
+  /// as abort, and when no engine client starts the user is asked for the
+  /// zoomwell program.
+  tAdditionRun(tPVI& db, tAdditionOptions options, std::function<bool()> stop_requested, QWidget* owner);
+  /// Frees the progress window, then ends a running addition mode with
+  /// cancel.
+  ~tAdditionRun();
+  tAdditionRun(const tAdditionRun&) = delete;
+  tAdditionRun& operator=(const tAdditionRun&) = delete;
+
+  /// Shows the progress window and switches addition mode on; EInfMsg "No
+  /// Zoomwell threads could be created!" carries each engine's reason on a
+  /// line of its own.
+  void Begin();
+  tAdditions& Additions() { return *add_; }
+  /// The progress window, or null once it has gone.
+  TFrm_AddProgress* ProgressWindow() const { return progress_; }
+  /// Waits for the engines (or cancels them), ends addition mode and frees
+  /// the progress window; the database's error list keeps the run's
+  /// entries for the statistics.
+  tScanStatistics End(int32_t files_found, bool cancel);
+
+ private:
+  QPointer<QWidget> owner_;
+  std::function<bool()> stop_requested_;
+  QPointer<TFrm_AddProgress> progress_;
+  std::unique_ptr<tAdditions> add_;
+};
+
+/// Shows the scan statistics with the database's error list modally (the
+/// list is empty afterwards).
+void ShowScanStatistics(tPVI& db, const tScanStatistics& stats, QWidget* owner);
 
 /// Scans the directories of `request` into `db` and returns the statistics
 /// after the statistics window has been shown modally (the database's error

@@ -8,9 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "automation/pv_engine.h"
 #include "database/crc_repository.h"
 #include "shell/main_window.h"
 #include "shell/options_window.h"
+#include "support/debug_log.h"
 #include "support/program_info.h"
 #include "support/settings.h"
 #include "widgets/application.h"
@@ -105,6 +107,15 @@ int RunParavis(int argc, char** argv) {
   RegisterFileTypes({tDesktopProgram::Paravis, {}, {}});
   InstallWaitWindow(&main);
   main.SetCommandLine(parameters);
+  // The automation service, once the first idle (which opens a database
+  // named on the command line) is on its way: calls are served after it.
+  // Declared after the main window, so that it goes first. Another program
+  // holding the bus name only costs the automation.
+  tPVEngineService automation(main, QDBusConnection::sessionBus());
+  if (std::string why; automation.Register(why))
+    main.SetAutomation(&automation);
+  else
+    OutputDebugStr(1, "Automation service not available: " + why);
   main.show();
   step(QT_TRANSLATE_NOOP("Startup", "starting execution"));
   return QApplication::exec();

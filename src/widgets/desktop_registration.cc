@@ -101,6 +101,15 @@ bool RegisterFileTypes(const tDesktopRegistration& registration, std::vector<std
     if (paravis) {
       files.emplace_back(mime, Resource(":/kelm/desktop/com.kelm.Paravis.xml"));
       files.emplace_back("icons/hicolor/scalable/apps/com.kelm.Paravis.svg", Resource(":/kelm/paravis.svg"));
+      // The session bus starts the program for a call to its automation
+      // service when it does not run.
+      const std::optional<std::string> bus_exec = DBusExecQuote(program);
+      if (!bus_exec)
+        throw std::runtime_error("the program path \"" + program + "\" cannot be named in a D-Bus service file");
+      std::string service = Resource(":/kelm/desktop/com.kelm.Paravis.service.in");
+      const std::string bus_placeholder = "@PARAVIS_DBUS_EXEC@";
+      service.replace(service.find(bus_placeholder), bus_placeholder.size(), *bus_exec);
+      files.emplace_back("dbus-1/services/com.kelm.Paravis.service", service);
     } else {
       files.emplace_back("icons/hicolor/scalable/apps/com.kelm.Zoomwell.svg", Resource(":/kelm/zoomwell.svg"));
     }

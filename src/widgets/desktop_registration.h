@@ -21,14 +21,15 @@ struct tDesktopRegistration {
 };
 
 /// Writes the files of `registration.program` (Paravis: its desktop entry,
-/// the MIME package for .pvi and .mpv and its icon; Zoomwell: its desktop
-/// entry and icon). A file whose content is already the same is not touched;
+/// the MIME package for .pvi and .mpv, its icon and the D-Bus activation file
+/// of its automation service, which starts it with "-automation"; Zoomwell:
+/// its desktop entry and icon). A file whose content is already the same is not touched;
 /// the others are replaced whole (temporary file, sync, rename). When a MIME
 /// package or a desktop entry was written, update-mime-database or
 /// update-desktop-database refreshes that folder's cache, if installed (a
 /// failure there is only logged). `written`, when given, receives the paths
 /// written. False when a file could not be written, or the program path
-/// cannot be named in a desktop entry (not UTF-8); the files written before
+/// cannot be named in a desktop entry or an activation file (not UTF-8); the files written before
 /// the failure stay.
 bool RegisterFileTypes(const tDesktopRegistration& registration, std::vector<std::string>* written = nullptr);
 

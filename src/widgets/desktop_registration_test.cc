@@ -22,6 +22,7 @@ using testing::tTempDir;
 const char kEntry[] = "applications/com.kelm.Paravis.desktop";
 const char kMime[] = "mime/packages/com.kelm.Paravis.xml";
 const char kIcon[] = "icons/hicolor/scalable/apps/com.kelm.Paravis.svg";
+const char kService[] = "dbus-1/services/com.kelm.Paravis.service";
 
 /// Inode and modification time: a file replaced by rename gets a new inode
 /// even within one tick of a coarse clock.
@@ -43,14 +44,16 @@ TEST(DesktopRegistration, WritesOnlyWhatDiffers) {
   const std::string program = "/opt/paravis/bin/paravis";
   std::vector<std::string> written;
   ASSERT_TRUE(RegisterFileTypes({tDesktopProgram::Paravis, program, home.string()}, &written));
-  EXPECT_EQ(written,
-            (std::vector<std::string>{(home / kEntry).string(), (home / kMime).string(), (home / kIcon).string()}));
+  EXPECT_EQ(written, (std::vector<std::string>{(home / kEntry).string(), (home / kMime).string(),
+                                               (home / kIcon).string(), (home / kService).string()}));
   EXPECT_EQ(ExecLine(home / kEntry), program + " %f");
+  EXPECT_EQ(ReadFileBytes(home / kService),
+            "[D-BUS Service]\nName=com.kelm.Paravis\nExec=" + program + " -automation\n");
   EXPECT_EQ(ReadFileBytes(home / kMime), ReadFileBytes(fs::path(PARAVIS_TESTDATA) / "../desktop/com.kelm.Paravis.xml"));
   EXPECT_EQ(ReadFileBytes(home / kIcon),
             ReadFileBytes(fs::path(PARAVIS_TESTDATA) / "../desktop/icons/com.kelm.Paravis.svg"));
   // The caches are refreshed when their tools are there.
-  std::vector<fs::path> watched = {home / kEntry, home / kMime, home / kIcon};
+  std::vector<fs::path> watched = {home / kEntry, home / kMime, home / kIcon, home / kService};
   for (const auto& [tool, cache] : {std::pair{"update-mime-database", "mime/mime.cache"},
                                     std::pair{"update-desktop-database", "applications/mimeinfo.cache"}}) {
     if (QStandardPaths::findExecutable(tool).isEmpty()) continue;
@@ -66,11 +69,13 @@ TEST(DesktopRegistration, WritesOnlyWhatDiffers) {
   EXPECT_TRUE(written.empty());
   for (const auto& path : watched) EXPECT_EQ(Identity(path), before[path]) << path;
 
-  // Moved to a folder the Exec rules quote: only the desktop entry changes.
+  // Moved to a folder the Exec rules quote: only the desktop entry and the
+  // activation file change.
   const std::string moved = "/home/me/my apps/100% \"new\"/paravis";
   ASSERT_TRUE(RegisterFileTypes({tDesktopProgram::Paravis, moved, home.string()}, &written));
-  EXPECT_EQ(written, std::vector<std::string>{(home / kEntry).string()});
+  EXPECT_EQ(written, (std::vector<std::string>{(home / kEntry).string(), (home / kService).string()}));
   EXPECT_EQ(ExecLine(home / kEntry), *DesktopExecQuote(moved) + " %f");
+  EXPECT_EQ(ExecLine(home / kService), *DBusExecQuote(moved) + " -automation");
   EXPECT_EQ(Identity(home / kMime), before[home / kMime]);
 }
 
