@@ -2,6 +2,29 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de" sourcelanguage="en">
 <context>
+    <name>PVEngine</name>
+    <message>
+        <source>Paravis has ended.</source>
+        <translation>Paravis wurde beendet.</translation>
+    </message>
+    <message>
+        <source>Paravis is busy.</source>
+        <translation>Paravis ist beschäftigt.</translation>
+    </message>
+    <message>
+        <source>Unexpected error.</source>
+        <translation>Unerwarteter Fehler.</translation>
+    </message>
+    <message>
+        <source>No Paravis database loaded!</source>
+        <translation>Keine Paravis-Datenbank geladen!</translation>
+    </message>
+    <message>
+        <source>Only full paths can be added: &quot;%1&quot;</source>
+        <translation>Nur vollständige Pfade können hinzugefügt werden: „%1“</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>use extended scan properties</source>
@@ -321,6 +344,22 @@ Details: „%2“</translation>
     <message>
         <source>direct file compare (CRC compare)</source>
         <translation>Direkter Dateivergleich (CRC-Vergleich)</translation>
+    </message>
+    <message>
+        <source>also find turned and mirrored copies</source>
+        <translation>Auch gedrehte und gespiegelte Kopien finden</translation>
+    </message>
+    <message>
+        <source>compares every picture also turned by 90, 180 and 270 degrees and mirrored</source>
+        <translation>vergleicht jedes Bild auch um 90, 180 und 270 Grad gedreht und gespiegelt</translation>
+    </message>
+    <message>
+        <source>ignore colours</source>
+        <translation>Farben nicht beachten</translation>
+    </message>
+    <message>
+        <source>compares the brightness only, so that greyscale and tinted copies are found</source>
+        <translation>vergleicht nur die Helligkeit, sodass auch Graustufen- und eingefärbte Kopien gefunden werden</translation>
     </message>
 </context>
 <context>
@@ -890,6 +929,34 @@ Details: „%2“</translation>
         <source>&amp;Language</source>
         <translation>&amp;Sprache</translation>
     </message>
+    <message>
+        <source>WebP</source>
+        <translation>WebP</translation>
+    </message>
+    <message>
+        <source>HEIF/HEIC</source>
+        <translation>HEIF/HEIC</translation>
+    </message>
+    <message>
+        <source>AVIF</source>
+        <translation>AVIF</translation>
+    </message>
+    <message>
+        <source>JPEG XL</source>
+        <translation>JPEG XL</translation>
+    </message>
+    <message>
+        <source>Camera RAW</source>
+        <translation>Kamera-RAW</translation>
+    </message>
+    <message>
+        <source>Another program is adding pictures to the database.</source>
+        <translation>Ein anderes Programm fügt gerade Bilder zur Datenbank hinzu.</translation>
+    </message>
+    <message>
+        <source>Do you want to end its addition mode now?</source>
+        <translation>Möchten Sie seinen Hinzufügemodus jetzt beenden?</translation>
+    </message>
 </context>
 <context>
     <name>paravis::TFrm_Options</name>
@@ -1347,6 +1414,34 @@ Möchten Sie wirklich alle löschen?</numerusform>
     <message>
         <source>%1 groups (%2 files)</source>
         <translation>%1 Gruppen (%2 Dateien)</translation>
+    </message>
+    <message>
+        <source>not a duplicate</source>
+        <translation>Kein Duplikat</translation>
+    </message>
+    <message>
+        <source>the selected pictures are not duplicates of each other: later searches leave them apart</source>
+        <translation>die gewählten Bilder sind keine Duplikate voneinander: spätere Suchen halten sie auseinander</translation>
+    </message>
+    <message>
+        <source>1 pair declared not duplicates left out</source>
+        <translation>1 als kein Duplikat erklärtes Paar ausgelassen</translation>
+    </message>
+    <message>
+        <source>%1 pairs declared not duplicates left out</source>
+        <translation>%1 als keine Duplikate erklärte Paare ausgelassen</translation>
+    </message>
+    <message>
+        <source>Select two or more different pictures first.</source>
+        <translation>Wählen Sie zuerst zwei oder mehr verschiedene Bilder.</translation>
+    </message>
+    <message>
+        <source>1 pair declared not duplicates; later searches leave it apart</source>
+        <translation>1 Paar als kein Duplikat erklärt; spätere Suchen halten es auseinander</translation>
+    </message>
+    <message>
+        <source>%1 pairs declared not duplicates; later searches leave them apart</source>
+        <translation>%1 Paare als keine Duplikate erklärt; spätere Suchen halten sie auseinander</translation>
     </message>
 </context>
 <context>
@@ -2060,6 +2155,46 @@ Möchten Sie wirklich alle löschen?</numerusform>
         <source>Language</source>
         <translation>Sprache</translation>
     </message>
+    <message>
+        <source>WebP</source>
+        <translation>WebP</translation>
+    </message>
+    <message>
+        <source>WebP pictures will be added</source>
+        <translation>WebP-Bilder werden hinzugefügt</translation>
+    </message>
+    <message>
+        <source>HEIC</source>
+        <translation>HEIC</translation>
+    </message>
+    <message>
+        <source>HEIF/HEIC pictures will be added</source>
+        <translation>HEIF/HEIC-Bilder werden hinzugefügt</translation>
+    </message>
+    <message>
+        <source>AVIF</source>
+        <translation>AVIF</translation>
+    </message>
+    <message>
+        <source>AVIF pictures will be added</source>
+        <translation>AVIF-Bilder werden hinzugefügt</translation>
+    </message>
+    <message>
+        <source>JXL</source>
+        <translation>JXL</translation>
+    </message>
+    <message>
+        <source>JPEG XL pictures will be added</source>
+        <translation>JPEG-XL-Bilder werden hinzugefügt</translation>
+    </message>
+    <message>
+        <source>RAW</source>
+        <translation>RAW</translation>
+    </message>
+    <message>
+        <source>Camera raw files will be added</source>
+        <translation>Kamera-RAW-Dateien werden hinzugefügt</translation>
+    </message>
 </context>
 <context>
     <name>paravis::scaler_ui::TFrm_Progress</name>
@@ -2108,6 +2243,37 @@ Möchten Sie wirklich alle löschen?</numerusform>
     <message>
         <source>Do you really want to abort this process?</source>
         <translation>Möchten Sie diesen Vorgang wirklich abbrechen?</translation>
+    </message>
+</context>
+<context>
+    <name>paravis::tThumbDelegate</name>
+    <message>
+        <source>turned 90°</source>
+        <translation>um 90° gedreht</translation>
+    </message>
+    <message>
+        <source>turned 180°</source>
+        <translation>um 180° gedreht</translation>
+    </message>
+    <message>
+        <source>turned 270°</source>
+        <translation>um 270° gedreht</translation>
+    </message>
+    <message>
+        <source>mirrored</source>
+        <translation>gespiegelt</translation>
+    </message>
+    <message>
+        <source>mirrored, turned 90°</source>
+        <translation>gespiegelt, um 90° gedreht</translation>
+    </message>
+    <message>
+        <source>upside down</source>
+        <translation>auf dem Kopf</translation>
+    </message>
+    <message>
+        <source>mirrored, turned 270°</source>
+        <translation>gespiegelt, um 270° gedreht</translation>
     </message>
 </context>
 <context>

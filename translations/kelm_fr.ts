@@ -2,6 +2,29 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="fr" sourcelanguage="en">
 <context>
+    <name>PVEngine</name>
+    <message>
+        <source>Paravis has ended.</source>
+        <translation>Paravis est terminé.</translation>
+    </message>
+    <message>
+        <source>Paravis is busy.</source>
+        <translation>Paravis est occupé.</translation>
+    </message>
+    <message>
+        <source>Unexpected error.</source>
+        <translation>Erreur inattendue.</translation>
+    </message>
+    <message>
+        <source>No Paravis database loaded!</source>
+        <translation>Aucune base de données Paravis chargée !</translation>
+    </message>
+    <message>
+        <source>Only full paths can be added: &quot;%1&quot;</source>
+        <translation>Seuls des chemins complets peuvent être ajoutés : « %1 »</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>use extended scan properties</source>
@@ -321,6 +344,22 @@ Détails : « %2 »</translation>
     <message>
         <source>direct file compare (CRC compare)</source>
         <translation>comparaison directe des fichiers (par CRC)</translation>
+    </message>
+    <message>
+        <source>also find turned and mirrored copies</source>
+        <translation>trouver aussi les copies tournées et en miroir</translation>
+    </message>
+    <message>
+        <source>compares every picture also turned by 90, 180 and 270 degrees and mirrored</source>
+        <translation>compare chaque image aussi tournée de 90, 180 et 270 degrés et en miroir</translation>
+    </message>
+    <message>
+        <source>ignore colours</source>
+        <translation>ignorer les couleurs</translation>
+    </message>
+    <message>
+        <source>compares the brightness only, so that greyscale and tinted copies are found</source>
+        <translation>compare seulement la luminosité, pour trouver les copies en niveaux de gris ou teintées</translation>
     </message>
 </context>
 <context>
@@ -890,6 +929,34 @@ Détails : « %2 »</translation>
         <source>&amp;Language</source>
         <translation>&amp;Langue</translation>
     </message>
+    <message>
+        <source>WebP</source>
+        <translation>WebP</translation>
+    </message>
+    <message>
+        <source>HEIF/HEIC</source>
+        <translation>HEIF/HEIC</translation>
+    </message>
+    <message>
+        <source>AVIF</source>
+        <translation>AVIF</translation>
+    </message>
+    <message>
+        <source>JPEG XL</source>
+        <translation>JPEG XL</translation>
+    </message>
+    <message>
+        <source>Camera RAW</source>
+        <translation>RAW d&apos;appareil photo</translation>
+    </message>
+    <message>
+        <source>Another program is adding pictures to the database.</source>
+        <translation>Un autre programme ajoute des images à la base de données.</translation>
+    </message>
+    <message>
+        <source>Do you want to end its addition mode now?</source>
+        <translation>Voulez-vous mettre fin à son mode d&apos;ajout maintenant ?</translation>
+    </message>
 </context>
 <context>
     <name>paravis::TFrm_Options</name>
@@ -1347,6 +1414,34 @@ Voulez-vous vraiment les supprimer toutes ?</numerusform>
     <message>
         <source>%1 groups (%2 files)</source>
         <translation>%1 groupes (%2 fichiers)</translation>
+    </message>
+    <message>
+        <source>not a duplicate</source>
+        <translation>pas un doublon</translation>
+    </message>
+    <message>
+        <source>the selected pictures are not duplicates of each other: later searches leave them apart</source>
+        <translation>les images sélectionnées ne sont pas des doublons l&apos;une de l&apos;autre : les recherches suivantes les séparent</translation>
+    </message>
+    <message>
+        <source>1 pair declared not duplicates left out</source>
+        <translation>1 paire déclarée sans doublon écartée</translation>
+    </message>
+    <message>
+        <source>%1 pairs declared not duplicates left out</source>
+        <translation>%1 paires déclarées sans doublon écartées</translation>
+    </message>
+    <message>
+        <source>Select two or more different pictures first.</source>
+        <translation>Sélectionnez d&apos;abord au moins deux images différentes.</translation>
+    </message>
+    <message>
+        <source>1 pair declared not duplicates; later searches leave it apart</source>
+        <translation>1 paire déclarée sans doublon ; les recherches suivantes la séparent</translation>
+    </message>
+    <message>
+        <source>%1 pairs declared not duplicates; later searches leave them apart</source>
+        <translation>%1 paires déclarées sans doublon ; les recherches suivantes les séparent</translation>
     </message>
 </context>
 <context>
@@ -2060,6 +2155,46 @@ Voulez-vous vraiment les supprimer toutes ?</numerusform>
         <source>Language</source>
         <translation>Langue</translation>
     </message>
+    <message>
+        <source>WebP</source>
+        <translation>WebP</translation>
+    </message>
+    <message>
+        <source>WebP pictures will be added</source>
+        <translation>les images WebP seront ajoutées</translation>
+    </message>
+    <message>
+        <source>HEIC</source>
+        <translation>HEIC</translation>
+    </message>
+    <message>
+        <source>HEIF/HEIC pictures will be added</source>
+        <translation>les images HEIF/HEIC seront ajoutées</translation>
+    </message>
+    <message>
+        <source>AVIF</source>
+        <translation>AVIF</translation>
+    </message>
+    <message>
+        <source>AVIF pictures will be added</source>
+        <translation>les images AVIF seront ajoutées</translation>
+    </message>
+    <message>
+        <source>JXL</source>
+        <translation>JXL</translation>
+    </message>
+    <message>
+        <source>JPEG XL pictures will be added</source>
+        <translation>les images JPEG XL seront ajoutées</translation>
+    </message>
+    <message>
+        <source>RAW</source>
+        <translation>RAW</translation>
+    </message>
+    <message>
+        <source>Camera raw files will be added</source>
+        <translation>les fichiers RAW d&apos;appareil photo seront ajoutés</translation>
+    </message>
 </context>
 <context>
     <name>paravis::scaler_ui::TFrm_Progress</name>
@@ -2108,6 +2243,37 @@ Voulez-vous vraiment les supprimer toutes ?</numerusform>
     <message>
         <source>Do you really want to abort this process?</source>
         <translation>Voulez-vous vraiment abandonner ce traitement ?</translation>
+    </message>
+</context>
+<context>
+    <name>paravis::tThumbDelegate</name>
+    <message>
+        <source>turned 90°</source>
+        <translation>tournée de 90°</translation>
+    </message>
+    <message>
+        <source>turned 180°</source>
+        <translation>tournée de 180°</translation>
+    </message>
+    <message>
+        <source>turned 270°</source>
+        <translation>tournée de 270°</translation>
+    </message>
+    <message>
+        <source>mirrored</source>
+        <translation>en miroir</translation>
+    </message>
+    <message>
+        <source>mirrored, turned 90°</source>
+        <translation>en miroir, tournée de 90°</translation>
+    </message>
+    <message>
+        <source>upside down</source>
+        <translation>à l&apos;envers</translation>
+    </message>
+    <message>
+        <source>mirrored, turned 270°</source>
+        <translation>en miroir, tournée de 270°</translation>
     </message>
 </context>
 <context>
