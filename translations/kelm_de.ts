@@ -957,6 +957,38 @@ Details: „%2“</translation>
         <source>Do you want to end its addition mode now?</source>
         <translation>Möchten Sie seinen Hinzufügemodus jetzt beenden?</translation>
     </message>
+    <message>
+        <source>Database entries :</source>
+        <translation>Datenbankeinträge :</translation>
+    </message>
+    <message>
+        <source>Database size :</source>
+        <translation>Datenbankgröße :</translation>
+    </message>
+    <message>
+        <source>size of all indexed files :</source>
+        <translation>Größe aller erfassten Dateien :</translation>
+    </message>
+    <message>
+        <source>orphans count :</source>
+        <translation>Anzahl verwaister Einträge :</translation>
+    </message>
+    <message>
+        <source>orphans size :</source>
+        <translation>Größe verwaister Einträge :</translation>
+    </message>
+    <message>
+        <source>Creation Time :</source>
+        <translation>Erstellt :</translation>
+    </message>
+    <message>
+        <source>Last Access Time :</source>
+        <translation>Letzter Zugriff :</translation>
+    </message>
+    <message>
+        <source>Last Write Time :</source>
+        <translation>Zuletzt geschrieben :</translation>
+    </message>
 </context>
 <context>
     <name>paravis::TFrm_Options</name>

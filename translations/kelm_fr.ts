@@ -957,6 +957,38 @@ Détails : « %2 »</translation>
         <source>Do you want to end its addition mode now?</source>
         <translation>Voulez-vous mettre fin à son mode d&apos;ajout maintenant ?</translation>
     </message>
+    <message>
+        <source>Database entries :</source>
+        <translation>Entrées de la base :</translation>
+    </message>
+    <message>
+        <source>Database size :</source>
+        <translation>Taille de la base :</translation>
+    </message>
+    <message>
+        <source>size of all indexed files :</source>
+        <translation>Taille de tous les fichiers indexés :</translation>
+    </message>
+    <message>
+        <source>orphans count :</source>
+        <translation>Nombre d&apos;orphelins :</translation>
+    </message>
+    <message>
+        <source>orphans size :</source>
+        <translation>Taille des orphelins :</translation>
+    </message>
+    <message>
+        <source>Creation Time :</source>
+        <translation>Création :</translation>
+    </message>
+    <message>
+        <source>Last Access Time :</source>
+        <translation>Dernier accès :</translation>
+    </message>
+    <message>
+        <source>Last Write Time :</source>
+        <translation>Dernière écriture :</translation>
+    </message>
 </context>
 <context>
     <name>paravis::TFrm_Options</name>

@@ -1080,12 +1080,26 @@ void TFrm_Main::acn_UnDelExecute() {
   Dialogs().ShowInfo(tr("%1 orphans have been unlocked.").arg(count));
 }
 
+// The captions of the database statistics (the core's English texts),
+// marked for the translation tools.
+[[maybe_unused]] constexpr const char* kStatisticsCaptions[] = {
+    QT_TRANSLATE_NOOP("paravis::TFrm_Main", "Database entries :"),
+    QT_TRANSLATE_NOOP("paravis::TFrm_Main", "Database size :"),
+    QT_TRANSLATE_NOOP("paravis::TFrm_Main", "size of all indexed files :"),
+    QT_TRANSLATE_NOOP("paravis::TFrm_Main", "orphans count :"),
+    QT_TRANSLATE_NOOP("paravis::TFrm_Main", "orphans size :"),
+    QT_TRANSLATE_NOOP("paravis::TFrm_Main", "Creation Time :"),
+    QT_TRANSLATE_NOOP("paravis::TFrm_Main", "Last Access Time :"),
+    QT_TRANSLATE_NOOP("paravis::TFrm_Main", "Last Write Time :"),
+};
+
 void TFrm_Main::FillStatistics() {
   lv_DbStats->clear();
   tPVI* db = Database();
   if (!db) return;
   for (const auto& [caption, value] : GetStats(*db))
-    lv_DbStats->addTopLevelItem(new QTreeWidgetItem({Tr(caption.c_str()), QString::fromStdString(value)}));
+    lv_DbStats->addTopLevelItem(
+        new QTreeWidgetItem({caption.empty() ? QString() : Tr(caption.c_str()), QString::fromStdString(value)}));
 }
 
 void TFrm_Main::cb_SubDirsClick() {
