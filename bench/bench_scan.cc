@@ -125,8 +125,9 @@ void BM_BareDecodeLoop(benchmark::State& state) {
     auto worker = [&] {
       std::vector<uint8_t> buffer;
       for (int i; (i = next++) < kPhotos;) {
-        std::ifstream in(PhotoFolder() / (std::to_string(i) + ".jpg"), std::ios::binary);
-        const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const fs::path path = PhotoFolder() / (std::to_string(i) + ".jpg");
+        std::vector<uint8_t> file(fs::file_size(path));
+        std::ifstream(path, std::ios::binary).read(reinterpret_cast<char*>(file.data()), std::streamsize(file.size()));
         BareDecode(file, denom, buffer);
         benchmark::DoNotOptimize(buffer.data());
       }
@@ -185,6 +186,23 @@ BENCHMARK(BM_EnginesAlone)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);
+
+// What a file costs the scan besides its job: the upload of its bytes to an
+// engine object (read from the file, sent in chunks), one engine, no job.
+void BM_UploadOnly(benchmark::State& state) {
+  PhotoFolder();
+  TZWEngine engine;
+  engine.Connect();
+  for (auto _ : state) {
+    for (int i = 0; i < kPhotos; ++i) {
+      TFileStreamWithStoredFileName file((PhotoFolder() / (std::to_string(i) + ".jpg")).string(), tFileMode::Read);
+      BulkTransferStream(file, true, engine);
+    }
+  }
+  state.counters["files/s"] =
+      benchmark::Counter(double(kPhotos) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_UploadOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // The same pictures scanned into a new database with N local clients.
 void BM_ScanPhotos(benchmark::State& state) {
