@@ -15,7 +15,6 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QThread>
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -172,10 +171,9 @@ void BM_EnginesAlone(benchmark::State& state) {
         start(sender);
       };
     for (auto& e : engines) start(*e);
-    while (done < kPhotos) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-      QThread::usleep(200);
-    }
+    // Sleeps until a result arrives: a polling loop would take time from
+    // the jobs, which run at nice 19.
+    while (done < kPhotos) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   }
   state.counters["thumbs/s"] =
       benchmark::Counter(double(kPhotos) * double(state.iterations()), benchmark::Counter::kIsRate);
