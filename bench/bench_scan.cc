@@ -1,19 +1,27 @@
 // Scanning: the pool, the queue and the database writes against the engines
-// alone on photo-like 4000 x 3000 JPEGs, and the rescan of an unchanged tree
-// of many small pictures (files per second).
+// alone and against bare libjpeg-turbo decode loops (two decodes at a time,
+// at full and at 1/8 scale) on photo-like 4000 x 3000 JPEGs, exact and fast
+// scan; and the rescan of an unchanged tree of many small pictures (files
+// per second). Compare thumbs/s of one run:
+//   BM_ScanPhotos/2/fast:0 against BM_BareDecodeLoop/1 (target 0.6x),
+//   BM_ScanPhotos/2/fast:1 against BM_BareDecodeLoop/8 (target 0.8x).
 //
 // Runs in its own HOME/XDG folders below a temporary folder, so it starts
 // its own local zoomwell server (from the build folder). PARAVIS_BENCH_FILES
 // sets the size of the rescan tree (default 100000).
 #include <benchmark/benchmark.h>
+#include <jpeglib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QThread>
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "database/date_time.h"
 #include "database/pvi.h"
@@ -69,20 +77,85 @@ const fs::path& PhotoFolder() {
   return dir;
 }
 
+const std::vector<std::vector<uint8_t>>& PhotoBytes() {
+  static const std::vector<std::vector<uint8_t>> files = [] {
+    std::vector<std::vector<uint8_t>> f;
+    for (int i = 0; i < kPhotos; ++i) {
+      std::ifstream in(PhotoFolder() / (std::to_string(i) + ".jpg"), std::ios::binary);
+      f.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return f;
+  }();
+  return files;
+}
+
+// One libjpeg-turbo decode at 1/`denom` scale into `buffer`, defaults otherwise.
+void BareDecode(const std::vector<uint8_t>& file, int denom, std::vector<uint8_t>& buffer) {
+  jpeg_decompress_struct cinfo;
+  jpeg_error_mgr err;
+  cinfo.err = jpeg_std_error(&err);
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, file.data(), static_cast<unsigned long>(file.size()));
+  jpeg_read_header(&cinfo, TRUE);
+  cinfo.out_color_space = JCS_EXT_BGR;
+  cinfo.scale_num = 1;
+  cinfo.scale_denom = static_cast<unsigned>(denom);
+  jpeg_start_decompress(&cinfo);
+  const size_t stride = size_t{cinfo.output_width} * 3;
+  if (buffer.size() < stride * cinfo.output_height) buffer.resize(stride * cinfo.output_height);
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JSAMPROW rows[16];
+    const unsigned n = std::min(16u, cinfo.output_height - cinfo.output_scanline);
+    for (unsigned i = 0; i < n; ++i) rows[i] = buffer.data() + (cinfo.output_scanline + i) * stride;
+    jpeg_read_scanlines(&cinfo, rows, n);
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+}
+
+// The yardstick of a scan: the same files decoded bare, two at a time (two
+// threads taking the next file), at 1/`denom` scale; the bytes are read from
+// the files each time as a scan does.
+void BM_BareDecodeLoop(benchmark::State& state) {
+  PhotoFolder();
+  const int denom = int(state.range(0));
+  for (auto _ : state) {
+    std::atomic<int> next{0};
+    auto worker = [&] {
+      std::vector<uint8_t> buffer;
+      for (int i; (i = next++) < kPhotos;) {
+        const fs::path path = PhotoFolder() / (std::to_string(i) + ".jpg");
+        std::vector<uint8_t> file(fs::file_size(path));
+        std::ifstream(path, std::ios::binary).read(reinterpret_cast<char*>(file.data()), std::streamsize(file.size()));
+        BareDecode(file, denom, buffer);
+        benchmark::DoNotOptimize(buffer.data());
+      }
+    };
+    std::thread a(worker), b(worker);
+    a.join();
+    b.join();
+  }
+  state.counters["thumbs/s"] =
+      benchmark::Counter(double(kPhotos) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_BareDecodeLoop)
+    ->Arg(1)
+    ->Arg(8)
+    ->ArgName("denom")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+
 // N engine objects, each given the next file when its result arrives.
 void BM_EnginesAlone(benchmark::State& state) {
-  const fs::path& dir = PhotoFolder();
-  std::vector<std::vector<uint8_t>> files;
-  for (int i = 0; i < kPhotos; ++i) {
-    std::ifstream in(dir / (std::to_string(i) + ".jpg"), std::ios::binary);
-    files.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  const std::vector<std::vector<uint8_t>>& files = PhotoBytes();
   const int n = int(state.range(0));
   std::vector<std::unique_ptr<TZWEngine>> engines;
   for (int i = 0; i < n; ++i) {
     engines.push_back(std::make_unique<TZWEngine>());
     engines.back()->SetMax_X(24);
     engines.back()->SetMax_Y(24);
+    if (state.range(1)) engines.back()->SetFastDecode(true);
   }
   for (auto _ : state) {
     int next = 0, done = 0;
@@ -98,15 +171,36 @@ void BM_EnginesAlone(benchmark::State& state) {
         start(sender);
       };
     for (auto& e : engines) start(*e);
-    while (done < kPhotos) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-      QThread::usleep(200);
-    }
+    // Sleeps until a result arrives: a polling loop would take time from
+    // the jobs, which run at nice 19.
+    while (done < kPhotos) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   }
   state.counters["thumbs/s"] =
       benchmark::Counter(double(kPhotos) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_EnginesAlone)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_EnginesAlone)
+    ->ArgsProduct({{1, 2}, {0, 1}})
+    ->ArgNames({"", "fast"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+
+// What a file costs the scan besides its job: the upload of its bytes to an
+// engine object (read from the file, sent in chunks), one engine, no job.
+void BM_UploadOnly(benchmark::State& state) {
+  PhotoFolder();
+  TZWEngine engine;
+  engine.Connect();
+  for (auto _ : state) {
+    for (int i = 0; i < kPhotos; ++i) {
+      TFileStreamWithStoredFileName file((PhotoFolder() / (std::to_string(i) + ".jpg")).string(), tFileMode::Read);
+      BulkTransferStream(file, true, engine);
+    }
+  }
+  state.counters["files/s"] =
+      benchmark::Counter(double(kPhotos) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_UploadOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // The same pictures scanned into a new database with N local clients.
 void BM_ScanPhotos(benchmark::State& state) {
@@ -119,6 +213,7 @@ void BM_ScanPhotos(benchmark::State& state) {
     tPVI db(db_file, {.skip_existence_check = true});
     tAdditionOptions options;
     options.servers = {{"*", int32_t(state.range(0)), {}, {}}};
+    options.fast_decode = state.range(1) != 0;
     tAdditions add(db, options);
     add.BeginAdditions();
     tWalkState walk;
@@ -130,7 +225,12 @@ void BM_ScanPhotos(benchmark::State& state) {
   state.counters["thumbs/s"] =
       benchmark::Counter(double(kPhotos) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_ScanPhotos)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ScanPhotos)
+    ->ArgsProduct({{1, 2}, {0, 1}})
+    ->ArgNames({"", "fast"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 // A tree of small BMP files whose records are already in the database (made
 // through the record-writing API with the files' real dates and sizes).

@@ -31,7 +31,7 @@ const char kScanUsage[] =
     "                        [--types JPEG,PNG,...] [--esp] [--min-width N]\n"
     "                        [--min-height N] [--esp-mode pixels|xy]\n"
     "                        [--engine ENGINE]... [--engine-token FILE]\n"
-    "                        [--engine-ca FILE] [--move-faulty DIR]\n"
+    "                        [--engine-ca FILE] [--move-faulty DIR] [--fast]\n"
     "\n"
     "Scans the pictures of the folders into the database (created when it does\n"
     "not exist). Files are recognised by content; new and changed pictures get\n"
@@ -59,7 +59,11 @@ const char kScanUsage[] =
     "  --engine-token FILE  token file of the remote engine hosts\n"
     "  --engine-ca FILE     CA certificate for TLS to the remote hosts\n"
     "  --move-faulty DIR    move pictures the engine cannot read into DIR\n"
-    "                       and log them in DIR/!Faulty Pictures.TXT\n";
+    "                       and log them in DIR/!Faulty Pictures.TXT\n"
+    "  --fast               make the thumbs from the engines' reduced decode\n"
+    "                       (JPEGs at 1/8 scale where the thumb allows it):\n"
+    "                       several times faster, the thumbs differ slightly;\n"
+    "                       a later scan without --fast keeps them\n";
 
 const std::vector<tOptionSpec> kESPOptions = {{"esp"}, {"min-width", true}, {"min-height", true}, {"esp-mode", true}};
 
@@ -208,8 +212,8 @@ std::vector<tZWServer> EnginesFromSpecs(const std::vector<std::string>& specs, c
 
 int RunScan(const std::vector<std::string>& args) {
   std::vector<tOptionSpec> specs = {
-      {"db-dirs"},         {"recursive"},        {"types", true}, {"engine", true, true}, {"engine-token", true},
-      {"engine-ca", true}, {"move-faulty", true}};
+      {"db-dirs"},         {"recursive"},         {"types", true}, {"engine", true, true}, {"engine-token", true},
+      {"engine-ca", true}, {"move-faulty", true}, {"fast"}};
   specs.insert(specs.end(), kESPOptions.begin(), kESPOptions.end());
   tArgs a(args, specs);
   const auto& pos = a.Positional();
@@ -223,6 +227,7 @@ int RunScan(const std::vector<std::string>& args) {
   tAdditionOptions options;
   options.servers = EnginesFromSpecs(a.Values("engine"), a);
   options.filing = LoadFilingOptions();
+  options.fast_decode = a.Has("fast");
   if (auto dir = a.Value("move-faulty")) {
     options.filing.move_failed_files = true;
     options.filing.failed_files_dir = std::filesystem::absolute(*dir).lexically_normal().string();

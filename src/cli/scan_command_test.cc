@@ -11,6 +11,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
 #include <thread>
 
 #include "database/testing/pvi_builder.h"
@@ -174,6 +177,86 @@ TEST_F(ScanCommandTest, CtrlCStopsWithOnlyWholeRecords) {
   EXPECT_EQ(db->TornBytesIgnored(), 0);
   EXPECT_LT(db->GetCount(), 16);
   EXPECT_THAT(text, HasSubstr("new in database :        " + std::to_string(db->GetCount()) + "\n"));
+}
+
+// Photo-like pictures that form groups: each of three photos with a copy
+// saved at a lower quality, one at half size, and two photos without a match.
+void WriteGroupedPhotos(const fs::path& dir) {
+  for (uint64_t seed = 1; seed <= 5; ++seed) {
+    const tBitmap24 photo = testing::MakePhotoLikeBitmap(1600, 1200, seed);
+    const std::string name = "p" + std::to_string(seed);
+    WriteBytes(dir / (name + ".jpg"), testing::EncodeJPEG(photo, 92));
+    if (seed == 1 || seed == 2) WriteBytes(dir / (name + "_q45.jpg"), testing::EncodeJPEG(photo, 45));
+    if (seed == 3) {
+      tBitmap24 half(800, 600);
+      for (uint32_t y = 0; y < 600; ++y)
+        for (uint32_t x = 0; x < 800; ++x)
+          for (int c = 0; c < 3; ++c)
+            half.Pixel(x, y)[c] =
+                uint8_t((photo.Pixel(2 * x, 2 * y)[c] + photo.Pixel(2 * x + 1, 2 * y)[c] +
+                         photo.Pixel(2 * x, 2 * y + 1)[c] + photo.Pixel(2 * x + 1, 2 * y + 1)[c] + 2) /
+                        4);
+      WriteBytes(dir / (name + "_half.jpg"), testing::EncodeJPEG(half, 90));
+    }
+  }
+}
+
+// The groups of a grouped search, each as the set of its file names.
+std::set<std::set<std::string>> Groups(const std::string& tsv) {
+  std::map<std::string, std::set<std::string>> blocks;
+  std::istringstream in(tsv);
+  for (std::string line; std::getline(in, line);) {
+    std::vector<std::string> f;
+    std::istringstream fields(line);
+    for (std::string field; std::getline(fields, field, '\t');) f.push_back(field);
+    if (f.size() >= 5) blocks[f[0]].insert(fs::path(f[4]).filename().string());
+  }
+  std::set<std::set<std::string>> groups;
+  for (auto& [block, names] : blocks) groups.insert(names);
+  return groups;
+}
+
+TEST_F(ScanCommandTest, FastScanFindsTheGroupsOfTheExactScanAndIsKeptByALaterScan) {
+  WriteGroupedPhotos(pics_);
+  const std::string exact_db = (dir_.path() / "exact.pvi").string();
+  auto r = Run({"scan", exact_db, pics_.string(), "--engine", "*=2"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  r = Run({"scan", db_, pics_.string(), "--engine", "*=2", "--fast"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("new in database :        8\n"));
+
+  auto search = [&](const std::string& db) {
+    auto s = Run({"search", db, "--preset", "normal", "--grouped", "--format", "tsv"});
+    EXPECT_EQ(s.exit_code, 0) << s.err;
+    return Groups(s.out);
+  };
+  const std::set<std::set<std::string>> expected = {
+      {"p1.jpg", "p1_q45.jpg"}, {"p2.jpg", "p2_q45.jpg"}, {"p3.jpg", "p3_half.jpg"}};
+  EXPECT_EQ(search(exact_db), expected);
+  EXPECT_EQ(search(db_), expected);
+
+  // The fast thumbs are not those of a full decode, and a scan without
+  // --fast keeps them: the files have not changed.
+  auto thumbs = [](const std::string& file) {
+    auto db = testing::OpenForReading(file);
+    std::map<std::string, tBitmap24> m;
+    for (int32_t i = 0; i < db->GetCount(); ++i) m.emplace(db->GetItemFileName(i), db->GetDefaultThumb(i)->GetBMP());
+    return m;
+  };
+  const auto fast = thumbs(db_);
+  EXPECT_NE(fast, thumbs(exact_db));
+  r = Run({"scan", db_, pics_.string(), "--engine", "*=2"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("analyzed pictures :      0\n"));
+  EXPECT_EQ(thumbs(db_), fast);
+
+  // Usage errors.
+  for (const auto& args : std::vector<std::vector<std::string>>{{"scan", db_, pics_.string(), "--fast=yes"},
+                                                                {"scan", db_, pics_.string(), "--fastest"}}) {
+    r = Run(args);
+    EXPECT_EQ(r.exit_code, 2) << args.back();
+    EXPECT_THAT(r.err, HasSubstr("Usage: paravis-cli scan")) << args.back();
+  }
 }
 
 TEST_F(ScanCommandTest, EngineHostsAreStoredAndTested) {

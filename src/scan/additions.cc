@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -67,6 +67,10 @@ void RunRegistration(const std::string& program) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
 }
+
+// How often the waiting loop of FreeZWThreads looks at the progress display
+// and the stop request when no event arrives.
+constexpr int kWaitWakeMs = 50;
 
 }  // namespace
 
@@ -191,6 +195,8 @@ void tAdditions::FreePool() {
 void tAdditions::FreeZWThreads(bool cancel) {
   if (!pool_) return;
   waiting_ = true;
+  QTimer wake;
+  wake.start(kWaitWakeMs);
   try {
     bool abort = cancel;
     do {
@@ -206,8 +212,12 @@ void tAdditions::FreeZWThreads(bool cancel) {
         // A failed write of the database ends the scan like a cancel.
         abort = abort || write_failed_;
         if (!any_busy || abort) break;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
+        // Sleeps until an engine's event (or the user's stop) arrives: a
+        // result is handled, and the engine given its next file, at once,
+        // and no polling takes time from the jobs. The timer wakes the loop
+        // for the progress display and a stop request that comes without an
+        // event (a signal).
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
       }
       if (!abort && queue_.Count() > 0 && LiveClientCount() == 0) {
         // Every engine is gone: what is left cannot be processed; say so

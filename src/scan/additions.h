@@ -91,6 +91,12 @@ struct tAdditionOptions {
   /// A file whose engine was lost this many times is given up with an error
   /// line instead of being queued again (a picture that kills every engine).
   int max_requeues = 3;
+  /// The engines make the thumbs from a reduced decode where the picture
+  /// allows one (a JPEG decoded at 1/2, 1/4 or 1/8 scale): much faster, and
+  /// the thumbs differ from the full decode's by a few levels at most. The
+  /// records do not say how a thumb was made; a later scan redoes changed
+  /// files only.
+  bool fast_decode = false;
 };
 
 /// CheckForUpdate's decision: skip, a new record, or the index of the record
@@ -162,6 +168,8 @@ class tAdditions {
   /// that a file was re-queued is not a failure.
   int32_t FailedCount() const { return failed_; }
   int32_t ClientCount() const { return int32_t(clients_.size()); }
+  /// Whether the engines are asked for their reduced decode (fast scan).
+  bool FastDecode() const { return options_.fast_decode; }
   /// Clients that have not given up.
   int32_t LiveClientCount() const;
 

@@ -79,6 +79,9 @@ void tZWThread::ConfigureEngine() {
   engine_->SetStretch(true);
   engine_->SetRemoveBorder(true);
   engine_->SetAutoLevel(true);
+  // Asked only for a fast scan: a fresh object decodes in full anyway, and
+  // an engine without the option still serves exact scans.
+  if (owner_.FastDecode()) engine_->SetFastDecode(true);
   engine_->OnProcessComplete = [this](TZWEngine&, const tZWProcessData& data) { ThreadFertig(data); };
 }
 

@@ -93,6 +93,11 @@ const tActionEntry kActions[] = {
      QT_TRANSLATE_NOOP("paravis::TFrm_Main", "selects the directory which should be scanned for files"), "folder-open"},
     {"acn_UseESP", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "use extended scan properties"),
      QT_TRANSLATE_NOOP("paravis::TFrm_Main", "uses extended scan properties for the scan process"), "", true},
+    {"acn_FastScan", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "fast scan"),
+     QT_TRANSLATE_NOOP("paravis::TFrm_Main",
+                       "makes the thumbs from a reduced decode of the pictures: several times faster, the thumbs "
+                       "differ slightly"),
+     "", true},
     {"acn_ExtendedScanProperties", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "setup extended scan properties"),
      QT_TRANSLATE_NOOP("paravis::TFrm_Main", "displays the setup dialog for extended scan properties"),
      "document-properties"},
@@ -597,6 +602,8 @@ QWidget* TFrm_Main::CreateScanPage() {
   auto* esp = new QHBoxLayout;
   esp->addWidget(ActionCheckBox(Action("acn_UseESP"), page));
   esp->addWidget(ActionButton(Action("acn_ExtendedScanProperties"), page));
+  esp->addSpacing(12);
+  esp->addWidget(ActionCheckBox(Action("acn_FastScan"), page));
   esp->addStretch(1);
   layout->addLayout(esp);
 
@@ -846,7 +853,7 @@ void TFrm_Main::UpdateActions() {
   const bool open = db != nullptr;
   const bool idle_open = open && !busy;
   for (const char* name : {"acn_Einlesen", "acn_ScanPfad", "acn_Compress", "acn_UnDel", "acn_ExtendedScanProperties",
-                           "acn_LinkDB", "acn_UseESP", "acn_ApplyESP", "acn_CloseDB"})
+                           "acn_LinkDB", "acn_UseESP", "acn_FastScan", "acn_ApplyESP", "acn_CloseDB"})
     Action(name)->setEnabled(idle_open);
   Action("acn_SelectDB")->setEnabled(!busy);
   Action("acn_NewDB")->setEnabled(!busy);
@@ -1222,6 +1229,7 @@ void TFrm_Main::acn_EinlesenExecute() {
   request.stop_requested = [this] { return busy_.StopRequested(); };
   request.on_directory = [this](const std::string& directory) { status_path_->setText(QPath(directory)); };
   request.additions.filing = LoadFilingOptions();
+  request.additions.fast_decode = Action("acn_FastScan")->isChecked();
   RunScan(*db, request, this);
 }
 

@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -131,6 +132,26 @@ TEST(MainWindow, OpenedDatabasesAskTheScanProperties) {
   w.ScanProperties().SetSize(120, 90);
   EXPECT_FALSE(validate(small));
   EXPECT_TRUE(validate({TGraphicType::JPEG, 640, 480, 24}));
+}
+
+// The scan page's fast scan box follows its action both ways and is usable
+// only with an open database.
+TEST(MainWindow, FastScanBoxFollowsItsAction) {
+  tTempDir dir;
+  TFrm_Main w;
+  auto* box = w.findChild<QCheckBox*>("cb_FastScan");
+  ASSERT_NE(box, nullptr);
+  QAction* action = w.Action("acn_FastScan");
+  EXPECT_FALSE(action->isChecked()) << "an exact scan unless asked";
+  w.UpdateActions();
+  EXPECT_FALSE(box->isEnabled()) << "no database";
+  w.DatenbankLaden((dir.path() / "a.pvi").string(), false, false);
+  w.UpdateActions();
+  ASSERT_TRUE(box->isEnabled());
+  box->click();
+  EXPECT_TRUE(action->isChecked());
+  action->setChecked(false);
+  EXPECT_FALSE(box->isChecked());
 }
 
 TEST(MainWindow, LinksSavesAndReopensACombination) {
