@@ -989,6 +989,14 @@ Details: „%2“</translation>
         <source>Last Write Time :</source>
         <translation>Zuletzt geschrieben :</translation>
     </message>
+    <message>
+        <source>fast scan</source>
+        <translation>Schnelles Einlesen</translation>
+    </message>
+    <message>
+        <source>makes the thumbs from a reduced decode of the pictures: several times faster, the thumbs differ slightly</source>
+        <translation>erzeugt die Miniaturen aus einer verkleinerten Dekodierung der Bilder: mehrfach schneller, die Miniaturen weichen leicht ab</translation>
+    </message>
 </context>
 <context>
     <name>paravis::TFrm_Options</name>

@@ -989,6 +989,14 @@ Détails : « %2 »</translation>
         <source>Last Write Time :</source>
         <translation>Dernière écriture :</translation>
     </message>
+    <message>
+        <source>fast scan</source>
+        <translation>analyse rapide</translation>
+    </message>
+    <message>
+        <source>makes the thumbs from a reduced decode of the pictures: several times faster, the thumbs differ slightly</source>
+        <translation>crée les vignettes à partir d&apos;un décodage réduit des images : plusieurs fois plus rapide, les vignettes diffèrent légèrement</translation>
+    </message>
 </context>
 <context>
     <name>paravis::TFrm_Options</name>
