@@ -84,7 +84,8 @@ double StatusMB(const std::string& key) {
 }
 
 void Run(benchmark::State& state, const char* preset, tSearchMethod method, bool orientations = false,
-         bool brightness = false) {
+         bool brightness = false, search_detail::tIndexUse index = search_detail::tIndexUse::Auto) {
+  search_detail::SetIndexUse(index);
   tPVI& db = Database(int(state.range(0)));
   tSearchParams params = Preset(preset);
   params.orientations = orientations;
@@ -109,7 +110,11 @@ void Run(benchmark::State& state, const char* preset, tSearchMethod method, bool
     state.counters["coarse%"] = c.pairs ? 100.0 * double(c.coarse) / double(c.pairs) : 0.0;
     state.counters["fine%"] = c.pairs ? 100.0 * double(c.fine) / double(c.pairs) : 0.0;
     state.counters["matches"] = double(c.matches);
+    // Pairs the grid let through to the kernels.
+    state.counters["kernels%"] = 100.0 * double(c.pairs) / (n * (n - 1) / 2);
+    state.counters["grid"] = c.indexed;
   }
+  search_detail::SetIndexUse(search_detail::tIndexUse::Auto);
   state.counters["pairs/s"] = benchmark::Counter(n * (n - 1) / 2, benchmark::Counter::kIsIterationInvariantRate);
 }
 
@@ -118,6 +123,13 @@ void BM_Reference_normal(benchmark::State& s) { Run(s, "normal", tSearchMethod::
 void BM_Fast_small(benchmark::State& s) { Run(s, "small", tSearchMethod::Fast); }
 void BM_Fast_normal(benchmark::State& s) { Run(s, "normal", tSearchMethod::Fast); }
 void BM_Fast_general(benchmark::State& s) { Run(s, "general", tSearchMethod::Fast); }
+// Every later record scanned, without the grid (the search as it was).
+void BM_Scan_small(benchmark::State& s) {
+  Run(s, "small", tSearchMethod::Fast, false, false, search_detail::tIndexUse::Never);
+}
+void BM_Scan_normal(benchmark::State& s) {
+  Run(s, "normal", tSearchMethod::Fast, false, false, search_detail::tIndexUse::Never);
+}
 void BM_Fast_small_orientations(benchmark::State& s) { Run(s, "small", tSearchMethod::Fast, true); }
 void BM_Fast_small_brightness(benchmark::State& s) { Run(s, "small", tSearchMethod::Fast, false, true); }
 
@@ -138,12 +150,33 @@ BENCHMARK(BM_Fast_small_brightness)
     ->Unit(benchmark::kSecond)
     ->Iterations(1)
     ->MeasureProcessCPUTime();
+BENCHMARK(BM_Scan_small)->Arg(100000)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime();
+BENCHMARK(BM_Scan_normal)->Arg(100000)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime();
+// A million records: the grid against the scan of every later record.
 BENCHMARK(BM_Fast_small)
     ->Arg(1000000)
     ->Unit(benchmark::kSecond)
     ->Iterations(1)
     ->MeasureProcessCPUTime()
     ->Name("BM_Fast_small_1M");
+BENCHMARK(BM_Fast_normal)
+    ->Arg(1000000)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->MeasureProcessCPUTime()
+    ->Name("BM_Fast_normal_1M");
+BENCHMARK(BM_Scan_small)
+    ->Arg(1000000)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->MeasureProcessCPUTime()
+    ->Name("BM_Scan_small_1M");
+BENCHMARK(BM_Scan_normal)
+    ->Arg(1000000)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->MeasureProcessCPUTime()
+    ->Name("BM_Scan_normal_1M");
 
 void BM_ExactCopies(benchmark::State& state) {
   tPVI& db = Database(int(state.range(0)));

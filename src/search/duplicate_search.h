@@ -127,11 +127,18 @@ tIsa BestIsa();
 tIsa ForceIsa(tIsa isa);
 /// Worker threads of the fast search (default 2; 0 means run in the caller).
 void SetWorkerThreads(int threads);
+/// Whether the fast search looks its inner records up in the projection
+/// grid (which rules out most pairs without visiting them) or scans every
+/// later record. `Auto` uses the grid for large databases where the sample
+/// promises a saving; turned thumbs always scan.
+enum class tIndexUse { Auto, Always, Never };
+void SetIndexUse(tIndexUse use);
 /// How many pairs of the last fast search reached each stage: all pairs
 /// handed to the kernels, those past the coarse bound, past the fine bound,
-/// and the matches.
+/// and the matches; `indexed` tells whether the grid was used.
 struct tCounters {
   int64_t pairs = 0, coarse = 0, fine = 0, matches = 0;
+  bool indexed = false;
   void Add(const tCounters& o) {
     pairs += o.pairs;
     coarse += o.coarse;

@@ -32,6 +32,7 @@ namespace search_detail {
 namespace {
 std::atomic<int> g_forced_isa{-1};
 std::atomic<int> g_threads{2};
+std::atomic<int> g_index_use{int(tIndexUse::Auto)};
 std::mutex g_counters_mutex;
 tCounters g_counters;
 }  // namespace
@@ -58,6 +59,8 @@ tIsa ForceIsa(tIsa isa) {
 }
 
 void SetWorkerThreads(int threads) { g_threads = std::clamp(threads, 0, 64); }
+
+void SetIndexUse(tIndexUse use) { g_index_use = int(use); }
 
 namespace {
 
@@ -120,6 +123,233 @@ void Prepare(tPVI& db, const tLimits& limits, bool brightness, bool orientations
   }
 }
 
+/// The existing records on a grid over the brightness of the four quarters
+/// of their patterns (the sum of all bytes of 12 x 12 pixels), cell by cell
+/// and within a cell in the search's order.
+///
+/// Two patterns that match differ in a quarter's brightness by at most the
+/// summed pixel difference of that quarter, which is at most 144 c for its
+/// pixels within the colour tolerance (c = C within 0 and 765) plus
+/// 765 - c for each disturbed one. So with B = 144 c and at most
+/// E = D (765 - c) over all four quarters, the differences x_q of the
+/// quarters' brightness meet
+///     sum over q of max(|x_q| - B, 0) <= E  and  sum over q of |x_q| <= T.
+/// The cells of an outer record's inner records are those whose nearest
+/// point meets both; in each, the records after the outer one (or in the
+/// range it compares with) form one run of positions.
+class tGrid {
+ public:
+  static constexpr int kDims = 4;
+  std::vector<int32_t> order;     ///< position -> record (records that do not exist last)
+  std::vector<int32_t> position;  ///< record -> position, -1 for a record that does not exist
+
+  /// The grid for the records of `p` (in the search's order), or null when
+  /// `use` is Auto and it promises too little.
+  static std::unique_ptr<tGrid> Make(const tPrepared& p, const tSearchParams& params, tIndexUse use) {
+    const int64_t n = p.n;
+    if (use == tIndexUse::Never || params.trash_threshold < 0) return nullptr;
+    if (use == tIndexUse::Auto && n < kAutoMinRecords) return nullptr;
+    auto grid = std::make_unique<tGrid>();
+    tGrid& g = *grid;
+    const int64_t c = std::clamp<int64_t>(params.color_tolerance, 0, 765);
+    g.trash_ = params.trash_threshold;
+    g.base_ = 144 * c;
+    g.excess_ = std::clamp<int64_t>(params.disturbance_tolerance, 0, kPixels) * (765 - c);
+    g.reach_ = std::min<int64_t>(g.trash_, g.base_ + std::min<int64_t>(g.excess_, 144 * (765 - c)));
+    std::vector<int32_t> existing;
+    for (int64_t i = 0; i < n; ++i)
+      if (p.exists[size_t(i)]) existing.push_back(int32_t(i));
+    for (auto& v : g.values_) v.assign(size_t(n), 0);
+    for (int32_t i : existing) {
+      const uint16_t* f = p.Fine(i);
+      for (int q = 0; q < kDims; ++q) {
+        int32_t sum = 0;
+        for (int ch = 0; ch < 3; ++ch)
+          for (int b : {0, 1, 4, 5}) sum += f[ch * kBlocks + (q / 2) * 8 + (q % 2) * 2 + b];
+        g.values_[q][size_t(i)] = sum;
+      }
+    }
+    if (use == tIndexUse::Auto) {
+      // A sample of the records tells how many pairs the grid leaves.
+      const size_t sample = std::min<size_t>(existing.size(), 768);
+      int64_t left = 0, pairs = 0;
+      for (size_t a = 0; a < sample; ++a)
+        for (size_t b = a + 1; b < sample; ++b) {
+          const int32_t i = existing[a * existing.size() / sample], j = existing[b * existing.size() / sample];
+          int64_t x[kDims];
+          for (int q = 0; q < kDims; ++q) x[q] = std::abs(int64_t(g.values_[q][size_t(i)]) - g.values_[q][size_t(j)]);
+          left += g.Possible(x);
+          ++pairs;
+        }
+      if (left * 3 > pairs) return nullptr;
+    }
+    // Cells as wide as the reach, or a half or a third of it: smaller
+    // cells leave fewer pairs but cost more visits; a sample of outer
+    // records tells which costs least.
+    int best_split = 1;
+    double best_cost = 0;
+    for (int split = 1; split <= 3; ++split) {
+      g.Layout(existing, split);
+      double cost = 0;
+      const size_t sample = std::min<size_t>(existing.size(), 2000);
+      for (size_t s = 0; s < sample; ++s)
+        g.ForCells(existing[s * existing.size() / sample],
+                   [&](int64_t begin, int64_t end) { cost += double(end - begin) / 2 + kCellCost; });
+      if (split == 1 || cost < best_cost) best_cost = cost, best_split = split;
+    }
+    g.Layout(existing, best_split);
+    // Cell by cell, each in the search's order (a counting sort).
+    g.order.assign(size_t(n), 0);
+    g.position.assign(size_t(n), -1);
+    std::vector<int64_t> next(g.start_.begin(), g.start_.end() - 1);
+    for (int32_t i : existing) {
+      const int64_t at = next[size_t(g.Cell(i))]++;
+      g.order[size_t(at)] = i;
+      g.position[size_t(i)] = int32_t(at);
+    }
+    int64_t at = int64_t(existing.size());
+    for (int64_t i = 0; i < n; ++i)
+      if (!p.exists[size_t(i)]) g.order[size_t(at++)] = int32_t(i);
+    return grid;
+  }
+
+  /// Cells of a `split`th of the reach (at most kMaxCells a quarter), and
+  /// the number of records in each.
+  void Layout(const std::vector<int32_t>& existing, int split) {
+    for (int q = 0; q < kDims; ++q) {
+      int32_t low = INT32_MAX, high = INT32_MIN;
+      for (int32_t i : existing) {
+        low = std::min(low, values_[q][size_t(i)]);
+        high = std::max(high, values_[q][size_t(i)]);
+      }
+      if (existing.empty()) low = high = 0;
+      low_[q] = low;
+      width_[q] = std::max<int64_t>({reach_ / split, (int64_t(high) - low) / kMaxCells + 1, 1});
+      cells_[q] = (int64_t(high) - low) / width_[q] + 1;
+    }
+    int64_t cells = 1;
+    for (int q = 0; q < kDims; ++q) cells *= cells_[q];
+    start_.assign(size_t(cells) + 1, 0);
+    for (int32_t i : existing) ++start_[size_t(Cell(i)) + 1];
+    for (int64_t cell = 0; cell < cells; ++cell) start_[size_t(cell) + 1] += start_[size_t(cell)];
+  }
+
+  /// Calls `f(begin, end)` for the positions of each cell around record k
+  /// (which exists) that may hold its matches.
+  template <typename F>
+  void ForCells(int64_t k, F&& f) const {
+    int64_t x[kDims];
+    Visit(k, 0, 0, 0, x, f);
+  }
+
+  /// Appends the runs of positions [from, to) that hold the records in
+  /// [lo, hi) of the cells around record k.
+  void Runs(int64_t k, int64_t lo, int64_t hi, std::vector<std::pair<int64_t, int64_t>>& out) const {
+    ForCells(k, [&](int64_t begin, int64_t end) {
+      const int32_t* first = order.data() + begin;
+      const int32_t* last = order.data() + end;
+      const int32_t* from = std::lower_bound(first, last, lo);
+      const int32_t* to = std::lower_bound(from, last, hi);
+      if (from < to) out.emplace_back(from - order.data(), to - order.data());
+    });
+  }
+
+  /// The records in the cells around record k (for sharing out the work).
+  int64_t Around(int64_t k) const {
+    int64_t sum = 0;
+    ForCells(k, [&](int64_t begin, int64_t end) { sum += end - begin; });
+    return sum;
+  }
+
+ private:
+  static constexpr int64_t kAutoMinRecords = 20000;
+  static constexpr int64_t kMaxCells = 40;  ///< per quarter
+  /// What visiting a cell costs, in pairs the kernels decide.
+  static constexpr double kCellCost = 100;
+
+  /// Whether quarters differing by x (absolute values, or their least over
+  /// a cell) allow a match.
+  bool Possible(const int64_t* x) const {
+    int64_t over = 0, sum = 0;
+    for (int q = 0; q < kDims; ++q) {
+      over += std::max<int64_t>(x[q] - base_, 0);
+      sum += x[q];
+    }
+    return over <= excess_ && sum <= trash_;
+  }
+  int64_t Coordinate(int q, int64_t v) const {
+    return std::clamp<int64_t>((v - low_[q]) / width_[q], 0, cells_[q] - 1);
+  }
+  int64_t Cell(int64_t i) const {
+    int64_t cell = 0;
+    for (int q = 0; q < kDims; ++q) cell = cell * cells_[q] + Coordinate(q, values_[q][size_t(i)]);
+    return cell;
+  }
+  /// Cells in quarters q and on, x holding the least differences so far.
+  template <typename F>
+  void Visit(int64_t k, int q, int64_t cell, int64_t over, int64_t* x, F& f) const {
+    if (q == kDims) {
+      if (Possible(x) && start_[size_t(cell)] < start_[size_t(cell) + 1])
+        f(start_[size_t(cell)], start_[size_t(cell) + 1]);
+      return;
+    }
+    const int64_t v = values_[q][size_t(k)];
+    const int64_t first = v - reach_ < low_[q] ? 0 : Coordinate(q, v - reach_);
+    const int64_t last = Coordinate(q, v + reach_);
+    for (int64_t a = first; a <= last; ++a) {
+      // The nearest value of the cell (the outer coordinate cells reach
+      // beyond their edges: they hold everything below or above).
+      const int64_t from = a == 0 ? INT64_MIN / 4 : low_[q] + a * width_[q];
+      const int64_t to = a == cells_[q] - 1 ? INT64_MAX / 4 : low_[q] + (a + 1) * width_[q] - 1;
+      x[q] = v < from ? from - v : v > to ? v - to : 0;
+      const int64_t more = over + std::max<int64_t>(x[q] - base_, 0);
+      if (more > excess_) continue;
+      Visit(k, q + 1, cell * cells_[q] + a, more, x, f);
+    }
+  }
+
+  std::vector<int32_t> values_[kDims];
+  int64_t trash_ = 0, base_ = 0, excess_ = 0, reach_ = 0;
+  int64_t low_[kDims] = {}, width_[kDims] = {1, 1, 1, 1}, cells_[kDims] = {1, 1, 1, 1};
+  std::vector<int64_t> start_;  ///< per cell its first position, then the end
+};
+
+/// Puts the records of `p` into the grid's order: position i holds record
+/// order[i] (a permutation, applied in place cycle by cycle).
+void Reorder(tPrepared& p, const tLimits& limits, const std::vector<int32_t>& order) {
+  const int64_t n = p.n;
+  std::vector<bool> placed(size_t(n), false);
+  std::vector<uint8_t> planes(kPlaneBytes);
+  uint16_t fine[kFine];
+  for (int64_t i = 0; i < n; ++i) {
+    if (placed[size_t(i)] || order[size_t(i)] == i) continue;
+    std::memcpy(planes.data(), p.Planes(i), kPlaneBytes);
+    std::memcpy(fine, p.Fine(i), sizeof fine);
+    const uint8_t exists = p.exists[size_t(i)];
+    int64_t j = i;
+    for (;;) {
+      placed[size_t(j)] = true;
+      const int64_t from = order[size_t(j)];
+      if (from == i) {
+        std::memcpy(p.planes.get() + j * kPlaneBytes, planes.data(), kPlaneBytes);
+        std::memcpy(p.fine.get() + j * kFine, fine, sizeof fine);
+        p.exists[size_t(j)] = exists;
+        break;
+      }
+      std::memcpy(p.planes.get() + j * kPlaneBytes, p.Planes(from), kPlaneBytes);
+      std::memcpy(p.fine.get() + j * kFine, p.Fine(from), sizeof fine);
+      p.exists[size_t(j)] = p.exists[size_t(from)];
+      j = from;
+    }
+  }
+  for (int64_t i = 0; i < n; ++i) {
+    const uint16_t* f = p.Fine(i);
+    uint8_t* coarse = p.coarse.get() + (i >> 6) * (64 * kCoarse) + (i & 63);
+    for (int b = 0; b < kBlocks; ++b)
+      coarse[b * 64] = uint8_t((uint32_t(f[b]) + f[kBlocks + b] + f[2 * kBlocks + b]) / uint32_t(limits.quant));
+  }
+}
+
 static_assert(kTurnedOrientations == kOrientations);
 
 /// An outer record in all eight orientations.
@@ -179,20 +409,27 @@ class tMatchFinder {
  public:
   /// `orientations`: every outer record is compared in its eight
   /// orientations.
+  /// `grid`: the records of `p` are in the grid's order, and the inner
+  /// records are looked up in it.
   tMatchFinder(const tPrepared& p, const tLimits& l, tScanFn scan, tTurnedScanFn turned_scan, std::vector<int64_t> lo,
-               std::vector<int64_t> hi, int threads, bool orientations)
+               std::vector<int64_t> hi, int threads, bool orientations, const tGrid* grid)
       : p_(p),
         l_(l),
         scan_(scan),
         turned_scan_(turned_scan),
         lo_(std::move(lo)),
         hi_(std::move(hi)),
-        orientations_(orientations) {
+        orientations_(orientations),
+        grid_(grid) {
     // Chunks of about the same number of pairs.
     const int64_t outer = int64_t(lo_.size());
     int64_t start = 0, work = 0;
     for (int64_t k = 0; k < outer; ++k) {
-      work += std::max<int64_t>(hi_[size_t(k)] - lo_[size_t(k)], 0) + 64;
+      const int64_t range = std::max<int64_t>(hi_[size_t(k)] - lo_[size_t(k)], 0);
+      if (!grid_)
+        work += range + 64;
+      else if (grid_->position[size_t(k)] >= 0 && range > 0)
+        work += grid_->Around(k) * range / std::max<int64_t>(p_.n, 1) + 64;
       if (work >= kChunkWork || k - start + 1 >= kChunkOuter || k + 1 == outer) {
         chunks_.emplace_back();
         chunks_.back().first = start;
@@ -213,6 +450,7 @@ class tMatchFinder {
     for (auto& w : workers_) w.join();
     std::lock_guard<std::mutex> lock(g_counters_mutex);
     g_counters = counters_;
+    g_counters.indexed = grid_ != nullptr;
   }
 
   /// The matches of outer record k, in ascending order of the inner record.
@@ -253,6 +491,8 @@ class tMatchFinder {
     tCounters counters;
     if (orientations_)
       FillTurned(c, found, counters);
+    else if (grid_)
+      FillIndexed(c, found, counters);
     else
       FillTiles(c, found, counters);
     std::vector<tMatch> matches;
@@ -282,6 +522,24 @@ class tMatchFinder {
         const int64_t lo = std::max(lo_[size_t(k)], tile), hi = std::min(hi_[size_t(k)], tile + kTile);
         if (lo < hi) scan_(p_, l_, OuterOf(p_, k), lo, hi, found[size_t(k - c.first)], counters);
       }
+    }
+  }
+
+  /// The runs of inner records that the grid leaves, outer record by outer
+  /// record (the coarse features of a million records stay in the cache).
+  void FillIndexed(const tChunk& c, std::vector<std::vector<tMatch>>& found, tCounters& counters) {
+    std::vector<std::pair<int64_t, int64_t>> runs;
+    for (int64_t k = c.first; k < c.last; ++k) {
+      const int64_t at = grid_->position[size_t(k)];
+      if (at < 0 || lo_[size_t(k)] >= hi_[size_t(k)]) continue;
+      const tOuter outer = OuterOf(p_, at);
+      runs.clear();
+      grid_->Runs(k, lo_[size_t(k)], hi_[size_t(k)], runs);
+      std::vector<tMatch>& f = found[size_t(k - c.first)];
+      for (auto [lo, hi] : runs) scan_(p_, l_, outer, lo, hi, f, counters);
+      // Back from grid positions to records, in the search's order.
+      for (tMatch& m : f) m.index = grid_->order[size_t(m.index)];
+      std::sort(f.begin(), f.end(), [](const tMatch& a, const tMatch& b) { return a.index < b.index; });
     }
   }
 
@@ -384,6 +642,7 @@ class tMatchFinder {
   tTurnedScanFn turned_scan_;
   std::vector<int64_t> lo_, hi_;
   bool orientations_;
+  const tGrid* grid_;
   std::vector<tChunk> chunks_;
   size_t current_ = 0;  ///< the chunk the consumer reads (guarded by mutex_ for the workers)
   size_t next_ = 0;     ///< the next chunk a worker takes
@@ -484,8 +743,12 @@ void DuplicateSearchFast(tPVI& db, TGroupedThumbList& result, const tSearchParam
   const tLimits limits = MakeLimits(params.color_tolerance, params.trash_threshold, params.disturbance_tolerance);
   tPrepared prepared;
   Prepare(db, limits, params.ignore_colour, params.orientations, prepared);
+  // Turned thumbs scan every later record.
+  std::unique_ptr<tGrid> grid;
+  if (!params.orientations && outer > 0) grid = tGrid::Make(prepared, params, tIndexUse(g_index_use.load()));
+  if (grid) Reorder(prepared, limits, grid->order);
   tMatchFinder finder(prepared, limits, ScanFor(int(CurrentIsa())), TurnedScanFor(int(CurrentIsa())), std::move(lo),
-                      std::move(hi), n > 1 ? g_threads.load() : 0, params.orientations);
+                      std::move(hi), n > 1 ? g_threads.load() : 0, params.orientations, grid.get());
 
   tGroups group_sets(n);
   int32_t next_group = 1;

@@ -14,6 +14,7 @@
 namespace paravis {
 namespace {
 
+using search_detail::tIndexUse;
 using search_detail::tIsa;
 using testing::tRec;
 using testing::tTestDb;
@@ -92,14 +93,17 @@ TEST(FastSearch, IdenticalToTheReferenceLoop) {
       const tIsa isa = tIsa(rng() % 3);
       search_detail::ForceIsa(isa);
       search_detail::SetWorkerThreads(int(rng() % 3));
+      const bool grid = rng() % 2;
+      search_detail::SetIndexUse(grid ? tIndexUse::Always : tIndexUse::Never);
       const auto fast = testing::Search(t.db(), p, tSearchMethod::Fast);
       ASSERT_EQ(fast, expected) << "round " << round << ", colour " << p.color_tolerance << ", disturbance "
                                 << p.disturbance_tolerance << ", trash " << p.trash_threshold << ", option " << option
-                                << ", isa " << int(isa);
+                                << ", isa " << int(isa) << ", grid " << grid;
     }
   }
   search_detail::ForceIsa(tIsa::AVX2);
   search_detail::SetWorkerThreads(2);
+  search_detail::SetIndexUse(tIndexUse::Auto);
   EXPECT_GT(matches, 500);  // the databases hold near matches, not only noise
 }
 
@@ -167,6 +171,60 @@ TEST(FastSearch, IdenticalToTheReferenceLoopWithTheOptions) {
   EXPECT_GT(hidden, 20);  // and declared pairs
 }
 
+// Databases large enough that the grid over two projections holds many
+// records per cell and rules out most pairs: thumbs of the pool turned,
+// mirrored and recoloured, in random order with orphans and repeats.
+TEST(FastSearch, TheGridGivesTheReferenceResult) {
+  static const auto thumbs = testing::ExpandSearchThumbs(Pool(), 3600);
+  std::mt19937_64 rng(41);
+  std::vector<tRec> records;
+  for (int i = 0; i < 3000; ++i) {
+    tRec r;
+    r.path = "d" + std::to_string(rng() % 4) + "/p" + std::to_string(i) + ".jpg";
+    r.thumb = thumbs[rng() % thumbs.size()].thumb;
+    r.width = 100 + uint32_t(rng() % 2);
+    r.height = 100;
+    r.exists = rng() % 40 != 0;
+    records.push_back(std::move(r));
+  }
+  tTestDb t(records);
+  std::vector<tSearchParams> settings;
+  for (int tag : {1, 2, 3, 4, 7}) settings.push_back(AllSettings()[size_t(tag - 1)]);
+  settings.push_back(AllSettings().back());  // colour 120, disturbance 40, trash 20000
+  tSearchParams low_trash;
+  low_trash.color_tolerance = 767;
+  low_trash.disturbance_tolerance = 575;
+  low_trash.trash_threshold = 3000;
+  settings.push_back(low_trash);
+  int matches = 0, option = 0;
+  for (tSearchParams p : settings) {
+    if (option == 1 || option == 2) p.inbound = {t.Path("d" + std::to_string(rng() % 4))};
+    if (option == 2) p.exclusive = true;
+    if (option == 3) p.same_dimensions = true;
+    const auto expected = testing::Search(t.db(), p, tSearchMethod::Reference);
+    matches += int(expected.rows.size());
+    for (tIndexUse use : {tIndexUse::Always, tIndexUse::Auto}) {
+      search_detail::SetIndexUse(use);
+      search_detail::SetWorkerThreads(int(rng() % 3));
+      ASSERT_EQ(testing::Search(t.db(), p, tSearchMethod::Fast), expected)
+          << "colour " << p.color_tolerance << ", disturbance " << p.disturbance_tolerance << ", trash "
+          << p.trash_threshold << ", option " << option << ", use " << int(use);
+      if (use == tIndexUse::Always) {
+        // At small tolerances most pairs never reach the kernels.
+        const auto c = search_detail::LastCounters();
+        EXPECT_TRUE(c.indexed);
+        if (p.color_tolerance <= 77 && p.inbound.empty() && !p.same_dimensions) {
+          EXPECT_LT(c.pairs, 3000 * 2999 / 4) << p.color_tolerance;
+        }
+      }
+    }
+    option = (option + 1) % 4;
+  }
+  search_detail::SetIndexUse(tIndexUse::Auto);
+  search_detail::SetWorkerThreads(2);
+  EXPECT_GT(matches, 300);
+}
+
 TEST(FastSearch, EveryInstructionSetGivesTheReferenceResult) {
   std::mt19937_64 rng(23);
   tTestDb t(RandomRecords(rng, 260));
@@ -188,11 +246,16 @@ TEST(FastSearch, StopsAtTheSameReport) {
   tSearchParams p;
   p.color_tolerance = 767;
   p.disturbance_tolerance = 575;
-  for (int stop_at : {1, 2, 40, 150, 299}) {
-    const auto expected = testing::Search(t.db(), p, tSearchMethod::Reference, stop_at);
-    const auto fast = testing::Search(t.db(), p, tSearchMethod::Fast, stop_at);
-    ASSERT_EQ(fast, expected) << stop_at;
-  }
+  for (tSearchParams q : {p, AllSettings()[2]})
+    for (int stop_at : {1, 2, 40, 150, 299}) {
+      const auto expected = testing::Search(t.db(), q, tSearchMethod::Reference, stop_at);
+      for (tIndexUse use : {tIndexUse::Never, tIndexUse::Always}) {
+        search_detail::SetIndexUse(use);
+        const auto fast = testing::Search(t.db(), q, tSearchMethod::Fast, stop_at);
+        ASSERT_EQ(fast, expected) << stop_at << ", colour " << q.color_tolerance << ", use " << int(use);
+      }
+    }
+  search_detail::SetIndexUse(tIndexUse::Auto);
 }
 
 }  // namespace
