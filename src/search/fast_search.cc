@@ -262,7 +262,7 @@ class tGrid {
   }
 
  private:
-  static constexpr int64_t kAutoMinRecords = 20000;
+  static constexpr int64_t kAutoMinRecords = 50000;
   static constexpr int64_t kMaxCells = 40;  ///< per quarter
   /// What visiting a cell costs, in pairs the kernels decide.
   static constexpr double kCellCost = 100;
