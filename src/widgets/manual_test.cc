@@ -42,7 +42,12 @@ TEST(Manual, PagesAreBuiltAndLinkedFromTheIndex) {
     const std::string html = ReadFileBytes(entry.path());
     EXPECT_NE(html.find("</html>"), std::string::npos) << entry.path();
     for (const std::string& link : Links(html)) {
-      EXPECT_TRUE(fs::is_regular_file(kBuiltManual / link.substr(0, link.find('#')))) << entry.path() << ": " << link;
+      const std::string page = link.substr(0, link.find('#'));
+      // A link within the page names one of its own sections.
+      if (page.empty())
+        EXPECT_NE(html.find("id=\"" + link.substr(1) + "\""), std::string::npos) << entry.path() << ": " << link;
+      else
+        EXPECT_TRUE(fs::is_regular_file(kBuiltManual / page)) << entry.path() << ": " << link;
     }
   }
   // Sections have ids a topic can name.
