@@ -10,7 +10,6 @@
 // its own local zoomwell server (from the build folder). PARAVIS_BENCH_FILES
 // sets the size of the rescan tree (default 100000).
 #include <benchmark/benchmark.h>
-#include <jpeglib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +22,7 @@
 #include <fstream>
 #include <thread>
 
+#include "bare_decode.h"
 #include "database/date_time.h"
 #include "database/pvi.h"
 #include "engine/rpc/zw_engine.h"
@@ -87,30 +87,6 @@ const std::vector<std::vector<uint8_t>>& PhotoBytes() {
     return f;
   }();
   return files;
-}
-
-// One libjpeg-turbo decode at 1/`denom` scale into `buffer`, defaults otherwise.
-void BareDecode(const std::vector<uint8_t>& file, int denom, std::vector<uint8_t>& buffer) {
-  jpeg_decompress_struct cinfo;
-  jpeg_error_mgr err;
-  cinfo.err = jpeg_std_error(&err);
-  jpeg_create_decompress(&cinfo);
-  jpeg_mem_src(&cinfo, file.data(), static_cast<unsigned long>(file.size()));
-  jpeg_read_header(&cinfo, TRUE);
-  cinfo.out_color_space = JCS_EXT_BGR;
-  cinfo.scale_num = 1;
-  cinfo.scale_denom = static_cast<unsigned>(denom);
-  jpeg_start_decompress(&cinfo);
-  const size_t stride = size_t{cinfo.output_width} * 3;
-  if (buffer.size() < stride * cinfo.output_height) buffer.resize(stride * cinfo.output_height);
-  while (cinfo.output_scanline < cinfo.output_height) {
-    JSAMPROW rows[16];
-    const unsigned n = std::min(16u, cinfo.output_height - cinfo.output_scanline);
-    for (unsigned i = 0; i < n; ++i) rows[i] = buffer.data() + (cinfo.output_scanline + i) * stride;
-    jpeg_read_scanlines(&cinfo, rows, n);
-  }
-  jpeg_finish_decompress(&cinfo);
-  jpeg_destroy_decompress(&cinfo);
 }
 
 // The yardstick of a scan: the same files decoded bare, two at a time (two
