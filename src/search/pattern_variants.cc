@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "imaging/bmp_utils.h"
+#include "imaging/codecs/decoders.h"
 
 namespace paravis {
 
@@ -69,16 +70,14 @@ std::optional<tOrientation> OrientationFromName(std::string_view name) {
 }
 
 tBitmap24 OrientBitmap(const tBitmap24& picture, tOrientation o) {
-  const uint32_t w = picture.width(), h = picture.height();
-  const bool swap = (int(o) & 1) != 0;
-  tBitmap24 out(swap ? h : w, swap ? w : h, tBitmap24::kUninitialised);
-  for (uint32_t y = 0; y < out.height(); ++y)
-    for (uint32_t x = 0; x < out.width(); ++x) {
-      uint32_t sx, sy;
-      Source(o, w, h, x, y, sx, sy);
-      std::memcpy(out.Pixel(x, y), picture.Pixel(sx, sy), 3);
-    }
-  return out;
+  // The same turns as the display of an Exif orientation tag: 6 turns by 90
+  // degrees clockwise, 2 mirrors, 7 mirrors and then turns by 90, and so on.
+  static constexpr uint8_t kExif[kOrientations] = {1, 6, 3, 8, 2, 7, 4, 5};
+  tPicture turned;
+  turned.bitmap = picture;
+  turned.orientation = kExif[int(o) & 7];
+  TurnByOrientation(turned);
+  return std::move(turned.bitmap);
 }
 
 const std::array<uint16_t, kPatternRows * kPatternRows>& OrientationSourceMap(tOrientation o) {
