@@ -1576,6 +1576,10 @@ Möchten Sie wirklich alle löschen?</numerusform>
         <source>Local bidirectional Zoomwell-Communication not possible!</source>
         <translation>Keine lokale Verbindung in beide Richtungen mit Zoomwell möglich!</translation>
     </message>
+    <message>
+        <source>shown %1</source>
+        <translation>%1 angezeigt</translation>
+    </message>
 </context>
 <context>
     <name>paravis::Tfrm_ErrorMessage</name>

@@ -1576,6 +1576,10 @@ Voulez-vous vraiment les supprimer toutes ?</numerusform>
         <source>Local bidirectional Zoomwell-Communication not possible!</source>
         <translation>Communication locale bidirectionnelle avec Zoomwell impossible !</translation>
     </message>
+    <message>
+        <source>shown %1</source>
+        <translation>affichée %1</translation>
+    </message>
 </context>
 <context>
     <name>paravis::Tfrm_ErrorMessage</name>

@@ -29,6 +29,7 @@
 #include "imaging/bmp_utils.h"
 #include "imaging/codecs/bmp_encoder.h"
 #include "imaging/graphic_loader.h"
+#include "review/thumb_delegate.h"
 #include "search/grouped_thumb_list.h"
 #include "support/einfmsg.h"
 #include "support/file_util.h"
@@ -88,6 +89,32 @@ bool CopyToNewFile(const std::string& source, const std::string& target) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Turns
+
+// A turn is a mirror m (0 or 1) followed by k quarter turns clockwise:
+// R^k M^m. A mirror reverses the sense of a turn (M R = R^-1 M), so `first`
+// then `then` is R^(k2 +- k1) M^(m1 xor m2), with minus when `then` mirrors.
+tOrientation CombineOrientations(tOrientation first, tOrientation then) {
+  const int m1 = int(first) >> 2, k1 = int(first) & 3;
+  const int m2 = int(then) >> 2, k2 = int(then) & 3;
+  const int k = (k2 + (m2 ? 4 - k1 : k1)) & 3;
+  return tOrientation(((m1 ^ m2) << 2) | k);
+}
+
+tOrientation InverseOrientation(tOrientation o) {
+  if (int(o) >= 4) return o;  // a mirror, turned or not, undoes itself
+  return tOrientation((4 - int(o)) & 3);
+}
+
+tOrientation MatchingTurn(tOrientation reference, tOrientation copy) {
+  return CombineOrientations(InverseOrientation(copy), reference);
+}
+
+tOrientation OrientationOf(const tThumb& e) {
+  return e.Orientation() < kOrientations ? tOrientation(e.Orientation()) : tOrientation::Normal;
+}
 
 // ---------------------------------------------------------------------------
 // The pane
@@ -157,11 +184,25 @@ Tfra_QualityPreview::Tfra_QualityPreview(const QString& name, bool decisions, QW
   lbl_FileSize->setObjectName("lbl_FileSize");
   lbl_FileComp = new QLabel(footer_);
   lbl_FileComp->setObjectName("lbl_FileComp");
+  // How a copy is shown turned to lie as the other picture, between the
+  // file's size and its compression (the header has no room to spare for it
+  // beside the file name in a narrow pane); it gives way first when the pane
+  // is too narrow (shortened, the whole text in its tool tip).
+  lbl_Turn = new QLabel(footer_);
+  lbl_Turn->setObjectName("lbl_Turn");
+  lbl_Turn->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  lbl_Turn->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  lbl_Turn->installEventFilter(this);
+  QPalette turn_palette = lbl_Turn->palette();
+  turn_palette.setColor(QPalette::WindowText, QColor(128, 0, 0));
+  lbl_Turn->setPalette(turn_palette);
+  lbl_Turn->setVisible(false);
   footer_layout->addWidget(lbl_Res, 0, 0);
-  footer_layout->addWidget(lbl_Faktor, 0, 1, Qt::AlignRight);
+  footer_layout->addWidget(lbl_Faktor, 0, 1, 1, 2, Qt::AlignRight);
   footer_layout->addWidget(lbl_FileSize, 1, 0);
-  footer_layout->addWidget(lbl_FileComp, 1, 1, Qt::AlignRight);
-  footer_layout->setColumnStretch(0, 1);
+  footer_layout->addWidget(lbl_Turn, 1, 1);
+  footer_layout->addWidget(lbl_FileComp, 1, 2, Qt::AlignRight);
+  footer_layout->setColumnStretch(1, 1);
   layout->addWidget(footer_);
 
   // Actions: decisions, then the picture actions.
@@ -234,8 +275,26 @@ void Tfra_QualityPreview::Reset() {
   lbl_Faktor->clear();
   lbl_FileSize->setText("-");
   lbl_FileComp->clear();
+  turn_ = tOrientation::Normal;
+  ShowTurnCaption();
   done_ = false;
   error_.clear();
+}
+
+void Tfra_QualityPreview::ShowTurnCaption() {
+  const bool turned = turn_ != tOrientation::Normal;
+  lbl_Turn->setToolTip(turned ? tr("shown %1").arg(OrientationText(uint8_t(turn_))) : QString());
+  ElideTurnCaption();
+  lbl_Turn->setVisible(turned);
+}
+
+void Tfra_QualityPreview::ElideTurnCaption() {
+  lbl_Turn->setText(lbl_Turn->fontMetrics().elidedText(lbl_Turn->toolTip(), Qt::ElideRight, lbl_Turn->width()));
+}
+
+void Tfra_QualityPreview::changeEvent(QEvent* event) {
+  QFrame::changeEvent(event);
+  if (event->type() == QEvent::LanguageChange) ShowTurnCaption();
 }
 
 void Tfra_QualityPreview::SetTitle(const QString& text) {
@@ -254,7 +313,7 @@ void Tfra_QualityPreview::resizeEvent(QResizeEvent* event) {
   ElideTitle();
 }
 
-void Tfra_QualityPreview::PrepareFromThumb(const tThumb& e, const tThumb& other) {
+void Tfra_QualityPreview::PrepareFromThumb(const tThumb& e, const tThumb& other, tOrientation turn) {
   Reset();
   const std::string file = e.GetFileName();
   SetTitle(QFile::decodeName(QByteArray::fromStdString(file)).trimmed() + " ");
@@ -277,6 +336,12 @@ void Tfra_QualityPreview::PrepareFromThumb(const tThumb& e, const tThumb& other)
   try {
     std::unique_ptr<tPicture> picture = LoadGenericGraphic(file, true);
     EnsurePicIsBMP(*picture, tRGBColor{0, 0, 0, false});
+    // The picture is turned once here; everything after it (the engine's
+    // rescales, the levels, the difference) works on the turned picture,
+    // and the zoom factors count against the turned size.
+    if (turn != tOrientation::Normal) picture->bitmap = OrientBitmap(picture->bitmap, turn);
+    turn_ = turn;
+    ShowTurnCaption();
     loaded_w_ = int(picture->bitmap.width());
     loaded_h_ = int(picture->bitmap.height());
     picture_ = std::move(picture->bitmap);
@@ -466,6 +531,7 @@ void Tfra_QualityPreview::ReportScroll() {
 }
 
 bool Tfra_QualityPreview::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == lbl_Turn && event->type() == QEvent::Resize) ElideTurnCaption();
   if (watched != img_QP) return QFrame::eventFilter(watched, event);
   switch (event->type()) {
     case QEvent::MouseButtonPress: {
@@ -843,9 +909,13 @@ void Tfrm_QualityCheck::PrepareNewRound() {
     std::shared_ptr<IUniversalWait> wait = uni_Wait();
     wait->BeginWaitProgress(tr("Preparing Quality Preview"), {}, 3, 1, false);
     auto end_wait = qScopeGuard([&] { wait->EndWaitProgress(); });
+    // The left picture is the reference: the middle one is shown turned to
+    // lie as it does when the search matched them in different orientations.
+    const tOrientation turns[2] = {tOrientation::Normal,
+                                   MatchingTurn(OrientationOf(*candidates_[0]), OrientationOf(*candidates_[1]))};
     for (int k = 0; k < 2; ++k) {
       try {
-        panes_[k]->PrepareFromThumb(*candidates_[size_t(k)], *candidates_[size_t(1 - k)]);
+        panes_[k]->PrepareFromThumb(*candidates_[size_t(k)], *candidates_[size_t(1 - k)], turns[k]);
       } catch (const std::exception& err) {
         errors.push_back(err.what());
       }

@@ -3,7 +3,9 @@
 /// side by side at full resolution, with their overlay or difference in a
 /// third pane. The user marks the inferior copy ("kill this one"), drops one
 /// from the comparison or sends it to the back; nothing is deleted here, the
-/// decisions only set deletion marks.
+/// decisions only set deletion marks. When the search matched the pair in
+/// different orientations, the middle picture is shown turned to lie as the
+/// left one (the reference) does.
 ///
 /// Each pane (Tfra_QualityPreview) has an engine object of its own, created
 /// on its first rescale. Every wait for an engine ends: a result, an error
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "imaging/bitmap.h"
+#include "search/pattern_variants.h"
 
 class QAction;
 class QLabel;
@@ -39,6 +42,16 @@ class tProgressKELM;
 class tThumb;
 struct tZWProcessData;
 
+/// The turn that does `first` and then `then`.
+tOrientation CombineOrientations(tOrientation first, tOrientation then);
+/// The turn that undoes `o`.
+tOrientation InverseOrientation(tOrientation o);
+/// How a copy that lies as `copy` is turned to lie as `reference` (both
+/// against the block's first picture): `copy` undone, then `reference`.
+tOrientation MatchingTurn(tOrientation reference, tOrientation copy);
+/// An entry's orientation (an unknown value counts as none).
+tOrientation OrientationOf(const tThumb& e);
+
 /// One pane: a scrollable picture with a header (file name, tool buttons)
 /// and a footer (size, zoom factor, file size, compression).
 class Tfra_QualityPreview : public QFrame {
@@ -51,9 +64,11 @@ class Tfra_QualityPreview : public QFrame {
   ~Tfra_QualityPreview() override;
 
   /// Loads entry `e`'s file and fills the captions (`other` decides the
-  /// "equal CRC" text). A file that cannot be loaded leaves the pane empty
-  /// (loaded size -1 x -1) and throws after the captions are filled.
-  void PrepareFromThumb(const tThumb& e, const tThumb& other);
+  /// "equal CRC" text). The picture is shown turned by `turn` (the file stays
+  /// as it is; the loaded size is the turned one), and the header says so.
+  /// A file that cannot be loaded leaves the pane empty (loaded size -1 x -1)
+  /// and throws after the captions are filled.
+  void PrepareFromThumb(const tThumb& e, const tThumb& other, tOrientation turn = tOrientation::Normal);
   /// Brings the picture to w x h: locally when the size stays and no border
   /// is removed, otherwise through the pane's engine (Done() turns true when
   /// the result, an error or the loss of the engine has arrived).
@@ -74,6 +89,8 @@ class Tfra_QualityPreview : public QFrame {
   /// The title as set (the label may show it shortened).
   const QString& Title() const { return title_; }
   const tBitmap24& Picture() const { return picture_; }
+  /// How the shown picture is turned against its file.
+  tOrientation Turn() const { return turn_; }
   int LoadedWidth() const { return loaded_w_; }
   int LoadedHeight() const { return loaded_h_; }
   bool Done() const { return done_; }
@@ -88,6 +105,7 @@ class Tfra_QualityPreview : public QFrame {
   QLabel* FactorLabel() const { return lbl_Faktor; }
   QLabel* ResLabel() const { return lbl_Res; }
   QLabel* TitleLabel() const { return lbl_FileName; }
+  QLabel* TurnLabel() const { return lbl_Turn; }
   QWidget* Footer() const { return footer_; }
   tProgressKELM* ProgressBar() const { return PB; }
   QList<QAction*> DecisionActions() const;
@@ -108,9 +126,12 @@ class Tfra_QualityPreview : public QFrame {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   void ElideTitle();
+  void ShowTurnCaption();
+  void ElideTurnCaption();
   TZWEngine& Engine();
   void ProcessComplete(const tZWProcessData& data);
   void EngineLost(const std::string& reason);
@@ -121,6 +142,7 @@ class Tfra_QualityPreview : public QFrame {
   bool decisions_;
   QString title_;
   tBitmap24 picture_;
+  tOrientation turn_ = tOrientation::Normal;
   int loaded_w_ = 0, loaded_h_ = 0;
   bool done_ = true;
   bool waiting_ = false;  // a job of the engine is asked for and not yet delivered
@@ -133,6 +155,7 @@ class Tfra_QualityPreview : public QFrame {
   bool syncing_ = false;
 
   QLabel* lbl_FileName = nullptr;
+  QLabel* lbl_Turn = nullptr;
   QScrollArea* SB = nullptr;
   QLabel* img_QP = nullptr;
   tProgressKELM* PB = nullptr;

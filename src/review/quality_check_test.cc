@@ -16,6 +16,7 @@
 #include "database/testing/pvi_builder.h"
 #include "engine/rpc/local_activation.h"
 #include "engine/testing/photo_maker.h"
+#include "imaging/codecs/bmp_encoder.h"
 #include "imaging/crc32.h"
 #include "search/grouped_thumb_list.h"
 #include "support/string_lists.h"
@@ -48,6 +49,11 @@ class QualityCheckTest : public ::testing::Test {
         const uint32_t pw = size != sizes_.end() ? uint32_t(size->second.width()) : w;
         const uint32_t ph = size != sizes_.end() ? uint32_t(size->second.height()) : h;
         std::vector<uint8_t> bytes = testing::MakePhotoLikeJPEG(pw, ph, seed++);
+        TGraphicInfo info{TGraphicType::JPEG, pw, ph, 24};
+        if (auto given = bitmaps_.find(name); given != bitmaps_.end()) {
+          bytes = BitmapToBMPFile(given->second);
+          info = {TGraphicType::BMP, given->second.width(), given->second.height(), 24};
+        }
         if (auto same = same_as_.find(name); same != same_as_.end()) bytes = contents_[same->second];
         contents_[name] = bytes;
         if (!missing) testing::WriteBytes(file, bytes);
@@ -55,7 +61,7 @@ class QualityCheckTest : public ::testing::Test {
         r.path = file.string();
         r.file_size = uint32_t(bytes.size());
         r.crc = CalcCRC(bytes.data(), bytes.size());
-        r.info = {TGraphicType::JPEG, pw, ph, 24};
+        r.info = info;
         records.push_back(r);
       }
     const std::string db_file = (dir_.path() / ("q" + std::to_string(++databases_) + ".pvi")).string();
@@ -70,7 +76,9 @@ class QualityCheckTest : public ::testing::Test {
       for (const std::string& raw : block) {
         const std::string name = raw[0] == '-' ? raw.substr(1) : raw;
         tPVItem& item = db_->Item(db_->ItemIndexOfFileName((dir_.path() / name).string()));
-        list_->Add(item.GetFN(), std::make_unique<tThumb>(&item, side, 100));
+        const auto turned = orientations_.find(name);
+        const uint8_t orientation = turned != orientations_.end() ? uint8_t(turned->second) : 0;
+        list_->Add(item.GetFN(), std::make_unique<tThumb>(&item, side, 100, orientation));
       }
     }
     window_ = std::make_unique<Tfrm_QualityCheck>();
@@ -98,7 +106,9 @@ class QualityCheckTest : public ::testing::Test {
   std::vector<int> hidden_rows_;
   std::map<std::string, std::string> same_as_;  // name -> the name whose bytes it has
   std::map<std::string, std::vector<uint8_t>> contents_;
-  std::map<std::string, QSize> sizes_;  // pictures of another size than Make's
+  std::map<std::string, QSize> sizes_;                // pictures of another size than Make's
+  std::map<std::string, tBitmap24> bitmaps_;          // pictures given pixel for pixel (written as BMP)
+  std::map<std::string, tOrientation> orientations_;  // how an entry lies against its block's first
   int databases_ = 0;
 };
 
@@ -112,6 +122,11 @@ TEST_F(QualityCheckTest, DecisionsWalkThroughTheGroups) {
   EXPECT_TRUE(window_->Pane(0)->Title().endsWith("a.jpg "));
   EXPECT_EQ(window_->Pane(0)->ResLabel()->text(), " 64 x 48");
   EXPECT_EQ(window_->Pane(2)->Title(), "Overlay");
+  for (int k = 0; k < 3; ++k) {  // pictures that lie alike are shown as they are
+    EXPECT_EQ(window_->Pane(k)->Turn(), tOrientation::Normal) << k;
+    EXPECT_TRUE(window_->Pane(k)->TurnLabel()->isHidden()) << k;
+  }
+  EXPECT_EQ(window_->Pane(1)->ResLabel()->text(), " 64 x 48");
 
   PaneAction(0, "acn_KillThis")->trigger();
   EXPECT_TRUE(Marked("a.jpg"));
@@ -189,6 +204,81 @@ TEST_F(QualityCheckTest, EqualCrcAndShowAsLeft) {
   EXPECT_EQ(Pair(), "c.jpg|b.jpg");
   EXPECT_TRUE(window_->Pane(0)->FileSizeLabel()->text().endsWith(" KB [JPEG] "))
       << window_->Pane(0)->FileSizeLabel()->text().toStdString();
+}
+
+TEST(OrientationTurns, CombineAndInverseAgreeWithTurningABitmap) {
+  // 3 x 2 pixels, each of its own colour: no turn maps it onto itself.
+  tBitmap24 picture(3, 2);
+  for (uint32_t y = 0; y < 2; ++y)
+    for (uint32_t x = 0; x < 3; ++x) picture.Pixel(x, y)[0] = uint8_t(1 + x + 3 * y);
+  auto same = [](const tBitmap24& a, const tBitmap24& b) {
+    return a.width() == b.width() && a.height() == b.height() &&
+           std::equal(a.pixels().begin(), a.pixels().end(), b.pixels().begin());
+  };
+  for (int a = 0; a < kOrientations; ++a) {
+    const auto first = tOrientation(a);
+    const tBitmap24 turned = OrientBitmap(picture, first);
+    EXPECT_TRUE(same(OrientBitmap(turned, InverseOrientation(first)), picture)) << a;
+    for (int b = 0; b < kOrientations; ++b) {
+      const auto then = tOrientation(b);
+      EXPECT_TRUE(same(OrientBitmap(picture, CombineOrientations(first, then)), OrientBitmap(turned, then)))
+          << a << " then " << b;
+      // A copy lying as `first`, shown turned to lie as the reference `then`.
+      EXPECT_TRUE(same(OrientBitmap(turned, MatchingTurn(then, first)), OrientBitmap(picture, then)))
+          << "copy " << a << ", reference " << b;
+    }
+  }
+}
+
+TEST_F(QualityCheckTest, ACopyMatchedTurnedIsShownTurnedToLieAsTheReference) {
+  // p is the block's first picture; q lies turned by 90 degrees against it,
+  // m mirrored. Files written pixel for pixel (BMP), so that a copy turned
+  // back equals its reference exactly.
+  const tBitmap24 p = testing::MakePhotoLikeBitmap(64, 48, 5);
+  bitmaps_ = {{"p.bmp", p},
+              {"q.bmp", OrientBitmap(p, tOrientation::Turn90)},
+              {"m.bmp", OrientBitmap(p, tOrientation::Mirrored)}};
+  orientations_ = {{"q.bmp", tOrientation::Turn90}, {"m.bmp", tOrientation::Mirrored}};
+  Make({{"p.bmp", "q.bmp", "m.bmp"}});
+  tScriptedDialogs dialogs;
+  window_->Execute(list_.get(), 0);
+  auto same = [](const tBitmap24& a, const tBitmap24& b) {
+    return a.width() == b.width() && a.height() == b.height() &&
+           std::equal(a.pixels().begin(), a.pixels().end(), b.pixels().begin());
+  };
+  Tfra_QualityPreview* left = window_->Pane(0);
+  Tfra_QualityPreview* middle = window_->Pane(1);
+
+  ASSERT_EQ(Pair(), "p.bmp|q.bmp");
+  EXPECT_TRUE(same(left->Picture(), p));
+  EXPECT_TRUE(same(middle->Picture(), p)) << "q turned back by 270 degrees";
+  EXPECT_EQ(middle->Turn(), tOrientation::Turn270);
+  EXPECT_TRUE(left->TurnLabel()->isHidden());
+  EXPECT_FALSE(middle->TurnLabel()->isHidden());
+  EXPECT_EQ(middle->TurnLabel()->toolTip(), "shown turned 270°") << "the whole text; the label may shorten it";
+  EXPECT_TRUE(middle->TurnLabel()->text().startsWith("shown"));
+  EXPECT_EQ(middle->ResLabel()->text(), " 64 x 48");
+  EXPECT_EQ(middle->FactorLabel()->text(), " 100.00% x 100.00%") << "against the turned size";
+  // The overlay, the difference and the scrolling see equal sizes.
+  EXPECT_EQ(window_->Pane(2)->Picture().width(), 64u);
+  EXPECT_EQ(window_->Pane(2)->Picture().height(), 48u);
+  Action("acn_SameSize")->trigger();
+  EXPECT_EQ(window_->Pane(2)->Title(), "Difference");
+  const auto& diff = window_->Pane(2)->Picture().pixels();
+  EXPECT_TRUE(std::all_of(diff.begin(), diff.end(), [](uint8_t v) { return v == 0; }));
+
+  // Both lie turned against the block's first: m is the reference, q is
+  // shown as m lies (its 90 degrees undone, then mirrored).
+  PaneAction(0, "acn_RemoveOnly")->trigger();
+  ASSERT_EQ(Pair(), "q.bmp|m.bmp");
+  window_->SetHovered(2);
+  Action("acn_ShowLeft")->trigger();
+  ASSERT_EQ(Pair(), "m.bmp|q.bmp");
+  EXPECT_TRUE(same(left->Picture(), OrientBitmap(p, tOrientation::Mirrored)));
+  EXPECT_TRUE(same(middle->Picture(), left->Picture()));
+  EXPECT_EQ(middle->Turn(), tOrientation::Mirrored90);
+  EXPECT_EQ(middle->TurnLabel()->toolTip(), "shown mirrored, turned 90°");
+  EXPECT_EQ(dialogs.shown().size(), 0u);
 }
 
 TEST_F(QualityCheckTest, ZoomAsksTheEngineForTheTargetSize) {

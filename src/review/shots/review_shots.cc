@@ -164,8 +164,9 @@ std::unique_ptr<QWidget> Overview() {
 /// The quality check over three pictures of one scene (the second a retouched
 /// copy, the third smaller): with the difference pane hidden, or with it
 /// showing the difference after "same size" (same-size pictures need no
-/// engine for it).
-std::unique_ptr<QWidget> QualityCheck(bool difference) {
+/// engine for it). `turned`: the retouched copy's file lies turned by 90
+/// degrees and the search matched it so; it is shown turned back.
+std::unique_ptr<QWidget> QualityCheck(bool difference, bool turned = false) {
   auto* data = new tShotData;
   tBitmap24 scene = testing::MakePhotoLikeBitmap(420, 300, 7);
   tBitmap24 retouched = scene;
@@ -174,6 +175,7 @@ std::unique_ptr<QWidget> QualityCheck(bool difference) {
       uint8_t* p = retouched.Pixel(x, y);
       p[2] = uint8_t(std::min(255, p[2] + 90));
     }
+  if (turned) retouched = OrientBitmap(retouched, tOrientation::Turn90);
   const std::vector<uint8_t> files[] = {testing::EncodeJPEG(scene, 92), testing::EncodeJPEG(retouched, 70),
                                         testing::MakePhotoLikeJPEG(210, 150, 7)};
   const char* names[] = {"IMG_2041.jpg", "IMG_2041 (edited).jpg", "IMG_2041-small.jpg"};
@@ -187,6 +189,7 @@ std::unique_ptr<QWidget> QualityCheck(bool difference) {
     r.file_size = uint32_t(files[i].size());
     r.crc = 0x2000u + uint32_t(i);
     r.info = TGraphicInfo{TGraphicType::JPEG, i == 2 ? 210u : 420u, i == 2 ? 150u : 300u, 24};
+    if (turned && i == 1) r.info = TGraphicInfo{TGraphicType::JPEG, 300u, 420u, 24};
     r.seed = uint8_t(20 + i);
     records.push_back(r);
   }
@@ -196,7 +199,8 @@ std::unique_ptr<QWidget> QualityCheck(bool difference) {
   auto* list = new tShotList_Holder;
   for (int i = 0; i < 3; ++i) {
     tPVItem& item = data->db->Item(i);
-    list->list.Add(item.GetFN(), std::make_unique<tThumb>(&item, 1, i == 0 ? -1 : 9000 * i));
+    const uint8_t orientation = turned && i == 1 ? uint8_t(tOrientation::Turn90) : 0;
+    list->list.Add(item.GetFN(), std::make_unique<tThumb>(&item, 1, i == 0 ? -1 : 9000 * i, orientation));
   }
   auto window = std::make_unique<Tfrm_QualityCheck>();
   data->setParent(window.get());
@@ -220,6 +224,7 @@ void AddReviewShots(tShotList& shots) {
   shots.push_back({"result-overview", "Paravis", [] { return Overview(); }});
   shots.push_back({"quality-check", "Paravis", [] { return QualityCheck(false); }});
   shots.push_back({"quality-check-difference", "Paravis", [] { return QualityCheck(true); }});
+  shots.push_back({"quality-check-turned", "Paravis", [] { return QualityCheck(true, true); }});
 }
 
 }  // namespace paravis
