@@ -469,11 +469,12 @@ inline uint32_t Classes(const uint64_t class_mask[2], int bit) {
 
 // ---- AVX-512 (coarse bound over 64 records per step) ----
 
-[[gnu::target("avx512f,avx512bw,avx2")]] void ScanAVX512(const tPrepared& p, const tLimits& l, const tOuter& o,
-                                                         int64_t lo, int64_t hi, std::vector<tMatch>& out,
-                                                         tCounters& counters) {
-  if (lo >= hi || l.no_match) return;
-  counters.pairs += hi - lo;
+/// The runs of inner records [runs[i].first, runs[i].second) one after the
+/// other, with the outer record's registers set up once.
+[[gnu::target("avx512f,avx512bw,avx2")]] void ScanRunsAVX512(const tPrepared& p, const tLimits& l, const tOuter& o,
+                                                             const tRun* runs, size_t count, std::vector<tMatch>& out,
+                                                             tCounters& counters) {
+  if (l.no_match) return;
   const uint8_t* a = o.planes;
   __m512i rp[kCoarse], rm[kCoarse];
   for (int f = 0; f < kCoarse; ++f) {
@@ -490,42 +491,61 @@ inline uint32_t Classes(const uint64_t class_mask[2], int bit) {
   constexpr int step = 64;
   int64_t exact[kPending];
   int pending = 0;
-  for (int64_t j = lo & ~int64_t(63); j < hi; j += step) {
-    __m512i total = zero, excess = zero;
-    const uint8_t* step_features = p.Coarse(j);
-    for (int b = 0; b < kCoarse; ++b) {
-      const __m512i s = _mm512_load_si512(step_features + b * 64);
-      const __m512i u = _mm512_or_si512(_mm512_subs_epu8(s, rp[b]), _mm512_subs_epu8(rm[b], s));
-      total = _mm512_adds_epu8(total, u);
-      excess = _mm512_adds_epu8(excess, _mm512_subs_epu8(u, cb));
-    }
-    const __m512i over = _mm512_or_si512(_mm512_subs_epu8(total, ct), _mm512_subs_epu8(excess, ce));
-    uint64_t mask = uint64_t(_mm512_cmpeq_epi8_mask(over, zero)) & RangeMask(j, 64, lo, hi);
-    // The fine sums of all records that passed are fetched together, and so
-    // are the first pixels of those that pass the fine bound.
-    for (uint64_t m = mask; m; m &= m - 1)
-      _mm_prefetch(reinterpret_cast<const char*>(p.Fine(j + __builtin_ctzll(m))), _MM_HINT_T0);
-    while (mask) {
-      const int64_t jj = j + __builtin_ctzll(mask);
-      mask &= mask - 1;
-      if (!p.exists[size_t(jj)]) continue;
-      ++counters.coarse;
-      if (!PassesFineAVX2(fa, p.Fine(jj), fblock, l)) continue;
-      ++counters.fine;
-      PrefetchFirstPixels(p.Planes(jj));
-      exact[pending++] = jj;
-    }
-    if (pending >= kPending - 64 || (pending && j + step >= hi)) {
-      for (int i = 0; i < pending; ++i) {
-        int32_t d;
-        if (ExactAVX2(a, p.Planes(exact[i]), l, d)) {
-          out.push_back({int32_t(exact[i]), d});
-          ++counters.matches;
-        }
+  for (size_t r = 0; r < count; ++r) {
+    const int64_t lo = runs[r].first, hi = runs[r].second;
+    if (lo >= hi) continue;
+    counters.pairs += hi - lo;
+    for (int64_t j = lo & ~int64_t(63); j < hi; j += step) {
+      __m512i total = zero, excess = zero;
+      const uint8_t* step_features = p.Coarse(j);
+      for (int b = 0; b < kCoarse; ++b) {
+        const __m512i s = _mm512_load_si512(step_features + b * 64);
+        const __m512i u = _mm512_or_si512(_mm512_subs_epu8(s, rp[b]), _mm512_subs_epu8(rm[b], s));
+        total = _mm512_adds_epu8(total, u);
+        excess = _mm512_adds_epu8(excess, _mm512_subs_epu8(u, cb));
       }
-      pending = 0;
+      const __m512i over = _mm512_or_si512(_mm512_subs_epu8(total, ct), _mm512_subs_epu8(excess, ce));
+      uint64_t mask = uint64_t(_mm512_cmpeq_epi8_mask(over, zero)) & RangeMask(j, 64, lo, hi);
+      // The fine sums of all records that passed are fetched together, and so
+      // are the first pixels of those that pass the fine bound.
+      for (uint64_t m = mask; m; m &= m - 1)
+        _mm_prefetch(reinterpret_cast<const char*>(p.Fine(j + __builtin_ctzll(m))), _MM_HINT_T0);
+      while (mask) {
+        const int64_t jj = j + __builtin_ctzll(mask);
+        mask &= mask - 1;
+        if (!p.exists[size_t(jj)]) continue;
+        ++counters.coarse;
+        if (!PassesFineAVX2(fa, p.Fine(jj), fblock, l)) continue;
+        ++counters.fine;
+        PrefetchFirstPixels(p.Planes(jj));
+        exact[pending++] = jj;
+      }
+      if (pending >= kPending - 64) {
+        for (int i = 0; i < pending; ++i) {
+          int32_t d;
+          if (ExactAVX2(a, p.Planes(exact[i]), l, d)) {
+            out.push_back({int32_t(exact[i]), d});
+            ++counters.matches;
+          }
+        }
+        pending = 0;
+      }
     }
   }
+  for (int i = 0; i < pending; ++i) {
+    int32_t d;
+    if (ExactAVX2(a, p.Planes(exact[i]), l, d)) {
+      out.push_back({int32_t(exact[i]), d});
+      ++counters.matches;
+    }
+  }
+}
+
+[[gnu::target("avx512f,avx512bw,avx2")]] void ScanAVX512(const tPrepared& p, const tLimits& l, const tOuter& o,
+                                                         int64_t lo, int64_t hi, std::vector<tMatch>& out,
+                                                         tCounters& counters) {
+  const tRun run{lo, hi};
+  ScanRunsAVX512(p, l, o, &run, 1, out, counters);
 }
 
 }  // namespace
@@ -548,6 +568,8 @@ tTurnedScanFn TurnedScanFor(int isa) {
       return nullptr;
   }
 }
+
+tRunsScanFn RunsScanFor(int isa) { return isa == 3 ? ScanRunsAVX512 : nullptr; }
 
 tScanFn ScanFor(int isa) {
   switch (isa) {

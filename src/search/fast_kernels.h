@@ -157,6 +157,15 @@ using tScanFn = void (*)(const tPrepared& p, const tLimits& l, const tOuter& a, 
                          std::vector<tMatch>& out, tCounters& counters);
 tScanFn ScanFor(int isa);  // 0 scalar, 1 SSE4.1, 2 AVX2, 3 AVX-512 (F and BW)
 
+/// Runs of inner records: positions [first, second).
+using tRun = std::pair<int64_t, int64_t>;
+/// Appends the matches of outer record `a` among the inner records of the
+/// runs, run by run, each in ascending order. Null where the instruction
+/// set has no such kernel; the search then scans run by run.
+using tRunsScanFn = void (*)(const tPrepared& p, const tLimits& l, const tOuter& a, const tRun* runs, size_t count,
+                             std::vector<tMatch>& out, tCounters& counters);
+tRunsScanFn RunsScanFor(int isa);
+
 /// The outer record in its eight orientations (`outers`, indexed by
 /// orientation) against the inner records [lo, hi): appends every match of
 /// every orientation, with that orientation. Null where the instruction set

@@ -183,18 +183,19 @@ class tGrid {
         }
       if (left * 3 > pairs) return nullptr;
     }
-    // Cells as wide as the reach, or a half or a third of it: smaller
-    // cells leave fewer pairs but cost more visits; a sample of outer
+    // Cells as wide as the reach, or a fraction of it: smaller cells leave
+    // fewer pairs but cost more visits and shorter runs; a sample of outer
     // records tells which costs least.
     int best_split = 1;
     double best_cost = 0;
-    for (int split = 1; split <= 3; ++split) {
+    for (int split = 1; split <= kMaxSplit; ++split) {
       g.Layout(existing, split);
       double cost = 0;
-      const size_t sample = std::min<size_t>(existing.size(), 2000);
+      const size_t sample = std::min<size_t>(existing.size(), 1000);
       for (size_t s = 0; s < sample; ++s)
-        g.ForCells(existing[s * existing.size() / sample],
-                   [&](int64_t begin, int64_t end) { cost += double(end - begin) / 2 + kCellCost; });
+        g.ForCells(existing[s * existing.size() / sample], [&](int64_t begin, int64_t end) {
+          cost += end > begin ? double(end - begin) / 2 + kRunCost : kVisitCost;
+        });
       if (split == 1 || cost < best_cost) best_cost = cost, best_split = split;
     }
     g.Layout(existing, best_split);
@@ -235,7 +236,7 @@ class tGrid {
   }
 
   /// Calls `f(begin, end)` for the positions of each cell around record k
-  /// (which exists) that may hold its matches.
+  /// (which exists) that may hold its matches (also for empty ones).
   template <typename F>
   void ForCells(int64_t k, F&& f) const {
     int64_t x[kDims];
@@ -263,9 +264,11 @@ class tGrid {
 
  private:
   static constexpr int64_t kAutoMinRecords = 50000;
-  static constexpr int64_t kMaxCells = 40;  ///< per quarter
-  /// What visiting a cell costs, in pairs the kernels decide.
-  static constexpr double kCellCost = 100;
+  static constexpr int64_t kMaxCells = 48;  ///< per quarter
+  static constexpr int kMaxSplit = 6;
+  /// What visiting an empty cell and scanning a run cost beyond its pairs,
+  /// in pairs the kernels decide.
+  static constexpr double kVisitCost = 4, kRunCost = 24;
 
   /// Whether quarters differing by x (absolute values, or their least over
   /// a cell) allow a match.
@@ -289,8 +292,7 @@ class tGrid {
   template <typename F>
   void Visit(int64_t k, int q, int64_t cell, int64_t over, int64_t* x, F& f) const {
     if (q == kDims) {
-      if (Possible(x) && start_[size_t(cell)] < start_[size_t(cell) + 1])
-        f(start_[size_t(cell)], start_[size_t(cell) + 1]);
+      if (Possible(x)) f(start_[size_t(cell)], start_[size_t(cell) + 1]);
       return;
     }
     const int64_t v = values_[q][size_t(k)];
@@ -411,11 +413,13 @@ class tMatchFinder {
   /// orientations.
   /// `grid`: the records of `p` are in the grid's order, and the inner
   /// records are looked up in it.
-  tMatchFinder(const tPrepared& p, const tLimits& l, tScanFn scan, tTurnedScanFn turned_scan, std::vector<int64_t> lo,
+  tMatchFinder(const tPrepared& p, const tLimits& l, tScanFn scan, tRunsScanFn runs_scan, tTurnedScanFn turned_scan,
+               std::vector<int64_t> lo,
                std::vector<int64_t> hi, int threads, bool orientations, const tGrid* grid)
       : p_(p),
         l_(l),
         scan_(scan),
+        runs_scan_(runs_scan),
         turned_scan_(turned_scan),
         lo_(std::move(lo)),
         hi_(std::move(hi)),
@@ -426,11 +430,16 @@ class tMatchFinder {
     int64_t start = 0, work = 0;
     for (int64_t k = 0; k < outer; ++k) {
       const int64_t range = std::max<int64_t>(hi_[size_t(k)] - lo_[size_t(k)], 0);
+      // With the grid, chunks are long runs of outer records: their
+      // neighbourhoods overlap, so that visiting the outer records of a chunk
+      // in the grid's order keeps the inner records they meet in the cache.
       if (!grid_)
         work += range + 64;
       else if (grid_->position[size_t(k)] >= 0 && range > 0)
         work += grid_->Around(k) * range / std::max<int64_t>(p_.n, 1) + 64;
-      if (work >= kChunkWork || k - start + 1 >= kChunkOuter || k + 1 == outer) {
+      const int64_t chunk_work = grid_ ? kIndexedChunkWork : kChunkWork;
+      const int64_t chunk_outer = grid_ ? kIndexedChunkOuter : kChunkOuter;
+      if (work >= chunk_work || k - start + 1 >= chunk_outer || k + 1 == outer) {
         chunks_.emplace_back();
         chunks_.back().first = start;
         chunks_.back().last = k + 1;
@@ -442,6 +451,7 @@ class tMatchFinder {
   }
 
   ~tMatchFinder() {
+    stopping_ = true;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       stop_ = true;
@@ -481,6 +491,8 @@ class tMatchFinder {
   static constexpr int64_t kChunkWork = int64_t(1) << 22;
   static constexpr int64_t kTile = 2048;
   static constexpr int64_t kChunkOuter = 4096;
+  static constexpr int64_t kIndexedChunkWork = int64_t(1) << 30;
+  static constexpr int64_t kIndexedChunkOuter = 1 << 15;
   static constexpr size_t kWindow = 64;
 
   /// The inner records are taken in tiles that stay in the cache while
@@ -529,14 +541,22 @@ class tMatchFinder {
   /// record (the coarse features of a million records stay in the cache).
   void FillIndexed(const tChunk& c, std::vector<std::vector<tMatch>>& found, tCounters& counters) {
     std::vector<std::pair<int64_t, int64_t>> runs;
-    for (int64_t k = c.first; k < c.last; ++k) {
+    std::vector<int64_t> outers;
+    for (int64_t k = c.first; k < c.last; ++k)
+      if (grid_->position[size_t(k)] >= 0 && lo_[size_t(k)] < hi_[size_t(k)]) outers.push_back(k);
+    std::sort(outers.begin(), outers.end(),
+              [&](int64_t a, int64_t b) { return grid_->position[size_t(a)] < grid_->position[size_t(b)]; });
+    for (int64_t k : outers) {
+      if (stopping_.load(std::memory_order_relaxed)) return;
       const int64_t at = grid_->position[size_t(k)];
-      if (at < 0 || lo_[size_t(k)] >= hi_[size_t(k)]) continue;
       const tOuter outer = OuterOf(p_, at);
       runs.clear();
       grid_->Runs(k, lo_[size_t(k)], hi_[size_t(k)], runs);
       std::vector<tMatch>& f = found[size_t(k - c.first)];
-      for (auto [lo, hi] : runs) scan_(p_, l_, outer, lo, hi, f, counters);
+      if (runs_scan_)
+        runs_scan_(p_, l_, outer, runs.data(), runs.size(), f, counters);
+      else
+        for (auto [lo, hi] : runs) scan_(p_, l_, outer, lo, hi, f, counters);
       // Back from grid positions to records, in the search's order.
       for (tMatch& m : f) m.index = grid_->order[size_t(m.index)];
       std::sort(f.begin(), f.end(), [](const tMatch& a, const tMatch& b) { return a.index < b.index; });
@@ -639,6 +659,7 @@ class tMatchFinder {
   const tPrepared& p_;
   const tLimits& l_;
   tScanFn scan_;
+  tRunsScanFn runs_scan_;
   tTurnedScanFn turned_scan_;
   std::vector<int64_t> lo_, hi_;
   bool orientations_;
@@ -647,6 +668,7 @@ class tMatchFinder {
   size_t current_ = 0;  ///< the chunk the consumer reads (guarded by mutex_ for the workers)
   size_t next_ = 0;     ///< the next chunk a worker takes
   bool stop_ = false;
+  std::atomic<bool> stopping_{false};  ///< the consumer is gone: long fills end early
   std::exception_ptr error_;
   std::mutex mutex_;
   std::condition_variable more_, ready_;
@@ -747,7 +769,8 @@ void DuplicateSearchFast(tPVI& db, TGroupedThumbList& result, const tSearchParam
   std::unique_ptr<tGrid> grid;
   if (!params.orientations && outer > 0) grid = tGrid::Make(prepared, params, tIndexUse(g_index_use.load()));
   if (grid) Reorder(prepared, limits, grid->order);
-  tMatchFinder finder(prepared, limits, ScanFor(int(CurrentIsa())), TurnedScanFor(int(CurrentIsa())), std::move(lo),
+  const int isa = int(CurrentIsa());
+  tMatchFinder finder(prepared, limits, ScanFor(isa), RunsScanFor(isa), TurnedScanFor(isa), std::move(lo),
                       std::move(hi), n > 1 ? g_threads.load() : 0, params.orientations, grid.get());
 
   tGroups group_sets(n);
