@@ -414,8 +414,7 @@ class tMatchFinder {
   /// `grid`: the records of `p` are in the grid's order, and the inner
   /// records are looked up in it.
   tMatchFinder(const tPrepared& p, const tLimits& l, tScanFn scan, tRunsScanFn runs_scan, tTurnedScanFn turned_scan,
-               std::vector<int64_t> lo,
-               std::vector<int64_t> hi, int threads, bool orientations, const tGrid* grid)
+               std::vector<int64_t> lo, std::vector<int64_t> hi, int threads, bool orientations, const tGrid* grid)
       : p_(p),
         l_(l),
         scan_(scan),
