@@ -469,6 +469,46 @@ inline uint32_t Classes(const uint64_t class_mask[2], int bit) {
 
 // ---- AVX-512 (coarse bound over 64 records per step) ----
 
+/// What ScanRunsAVX512 keeps between its steps.
+struct tRunState {
+  static constexpr int kCandidates = 128;
+  const uint8_t* a;
+  const tLimits& l;
+  const __m256i* fa;
+  __m256i fblock;
+  std::vector<tMatch>& out;
+  tCounters& counters;
+  int64_t candidates[kCandidates] = {};
+  int waiting = 0;
+  int64_t exact[kPending] = {};
+  int pending = 0;
+};
+
+[[gnu::target("avx2")]] void DecideExact(const tPrepared& p, tRunState& st) {
+  for (int i = 0; i < st.pending; ++i) {
+    int32_t d;
+    if (ExactAVX2(st.a, p.Planes(st.exact[i]), st.l, d)) {
+      st.out.push_back({int32_t(st.exact[i]), d});
+      ++st.counters.matches;
+    }
+  }
+  st.pending = 0;
+}
+
+[[gnu::target("avx2")]] void DecideFine(const tPrepared& p, tRunState& st) {
+  for (int i = 0; i < st.waiting; ++i) {
+    const int64_t jj = st.candidates[i];
+    if (!p.exists[size_t(jj)]) continue;
+    ++st.counters.coarse;
+    if (!PassesFineAVX2(st.fa, p.Fine(jj), st.fblock, st.l)) continue;
+    ++st.counters.fine;
+    PrefetchFirstPixels(p.Planes(jj));
+    st.exact[st.pending++] = jj;
+    if (st.pending == kPending) DecideExact(p, st);
+  }
+  st.waiting = 0;
+}
+
 /// The runs of inner records [runs[i].first, runs[i].second) one after the
 /// other, with the outer record's registers set up once.
 [[gnu::target("avx512f,avx512bw,avx2")]] void ScanRunsAVX512(const tPrepared& p, const tLimits& l, const tOuter& o,
@@ -489,9 +529,23 @@ inline uint32_t Classes(const uint64_t class_mask[2], int bit) {
   const __m512i ct = _mm512_set1_epi8(char(l.coarse_trash)), cb = _mm512_set1_epi8(char(l.coarse_block));
   const __m512i ce = _mm512_set1_epi8(char(l.coarse_excess));
   constexpr int step = 64;
-  int64_t exact[kPending];
-  int pending = 0;
+  // Records that pass the coarse bound wait in `candidates` until their
+  // fine sums, fetched when they passed, have arrived; those that pass the
+  // fine bound wait in `exact` for their first pixels.
+  constexpr int kFetched = 48;
+  // (The steps are functions of their own: lambdas do not take the
+  // function's instruction set.)
+  tRunState st{a, l, fa, fblock, out, counters};
+  // The coarse features of the runs ahead are fetched while this one is
+  // scanned.
+  constexpr size_t kAhead = 4;
+  auto fetch_run = [&](size_t r) {
+    const uint8_t* features = p.Coarse(runs[r].first & ~int64_t(63));
+    for (int b = 0; b < kCoarse; ++b) _mm_prefetch(reinterpret_cast<const char*>(features + b * 64), _MM_HINT_T0);
+  };
+  for (size_t r = 0; r < std::min(count, kAhead); ++r) fetch_run(r);
   for (size_t r = 0; r < count; ++r) {
+    if (r + kAhead < count) fetch_run(r + kAhead);
     const int64_t lo = runs[r].first, hi = runs[r].second;
     if (lo >= hi) continue;
     counters.pairs += hi - lo;
@@ -506,39 +560,19 @@ inline uint32_t Classes(const uint64_t class_mask[2], int bit) {
       }
       const __m512i over = _mm512_or_si512(_mm512_subs_epu8(total, ct), _mm512_subs_epu8(excess, ce));
       uint64_t mask = uint64_t(_mm512_cmpeq_epi8_mask(over, zero)) & RangeMask(j, 64, lo, hi);
-      // The fine sums of all records that passed are fetched together, and so
-      // are the first pixels of those that pass the fine bound.
-      for (uint64_t m = mask; m; m &= m - 1)
-        _mm_prefetch(reinterpret_cast<const char*>(p.Fine(j + __builtin_ctzll(m))), _MM_HINT_T0);
-      while (mask) {
+      if (st.waiting + __builtin_popcountll(mask) > tRunState::kCandidates) DecideFine(p, st);
+      for (; mask; mask &= mask - 1) {
         const int64_t jj = j + __builtin_ctzll(mask);
-        mask &= mask - 1;
-        if (!p.exists[size_t(jj)]) continue;
-        ++counters.coarse;
-        if (!PassesFineAVX2(fa, p.Fine(jj), fblock, l)) continue;
-        ++counters.fine;
-        PrefetchFirstPixels(p.Planes(jj));
-        exact[pending++] = jj;
+        const char* fine = reinterpret_cast<const char*>(p.Fine(jj));
+        _mm_prefetch(fine, _MM_HINT_T0);
+        _mm_prefetch(fine + kFine * 2 - 1, _MM_HINT_T0);
+        st.candidates[st.waiting++] = jj;
       }
-      if (pending >= kPending - 64) {
-        for (int i = 0; i < pending; ++i) {
-          int32_t d;
-          if (ExactAVX2(a, p.Planes(exact[i]), l, d)) {
-            out.push_back({int32_t(exact[i]), d});
-            ++counters.matches;
-          }
-        }
-        pending = 0;
-      }
+      if (st.waiting >= kFetched) DecideFine(p, st);
     }
   }
-  for (int i = 0; i < pending; ++i) {
-    int32_t d;
-    if (ExactAVX2(a, p.Planes(exact[i]), l, d)) {
-      out.push_back({int32_t(exact[i]), d});
-      ++counters.matches;
-    }
-  }
+  DecideFine(p, st);
+  DecideExact(p, st);
 }
 
 [[gnu::target("avx512f,avx512bw,avx2")]] void ScanAVX512(const tPrepared& p, const tLimits& l, const tOuter& o,

@@ -240,7 +240,35 @@ class tGrid {
   template <typename F>
   void ForCells(int64_t k, F&& f) const {
     int64_t x[kDims];
-    Visit(k, 0, 0, 0, x, f);
+    auto range = [&](int64_t cell) { f(start_[size_t(cell)], start_[size_t(cell) + 1]); };
+    Visit(k, 0, 0, 0, x, range);
+  }
+
+  /// Per cell the positions [from, to) of its records in [lo, hi).
+  struct tCellRuns {
+    std::vector<int32_t> from, to;
+  };
+  void CellRuns(int64_t lo, int64_t hi, tCellRuns& out) const {
+    const size_t cells = start_.size() - 1;
+    out.from.resize(cells);
+    out.to.resize(cells);
+    for (size_t cell = 0; cell < cells; ++cell) {
+      const int32_t* first = order.data() + start_[cell];
+      const int32_t* last = order.data() + start_[cell + 1];
+      const int32_t* from = first < last ? std::lower_bound(first, last, lo) : first;
+      const int32_t* to = from < last ? std::lower_bound(from, last, hi) : from;
+      out.from[cell] = int32_t(from - order.data());
+      out.to[cell] = int32_t(to - order.data());
+    }
+  }
+  /// Appends the runs of `cells` (CellRuns) around record k.
+  void Runs(int64_t k, const tCellRuns& cells, std::vector<std::pair<int64_t, int64_t>>& out) const {
+    int64_t x[kDims];
+    auto add = [&](int64_t cell) {
+      const int64_t from = cells.from[size_t(cell)], to = cells.to[size_t(cell)];
+      if (from < to) out.emplace_back(from, to);
+    };
+    Visit(k, 0, 0, 0, x, add);
   }
 
   /// Appends the runs of positions [from, to) that hold the records in
@@ -292,7 +320,7 @@ class tGrid {
   template <typename F>
   void Visit(int64_t k, int q, int64_t cell, int64_t over, int64_t* x, F& f) const {
     if (q == kDims) {
-      if (Possible(x)) f(start_[size_t(cell)], start_[size_t(cell) + 1]);
+      if (Possible(x)) f(cell);
       return;
     }
     const int64_t v = values_[q][size_t(k)];
@@ -437,7 +465,8 @@ class tMatchFinder {
       else if (grid_->position[size_t(k)] >= 0 && range > 0)
         work += grid_->Around(k) * range / std::max<int64_t>(p_.n, 1) + 64;
       const int64_t chunk_work = grid_ ? kIndexedChunkWork : kChunkWork;
-      const int64_t chunk_outer = grid_ ? kIndexedChunkOuter : kChunkOuter;
+      const int64_t chunk_outer =
+          grid_ ? std::clamp<int64_t>(p_.n / kIndexedChunks, kChunkOuter / 2, kIndexedChunkOuter) : kChunkOuter;
       if (work >= chunk_work || k - start + 1 >= chunk_outer || k + 1 == outer) {
         chunks_.emplace_back();
         chunks_.back().first = start;
@@ -492,6 +521,7 @@ class tMatchFinder {
   static constexpr int64_t kChunkOuter = 4096;
   static constexpr int64_t kIndexedChunkWork = int64_t(1) << 30;
   static constexpr int64_t kIndexedChunkOuter = 1 << 15;
+  static constexpr int64_t kIndexedChunks = 64;  ///< at least, when they hold kChunkOuter / 2 and more
   static constexpr size_t kWindow = 64;
 
   /// The inner records are taken in tiles that stay in the cache while
@@ -545,12 +575,28 @@ class tMatchFinder {
       if (grid_->position[size_t(k)] >= 0 && lo_[size_t(k)] < hi_[size_t(k)]) outers.push_back(k);
     std::sort(outers.begin(), outers.end(),
               [&](int64_t a, int64_t b) { return grid_->position[size_t(a)] < grid_->position[size_t(b)]; });
+    // With one end of the inner records for the whole chunk, each cell's
+    // run is looked up once for all outer records: from the chunk's lowest
+    // start on, the few records before an outer record's own start are
+    // dropped from its matches.
+    int64_t lo_min = INT64_MAX, hi_min = INT64_MAX, hi_max = 0;
+    for (int64_t k : outers) {
+      lo_min = std::min(lo_min, lo_[size_t(k)]);
+      hi_min = std::min(hi_min, hi_[size_t(k)]);
+      hi_max = std::max(hi_max, hi_[size_t(k)]);
+    }
+    const bool shared = !outers.empty() && hi_min == hi_max;
+    tGrid::tCellRuns cells;
+    if (shared) grid_->CellRuns(lo_min, hi_max, cells);
     for (int64_t k : outers) {
       if (stopping_.load(std::memory_order_relaxed)) return;
       const int64_t at = grid_->position[size_t(k)];
       const tOuter outer = OuterOf(p_, at);
       runs.clear();
-      grid_->Runs(k, lo_[size_t(k)], hi_[size_t(k)], runs);
+      if (shared)
+        grid_->Runs(k, cells, runs);
+      else
+        grid_->Runs(k, lo_[size_t(k)], hi_[size_t(k)], runs);
       std::vector<tMatch>& f = found[size_t(k - c.first)];
       if (runs_scan_)
         runs_scan_(p_, l_, outer, runs.data(), runs.size(), f, counters);
@@ -558,6 +604,10 @@ class tMatchFinder {
         for (auto [lo, hi] : runs) scan_(p_, l_, outer, lo, hi, f, counters);
       // Back from grid positions to records, in the search's order.
       for (tMatch& m : f) m.index = grid_->order[size_t(m.index)];
+      if (shared) {
+        const int64_t lo = lo_[size_t(k)];
+        f.erase(std::remove_if(f.begin(), f.end(), [&](const tMatch& m) { return m.index < lo; }), f.end());
+      }
       std::sort(f.begin(), f.end(), [](const tMatch& a, const tMatch& b) { return a.index < b.index; });
     }
   }
