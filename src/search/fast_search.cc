@@ -296,7 +296,7 @@ class tGrid {
   static constexpr int kMaxSplit = 6;
   /// What visiting an empty cell and scanning a run cost beyond its pairs,
   /// in pairs the kernels decide.
-  static constexpr double kVisitCost = 4, kRunCost = 24;
+  static constexpr double kVisitCost = 2, kRunCost = 12;
 
   /// Whether quarters differing by x (absolute values, or their least over
   /// a cell) allow a match.
