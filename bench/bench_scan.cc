@@ -20,14 +20,20 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "bare_decode.h"
 #include "database/date_time.h"
 #include "database/pvi.h"
 #include "engine/rpc/zw_engine.h"
 #include "engine/testing/photo_maker.h"
+#include "imaging/codecs/decoders.h"
 #include "imaging/graphic_detect.h"
+#include "imaging/testing/dng_writer.h"
 #include "scan/additions.h"
 #include "scan/dir_walk.h"
 #include "support/streams.h"
@@ -178,28 +184,32 @@ void BM_UploadOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_UploadOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-// The same pictures scanned into a new database with N local clients.
-void BM_ScanPhotos(benchmark::State& state) {
-  const fs::path& dir = PhotoFolder();
-  const std::string db_file = (Root() / "photos.pvi").string();
+// The pictures of `dir` (`count` of them) scanned into a new database with
+// `clients` local clients, end to end through the real engines.
+void ScanFolder(benchmark::State& state, const fs::path& dir, int count, int clients, bool fast, const char* counter) {
+  const std::string db_file = (Root() / "scan.pvi").string();
   for (auto _ : state) {
     state.PauseTiming();
     fs::remove(db_file);
     state.ResumeTiming();
     tPVI db(db_file, {.skip_existence_check = true});
     tAdditionOptions options;
-    options.servers = {{"*", int32_t(state.range(0)), {}, {}}};
-    options.fast_decode = state.range(1) != 0;
+    options.servers = {{"*", int32_t(clients), {}, {}}};
+    options.fast_decode = fast;
     tAdditions add(db, options);
     add.BeginAdditions();
     tWalkState walk;
     walk.types = DefaultScanTypes();
     PfadEinlesen(add, dir.string(), false, walk);
     const tScanStatistics s = add.EndAdditions(walk.files_found, false);
-    if (s.added != kPhotos) state.SkipWithError("not every photo was added");
+    if (s.added != count) state.SkipWithError("not every picture was added");
   }
-  state.counters["thumbs/s"] =
-      benchmark::Counter(double(kPhotos) * double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters[counter] = benchmark::Counter(double(count) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// The same pictures scanned into a new database with N local clients.
+void BM_ScanPhotos(benchmark::State& state) {
+  ScanFolder(state, PhotoFolder(), kPhotos, int(state.range(0)), state.range(1) != 0, "thumbs/s");
 }
 BENCHMARK(BM_ScanPhotos)
     ->ArgsProduct({{1, 2}, {0, 1}})
@@ -207,6 +217,138 @@ BENCHMARK(BM_ScanPhotos)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);
+
+// Phone and camera pictures: large HEIC photos and DNG files (with an
+// embedded preview that the raw decoder takes, and without, which it
+// develops at half size). They are made once into a folder below the
+// temporary folder that later runs reuse (each file written under another
+// name first and renamed when complete).
+constexpr int kCameraPictures = 8;
+constexpr uint32_t kCameraWidth = 4000, kCameraHeight = 3000;
+constexpr uint32_t kPreviewWidth = 1600, kPreviewHeight = 1200;
+
+enum class tCameraSet { HEIC, DngWithPreview, Dng };
+
+void WriteHEIC(const tBitmap24& bmp, const std::string& path) {
+  auto check = [](heif_error e) {
+    if (e.code != heif_error_Ok) throw std::runtime_error(e.message ? e.message : "libheif error");
+  };
+  std::unique_ptr<heif_context, void (*)(heif_context*)> ctx(heif_context_alloc(), heif_context_free);
+  heif_encoder* raw_encoder = nullptr;
+  check(heif_context_get_encoder_for_format(ctx.get(), heif_compression_HEVC, &raw_encoder));
+  std::unique_ptr<heif_encoder, void (*)(heif_encoder*)> encoder(raw_encoder, heif_encoder_release);
+  check(heif_encoder_set_lossy_quality(encoder.get(), 85));
+  heif_image* raw_image = nullptr;
+  check(heif_image_create(int(bmp.width()), int(bmp.height()), heif_colorspace_RGB, heif_chroma_interleaved_RGB,
+                          &raw_image));
+  std::unique_ptr<heif_image, void (*)(const heif_image*)> image(raw_image, heif_image_release);
+  check(heif_image_add_plane(image.get(), heif_channel_interleaved, int(bmp.width()), int(bmp.height()), 8));
+  int stride = 0;
+  uint8_t* plane = heif_image_get_plane(image.get(), heif_channel_interleaved, &stride);
+  for (uint32_t y = 0; y < bmp.height(); ++y)
+    for (uint32_t x = 0; x < bmp.width(); ++x)
+      for (int c = 0; c < 3; ++c) plane[size_t(y) * size_t(stride) + x * 3 + size_t(c)] = bmp.Pixel(x, y)[2 - c];
+  check(heif_context_encode_image(ctx.get(), image.get(), encoder.get(), nullptr, nullptr));
+  check(heif_context_write_to_file(ctx.get(), path.c_str()));
+}
+
+const char* SetName(tCameraSet set) {
+  switch (set) {
+    case tCameraSet::HEIC:
+      return "heic";
+    case tCameraSet::DngWithPreview:
+      return "dng-preview";
+    case tCameraSet::Dng:
+      return "dng";
+  }
+  return "";
+}
+
+std::vector<fs::path> CameraFiles(tCameraSet set) {
+  const std::string dims = std::to_string(kCameraWidth) + "x" + std::to_string(kCameraHeight);
+  const fs::path cache = fs::temp_directory_path() / "paravis_bench_scan_files";
+  const fs::path dir = cache / (std::string(SetName(set)) + "-" + dims);
+  const fs::path making = cache / "making";
+  fs::create_directories(dir);
+  fs::create_directories(making);
+  std::vector<fs::path> files;
+  for (int i = 0; i < kCameraPictures; ++i) {
+    const fs::path path = dir / (std::to_string(i) + (set == tCameraSet::HEIC ? ".heic" : ".dng"));
+    files.push_back(path);
+    if (fs::exists(path)) continue;
+    const fs::path temp = making / (path.filename().string() + "." + std::to_string(::getpid()));
+    const tBitmap24 bmp = testing::MakePhotoLikeBitmap(kCameraWidth, kCameraHeight, uint64_t(i + 1));
+    if (set == tCameraSet::HEIC) {
+      WriteHEIC(bmp, temp.string());
+    } else {
+      testing::tDngOptions options;
+      if (set == tCameraSet::DngWithPreview)
+        options.preview = testing::MakePhotoLikeBitmap(kPreviewWidth, kPreviewHeight, uint64_t(i + 1));
+      testing::WriteLinearDng(temp.string(), bmp, options);
+    }
+    fs::rename(temp, path);
+  }
+  return files;
+}
+
+const std::vector<fs::path>& CameraSet(tCameraSet set) {
+  static std::vector<fs::path> sets[3];
+  std::vector<fs::path>& files = sets[int(set)];
+  if (files.empty()) files = CameraFiles(set);
+  return files;
+}
+
+// The scan of one set, two clients (two decodes at a time).
+void BM_ScanCamera(benchmark::State& state) {
+  const tCameraSet set = tCameraSet(state.range(0));
+  ScanFolder(state, CameraSet(set).front().parent_path(), kCameraPictures, 2, false, "pictures/s");
+  state.SetLabel(SetName(set));
+}
+
+// Its yardstick: the same files decoded bare by the decoder's library with
+// the decoder's calls, two at a time; the bytes are read from the files each
+// time as a scan does.
+void BM_BareCamera(benchmark::State& state) {
+  const tCameraSet set = tCameraSet(state.range(0));
+  const std::vector<fs::path>& files = CameraSet(set);
+  std::atomic<int> previews{0};
+  for (auto _ : state) {
+    std::atomic<int> next{0};
+    auto worker = [&] {
+      std::vector<uint8_t> buffer;
+      for (int i; (i = next++) < kCameraPictures;) {
+        std::vector<uint8_t> file(fs::file_size(files[size_t(i)]));
+        std::ifstream(files[size_t(i)], std::ios::binary)
+            .read(reinterpret_cast<char*>(file.data()), std::streamsize(file.size()));
+        if (set == tCameraSet::HEIC)
+          BareDecodeHEIF(file, buffer);
+        else if (BareDecodeRAW(file, kRawPreviewMinSide, buffer))
+          ++previews;
+        benchmark::DoNotOptimize(buffer.data());
+      }
+    };
+    std::thread a(worker), b(worker);
+    a.join();
+    b.join();
+  }
+  state.counters["pictures/s"] =
+      benchmark::Counter(double(kCameraPictures) * double(state.iterations()), benchmark::Counter::kIsRate);
+  // Which road the raw files took: all previews, or none.
+  state.counters["previews"] = double(previews) / double(state.iterations());
+  state.SetLabel(SetName(set));
+}
+
+void CameraSets(benchmark::internal::Benchmark* b) {
+  b->ArgName("set")
+      ->Arg(int(tCameraSet::HEIC))
+      ->Arg(int(tCameraSet::DngWithPreview))
+      ->Arg(int(tCameraSet::Dng))
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->Iterations(3);
+}
+BENCHMARK(BM_ScanCamera)->Apply(CameraSets);
+BENCHMARK(BM_BareCamera)->Apply(CameraSets);
 
 // A tree of small BMP files whose records are already in the database (made
 // through the record-writing API with the files' real dates and sizes).
