@@ -6,16 +6,31 @@
 //   BM_ScanPhotos/2/fast:0 against BM_BareDecodeLoop/1 (target 0.6x),
 //   BM_ScanPhotos/2/fast:1 against BM_BareDecodeLoop/8 (target 0.8x).
 //
+// Phone and camera pictures, eight of each set at 4000 x 3000 (set:0 HEIC,
+// set:1 DNG with a 1600 x 1200 preview, set:2 DNG without): BM_ScanCamera
+// scans a set with two clients, BM_BareCamera decodes it bare two at a time
+// with libheif / LibRaw as the decoders do, BM_UploadCamera only uploads it
+// to one engine. BM_CameraScanVsBare gives the figure: a scan and a bare pass
+// in turn, so both see the same load, and their ratio:
+//   BUILD/bench/bench_scan --benchmark_filter=CameraScanVsBare
+// One run on two cores beside other builds (load 2-3), pictures/s scan /
+// bare: HEIC 1.28 / 1.50 (0.86x); DNG half-size development 5.2 / 8.0
+// (0.65x); DNG preview 13.7 / 168 (0.08x: the scan carries 30 MB a file to
+// the engine, 16 files/s by BM_UploadCamera, while the bare loop only copies
+// the preview).
+//
 // Runs in its own HOME/XDG folders below a temporary folder, so it starts
 // its own local zoomwell server (from the build folder). PARAVIS_BENCH_FILES
 // sets the size of the rescan tree (default 100000).
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -186,24 +201,24 @@ BENCHMARK(BM_UploadOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteratio
 
 // The pictures of `dir` (`count` of them) scanned into a new database with
 // `clients` local clients, end to end through the real engines.
-void ScanFolder(benchmark::State& state, const fs::path& dir, int count, int clients, bool fast, const char* counter) {
+int ScanOnce(const fs::path& dir, int clients, bool fast) {
   const std::string db_file = (Root() / "scan.pvi").string();
-  for (auto _ : state) {
-    state.PauseTiming();
-    fs::remove(db_file);
-    state.ResumeTiming();
-    tPVI db(db_file, {.skip_existence_check = true});
-    tAdditionOptions options;
-    options.servers = {{"*", int32_t(clients), {}, {}}};
-    options.fast_decode = fast;
-    tAdditions add(db, options);
-    add.BeginAdditions();
-    tWalkState walk;
-    walk.types = DefaultScanTypes();
-    PfadEinlesen(add, dir.string(), false, walk);
-    const tScanStatistics s = add.EndAdditions(walk.files_found, false);
-    if (s.added != count) state.SkipWithError("not every picture was added");
-  }
+  fs::remove(db_file);
+  tPVI db(db_file, {.skip_existence_check = true});
+  tAdditionOptions options;
+  options.servers = {{"*", int32_t(clients), {}, {}}};
+  options.fast_decode = fast;
+  tAdditions add(db, options);
+  add.BeginAdditions();
+  tWalkState walk;
+  walk.types = DefaultScanTypes();
+  PfadEinlesen(add, dir.string(), false, walk);
+  return add.EndAdditions(walk.files_found, false).added;
+}
+
+void ScanFolder(benchmark::State& state, const fs::path& dir, int count, int clients, bool fast, const char* counter) {
+  for (auto _ : state)
+    if (ScanOnce(dir, clients, fast) != count) state.SkipWithError("not every picture was added");
   state.counters[counter] = benchmark::Counter(double(count) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
@@ -308,33 +323,85 @@ void BM_ScanCamera(benchmark::State& state) {
 // Its yardstick: the same files decoded bare by the decoder's library with
 // the decoder's calls, two at a time; the bytes are read from the files each
 // time as a scan does.
+// One pass over the set; returns how many raw files gave their preview.
+int BareCameraOnce(tCameraSet set, const std::vector<fs::path>& files) {
+  std::atomic<int> next{0}, previews{0};
+  auto worker = [&] {
+    // At the engine jobs' priority, so that other work on the machine
+    // slows both sides alike.
+    ::setpriority(PRIO_PROCESS, id_t(::gettid()), 19);
+    std::vector<uint8_t> buffer;
+    for (size_t i; (i = size_t(next++)) < files.size();) {
+      std::vector<uint8_t> file(fs::file_size(files[i]));
+      std::ifstream(files[i], std::ios::binary)
+          .read(reinterpret_cast<char*>(file.data()), std::streamsize(file.size()));
+      if (set == tCameraSet::HEIC)
+        BareDecodeHEIF(file, buffer);
+      else if (BareDecodeRAW(file, kRawPreviewMinSide, buffer))
+        ++previews;
+      benchmark::DoNotOptimize(buffer.data());
+    }
+  };
+  std::thread a(worker), b(worker);
+  a.join();
+  b.join();
+  return previews;
+}
+
 void BM_BareCamera(benchmark::State& state) {
   const tCameraSet set = tCameraSet(state.range(0));
   const std::vector<fs::path>& files = CameraSet(set);
-  std::atomic<int> previews{0};
-  for (auto _ : state) {
-    std::atomic<int> next{0};
-    auto worker = [&] {
-      std::vector<uint8_t> buffer;
-      for (int i; (i = next++) < kCameraPictures;) {
-        std::vector<uint8_t> file(fs::file_size(files[size_t(i)]));
-        std::ifstream(files[size_t(i)], std::ios::binary)
-            .read(reinterpret_cast<char*>(file.data()), std::streamsize(file.size()));
-        if (set == tCameraSet::HEIC)
-          BareDecodeHEIF(file, buffer);
-        else if (BareDecodeRAW(file, kRawPreviewMinSide, buffer))
-          ++previews;
-        benchmark::DoNotOptimize(buffer.data());
-      }
-    };
-    std::thread a(worker), b(worker);
-    a.join();
-    b.join();
-  }
+  int previews = 0;
+  for (auto _ : state) previews += BareCameraOnce(set, files);
   state.counters["pictures/s"] =
-      benchmark::Counter(double(kCameraPictures) * double(state.iterations()), benchmark::Counter::kIsRate);
+      benchmark::Counter(double(files.size()) * double(state.iterations()), benchmark::Counter::kIsRate);
   // Which road the raw files took: all previews, or none.
   state.counters["previews"] = double(previews) / double(state.iterations());
+  state.SetLabel(SetName(set));
+}
+
+// The figure to quote: scan and bare decode taking turns, a scan then a bare
+// pass in every iteration, so that both see the same load of a shared
+// machine; pictures per second of each side and their ratio.
+void BM_CameraScanVsBare(benchmark::State& state) {
+  using tClock = std::chrono::steady_clock;
+  const tCameraSet set = tCameraSet(state.range(0));
+  const std::vector<fs::path>& files = CameraSet(set);
+  const int count = int(files.size());
+  tClock::duration scan{}, bare{};
+  for (auto _ : state) {
+    const auto t0 = tClock::now();
+    if (ScanOnce(files.front().parent_path(), 2, false) != count) state.SkipWithError("not every picture was added");
+    const auto t1 = tClock::now();
+    BareCameraOnce(set, files);
+    scan += t1 - t0;
+    bare += tClock::now() - t1;
+  }
+  const double pictures = double(count) * double(state.iterations());
+  const double scan_rate = pictures / std::chrono::duration<double>(scan).count();
+  const double bare_rate = pictures / std::chrono::duration<double>(bare).count();
+  state.counters["scan/s"] = scan_rate;
+  state.counters["bare/s"] = bare_rate;
+  state.counters["ratio"] = scan_rate / bare_rate;
+  state.SetLabel(SetName(set));
+}
+
+// What a file of the set costs the scan besides its job: the upload of its
+// bytes to an engine object, one engine, no job.
+void BM_UploadCamera(benchmark::State& state) {
+  const tCameraSet set = tCameraSet(state.range(0));
+  const std::vector<fs::path>& files = CameraSet(set);
+  Root();
+  TZWEngine engine;
+  engine.Connect();
+  for (auto _ : state) {
+    for (const fs::path& path : files) {
+      TFileStreamWithStoredFileName file(path.string(), tFileMode::Read);
+      BulkTransferStream(file, true, engine);
+    }
+  }
+  state.counters["files/s"] =
+      benchmark::Counter(double(files.size()) * double(state.iterations()), benchmark::Counter::kIsRate);
   state.SetLabel(SetName(set));
 }
 
@@ -349,6 +416,8 @@ void CameraSets(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK(BM_ScanCamera)->Apply(CameraSets);
 BENCHMARK(BM_BareCamera)->Apply(CameraSets);
+BENCHMARK(BM_UploadCamera)->Apply(CameraSets);
+BENCHMARK(BM_CameraScanVsBare)->Apply(CameraSets);
 
 // A tree of small BMP files whose records are already in the database (made
 // through the record-writing API with the files' real dates and sizes).
