@@ -4,7 +4,8 @@
 // ours around them (no picture object, no turn, no colour order change).
 //
 // BareDecode: libjpeg-turbo, a JPEG in memory at 1/`scale_denom` scale into
-// `buffer` (grown once), libjpeg-turbo's defaults otherwise.
+// `buffer` (grown once), libjpeg-turbo's defaults otherwise; returns the
+// longer side of the decoded picture.
 // BareDecodeHEIF (libheif) and BareDecodeRAW (LibRaw) are header-only too;
 // a benchmark that calls them links libheif / libraw_r.
 #include <jpeglib.h>
@@ -20,7 +21,7 @@
 #include <stdexcept>
 #include <vector>
 
-inline void BareDecode(const uint8_t* data, size_t size, int scale_denom, std::vector<uint8_t>& buffer) {
+inline uint32_t BareDecode(const uint8_t* data, size_t size, int scale_denom, std::vector<uint8_t>& buffer) {
   jpeg_decompress_struct cinfo;
   jpeg_error_mgr err;
   cinfo.err = jpeg_std_error(&err);
@@ -39,8 +40,10 @@ inline void BareDecode(const uint8_t* data, size_t size, int scale_denom, std::v
     for (unsigned i = 0; i < n; ++i) rows[i] = buffer.data() + (cinfo.output_scanline + i) * stride;
     jpeg_read_scanlines(&cinfo, rows, n);
   }
+  const uint32_t longer_side = std::max(cinfo.output_width, cinfo.output_height);
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
+  return longer_side;
 }
 
 inline void BareDecode(const std::vector<uint8_t>& file, int scale_denom, std::vector<uint8_t>& buffer) {
@@ -88,18 +91,16 @@ inline bool BareDecodeRAW(const std::vector<uint8_t>& file, uint32_t preview_min
     if (rc != LIBRAW_SUCCESS) throw std::runtime_error(libraw_strerror(rc));
   };
   check(raw->open_buffer(const_cast<uint8_t*>(file.data()), file.size()));
-  if (raw->unpack_thumb() == LIBRAW_SUCCESS) {
+  if (raw->unpack_thumb() == LIBRAW_SUCCESS && raw->imgdata.thumbnail.thumb) {
     const auto& t = raw->imgdata.thumbnail;
-    if (t.thumb && std::max(t.twidth, t.theight) >= preview_min_side) {
-      if (t.tformat == LIBRAW_THUMBNAIL_JPEG) {
-        BareDecode(reinterpret_cast<const uint8_t*>(t.thumb), t.tlength, 1, buffer);
-        return true;
-      }
-      if (t.tformat == LIBRAW_THUMBNAIL_BITMAP && t.tcolors == 3) {
-        if (buffer.size() < t.tlength) buffer.resize(t.tlength);
-        std::memcpy(buffer.data(), t.thumb, t.tlength);
-        return true;
-      }
+    if (t.tformat == LIBRAW_THUMBNAIL_JPEG &&
+        BareDecode(reinterpret_cast<const uint8_t*>(t.thumb), t.tlength, 1, buffer) >= preview_min_side)
+      return true;
+    if (t.tformat == LIBRAW_THUMBNAIL_BITMAP && t.tcolors == 3 && uint64_t{t.twidth} * t.theight * 3 <= t.tlength &&
+        std::max<uint32_t>(t.twidth, t.theight) >= preview_min_side) {
+      if (buffer.size() < t.tlength) buffer.resize(t.tlength);
+      std::memcpy(buffer.data(), t.thumb, t.tlength);
+      return true;
     }
   }
   auto& params = raw->imgdata.params;

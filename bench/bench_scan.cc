@@ -17,7 +17,8 @@
 // bare: HEIC 1.28 / 1.50 (0.86x); DNG half-size development 5.2 / 8.0
 // (0.65x); DNG preview 13.7 / 168 (0.08x: the scan carries 30 MB a file to
 // the engine, 16 files/s by BM_UploadCamera, while the bare loop only copies
-// the preview).
+// the preview). A second run: 0.91 / 0.24 / 0.61.
+// docs/scanning.md says where the scan loses.
 //
 // Runs in its own HOME/XDG folders below a temporary folder, so it starts
 // its own local zoomwell server (from the build folder). PARAVIS_BENCH_FILES
