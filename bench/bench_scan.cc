@@ -6,18 +6,20 @@
 //   BM_ScanPhotos/2/fast:0 against BM_BareDecodeLoop/1 (target 0.6x),
 //   BM_ScanPhotos/2/fast:1 against BM_BareDecodeLoop/8 (target 0.8x).
 //
-// Phone and camera pictures, eight of each set at 4000 x 3000 (set:0 HEIC,
-// set:1 DNG with a 1600 x 1200 preview, set:2 DNG without): BM_ScanCamera
-// scans a set with two clients, BM_BareCamera decodes it bare two at a time
-// with libheif / LibRaw as the decoders do, BM_UploadCamera only uploads it
-// to one engine. BM_CameraScanVsBare gives the figure: a scan and a bare pass
-// in turn, so both see the same load, and their ratio:
+// Phone and camera pictures, eight of each set at 4000 x 3000 (set:0 HEIC;
+// DNG with a 1600 x 1200 preview, set:1 uncompressed, set:3 JPEG; set:2 DNG
+// without one): BM_ScanCamera scans a set with two clients, BM_BareCamera
+// decodes it bare two at a time with libheif / LibRaw as the decoders do,
+// BM_UploadCamera only uploads it to one engine. BM_CameraScanVsBare gives
+// the figure: a scan and a bare pass in turn, so both see the same load, and
+// their ratio:
 //   BUILD/bench/bench_scan --benchmark_filter=CameraScanVsBare
-// One run on two cores beside other builds (load 2-3), pictures/s scan /
-// bare: HEIC 1.28 / 1.50 (0.86x); DNG half-size development 5.2 / 8.0
-// (0.65x); DNG preview 13.7 / 168 (0.08x: the scan carries 30 MB a file to
-// the engine, 16 files/s by BM_UploadCamera, while the bare loop only copies
-// the preview). A second run: 0.91 / 0.24 / 0.61.
+// One run on two cores beside other builds (load 2.5-3.3), pictures/s scan /
+// bare: HEIC 0.70 / 0.90 (0.78x); DNG half-size development 7.8 / 14.2
+// (0.55x); DNG preview 14.1 / 167 (0.08x) and JPEG preview 15.5 / 147
+// (0.11x): the scan carries 30 MB a file to the engine, 10-16 files/s by
+// BM_UploadCamera, while the bare pass only reads the file and a preview.
+// Earlier runs: HEIC 0.86 and 0.91, developed DNG 0.65 and 0.61.
 // docs/scanning.md says where the scan loses.
 //
 // Runs in its own HOME/XDG folders below a temporary folder, so it starts
@@ -243,7 +245,7 @@ constexpr int kCameraPictures = 8;
 constexpr uint32_t kCameraWidth = 4000, kCameraHeight = 3000;
 constexpr uint32_t kPreviewWidth = 1600, kPreviewHeight = 1200;
 
-enum class tCameraSet { HEIC, DngWithPreview, Dng };
+enum class tCameraSet { HEIC, DngWithPreview, Dng, DngWithJpegPreview };
 
 void WriteHEIC(const tBitmap24& bmp, const std::string& path) {
   auto check = [](heif_error e) {
@@ -268,6 +270,38 @@ void WriteHEIC(const tBitmap24& bmp, const std::string& path) {
   check(heif_context_write_to_file(ctx.get(), path.c_str()));
 }
 
+// Cameras store their previews as JPEG; the DNG writer stores them
+// uncompressed. This turns the writer's preview (the first directory, one
+// strip) into a JPEG one in place: the JPEG goes to the start of the strip,
+// the directory says compression 7 (JPEG), YCbCr, and the JPEG's length.
+void MakePreviewJpeg(const std::string& path, const std::vector<uint8_t>& jpeg) {
+  std::vector<uint8_t> tiff(fs::file_size(path));
+  std::ifstream(path, std::ios::binary).read(reinterpret_cast<char*>(tiff.data()), std::streamsize(tiff.size()));
+  auto u16 = [&](size_t at) { return uint16_t(tiff.at(at) | tiff.at(at + 1) << 8); };
+  auto u32 = [&](size_t at) { return uint32_t(u16(at) | uint32_t(u16(at + 2)) << 16); };
+  auto put = [&](size_t at, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) tiff.at(at + size_t(i)) = uint8_t(v >> (8 * i));
+  };
+  if (tiff.size() < 8 || tiff[0] != 'I' || tiff[1] != 'I') throw std::runtime_error("not a little-endian TIFF");
+  const size_t ifd = u32(4);
+  uint32_t strip = 0, strip_bytes = 0;
+  for (size_t e = ifd + 2, end = e + 12 * size_t(u16(ifd)); e < end; e += 12) {
+    const uint16_t tag = u16(e);
+    if (tag == 259) put(e + 8, 7, 2);  // compression: JPEG
+    if (tag == 262) put(e + 8, 6, 2);  // photometric: YCbCr
+    if (tag == 273) strip = u32(e + 8);
+    if (tag == 279) {
+      strip_bytes = u32(e + 8);
+      if (jpeg.size() > strip_bytes) throw std::runtime_error("the JPEG preview is larger than the raw one");
+      put(e + 8, uint32_t(jpeg.size()), 4);
+    }
+  }
+  if (!strip || !strip_bytes || u16(ifd) == 0) throw std::runtime_error("no preview strip");
+  std::copy(jpeg.begin(), jpeg.end(), tiff.begin() + strip);
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(tiff.data()), std::streamsize(tiff.size()));
+}
+
 const char* SetName(tCameraSet set) {
   switch (set) {
     case tCameraSet::HEIC:
@@ -276,6 +310,8 @@ const char* SetName(tCameraSet set) {
       return "dng-preview";
     case tCameraSet::Dng:
       return "dng";
+    case tCameraSet::DngWithJpegPreview:
+      return "dng-jpeg-preview";
   }
   return "";
 }
@@ -298,9 +334,10 @@ std::vector<fs::path> CameraFiles(tCameraSet set) {
       WriteHEIC(bmp, temp.string());
     } else {
       testing::tDngOptions options;
-      if (set == tCameraSet::DngWithPreview)
+      if (set != tCameraSet::Dng)
         options.preview = testing::MakePhotoLikeBitmap(kPreviewWidth, kPreviewHeight, uint64_t(i + 1));
       testing::WriteLinearDng(temp.string(), bmp, options);
+      if (set == tCameraSet::DngWithJpegPreview) MakePreviewJpeg(temp.string(), testing::EncodeJPEG(options.preview));
     }
     fs::rename(temp, path);
   }
@@ -308,7 +345,7 @@ std::vector<fs::path> CameraFiles(tCameraSet set) {
 }
 
 const std::vector<fs::path>& CameraSet(tCameraSet set) {
-  static std::vector<fs::path> sets[3];
+  static std::vector<fs::path> sets[4];
   std::vector<fs::path>& files = sets[int(set)];
   if (files.empty()) files = CameraFiles(set);
   return files;
@@ -411,6 +448,7 @@ void CameraSets(benchmark::internal::Benchmark* b) {
       ->Arg(int(tCameraSet::HEIC))
       ->Arg(int(tCameraSet::DngWithPreview))
       ->Arg(int(tCameraSet::Dng))
+      ->Arg(int(tCameraSet::DngWithJpegPreview))
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime()
       ->Iterations(3);
