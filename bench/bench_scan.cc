@@ -358,10 +358,10 @@ void BM_ScanCamera(benchmark::State& state) {
   state.SetLabel(SetName(set));
 }
 
-// Its yardstick: the same files decoded bare by the decoder's library with
-// the decoder's calls, two at a time; the bytes are read from the files each
-// time as a scan does.
-// One pass over the set; returns how many raw files gave their preview.
+// Its yardstick, one pass: the same files decoded bare by the decoder's
+// library with the decoder's calls, two at a time; the bytes are read from
+// the files each time as a scan does. Returns how many raw files gave their
+// preview.
 int BareCameraOnce(tCameraSet set, const std::vector<fs::path>& files) {
   std::atomic<int> next{0}, previews{0};
   auto worker = [&] {
