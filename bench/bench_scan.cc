@@ -6,28 +6,52 @@
 //   BM_ScanPhotos/2/fast:0 against BM_BareDecodeLoop/1 (target 0.6x),
 //   BM_ScanPhotos/2/fast:1 against BM_BareDecodeLoop/8 (target 0.8x).
 //
+// Phone and camera pictures, eight of each set at 4000 x 3000 (set:0 HEIC;
+// DNG with a 1600 x 1200 preview, set:1 uncompressed, set:3 JPEG; set:2 DNG
+// without one): BM_ScanCamera scans a set with two clients, BM_BareCamera
+// decodes it bare two at a time with libheif / LibRaw as the decoders do,
+// BM_UploadCamera only uploads it to one engine. BM_CameraScanVsBare gives
+// the figure: a scan and a bare pass in turn, so both see the same load, and
+// their ratio:
+//   BUILD/bench/bench_scan --benchmark_filter=CameraScanVsBare
+// One run on two cores beside other builds (load 2.5-3.3), pictures/s scan /
+// bare: HEIC 0.70 / 0.90 (0.78x); DNG half-size development 7.8 / 14.2
+// (0.55x); DNG preview 14.1 / 167 (0.08x) and JPEG preview 15.5 / 147
+// (0.11x): the scan carries 30 MB a file to the engine, 10-16 files/s by
+// BM_UploadCamera, while the bare pass only reads the file and a preview.
+// Earlier runs: HEIC 0.86 and 0.91, developed DNG 0.65 and 0.61.
+// docs/scanning.md says where the scan loses.
+//
 // Runs in its own HOME/XDG folders below a temporary folder, so it starts
 // its own local zoomwell server (from the build folder). PARAVIS_BENCH_FILES
 // sets the size of the rescan tree (default 100000).
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "bare_decode.h"
 #include "database/date_time.h"
 #include "database/pvi.h"
 #include "engine/rpc/zw_engine.h"
 #include "engine/testing/photo_maker.h"
+#include "imaging/codecs/decoders.h"
 #include "imaging/graphic_detect.h"
+#include "imaging/testing/dng_writer.h"
 #include "scan/additions.h"
 #include "scan/dir_walk.h"
 #include "support/streams.h"
@@ -178,28 +202,32 @@ void BM_UploadOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_UploadOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+// The pictures of `dir` (`count` of them) scanned into a new database with
+// `clients` local clients, end to end through the real engines.
+int ScanOnce(const fs::path& dir, int clients, bool fast) {
+  const std::string db_file = (Root() / "scan.pvi").string();
+  fs::remove(db_file);
+  tPVI db(db_file, {.skip_existence_check = true});
+  tAdditionOptions options;
+  options.servers = {{"*", int32_t(clients), {}, {}}};
+  options.fast_decode = fast;
+  tAdditions add(db, options);
+  add.BeginAdditions();
+  tWalkState walk;
+  walk.types = DefaultScanTypes();
+  PfadEinlesen(add, dir.string(), false, walk);
+  return add.EndAdditions(walk.files_found, false).added;
+}
+
+void ScanFolder(benchmark::State& state, const fs::path& dir, int count, int clients, bool fast, const char* counter) {
+  for (auto _ : state)
+    if (ScanOnce(dir, clients, fast) != count) state.SkipWithError("not every picture was added");
+  state.counters[counter] = benchmark::Counter(double(count) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 // The same pictures scanned into a new database with N local clients.
 void BM_ScanPhotos(benchmark::State& state) {
-  const fs::path& dir = PhotoFolder();
-  const std::string db_file = (Root() / "photos.pvi").string();
-  for (auto _ : state) {
-    state.PauseTiming();
-    fs::remove(db_file);
-    state.ResumeTiming();
-    tPVI db(db_file, {.skip_existence_check = true});
-    tAdditionOptions options;
-    options.servers = {{"*", int32_t(state.range(0)), {}, {}}};
-    options.fast_decode = state.range(1) != 0;
-    tAdditions add(db, options);
-    add.BeginAdditions();
-    tWalkState walk;
-    walk.types = DefaultScanTypes();
-    PfadEinlesen(add, dir.string(), false, walk);
-    const tScanStatistics s = add.EndAdditions(walk.files_found, false);
-    if (s.added != kPhotos) state.SkipWithError("not every photo was added");
-  }
-  state.counters["thumbs/s"] =
-      benchmark::Counter(double(kPhotos) * double(state.iterations()), benchmark::Counter::kIsRate);
+  ScanFolder(state, PhotoFolder(), kPhotos, int(state.range(0)), state.range(1) != 0, "thumbs/s");
 }
 BENCHMARK(BM_ScanPhotos)
     ->ArgsProduct({{1, 2}, {0, 1}})
@@ -207,6 +235,228 @@ BENCHMARK(BM_ScanPhotos)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);
+
+// Phone and camera pictures: large HEIC photos and DNG files (with an
+// embedded preview that the raw decoder takes, and without, which it
+// develops at half size). They are made once into a folder below the
+// temporary folder that later runs reuse (each file written under another
+// name first and renamed when complete).
+constexpr int kCameraPictures = 8;
+constexpr uint32_t kCameraWidth = 4000, kCameraHeight = 3000;
+constexpr uint32_t kPreviewWidth = 1600, kPreviewHeight = 1200;
+
+enum class tCameraSet { HEIC, DngWithPreview, Dng, DngWithJpegPreview };
+
+void WriteHEIC(const tBitmap24& bmp, const std::string& path) {
+  auto check = [](heif_error e) {
+    if (e.code != heif_error_Ok) throw std::runtime_error(e.message ? e.message : "libheif error");
+  };
+  std::unique_ptr<heif_context, void (*)(heif_context*)> ctx(heif_context_alloc(), heif_context_free);
+  heif_encoder* raw_encoder = nullptr;
+  check(heif_context_get_encoder_for_format(ctx.get(), heif_compression_HEVC, &raw_encoder));
+  std::unique_ptr<heif_encoder, void (*)(heif_encoder*)> encoder(raw_encoder, heif_encoder_release);
+  check(heif_encoder_set_lossy_quality(encoder.get(), 85));
+  heif_image* raw_image = nullptr;
+  check(heif_image_create(int(bmp.width()), int(bmp.height()), heif_colorspace_RGB, heif_chroma_interleaved_RGB,
+                          &raw_image));
+  std::unique_ptr<heif_image, void (*)(const heif_image*)> image(raw_image, heif_image_release);
+  check(heif_image_add_plane(image.get(), heif_channel_interleaved, int(bmp.width()), int(bmp.height()), 8));
+  int stride = 0;
+  uint8_t* plane = heif_image_get_plane(image.get(), heif_channel_interleaved, &stride);
+  for (uint32_t y = 0; y < bmp.height(); ++y)
+    for (uint32_t x = 0; x < bmp.width(); ++x)
+      for (int c = 0; c < 3; ++c) plane[size_t(y) * size_t(stride) + x * 3 + size_t(c)] = bmp.Pixel(x, y)[2 - c];
+  check(heif_context_encode_image(ctx.get(), image.get(), encoder.get(), nullptr, nullptr));
+  check(heif_context_write_to_file(ctx.get(), path.c_str()));
+}
+
+// Cameras store their previews as JPEG; the DNG writer stores them
+// uncompressed. This turns the writer's preview (the first directory, one
+// strip) into a JPEG one in place: the JPEG goes to the start of the strip,
+// the directory says compression 7 (JPEG), YCbCr, and the JPEG's length.
+void MakePreviewJpeg(const std::string& path, const std::vector<uint8_t>& jpeg) {
+  std::vector<uint8_t> tiff(fs::file_size(path));
+  std::ifstream(path, std::ios::binary).read(reinterpret_cast<char*>(tiff.data()), std::streamsize(tiff.size()));
+  auto u16 = [&](size_t at) { return uint16_t(tiff.at(at) | tiff.at(at + 1) << 8); };
+  auto u32 = [&](size_t at) { return uint32_t(u16(at) | uint32_t(u16(at + 2)) << 16); };
+  auto put = [&](size_t at, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) tiff.at(at + size_t(i)) = uint8_t(v >> (8 * i));
+  };
+  if (tiff.size() < 8 || tiff[0] != 'I' || tiff[1] != 'I') throw std::runtime_error("not a little-endian TIFF");
+  const size_t ifd = u32(4);
+  uint32_t strip = 0, strip_bytes = 0;
+  for (size_t e = ifd + 2, end = e + 12 * size_t(u16(ifd)); e < end; e += 12) {
+    const uint16_t tag = u16(e);
+    if (tag == 259) put(e + 8, 7, 2);  // compression: JPEG
+    if (tag == 262) put(e + 8, 6, 2);  // photometric: YCbCr
+    if (tag == 273) strip = u32(e + 8);
+    if (tag == 279) {
+      strip_bytes = u32(e + 8);
+      if (jpeg.size() > strip_bytes) throw std::runtime_error("the JPEG preview is larger than the raw one");
+      put(e + 8, uint32_t(jpeg.size()), 4);
+    }
+  }
+  if (!strip || !strip_bytes || u16(ifd) == 0) throw std::runtime_error("no preview strip");
+  std::copy(jpeg.begin(), jpeg.end(), tiff.begin() + strip);
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(tiff.data()), std::streamsize(tiff.size()));
+}
+
+const char* SetName(tCameraSet set) {
+  switch (set) {
+    case tCameraSet::HEIC:
+      return "heic";
+    case tCameraSet::DngWithPreview:
+      return "dng-preview";
+    case tCameraSet::Dng:
+      return "dng";
+    case tCameraSet::DngWithJpegPreview:
+      return "dng-jpeg-preview";
+  }
+  return "";
+}
+
+std::vector<fs::path> CameraFiles(tCameraSet set) {
+  const std::string dims = std::to_string(kCameraWidth) + "x" + std::to_string(kCameraHeight);
+  const fs::path cache = fs::temp_directory_path() / "paravis_bench_scan_files";
+  const fs::path dir = cache / (std::string(SetName(set)) + "-" + dims);
+  const fs::path making = cache / "making";
+  fs::create_directories(dir);
+  fs::create_directories(making);
+  std::vector<fs::path> files;
+  for (int i = 0; i < kCameraPictures; ++i) {
+    const fs::path path = dir / (std::to_string(i) + (set == tCameraSet::HEIC ? ".heic" : ".dng"));
+    files.push_back(path);
+    if (fs::exists(path)) continue;
+    const fs::path temp = making / (path.filename().string() + "." + std::to_string(::getpid()));
+    const tBitmap24 bmp = testing::MakePhotoLikeBitmap(kCameraWidth, kCameraHeight, uint64_t(i + 1));
+    if (set == tCameraSet::HEIC) {
+      WriteHEIC(bmp, temp.string());
+    } else {
+      testing::tDngOptions options;
+      if (set != tCameraSet::Dng)
+        options.preview = testing::MakePhotoLikeBitmap(kPreviewWidth, kPreviewHeight, uint64_t(i + 1));
+      testing::WriteLinearDng(temp.string(), bmp, options);
+      if (set == tCameraSet::DngWithJpegPreview) MakePreviewJpeg(temp.string(), testing::EncodeJPEG(options.preview));
+    }
+    fs::rename(temp, path);
+  }
+  return files;
+}
+
+const std::vector<fs::path>& CameraSet(tCameraSet set) {
+  static std::vector<fs::path> sets[4];
+  std::vector<fs::path>& files = sets[int(set)];
+  if (files.empty()) files = CameraFiles(set);
+  return files;
+}
+
+// The scan of one set, two clients (two decodes at a time).
+void BM_ScanCamera(benchmark::State& state) {
+  const tCameraSet set = tCameraSet(state.range(0));
+  ScanFolder(state, CameraSet(set).front().parent_path(), kCameraPictures, 2, false, "pictures/s");
+  state.SetLabel(SetName(set));
+}
+
+// Its yardstick, one pass: the same files decoded bare by the decoder's
+// library with the decoder's calls, two at a time; the bytes are read from
+// the files each time as a scan does. Returns how many raw files gave their
+// preview.
+int BareCameraOnce(tCameraSet set, const std::vector<fs::path>& files) {
+  std::atomic<int> next{0}, previews{0};
+  auto worker = [&] {
+    // At the engine jobs' priority, so that other work on the machine
+    // slows both sides alike.
+    ::setpriority(PRIO_PROCESS, id_t(::gettid()), 19);
+    std::vector<uint8_t> buffer;
+    for (size_t i; (i = size_t(next++)) < files.size();) {
+      std::vector<uint8_t> file(fs::file_size(files[i]));
+      std::ifstream(files[i], std::ios::binary)
+          .read(reinterpret_cast<char*>(file.data()), std::streamsize(file.size()));
+      if (set == tCameraSet::HEIC)
+        BareDecodeHEIF(file, buffer);
+      else if (BareDecodeRAW(file, kRawPreviewMinSide, buffer))
+        ++previews;
+      benchmark::DoNotOptimize(buffer.data());
+    }
+  };
+  std::thread a(worker), b(worker);
+  a.join();
+  b.join();
+  return previews;
+}
+
+void BM_BareCamera(benchmark::State& state) {
+  const tCameraSet set = tCameraSet(state.range(0));
+  const std::vector<fs::path>& files = CameraSet(set);
+  int previews = 0;
+  for (auto _ : state) previews += BareCameraOnce(set, files);
+  state.counters["pictures/s"] =
+      benchmark::Counter(double(files.size()) * double(state.iterations()), benchmark::Counter::kIsRate);
+  // Which road the raw files took: all previews, or none.
+  state.counters["previews"] = double(previews) / double(state.iterations());
+  state.SetLabel(SetName(set));
+}
+
+// The figure to quote: scan and bare decode taking turns, a scan then a bare
+// pass in every iteration, so that both see the same load of a shared
+// machine; pictures per second of each side and their ratio.
+void BM_CameraScanVsBare(benchmark::State& state) {
+  using tClock = std::chrono::steady_clock;
+  const tCameraSet set = tCameraSet(state.range(0));
+  const std::vector<fs::path>& files = CameraSet(set);
+  const int count = int(files.size());
+  tClock::duration scan{}, bare{};
+  for (auto _ : state) {
+    const auto t0 = tClock::now();
+    if (ScanOnce(files.front().parent_path(), 2, false) != count) state.SkipWithError("not every picture was added");
+    const auto t1 = tClock::now();
+    BareCameraOnce(set, files);
+    scan += t1 - t0;
+    bare += tClock::now() - t1;
+  }
+  const double pictures = double(count) * double(state.iterations());
+  const double scan_rate = pictures / std::chrono::duration<double>(scan).count();
+  const double bare_rate = pictures / std::chrono::duration<double>(bare).count();
+  state.counters["scan/s"] = scan_rate;
+  state.counters["bare/s"] = bare_rate;
+  state.counters["ratio"] = scan_rate / bare_rate;
+  state.SetLabel(SetName(set));
+}
+
+// What a file of the set costs the scan besides its job: the upload of its
+// bytes to an engine object, one engine, no job.
+void BM_UploadCamera(benchmark::State& state) {
+  const tCameraSet set = tCameraSet(state.range(0));
+  const std::vector<fs::path>& files = CameraSet(set);
+  Root();
+  TZWEngine engine;
+  engine.Connect();
+  for (auto _ : state) {
+    for (const fs::path& path : files) {
+      TFileStreamWithStoredFileName file(path.string(), tFileMode::Read);
+      BulkTransferStream(file, true, engine);
+    }
+  }
+  state.counters["files/s"] =
+      benchmark::Counter(double(files.size()) * double(state.iterations()), benchmark::Counter::kIsRate);
+  state.SetLabel(SetName(set));
+}
+
+void CameraSets(benchmark::internal::Benchmark* b) {
+  b->ArgName("set")
+      ->Arg(int(tCameraSet::HEIC))
+      ->Arg(int(tCameraSet::DngWithPreview))
+      ->Arg(int(tCameraSet::Dng))
+      ->Arg(int(tCameraSet::DngWithJpegPreview))
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->Iterations(3);
+}
+BENCHMARK(BM_ScanCamera)->Apply(CameraSets);
+BENCHMARK(BM_BareCamera)->Apply(CameraSets);
+BENCHMARK(BM_UploadCamera)->Apply(CameraSets);
+BENCHMARK(BM_CameraScanVsBare)->Apply(CameraSets);
 
 // A tree of small BMP files whose records are already in the database (made
 // through the record-writing API with the files' real dates and sizes).
