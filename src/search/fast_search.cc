@@ -98,15 +98,31 @@ void Prepare(tPVI& db, const tLimits& limits, bool brightness, bool orientations
   p.coarse = AllocateAligned<uint8_t>(tPrepared::CoarseBytes(n));
   std::memset(p.coarse.get(), 0, tPrepared::CoarseBytes(n));
   p.exists.assign(size_t(n), 0);
-  for (int64_t i = 0; i < n; ++i) {
-    tPVItem& item = db.Item(int32_t(i));
-    p.exists[size_t(i)] = item.exists;
-    tPatternBytes pattern = ReadPattern(item.Pattern());
-    if (brightness) BrightnessPattern(pattern);
-    uint8_t* out = p.planes.get() + i * kPlaneBytes;
-    for (int pixel = 0; pixel < kPixels; ++pixel)
-      for (int c = 0; c < 3; ++c) out[c * kPixels + pixel] = pattern[size_t(pixel * 3 + c)];
-    Summarise(out, limits, p.fine.get() + i * kFine, p.coarse.get() + (i >> 6) * (64 * kCoarse) + (i & 63));
+  // Two threads, each on its own groups of 64 records. A pattern's rows
+  // lie in separate arrays: the rows of the records ahead are fetched while
+  // one is copied.
+  auto prepare = [&](int64_t from, int64_t to) {
+    constexpr int64_t kAhead = 8;
+    for (int64_t i = from; i < std::min(to, from + kAhead); ++i) db.Item(int32_t(i)).Pattern().Prefetch();
+    tPatternBytes pattern;
+    for (int64_t i = from; i < to; ++i) {
+      if (i + kAhead < to) db.Item(int32_t(i + kAhead)).Pattern().Prefetch();
+      const tPVItem& item = db.Item(int32_t(i));
+      p.exists[size_t(i)] = item.exists;
+      item.Pattern().ExportToThumbData(pattern.data());
+      if (brightness) BrightnessPattern(pattern);
+      uint8_t* out = p.planes.get() + i * kPlaneBytes;
+      for (int pixel = 0; pixel < kPixels; ++pixel)
+        for (int c = 0; c < 3; ++c) out[c * kPixels + pixel] = pattern[size_t(pixel * 3 + c)];
+      Summarise(out, limits, p.fine.get() + i * kFine, p.coarse.get() + (i >> 6) * (64 * kCoarse) + (i & 63));
+    }
+  };
+  const int64_t half = n >= 4096 ? (n / 2) & ~int64_t(63) : n;
+  {
+    std::thread second;
+    if (half < n) second = std::thread(prepare, half, n);
+    prepare(0, half);
+    if (second.joinable()) second.join();
   }
   if (orientations) {
     p.coarse_sorted = AllocateAligned<uint8_t>(tPrepared::CoarseBytes(n));
@@ -283,20 +299,13 @@ class tGrid {
     });
   }
 
-  /// The records in the cells around record k (for sharing out the work).
-  int64_t Around(int64_t k) const {
-    int64_t sum = 0;
-    ForCells(k, [&](int64_t begin, int64_t end) { sum += end - begin; });
-    return sum;
-  }
-
  private:
   static constexpr int64_t kAutoMinRecords = 50000;
   static constexpr int64_t kMaxCells = 48;  ///< per quarter
-  static constexpr int kMaxSplit = 6;
+  static constexpr int kMaxSplit = 3;
   /// What visiting an empty cell and scanning a run cost beyond its pairs,
   /// in pairs the kernels decide.
-  static constexpr double kVisitCost = 2, kRunCost = 12;
+  static constexpr double kVisitCost = 4, kRunCost = 24;
 
   /// Whether quarters differing by x (absolute values, or their least over
   /// a cell) allow a match.
@@ -452,21 +461,21 @@ class tMatchFinder {
         hi_(std::move(hi)),
         orientations_(orientations),
         grid_(grid) {
-    // Chunks of about the same number of pairs.
+    // Chunks of about the same number of pairs. With the grid, chunks are
+    // long runs of outer records (a 64th of the pairs or more): their
+    // neighbourhoods overlap, so that visiting the outer records of a chunk
+    // in the grid's order keeps the inner records they meet in the cache.
     const int64_t outer = int64_t(lo_.size());
+    int64_t chunk_work = kChunkWork, chunk_outer = kChunkOuter;
+    if (grid_) {
+      int64_t total = 0;
+      for (int64_t k = 0; k < outer; ++k) total += std::max<int64_t>(hi_[size_t(k)] - lo_[size_t(k)], 0) + 64;
+      chunk_work = std::max<int64_t>(total / kIndexedChunks, kChunkWork);
+      chunk_outer = kIndexedChunkOuter;
+    }
     int64_t start = 0, work = 0;
     for (int64_t k = 0; k < outer; ++k) {
-      const int64_t range = std::max<int64_t>(hi_[size_t(k)] - lo_[size_t(k)], 0);
-      // With the grid, chunks are long runs of outer records: their
-      // neighbourhoods overlap, so that visiting the outer records of a chunk
-      // in the grid's order keeps the inner records they meet in the cache.
-      if (!grid_)
-        work += range + 64;
-      else if (grid_->position[size_t(k)] >= 0 && range > 0)
-        work += grid_->Around(k) * range / std::max<int64_t>(p_.n, 1) + 64;
-      const int64_t chunk_work = grid_ ? kIndexedChunkWork : kChunkWork;
-      const int64_t chunk_outer =
-          grid_ ? std::clamp<int64_t>(p_.n / kIndexedChunks, kChunkOuter / 2, kIndexedChunkOuter) : kChunkOuter;
+      work += std::max<int64_t>(hi_[size_t(k)] - lo_[size_t(k)], 0) + 64;
       if (work >= chunk_work || k - start + 1 >= chunk_outer || k + 1 == outer) {
         chunks_.emplace_back();
         chunks_.back().first = start;
@@ -519,9 +528,8 @@ class tMatchFinder {
   static constexpr int64_t kChunkWork = int64_t(1) << 22;
   static constexpr int64_t kTile = 2048;
   static constexpr int64_t kChunkOuter = 4096;
-  static constexpr int64_t kIndexedChunkWork = int64_t(1) << 30;
   static constexpr int64_t kIndexedChunkOuter = 1 << 15;
-  static constexpr int64_t kIndexedChunks = 64;  ///< at least, when they hold kChunkOuter / 2 and more
+  static constexpr int64_t kIndexedChunks = 64;
   static constexpr size_t kWindow = 64;
 
   /// The inner records are taken in tiles that stay in the cache while
