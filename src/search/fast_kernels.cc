@@ -469,27 +469,38 @@ inline uint32_t Classes(const uint64_t class_mask[2], int bit) {
 
 // ---- AVX-512 (coarse bound over 64 records per step) ----
 
-/// What ScanRunsAVX512 keeps between its steps.
+/// What ScanRunsAVX512 keeps between its steps for one outer record.
 struct tRunState {
   static constexpr int kCandidates = 128;
-  const uint8_t* a;
-  const tLimits& l;
-  const __m256i* fa;
+  const uint8_t* a = nullptr;
+  const tLimits* l = nullptr;
+  __m256i fa[3];
   __m256i fblock;
-  std::vector<tMatch>& out;
-  tCounters& counters;
+  std::vector<tMatch>* out = nullptr;
+  tCounters* counters = nullptr;
   int64_t candidates[kCandidates] = {};
   int waiting = 0;
   int64_t exact[kPending] = {};
   int pending = 0;
 };
 
+[[gnu::target("avx2")]] void StartRunState(tRunState& st, const tOuter& o, const tLimits& l, std::vector<tMatch>& out,
+                                           tCounters& counters) {
+  st.a = o.planes;
+  st.l = &l;
+  for (int c = 0; c < 3; ++c) st.fa[c] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(o.fine + c * kBlocks));
+  st.fblock = _mm256_set1_epi16(int16_t(std::min<int32_t>(l.fine_block, 0xFFFF)));
+  st.out = &out;
+  st.counters = &counters;
+  st.waiting = st.pending = 0;
+}
+
 [[gnu::target("avx2")]] void DecideExact(const tPrepared& p, tRunState& st) {
   for (int i = 0; i < st.pending; ++i) {
     int32_t d;
-    if (ExactAVX2(st.a, p.Planes(st.exact[i]), st.l, d)) {
-      st.out.push_back({int32_t(st.exact[i]), d});
-      ++st.counters.matches;
+    if (ExactAVX2(st.a, p.Planes(st.exact[i]), *st.l, d)) {
+      st.out->push_back({int32_t(st.exact[i]), d});
+      ++st.counters->matches;
     }
   }
   st.pending = 0;
@@ -499,9 +510,9 @@ struct tRunState {
   for (int i = 0; i < st.waiting; ++i) {
     const int64_t jj = st.candidates[i];
     if (!p.exists[size_t(jj)]) continue;
-    ++st.counters.coarse;
-    if (!PassesFineAVX2(st.fa, p.Fine(jj), st.fblock, st.l)) continue;
-    ++st.counters.fine;
+    ++st.counters->coarse;
+    if (!PassesFineAVX2(st.fa, p.Fine(jj), st.fblock, *st.l)) continue;
+    ++st.counters->fine;
     PrefetchFirstPixels(p.Planes(jj));
     st.exact[st.pending++] = jj;
     if (st.pending == kPending) DecideExact(p, st);
@@ -515,16 +526,12 @@ struct tRunState {
                                                              const tRun* runs, size_t count, std::vector<tMatch>& out,
                                                              tCounters& counters) {
   if (l.no_match) return;
-  const uint8_t* a = o.planes;
   __m512i rp[kCoarse], rm[kCoarse];
   for (int f = 0; f < kCoarse; ++f) {
     const int r = o.coarse[f];
     rp[f] = _mm512_set1_epi8(char(std::min(r + 1, 255)));
     rm[f] = _mm512_set1_epi8(char(std::max(r - 1, 0)));
   }
-  __m256i fa[3];
-  for (int c = 0; c < 3; ++c) fa[c] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(o.fine + c * kBlocks));
-  const __m256i fblock = _mm256_set1_epi16(int16_t(std::min<int32_t>(l.fine_block, 0xFFFF)));
   const __m512i zero = _mm512_setzero_si512();
   const __m512i ct = _mm512_set1_epi8(char(l.coarse_trash)), cb = _mm512_set1_epi8(char(l.coarse_block));
   const __m512i ce = _mm512_set1_epi8(char(l.coarse_excess));
@@ -535,7 +542,8 @@ struct tRunState {
   constexpr int kFetched = 48;
   // (The steps are functions of their own: lambdas do not take the
   // function's instruction set.)
-  tRunState st{a, l, fa, fblock, out, counters};
+  tRunState st;
+  StartRunState(st, o, l, out, counters);
   // The coarse features of the runs ahead are fetched while this one is
   // scanned.
   constexpr size_t kAhead = 4;
@@ -575,6 +583,92 @@ struct tRunState {
   DecideExact(p, st);
 }
 
+/// ScanRunsAVX512 for a batch of outer records: each run's coarse features
+/// are read once for all outer records its mask names. The coarse bound
+/// takes per block the larger of the brightness and the colour features'
+/// differences (both are at most the block's summed pixel difference).
+[[gnu::target("avx512f,avx512bw,avx2")]] void ScanBatchAVX512(const tPrepared& p, const tLimits& l,
+                                                              const tOuter* outers, int count, const tRun* runs,
+                                                              const uint32_t* masks, size_t runs_count,
+                                                              std::vector<tMatch>* outs, tCounters& counters) {
+  if (l.no_match || count <= 0) return;
+  count = std::min(count, kBatchOuters);
+  const bool colour = p.coarse_colour != nullptr;
+  struct alignas(64) tFeatures {
+    __m512i brightness[kCoarse], colour[kCoarse];
+  };
+  std::unique_ptr<tFeatures[]> features(new tFeatures[size_t(count)]);
+  std::unique_ptr<tRunState[]> states(new tRunState[size_t(count)]);
+  for (int o = 0; o < count; ++o) {
+    for (int f = 0; f < kCoarse; ++f) {
+      features[size_t(o)].brightness[f] = _mm512_set1_epi8(char(outers[o].coarse[f]));
+      features[size_t(o)].colour[f] = _mm512_set1_epi8(char(outers[o].colour[f]));
+    }
+    StartRunState(states[size_t(o)], outers[o], l, outs[o], counters);
+  }
+  const __m512i zero = _mm512_setzero_si512(), one = _mm512_set1_epi8(1);
+  const __m512i ct = _mm512_set1_epi8(char(l.coarse_trash)), cb = _mm512_set1_epi8(char(l.coarse_block));
+  const __m512i ce = _mm512_set1_epi8(char(l.coarse_excess));
+  constexpr int kFetched = 48;
+  constexpr size_t kAhead = 4;
+  auto fetch_run = [&](size_t r) {
+    const int64_t j = runs[r].first & ~int64_t(63);
+    const uint8_t* f = p.Coarse(j);
+    for (int b = 0; b < kCoarse; ++b) _mm_prefetch(reinterpret_cast<const char*>(f + b * 64), _MM_HINT_T0);
+    if (colour) {
+      const uint8_t* c = p.CoarseColour(j);
+      for (int b = 0; b < kCoarse; ++b) _mm_prefetch(reinterpret_cast<const char*>(c + b * 64), _MM_HINT_T0);
+    }
+  };
+  for (size_t r = 0; r < std::min(runs_count, kAhead); ++r) fetch_run(r);
+  for (size_t r = 0; r < runs_count; ++r) {
+    if (r + kAhead < runs_count) fetch_run(r + kAhead);
+    const int64_t lo = runs[r].first, hi = runs[r].second;
+    const uint32_t run_mask = masks[r] & ((uint32_t(1) << count) - 1);
+    if (lo >= hi || !run_mask) continue;
+    counters.pairs += (hi - lo) * __builtin_popcount(run_mask);
+    for (int64_t j = lo & ~int64_t(63); j < hi; j += 64) {
+      const uint8_t* step_brightness = p.Coarse(j);
+      const uint8_t* step_colour = colour ? p.CoarseColour(j) : nullptr;
+      const uint64_t range = RangeMask(j, 64, lo, hi);
+      for (uint32_t om = run_mask; om; om &= om - 1) {
+        const int o = __builtin_ctz(om);
+        const tFeatures& fo = features[size_t(o)];
+        __m512i total = zero, excess = zero;
+        for (int b = 0; b < kCoarse; ++b) {
+          const __m512i s = _mm512_load_si512(step_brightness + b * 64);
+          __m512i d = _mm512_or_si512(_mm512_subs_epu8(s, fo.brightness[b]), _mm512_subs_epu8(fo.brightness[b], s));
+          if (colour) {
+            const __m512i c = _mm512_load_si512(step_colour + b * 64);
+            d = _mm512_max_epu8(d,
+                                _mm512_or_si512(_mm512_subs_epu8(c, fo.colour[b]), _mm512_subs_epu8(fo.colour[b], c)));
+          }
+          const __m512i u = _mm512_subs_epu8(d, one);
+          total = _mm512_adds_epu8(total, u);
+          excess = _mm512_adds_epu8(excess, _mm512_subs_epu8(u, cb));
+        }
+        const __m512i over = _mm512_or_si512(_mm512_subs_epu8(total, ct), _mm512_subs_epu8(excess, ce));
+        uint64_t mask = uint64_t(_mm512_cmpeq_epi8_mask(over, zero)) & range;
+        if (!mask) continue;
+        tRunState& st = states[size_t(o)];
+        if (st.waiting + __builtin_popcountll(mask) > tRunState::kCandidates) DecideFine(p, st);
+        for (; mask; mask &= mask - 1) {
+          const int64_t jj = j + __builtin_ctzll(mask);
+          const char* fine = reinterpret_cast<const char*>(p.Fine(jj));
+          _mm_prefetch(fine, _MM_HINT_T0);
+          _mm_prefetch(fine + kFine * 2 - 1, _MM_HINT_T0);
+          st.candidates[st.waiting++] = jj;
+        }
+        if (st.waiting >= kFetched) DecideFine(p, st);
+      }
+    }
+  }
+  for (int o = 0; o < count; ++o) {
+    DecideFine(p, states[size_t(o)]);
+    DecideExact(p, states[size_t(o)]);
+  }
+}
+
 [[gnu::target("avx512f,avx512bw,avx2")]] void ScanAVX512(const tPrepared& p, const tLimits& l, const tOuter& o,
                                                          int64_t lo, int64_t hi, std::vector<tMatch>& out,
                                                          tCounters& counters) {
@@ -589,6 +683,8 @@ tOuter OuterOf(const tPrepared& p, int64_t k) {
   o.planes = p.Planes(k);
   o.fine = p.Fine(k);
   for (int f = 0; f < kCoarse; ++f) o.coarse[f] = p.Coarse(k)[f * 64];
+  if (p.coarse_colour)
+    for (int f = 0; f < kCoarse; ++f) o.colour[f] = p.CoarseColour(k)[f * 64];
   return o;
 }
 
@@ -604,6 +700,8 @@ tTurnedScanFn TurnedScanFor(int isa) {
 }
 
 tRunsScanFn RunsScanFor(int isa) { return isa == 3 ? ScanRunsAVX512 : nullptr; }
+
+tBatchScanFn BatchScanFor(int isa) { return isa == 3 ? ScanBatchAVX512 : nullptr; }
 
 tScanFn ScanFor(int isa) {
   switch (isa) {

@@ -51,6 +51,9 @@ inline constexpr int kFine = kBlocks * 3;  ///< 16-bit sums per record, channel 
 inline constexpr int kCoarse = kBlocks;    ///< 8-bit features per record: block sums over all channels
 /// The smallest q of the coarse features: 36 x 765 / q fits 8 bits.
 inline constexpr int kCoarseMinQuant = 108;
+/// Moves the difference of two channel sums of a block (36 x 255 at most)
+/// to be positive; (2 x 36 x 255) / q fits 8 bits.
+inline constexpr int kColourOffset = 36 * 255;
 /// The coarse features' blocks by orbit under the turns of the square by 90
 /// degrees: corners, centre and two sets of edge blocks, four blocks each.
 inline constexpr int kOrbitBlocks[kBlocks] = {0, 3, 15, 12, 5, 6, 10, 9, 1, 7, 14, 8, 2, 11, 13, 4};
@@ -115,6 +118,11 @@ struct tPrepared {
   /// one contiguous kilobyte.
   tAligned<uint8_t> coarse;
   tAligned<uint16_t> fine;  ///< n x kFine
+  /// Colour features, laid out as `coarse`: per block (sum of the first
+  /// channel - sum of the last + kColourOffset) / q. Their difference bounds
+  /// the block's summed pixel difference as the brightness features' does.
+  tAligned<uint8_t> coarse_colour;
+  const uint8_t* CoarseColour(int64_t j) const { return coarse_colour.get() + (j >> 6) * (64 * kCoarse) + (j & 63); }
   /// Only when turned thumbs are compared: the coarse features sorted
   /// within their orbits under the turns of the square (kOrbitBlocks), laid
   /// out as `coarse`. A turn only exchanges blocks within an orbit, and
@@ -147,6 +155,7 @@ struct tOuter {
   const uint8_t* planes = nullptr;
   const uint16_t* fine = nullptr;
   uint8_t coarse[kCoarse] = {};
+  uint8_t colour[kCoarse] = {};  ///< its colour features
 };
 /// Record k of `p` as the outer record.
 tOuter OuterOf(const tPrepared& p, int64_t k);
@@ -165,6 +174,15 @@ using tRun = std::pair<int64_t, int64_t>;
 using tRunsScanFn = void (*)(const tPrepared& p, const tLimits& l, const tOuter& a, const tRun* runs, size_t count,
                              std::vector<tMatch>& out, tCounters& counters);
 tRunsScanFn RunsScanFor(int isa);
+
+/// A batch of at most kBatchOuters outer records against runs of inner
+/// records: run i is scanned for the outer records whose bits `masks[i]`
+/// sets (bit b: outers[b]); the matches of outers[b] are appended to
+/// outs[b], run by run. Null where the instruction set has no such kernel.
+inline constexpr int kBatchOuters = 16;
+using tBatchScanFn = void (*)(const tPrepared& p, const tLimits& l, const tOuter* outers, int count, const tRun* runs,
+                              const uint32_t* masks, size_t runs_count, std::vector<tMatch>* outs, tCounters& counters);
+tBatchScanFn BatchScanFor(int isa);
 
 /// The outer record in its eight orientations (`outers`, indexed by
 /// orientation) against the inner records [lo, hi): appends every match of

@@ -87,6 +87,15 @@ void Summarise(const uint8_t* planes, const tLimits& limits, uint16_t* fine, uin
     coarse[b * 64] = uint8_t((sums[b] + sums[kBlocks + b] + sums[2 * kBlocks + b]) / uint32_t(limits.quant));
 }
 
+/// The colour features of record i from its fine sums: per block the
+/// difference of the first and the last channel, moved to be positive, / q.
+void SetColourCoarse(tPrepared& p, const tLimits& limits, int64_t i) {
+  const uint16_t* f = p.Fine(i);
+  uint8_t* out = p.coarse_colour.get() + (i >> 6) * (64 * kCoarse) + (i & 63);
+  for (int b = 0; b < kBlocks; ++b)
+    out[b * 64] = uint8_t((int32_t(f[b]) - int32_t(f[2 * kBlocks + b]) + kColourOffset) / limits.quant);
+}
+
 /// Copies the patterns (under their row locks) into planes, block sums and
 /// coarse features; with `brightness` in their brightness form.
 void Prepare(tPVI& db, const tLimits& limits, bool brightness, bool orientations, tPrepared& p) {
@@ -97,6 +106,8 @@ void Prepare(tPVI& db, const tLimits& limits, bool brightness, bool orientations
   p.fine = AllocateAligned<uint16_t>(records * kFine);
   p.coarse = AllocateAligned<uint8_t>(tPrepared::CoarseBytes(n));
   std::memset(p.coarse.get(), 0, tPrepared::CoarseBytes(n));
+  p.coarse_colour = AllocateAligned<uint8_t>(tPrepared::CoarseBytes(n));
+  std::memset(p.coarse_colour.get(), 0, tPrepared::CoarseBytes(n));
   p.exists.assign(size_t(n), 0);
   // Two threads, each on its own groups of 64 records. A pattern's rows
   // lie in separate arrays: the rows of the records ahead are fetched while
@@ -115,6 +126,7 @@ void Prepare(tPVI& db, const tLimits& limits, bool brightness, bool orientations
       for (int pixel = 0; pixel < kPixels; ++pixel)
         for (int c = 0; c < 3; ++c) out[c * kPixels + pixel] = pattern[size_t(pixel * 3 + c)];
       Summarise(out, limits, p.fine.get() + i * kFine, p.coarse.get() + (i >> 6) * (64 * kCoarse) + (i & 63));
+      SetColourCoarse(p, limits, i);
     }
   };
   const int64_t half = n >= 4096 ? (n / 2) & ~int64_t(63) : n;
@@ -277,6 +289,15 @@ class tGrid {
       out.to[cell] = int32_t(to - order.data());
     }
   }
+  /// Calls `f(cell)` for each cell around record k (which exists) that may
+  /// hold its matches.
+  template <typename F>
+  void VisitCells(int64_t k, F&& f) const {
+    int64_t x[kDims];
+    Visit(k, 0, 0, 0, x, f);
+  }
+  size_t CellCount() const { return start_.size() - 1; }
+
   /// Appends the runs of `cells` (CellRuns) around record k.
   void Runs(int64_t k, const tCellRuns& cells, std::vector<std::pair<int64_t, int64_t>>& out) const {
     int64_t x[kDims];
@@ -386,6 +407,7 @@ void Reorder(tPrepared& p, const tLimits& limits, const std::vector<int32_t>& or
     uint8_t* coarse = p.coarse.get() + (i >> 6) * (64 * kCoarse) + (i & 63);
     for (int b = 0; b < kBlocks; ++b)
       coarse[b * 64] = uint8_t((uint32_t(f[b]) + f[kBlocks + b] + f[2 * kBlocks + b]) / uint32_t(limits.quant));
+    SetColourCoarse(p, limits, i);
   }
 }
 
@@ -450,12 +472,14 @@ class tMatchFinder {
   /// orientations.
   /// `grid`: the records of `p` are in the grid's order, and the inner
   /// records are looked up in it.
-  tMatchFinder(const tPrepared& p, const tLimits& l, tScanFn scan, tRunsScanFn runs_scan, tTurnedScanFn turned_scan,
-               std::vector<int64_t> lo, std::vector<int64_t> hi, int threads, bool orientations, const tGrid* grid)
+  tMatchFinder(const tPrepared& p, const tLimits& l, tScanFn scan, tRunsScanFn runs_scan, tBatchScanFn batch_scan,
+               tTurnedScanFn turned_scan, std::vector<int64_t> lo, std::vector<int64_t> hi, int threads,
+               bool orientations, const tGrid* grid)
       : p_(p),
         l_(l),
         scan_(scan),
         runs_scan_(runs_scan),
+        batch_scan_(batch_scan),
         turned_scan_(turned_scan),
         lo_(std::move(lo)),
         hi_(std::move(hi)),
@@ -530,6 +554,7 @@ class tMatchFinder {
   static constexpr int64_t kChunkOuter = 4096;
   static constexpr int64_t kIndexedChunkOuter = 1 << 15;
   static constexpr int64_t kIndexedChunks = 64;
+  static constexpr int64_t kRunGap = 32;
   static constexpr size_t kWindow = 64;
 
   /// The inner records are taken in tiles that stay in the cache while
@@ -596,6 +621,10 @@ class tMatchFinder {
     const bool shared = !outers.empty() && hi_min == hi_max;
     tGrid::tCellRuns cells;
     if (shared) grid_->CellRuns(lo_min, hi_max, cells);
+    if (shared && batch_scan_) {
+      FillBatches(c, outers, cells, found, counters);
+      return;
+    }
     for (int64_t k : outers) {
       if (stopping_.load(std::memory_order_relaxed)) return;
       const int64_t at = grid_->position[size_t(k)];
@@ -617,6 +646,65 @@ class tMatchFinder {
         f.erase(std::remove_if(f.begin(), f.end(), [&](const tMatch& m) { return m.index < lo; }), f.end());
       }
       std::sort(f.begin(), f.end(), [](const tMatch& a, const tMatch& b) { return a.index < b.index; });
+    }
+  }
+
+  /// Batches of outer records that follow each other in the grid's order
+  /// (their neighbourhoods overlap) scan the union of their runs together.
+  void FillBatches(const tChunk& c, const std::vector<int64_t>& outers, const tGrid::tCellRuns& cells,
+                   std::vector<std::vector<tMatch>>& found, tCounters& counters) {
+    std::vector<uint32_t> cell_mask(grid_->CellCount(), 0);
+    std::vector<int64_t> touched;
+    std::vector<tRun> runs;
+    std::vector<uint32_t> masks;
+    tOuter batch[kBatchOuters];
+    std::vector<tMatch> batch_found[kBatchOuters];
+    for (size_t first = 0; first < outers.size(); first += kBatchOuters) {
+      if (stopping_.load(std::memory_order_relaxed)) return;
+      const int count = int(std::min<size_t>(kBatchOuters, outers.size() - first));
+      touched.clear();
+      for (int b = 0; b < count; ++b) {
+        const int64_t k = outers[first + size_t(b)];
+        batch[b] = OuterOf(p_, grid_->position[size_t(k)]);
+        batch_found[b].clear();
+        grid_->VisitCells(k, [&](int64_t cell) {
+          if (cells.from[size_t(cell)] >= cells.to[size_t(cell)]) return;
+          if (!cell_mask[size_t(cell)]) touched.push_back(cell);
+          cell_mask[size_t(cell)] |= uint32_t(1) << b;
+        });
+      }
+      runs.clear();
+      masks.clear();
+      int64_t last_cell = -2;
+      for (int64_t cell : touched) {
+        const int64_t from = cells.from[size_t(cell)], to = cells.to[size_t(cell)];
+        const uint32_t mask = cell_mask[size_t(cell)];
+        cell_mask[size_t(cell)] = 0;
+        // The runs of neighbouring cells close behind each other are scanned
+        // as one (the kernel works 64 records at a time); the records
+        // between them lie outside the chunk's inner range and are dropped
+        // with the matches outside an outer record's own range.
+        const bool next = cell == last_cell + 1;
+        last_cell = cell;
+        if (next && masks.back() == mask && from - runs.back().second <= kRunGap) {
+          runs.back().second = to;
+          continue;
+        }
+        runs.emplace_back(from, to);
+        masks.push_back(mask);
+      }
+      batch_scan_(p_, l_, batch, count, runs.data(), masks.data(), runs.size(), batch_found, counters);
+      for (int b = 0; b < count; ++b) {
+        const int64_t k = outers[first + size_t(b)];
+        std::vector<tMatch>& f = found[size_t(k - c.first)];
+        f = batch_found[b];
+        // Back from grid positions to records, in the search's order.
+        for (tMatch& m : f) m.index = grid_->order[size_t(m.index)];
+        const int64_t lo = lo_[size_t(k)], hi = hi_[size_t(k)];
+        f.erase(std::remove_if(f.begin(), f.end(), [&](const tMatch& m) { return m.index < lo || m.index >= hi; }),
+                f.end());
+        std::sort(f.begin(), f.end(), [](const tMatch& a, const tMatch& b) { return a.index < b.index; });
+      }
     }
   }
 
@@ -717,6 +805,7 @@ class tMatchFinder {
   const tLimits& l_;
   tScanFn scan_;
   tRunsScanFn runs_scan_;
+  tBatchScanFn batch_scan_;
   tTurnedScanFn turned_scan_;
   std::vector<int64_t> lo_, hi_;
   bool orientations_;
@@ -827,8 +916,8 @@ void DuplicateSearchFast(tPVI& db, TGroupedThumbList& result, const tSearchParam
   if (!params.orientations && outer > 0) grid = tGrid::Make(prepared, params, tIndexUse(g_index_use.load()));
   if (grid) Reorder(prepared, limits, grid->order);
   const int isa = int(CurrentIsa());
-  tMatchFinder finder(prepared, limits, ScanFor(isa), RunsScanFor(isa), TurnedScanFor(isa), std::move(lo),
-                      std::move(hi), n > 1 ? g_threads.load() : 0, params.orientations, grid.get());
+  tMatchFinder finder(prepared, limits, ScanFor(isa), RunsScanFor(isa), BatchScanFor(isa), TurnedScanFor(isa),
+                      std::move(lo), std::move(hi), n > 1 ? g_threads.load() : 0, params.orientations, grid.get());
 
   tGroups group_sets(n);
   int32_t next_group = 1;
