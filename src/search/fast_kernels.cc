@@ -584,41 +584,36 @@ struct tRunState {
 }
 
 /// ScanRunsAVX512 for a batch of outer records: each run's coarse features
-/// are read once for all outer records its mask names. The coarse bound
-/// takes per block the larger of the brightness and the colour features'
-/// differences (both are at most the block's summed pixel difference).
+/// are read once for all outer records its mask names. Only the excess
+/// bound is applied: per feature max(|f A - f B| - 1 - b, 0) is
+/// max(f B - (f A + 1 + b), 0) | max((f A - 1 - b) - f B, 0), saturating.
+/// (The total bound only ever rules out pairs the later stages rule out.)
 [[gnu::target("avx512f,avx512bw,avx2")]] void ScanBatchAVX512(const tPrepared& p, const tLimits& l,
                                                               const tOuter* outers, int count, const tRun* runs,
                                                               const uint32_t* masks, size_t runs_count,
                                                               std::vector<tMatch>* outs, tCounters& counters) {
   if (l.no_match || count <= 0) return;
   count = std::min(count, kBatchOuters);
-  const bool colour = p.coarse_colour != nullptr;
-  struct alignas(64) tFeatures {
-    __m512i brightness[kCoarse], colour[kCoarse];
+  struct alignas(64) tBounds {
+    __m512i above[kCoarse], below[kCoarse];
   };
-  std::unique_ptr<tFeatures[]> features(new tFeatures[size_t(count)]);
+  std::unique_ptr<tBounds[]> bounds(new tBounds[size_t(count)]);
   std::unique_ptr<tRunState[]> states(new tRunState[size_t(count)]);
   for (int o = 0; o < count; ++o) {
     for (int f = 0; f < kCoarse; ++f) {
-      features[size_t(o)].brightness[f] = _mm512_set1_epi8(char(outers[o].coarse[f]));
-      features[size_t(o)].colour[f] = _mm512_set1_epi8(char(outers[o].colour[f]));
+      const int r = outers[o].coarse[f];
+      bounds[size_t(o)].above[f] = _mm512_set1_epi8(char(std::min(r + 1 + l.coarse_block, 255)));
+      bounds[size_t(o)].below[f] = _mm512_set1_epi8(char(std::max(r - 1 - l.coarse_block, 0)));
     }
     StartRunState(states[size_t(o)], outers[o], l, outs[o], counters);
   }
-  const __m512i zero = _mm512_setzero_si512(), one = _mm512_set1_epi8(1);
-  const __m512i ct = _mm512_set1_epi8(char(l.coarse_trash)), cb = _mm512_set1_epi8(char(l.coarse_block));
+  const __m512i zero = _mm512_setzero_si512();
   const __m512i ce = _mm512_set1_epi8(char(l.coarse_excess));
   constexpr int kFetched = 48;
   constexpr size_t kAhead = 4;
   auto fetch_run = [&](size_t r) {
-    const int64_t j = runs[r].first & ~int64_t(63);
-    const uint8_t* f = p.Coarse(j);
+    const uint8_t* f = p.Coarse(runs[r].first & ~int64_t(63));
     for (int b = 0; b < kCoarse; ++b) _mm_prefetch(reinterpret_cast<const char*>(f + b * 64), _MM_HINT_T0);
-    if (colour) {
-      const uint8_t* c = p.CoarseColour(j);
-      for (int b = 0; b < kCoarse; ++b) _mm_prefetch(reinterpret_cast<const char*>(c + b * 64), _MM_HINT_T0);
-    }
   };
   for (size_t r = 0; r < std::min(runs_count, kAhead); ++r) fetch_run(r);
   for (size_t r = 0; r < runs_count; ++r) {
@@ -628,27 +623,18 @@ struct tRunState {
     if (lo >= hi || !run_mask) continue;
     counters.pairs += (hi - lo) * __builtin_popcount(run_mask);
     for (int64_t j = lo & ~int64_t(63); j < hi; j += 64) {
-      const uint8_t* step_brightness = p.Coarse(j);
-      const uint8_t* step_colour = colour ? p.CoarseColour(j) : nullptr;
+      const uint8_t* step_features = p.Coarse(j);
       const uint64_t range = RangeMask(j, 64, lo, hi);
       for (uint32_t om = run_mask; om; om &= om - 1) {
         const int o = __builtin_ctz(om);
-        const tFeatures& fo = features[size_t(o)];
-        __m512i total = zero, excess = zero;
+        const tBounds& bo = bounds[size_t(o)];
+        __m512i excess = zero;
         for (int b = 0; b < kCoarse; ++b) {
-          const __m512i s = _mm512_load_si512(step_brightness + b * 64);
-          __m512i d = _mm512_or_si512(_mm512_subs_epu8(s, fo.brightness[b]), _mm512_subs_epu8(fo.brightness[b], s));
-          if (colour) {
-            const __m512i c = _mm512_load_si512(step_colour + b * 64);
-            d = _mm512_max_epu8(d,
-                                _mm512_or_si512(_mm512_subs_epu8(c, fo.colour[b]), _mm512_subs_epu8(fo.colour[b], c)));
-          }
-          const __m512i u = _mm512_subs_epu8(d, one);
-          total = _mm512_adds_epu8(total, u);
-          excess = _mm512_adds_epu8(excess, _mm512_subs_epu8(u, cb));
+          const __m512i s = _mm512_load_si512(step_features + b * 64);
+          excess = _mm512_adds_epu8(
+              excess, _mm512_or_si512(_mm512_subs_epu8(s, bo.above[b]), _mm512_subs_epu8(bo.below[b], s)));
         }
-        const __m512i over = _mm512_or_si512(_mm512_subs_epu8(total, ct), _mm512_subs_epu8(excess, ce));
-        uint64_t mask = uint64_t(_mm512_cmpeq_epi8_mask(over, zero)) & range;
+        uint64_t mask = uint64_t(_mm512_cmpeq_epi8_mask(_mm512_subs_epu8(excess, ce), zero)) & range;
         if (!mask) continue;
         tRunState& st = states[size_t(o)];
         if (st.waiting + __builtin_popcountll(mask) > tRunState::kCandidates) DecideFine(p, st);
@@ -683,8 +669,6 @@ tOuter OuterOf(const tPrepared& p, int64_t k) {
   o.planes = p.Planes(k);
   o.fine = p.Fine(k);
   for (int f = 0; f < kCoarse; ++f) o.coarse[f] = p.Coarse(k)[f * 64];
-  if (p.coarse_colour)
-    for (int f = 0; f < kCoarse; ++f) o.colour[f] = p.CoarseColour(k)[f * 64];
   return o;
 }
 

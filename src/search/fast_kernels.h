@@ -51,9 +51,6 @@ inline constexpr int kFine = kBlocks * 3;  ///< 16-bit sums per record, channel 
 inline constexpr int kCoarse = kBlocks;    ///< 8-bit features per record: block sums over all channels
 /// The smallest q of the coarse features: 36 x 765 / q fits 8 bits.
 inline constexpr int kCoarseMinQuant = 108;
-/// Moves the difference of two channel sums of a block (36 x 255 at most)
-/// to be positive; (2 x 36 x 255) / q fits 8 bits.
-inline constexpr int kColourOffset = 36 * 255;
 /// The coarse features' blocks by orbit under the turns of the square by 90
 /// degrees: corners, centre and two sets of edge blocks, four blocks each.
 inline constexpr int kOrbitBlocks[kBlocks] = {0, 3, 15, 12, 5, 6, 10, 9, 1, 7, 14, 8, 2, 11, 13, 4};
@@ -118,11 +115,6 @@ struct tPrepared {
   /// one contiguous kilobyte.
   tAligned<uint8_t> coarse;
   tAligned<uint16_t> fine;  ///< n x kFine
-  /// Colour features, laid out as `coarse`: per block (sum of the first
-  /// channel - sum of the last + kColourOffset) / q. Their difference bounds
-  /// the block's summed pixel difference as the brightness features' does.
-  tAligned<uint8_t> coarse_colour;
-  const uint8_t* CoarseColour(int64_t j) const { return coarse_colour.get() + (j >> 6) * (64 * kCoarse) + (j & 63); }
   /// Only when turned thumbs are compared: the coarse features sorted
   /// within their orbits under the turns of the square (kOrbitBlocks), laid
   /// out as `coarse`. A turn only exchanges blocks within an orbit, and
@@ -155,7 +147,6 @@ struct tOuter {
   const uint8_t* planes = nullptr;
   const uint16_t* fine = nullptr;
   uint8_t coarse[kCoarse] = {};
-  uint8_t colour[kCoarse] = {};  ///< its colour features
 };
 /// Record k of `p` as the outer record.
 tOuter OuterOf(const tPrepared& p, int64_t k);

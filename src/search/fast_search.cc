@@ -87,15 +87,6 @@ void Summarise(const uint8_t* planes, const tLimits& limits, uint16_t* fine, uin
     coarse[b * 64] = uint8_t((sums[b] + sums[kBlocks + b] + sums[2 * kBlocks + b]) / uint32_t(limits.quant));
 }
 
-/// The colour features of record i from its fine sums: per block the
-/// difference of the first and the last channel, moved to be positive, / q.
-void SetColourCoarse(tPrepared& p, const tLimits& limits, int64_t i) {
-  const uint16_t* f = p.Fine(i);
-  uint8_t* out = p.coarse_colour.get() + (i >> 6) * (64 * kCoarse) + (i & 63);
-  for (int b = 0; b < kBlocks; ++b)
-    out[b * 64] = uint8_t((int32_t(f[b]) - int32_t(f[2 * kBlocks + b]) + kColourOffset) / limits.quant);
-}
-
 /// Copies the patterns (under their row locks) into planes, block sums and
 /// coarse features; with `brightness` in their brightness form.
 void Prepare(tPVI& db, const tLimits& limits, bool brightness, bool orientations, tPrepared& p) {
@@ -106,8 +97,6 @@ void Prepare(tPVI& db, const tLimits& limits, bool brightness, bool orientations
   p.fine = AllocateAligned<uint16_t>(records * kFine);
   p.coarse = AllocateAligned<uint8_t>(tPrepared::CoarseBytes(n));
   std::memset(p.coarse.get(), 0, tPrepared::CoarseBytes(n));
-  p.coarse_colour = AllocateAligned<uint8_t>(tPrepared::CoarseBytes(n));
-  std::memset(p.coarse_colour.get(), 0, tPrepared::CoarseBytes(n));
   p.exists.assign(size_t(n), 0);
   // Two threads, each on its own groups of 64 records. A pattern's rows
   // lie in separate arrays: the rows of the records ahead are fetched while
@@ -126,7 +115,6 @@ void Prepare(tPVI& db, const tLimits& limits, bool brightness, bool orientations
       for (int pixel = 0; pixel < kPixels; ++pixel)
         for (int c = 0; c < 3; ++c) out[c * kPixels + pixel] = pattern[size_t(pixel * 3 + c)];
       Summarise(out, limits, p.fine.get() + i * kFine, p.coarse.get() + (i >> 6) * (64 * kCoarse) + (i & 63));
-      SetColourCoarse(p, limits, i);
     }
   };
   const int64_t half = n >= 4096 ? (n / 2) & ~int64_t(63) : n;
@@ -407,7 +395,6 @@ void Reorder(tPrepared& p, const tLimits& limits, const std::vector<int32_t>& or
     uint8_t* coarse = p.coarse.get() + (i >> 6) * (64 * kCoarse) + (i & 63);
     for (int b = 0; b < kBlocks; ++b)
       coarse[b * 64] = uint8_t((uint32_t(f[b]) + f[kBlocks + b] + f[2 * kBlocks + b]) / uint32_t(limits.quant));
-    SetColourCoarse(p, limits, i);
   }
 }
 
