@@ -28,8 +28,16 @@ tLimits MakeLimits(int32_t color, int32_t trash, int32_t disturbance) {
   int64_t bound = trash;
   if (color_bounds) bound = std::min<int64_t>(bound, int64_t(kPixels) * color + d * (765 - color));
   l.fine_trash = bound;
-  l.quant = int32_t(std::max<int64_t>(kCoarseMinQuant, bound / 255 + 1));
-  l.coarse_trash = uint8_t(std::min<int64_t>(bound / l.quant, 255));
+  if (bound < trash) {
+    // The summed difference of a pair within the excess bound is at most
+    // 576 C + D (765 - C) < T: the total bound would add nothing, and the
+    // finest features make the excess bound sharpest.
+    l.quant = kCoarseMinQuant;
+    l.coarse_trash = 255;
+  } else {
+    l.quant = int32_t(std::max<int64_t>(kCoarseMinQuant, bound / 255 + 1));
+    l.coarse_trash = uint8_t(std::min<int64_t>(bound / l.quant, 255));
+  }
   if (color_bounds) {
     l.fine_block = kBlockPixels * color;
     l.fine_excess = d * (765 - color);
