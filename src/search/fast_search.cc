@@ -257,7 +257,9 @@ class tGrid {
   void ForCells(int64_t k, F&& f) const {
     int64_t x[kDims];
     auto range = [&](int64_t cell) { f(start_[size_t(cell)], start_[size_t(cell) + 1]); };
-    Visit(k, 0, 0, 0, x, range);
+    const int64_t v[kDims] = {values_[0][size_t(k)], values_[1][size_t(k)], values_[2][size_t(k)],
+                              values_[3][size_t(k)]};
+    Visit(v, 0, 0, 0, x, range);
   }
 
   /// Per cell the positions [from, to) of its records in [lo, hi).
@@ -282,7 +284,18 @@ class tGrid {
   template <typename F>
   void VisitCells(int64_t k, F&& f) const {
     int64_t x[kDims];
-    Visit(k, 0, 0, 0, x, f);
+    const int64_t v[kDims] = {values_[0][size_t(k)], values_[1][size_t(k)], values_[2][size_t(k)],
+                              values_[3][size_t(k)]};
+    Visit(v, 0, 0, 0, x, f);
+  }
+  /// The same for record k turned so that its quarter q shows its quarter
+  /// `from[q]`.
+  template <typename F>
+  void VisitCellsTurned(int64_t k, const int* from, F&& f) const {
+    int64_t x[kDims];
+    int64_t v[kDims];
+    for (int q = 0; q < kDims; ++q) v[q] = values_[from[q]][size_t(k)];
+    Visit(v, 0, 0, 0, x, f);
   }
   size_t CellCount() const { return start_.size() - 1; }
 
@@ -293,7 +306,9 @@ class tGrid {
       const int64_t from = cells.from[size_t(cell)], to = cells.to[size_t(cell)];
       if (from < to) out.emplace_back(from, to);
     };
-    Visit(k, 0, 0, 0, x, add);
+    const int64_t v[kDims] = {values_[0][size_t(k)], values_[1][size_t(k)], values_[2][size_t(k)],
+                              values_[3][size_t(k)]};
+    Visit(v, 0, 0, 0, x, add);
   }
 
   /// Appends the runs of positions [from, to) that hold the records in
@@ -336,12 +351,12 @@ class tGrid {
   }
   /// Cells in quarters q and on, x holding the least differences so far.
   template <typename F>
-  void Visit(int64_t k, int q, int64_t cell, int64_t over, int64_t* x, F& f) const {
+  void Visit(const int64_t* values, int q, int64_t cell, int64_t over, int64_t* x, F& f) const {
     if (q == kDims) {
       if (Possible(x)) f(cell);
       return;
     }
-    const int64_t v = values_[q][size_t(k)];
+    const int64_t v = values[q];
     const int64_t first = v - reach_ < low_[q] ? 0 : Coordinate(q, v - reach_);
     const int64_t last = Coordinate(q, v + reach_);
     for (int64_t a = first; a <= last; ++a) {
@@ -352,7 +367,7 @@ class tGrid {
       x[q] = v < from ? from - v : v > to ? v - to : 0;
       const int64_t more = over + std::max<int64_t>(x[q] - base_, 0);
       if (more > excess_) continue;
-      Visit(k, q + 1, cell * cells_[q] + a, more, x, f);
+      Visit(values, q + 1, cell * cells_[q] + a, more, x, f);
     }
   }
 
@@ -395,6 +410,14 @@ void Reorder(tPrepared& p, const tLimits& limits, const std::vector<int32_t>& or
     uint8_t* coarse = p.coarse.get() + (i >> 6) * (64 * kCoarse) + (i & 63);
     for (int b = 0; b < kBlocks; ++b)
       coarse[b * 64] = uint8_t((uint32_t(f[b]) + f[kBlocks + b] + f[2 * kBlocks + b]) / uint32_t(limits.quant));
+    if (p.coarse_sorted) {
+      uint8_t sorted[kCoarse];
+      SortWithinOrbits(coarse, 64, sorted);
+      for (int b = 0; b < kCoarse; ++b) {
+        p.coarse_sorted.get()[(i >> 6) * (64 * kCoarse) + (i & 63) + b * 64] = sorted[b];
+        p.coarse_rows.get()[i * kCoarse + b] = coarse[b * 64];
+      }
+    }
   }
 }
 
@@ -550,7 +573,9 @@ class tMatchFinder {
     const int64_t count = c.last - c.first;
     std::vector<std::vector<tMatch>> found(static_cast<size_t>(count));
     tCounters counters;
-    if (orientations_)
+    if (orientations_ && grid_)
+      FillTurnedIndexed(c, found, counters);
+    else if (orientations_)
       FillTurned(c, found, counters);
     else if (grid_)
       FillIndexed(c, found, counters);
@@ -691,6 +716,95 @@ class tMatchFinder {
         f.erase(std::remove_if(f.begin(), f.end(), [&](const tMatch& m) { return m.index < lo || m.index >= hi; }),
                 f.end());
         std::sort(f.begin(), f.end(), [](const tMatch& a, const tMatch& b) { return a.index < b.index; });
+      }
+    }
+  }
+
+  /// Every outer record in its eight orientations against the union of the
+  /// cells around each of them (a turn or mirroring exchanges the quarters
+  /// of a pattern).
+  void FillTurnedIndexed(const tChunk& c, std::vector<std::vector<tMatch>>& found, tCounters& counters) {
+    static const tBlockMaps blocks;
+    int from[kOrientations][tGrid::kDims];
+    for (int o = 0; o < kOrientations; ++o)
+      for (int q = 0; q < tGrid::kDims; ++q) {
+        const int source = blocks.source[o][(q / 2) * 8 + (q % 2) * 2];
+        from[o][q] = (source / 8) * 2 + (source % 4) / 2;
+      }
+    std::vector<int64_t> outers;
+    int64_t lo_min = INT64_MAX, hi_max = 0;
+    for (int64_t k = c.first; k < c.last; ++k)
+      if (grid_->position[size_t(k)] >= 0 && lo_[size_t(k)] < hi_[size_t(k)]) {
+        outers.push_back(k);
+        lo_min = std::min(lo_min, lo_[size_t(k)]);
+        hi_max = std::max(hi_max, hi_[size_t(k)]);
+      }
+    if (outers.empty()) return;
+    std::sort(outers.begin(), outers.end(),
+              [&](int64_t a, int64_t b) { return grid_->position[size_t(a)] < grid_->position[size_t(b)]; });
+    // Runs for the chunk's whole inner range; matches outside an outer
+    // record's own range are dropped.
+    tGrid::tCellRuns cells;
+    grid_->CellRuns(lo_min, hi_max, cells);
+    std::vector<uint8_t> seen(grid_->CellCount(), 0);
+    std::vector<int64_t> touched;
+    std::vector<tRun> runs;
+    auto turned = std::make_unique<tTurnedOuter>();
+    uint8_t sorted[2 * kCoarse];
+    std::vector<tMatch> all;
+    for (int64_t k : outers) {
+      if (stopping_.load(std::memory_order_relaxed)) return;
+      const int64_t at = grid_->position[size_t(k)];
+      touched.clear();
+      for (int o = 0; o < kOrientations; ++o)
+        grid_->VisitCellsTurned(k, from[o], [&](int64_t cell) {
+          if (seen[size_t(cell)] || cells.from[size_t(cell)] >= cells.to[size_t(cell)]) return;
+          seen[size_t(cell)] = 1;
+          touched.push_back(cell);
+        });
+      std::sort(touched.begin(), touched.end());
+      runs.clear();
+      int64_t last_cell = -2;
+      for (int64_t cell : touched) {
+        seen[size_t(cell)] = 0;
+        const int64_t run_from = cells.from[size_t(cell)], run_to = cells.to[size_t(cell)];
+        if (cell == last_cell + 1 && run_from - runs.back().second <= kRunGap)
+          runs.back().second = run_to;
+        else
+          runs.emplace_back(run_from, run_to);
+        last_cell = cell;
+      }
+      turned->Set(p_, at);
+      SortWithinOrbits(turned->outer[0].coarse, 1, sorted);
+      SortWithinOrbits(turned->outer[4].coarse, 1, sorted + kCoarse);
+      all.clear();
+      for (auto [run_lo, run_hi] : runs) {
+        if (turned_scan_) {
+          turned_scan_(p_, l_, turned->outer, sorted, run_lo, run_hi, all, counters);
+        } else {
+          for (int o = 0; o < kOrientations; ++o) {
+            const size_t first = all.size();
+            scan_(p_, l_, turned->outer[o], run_lo, run_hi, all, counters);
+            for (size_t i = first; i < all.size(); ++i) all[i].orientation = uint8_t(o);
+          }
+        }
+      }
+      // Back to records; per inner record the orientation of the smallest
+      // difference, the first on a tie.
+      const int64_t lo = lo_[size_t(k)], hi = hi_[size_t(k)];
+      for (tMatch& m : all) m.index = grid_->order[size_t(m.index)];
+      all.erase(std::remove_if(all.begin(), all.end(), [&](const tMatch& m) { return m.index < lo || m.index >= hi; }),
+                all.end());
+      std::sort(all.begin(), all.end(), [](const tMatch& a, const tMatch& b) {
+        return a.index != b.index ? a.index < b.index : a.orientation < b.orientation;
+      });
+      std::vector<tMatch>& out = found[size_t(k - c.first)];
+      for (const tMatch& m : all) {
+        if (!out.empty() && out.back().index == m.index) {
+          if (m.difference < out.back().difference) out.back() = m;
+        } else {
+          out.push_back(m);
+        }
       }
     }
   }
@@ -898,9 +1012,8 @@ void DuplicateSearchFast(tPVI& db, TGroupedThumbList& result, const tSearchParam
   const tLimits limits = MakeLimits(params.color_tolerance, params.trash_threshold, params.disturbance_tolerance);
   tPrepared prepared;
   Prepare(db, limits, params.ignore_colour, params.orientations, prepared);
-  // Turned thumbs scan every later record.
   std::unique_ptr<tGrid> grid;
-  if (!params.orientations && outer > 0) grid = tGrid::Make(prepared, params, tIndexUse(g_index_use.load()));
+  if (outer > 0) grid = tGrid::Make(prepared, params, tIndexUse(g_index_use.load()));
   if (grid) Reorder(prepared, limits, grid->order);
   const int isa = int(CurrentIsa());
   tMatchFinder finder(prepared, limits, ScanFor(isa), RunsScanFor(isa), BatchScanFor(isa), TurnedScanFor(isa),

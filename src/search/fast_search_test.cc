@@ -7,6 +7,7 @@
 #include <map>
 #include <random>
 
+#include "search/pattern_variants.h"
 #include "search/search_test_util.h"
 #include "search/testing/search_thumbs.h"
 #include "search/tolerance.h"
@@ -157,16 +158,19 @@ TEST(FastSearch, IdenticalToTheReferenceLoopWithTheOptions) {
       const tIsa isa = tIsa(rng() % 4);
       search_detail::ForceIsa(isa);
       search_detail::SetWorkerThreads(int(rng() % 3));
+      const bool grid = rng() % 2;
+      search_detail::SetIndexUse(grid ? tIndexUse::Always : tIndexUse::Never);
       ASSERT_EQ(testing::Search(t.db(), p, tSearchMethod::Fast), expected)
           << "round " << round << ", colour " << p.color_tolerance << ", disturbance " << p.disturbance_tolerance
           << ", trash " << p.trash_threshold << ", orientations " << p.orientations << ", brightness "
-          << p.ignore_colour << ", option " << option << ", isa " << int(isa);
+          << p.ignore_colour << ", option " << option << ", isa " << int(isa) << ", grid " << grid;
       EXPECT_EQ(hidden_fast, hidden_reference);
       hidden += hidden_reference;
     }
   }
   search_detail::ForceIsa(search_detail::BestIsa());
   search_detail::SetWorkerThreads(2);
+  search_detail::SetIndexUse(tIndexUse::Auto);
   EXPECT_GT(turned, 20);  // matches in other orientations were met
   EXPECT_GT(hidden, 20);  // and declared pairs
 }
@@ -223,6 +227,35 @@ TEST(FastSearch, TheGridGivesTheReferenceResult) {
   search_detail::SetIndexUse(tIndexUse::Auto);
   search_detail::SetWorkerThreads(2);
   EXPECT_GT(matches, 300);
+}
+
+// The grid with turned thumbs: the cells around each orientation of an
+// outer record (its quarters exchanged).
+TEST(FastSearch, TheGridFindsTurnedCopies) {
+  static const auto thumbs = testing::ExpandSearchThumbs(Pool(), 3600);
+  std::mt19937_64 rng(43);
+  std::vector<tRec> records;
+  for (int i = 0; i < 1200; ++i) {
+    tRec r;
+    r.path = "d/p" + std::to_string(i) + ".jpg";
+    // A quarter are turned or mirrored copies of an earlier record.
+    r.thumb = i > 0 && rng() % 4 == 0 ? OrientBitmap(records[rng() % records.size()].thumb, tOrientation(rng() % 8))
+                                      : thumbs[rng() % thumbs.size()].thumb;
+    records.push_back(std::move(r));
+  }
+  tTestDb t(records);
+  int turned = 0;
+  for (int tag : {2, 3}) {
+    tSearchParams p = AllSettings()[size_t(tag - 1)];
+    p.orientations = true;
+    const auto expected = testing::Search(t.db(), p, tSearchMethod::Reference);
+    for (int o : expected.orientations) turned += o != 0;
+    search_detail::SetIndexUse(tIndexUse::Always);
+    ASSERT_EQ(testing::Search(t.db(), p, tSearchMethod::Fast), expected) << "colour " << p.color_tolerance;
+    EXPECT_LT(search_detail::LastCounters().pairs, 1200 * 1199 / 2);
+  }
+  search_detail::SetIndexUse(tIndexUse::Auto);
+  EXPECT_GT(turned, 50);
 }
 
 TEST(FastSearch, EveryInstructionSetGivesTheReferenceResult) {
