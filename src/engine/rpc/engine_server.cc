@@ -408,7 +408,9 @@ class tEngineObject {
       std::vector<uint8_t>().swap(larger);
       received_memory_ = std::move(memory);
     }
-    received_.insert(received_.end(), data, data + n);
+    // As bytes: a range of another type would be converted one by one.
+    const auto* bytes = reinterpret_cast<const uint8_t*>(data);
+    received_.insert(received_.end(), bytes, bytes + n);
   }
 
   void FreeReceived() {
