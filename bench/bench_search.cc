@@ -165,6 +165,18 @@ BENCHMARK(BM_Fast_normal)
     ->Iterations(1)
     ->MeasureProcessCPUTime()
     ->Name("BM_Fast_normal_1M");
+BENCHMARK(BM_Fast_small_orientations)
+    ->Arg(1000000)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->MeasureProcessCPUTime()
+    ->Name("BM_Fast_small_orientations_1M");
+BENCHMARK(BM_Fast_small_brightness)
+    ->Arg(1000000)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->MeasureProcessCPUTime()
+    ->Name("BM_Fast_small_brightness_1M");
 BENCHMARK(BM_Scan_small)
     ->Arg(1000000)
     ->Unit(benchmark::kSecond)
