@@ -85,6 +85,12 @@ void tMusterCollection::PrefetchRows(int slot) const {
   }
 }
 
+void tMusterCollection::CopyRows(int slot, uint8_t* target) const {
+  for (int row = 0; row < kPatternRows; ++row)
+    std::memcpy(target + row * kPatternBytesPerRow, rows_[row] + size_t(slot) * kPatternBytesPerRow,
+                kPatternBytesPerRow);
+}
+
 void tMusterCollection::UnLockMusterRow(int row) {
   if (row > pre_locked_) --open_locks_;
 }

@@ -66,6 +66,8 @@ class tMusterCollection {
   void PrefetchRows(int slot) const;
   /// Locks currently held on movable rows (every lock must be paired).
   int OpenLocks() const { return open_locks_; }
+  /// The rows of `slot` to `target`, without counting locks.
+  void CopyRows(int slot, uint8_t* target) const;
   /// Locks ever taken on movable rows (rows <= PreLockedRows() take none).
   uint64_t LocksTaken() const { return locks_taken_; }
 
@@ -126,6 +128,10 @@ class tMusterMem {
   /// Copies 24 rows of 72 bytes (rows in order) into the pattern.
   void AssignFromThumbData(const uint8_t* source);
   void Prefetch() const { collection_->PrefetchRows(slot_); }
+  /// Copies the pattern out as 24 rows of 72 bytes without taking row
+  /// locks, for readers in several threads at once while nothing changes
+  /// the patterns (the lock counts are not shared safely between threads).
+  void CopyRowsUnlocked(uint8_t* target) const { collection_->CopyRows(slot_, target); }
   /// Copies the pattern out as 24 rows of 72 bytes.
   void ExportToThumbData(uint8_t* target) const;
 

@@ -109,7 +109,7 @@ void Prepare(tPVI& db, const tLimits& limits, bool brightness, bool orientations
       if (i + kAhead < to) db.Item(int32_t(i + kAhead)).Pattern().Prefetch();
       const tPVItem& item = db.Item(int32_t(i));
       p.exists[size_t(i)] = item.exists;
-      item.Pattern().ExportToThumbData(pattern.data());
+      item.Pattern().CopyRowsUnlocked(pattern.data());
       if (brightness) BrightnessPattern(pattern);
       uint8_t* out = p.planes.get() + i * kPlaneBytes;
       for (int pixel = 0; pixel < kPixels; ++pixel)
