@@ -528,6 +528,31 @@ struct tRunState {
   st.waiting = 0;
 }
 
+/// How many runs ahead the kernels fetch coarse features.
+constexpr size_t kRunsAhead = 4;
+
+/// Fetches the coarse features of the 64-record step that holds record j.
+inline void FetchCoarse(const tPrepared& p, int64_t j) {
+  const uint8_t* features = p.Coarse(j & ~int64_t(63));
+  for (int b = 0; b < kCoarse; ++b) _mm_prefetch(reinterpret_cast<const char*>(features + b * 64), _MM_HINT_T0);
+}
+
+/// Queues the records of the step at j that `mask` names for the fine
+/// bound, fetching their fine sums; decides the queue when it is long
+/// enough for the first of them to have arrived.
+[[gnu::target("avx2")]] inline void QueueCandidates(const tPrepared& p, tRunState& st, int64_t j, uint64_t mask) {
+  constexpr int kFetched = 48;
+  if (st.waiting + __builtin_popcountll(mask) > tRunState::kCandidates) DecideFine(p, st);
+  for (; mask; mask &= mask - 1) {
+    const int64_t jj = j + __builtin_ctzll(mask);
+    const char* fine = reinterpret_cast<const char*>(p.Fine(jj));
+    _mm_prefetch(fine, _MM_HINT_T0);
+    _mm_prefetch(fine + kFine * 2 - 1, _MM_HINT_T0);
+    st.candidates[st.waiting++] = jj;
+  }
+  if (st.waiting >= kFetched) DecideFine(p, st);
+}
+
 /// The runs of inner records [runs[i].first, runs[i].second) one after the
 /// other, with the outer record's registers set up once.
 [[gnu::target("avx512f,avx512bw,avx2")]] void ScanRunsAVX512(const tPrepared& p, const tLimits& l, const tOuter& o,
@@ -544,24 +569,17 @@ struct tRunState {
   const __m512i ct = _mm512_set1_epi8(char(l.coarse_trash)), cb = _mm512_set1_epi8(char(l.coarse_block));
   const __m512i ce = _mm512_set1_epi8(char(l.coarse_excess));
   constexpr int step = 64;
-  // Records that pass the coarse bound wait in `candidates` until their
+  // Records that pass the coarse bound wait in the state's queue until their
   // fine sums, fetched when they passed, have arrived; those that pass the
-  // fine bound wait in `exact` for their first pixels.
-  constexpr int kFetched = 48;
-  // (The steps are functions of their own: lambdas do not take the
-  // function's instruction set.)
+  // fine bound wait for their first pixels. (The steps are functions of
+  // their own: lambdas do not take the function's instruction set.)
   tRunState st;
   StartRunState(st, o, l, out, counters);
   // The coarse features of the runs ahead are fetched while this one is
   // scanned.
-  constexpr size_t kAhead = 4;
-  auto fetch_run = [&](size_t r) {
-    const uint8_t* features = p.Coarse(runs[r].first & ~int64_t(63));
-    for (int b = 0; b < kCoarse; ++b) _mm_prefetch(reinterpret_cast<const char*>(features + b * 64), _MM_HINT_T0);
-  };
-  for (size_t r = 0; r < std::min(count, kAhead); ++r) fetch_run(r);
+  for (size_t r = 0; r < std::min(count, kRunsAhead); ++r) FetchCoarse(p, runs[r].first);
   for (size_t r = 0; r < count; ++r) {
-    if (r + kAhead < count) fetch_run(r + kAhead);
+    if (r + kRunsAhead < count) FetchCoarse(p, runs[r + kRunsAhead].first);
     const int64_t lo = runs[r].first, hi = runs[r].second;
     if (lo >= hi) continue;
     counters.pairs += hi - lo;
@@ -575,16 +593,7 @@ struct tRunState {
         excess = _mm512_adds_epu8(excess, _mm512_subs_epu8(u, cb));
       }
       const __m512i over = _mm512_or_si512(_mm512_subs_epu8(total, ct), _mm512_subs_epu8(excess, ce));
-      uint64_t mask = uint64_t(_mm512_cmpeq_epi8_mask(over, zero)) & RangeMask(j, 64, lo, hi);
-      if (st.waiting + __builtin_popcountll(mask) > tRunState::kCandidates) DecideFine(p, st);
-      for (; mask; mask &= mask - 1) {
-        const int64_t jj = j + __builtin_ctzll(mask);
-        const char* fine = reinterpret_cast<const char*>(p.Fine(jj));
-        _mm_prefetch(fine, _MM_HINT_T0);
-        _mm_prefetch(fine + kFine * 2 - 1, _MM_HINT_T0);
-        st.candidates[st.waiting++] = jj;
-      }
-      if (st.waiting >= kFetched) DecideFine(p, st);
+      QueueCandidates(p, st, j, uint64_t(_mm512_cmpeq_epi8_mask(over, zero)) & RangeMask(j, 64, lo, hi));
     }
   }
   DecideFine(p, st);
@@ -617,15 +626,9 @@ struct tRunState {
   }
   const __m512i zero = _mm512_setzero_si512();
   const __m512i ce = _mm512_set1_epi8(char(l.coarse_excess));
-  constexpr int kFetched = 48;
-  constexpr size_t kAhead = 4;
-  auto fetch_run = [&](size_t r) {
-    const uint8_t* f = p.Coarse(runs[r].first & ~int64_t(63));
-    for (int b = 0; b < kCoarse; ++b) _mm_prefetch(reinterpret_cast<const char*>(f + b * 64), _MM_HINT_T0);
-  };
-  for (size_t r = 0; r < std::min(runs_count, kAhead); ++r) fetch_run(r);
+  for (size_t r = 0; r < std::min(runs_count, kRunsAhead); ++r) FetchCoarse(p, runs[r].first);
   for (size_t r = 0; r < runs_count; ++r) {
-    if (r + kAhead < runs_count) fetch_run(r + kAhead);
+    if (r + kRunsAhead < runs_count) FetchCoarse(p, runs[r + kRunsAhead].first);
     const int64_t lo = runs[r].first, hi = runs[r].second;
     const uint32_t run_mask = masks[r] & ((uint32_t(1) << count) - 1);
     if (lo >= hi || !run_mask) continue;
@@ -642,18 +645,8 @@ struct tRunState {
           excess = _mm512_adds_epu8(
               excess, _mm512_or_si512(_mm512_subs_epu8(s, bo.above[b]), _mm512_subs_epu8(bo.below[b], s)));
         }
-        uint64_t mask = uint64_t(_mm512_cmpeq_epi8_mask(_mm512_subs_epu8(excess, ce), zero)) & range;
-        if (!mask) continue;
-        tRunState& st = states[size_t(o)];
-        if (st.waiting + __builtin_popcountll(mask) > tRunState::kCandidates) DecideFine(p, st);
-        for (; mask; mask &= mask - 1) {
-          const int64_t jj = j + __builtin_ctzll(mask);
-          const char* fine = reinterpret_cast<const char*>(p.Fine(jj));
-          _mm_prefetch(fine, _MM_HINT_T0);
-          _mm_prefetch(fine + kFine * 2 - 1, _MM_HINT_T0);
-          st.candidates[st.waiting++] = jj;
-        }
-        if (st.waiting >= kFetched) DecideFine(p, st);
+        const uint64_t mask = uint64_t(_mm512_cmpeq_epi8_mask(_mm512_subs_epu8(excess, ce), zero)) & range;
+        if (mask) QueueCandidates(p, states[size_t(o)], j, mask);
       }
     }
   }

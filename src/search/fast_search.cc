@@ -614,22 +614,13 @@ class tMatchFinder {
   /// The runs of inner records that the grid leaves, outer record by outer
   /// record (the coarse features of a million records stay in the cache).
   void FillIndexed(const tChunk& c, std::vector<std::vector<tMatch>>& found, tCounters& counters) {
-    std::vector<std::pair<int64_t, int64_t>> runs;
-    std::vector<int64_t> outers;
-    for (int64_t k = c.first; k < c.last; ++k)
-      if (grid_->position[size_t(k)] >= 0 && lo_[size_t(k)] < hi_[size_t(k)]) outers.push_back(k);
-    std::sort(outers.begin(), outers.end(),
-              [&](int64_t a, int64_t b) { return grid_->position[size_t(a)] < grid_->position[size_t(b)]; });
+    std::vector<tRun> runs;
     // With one end of the inner records for the whole chunk, each cell's
     // run is looked up once for all outer records: from the chunk's lowest
     // start on, the few records before an outer record's own start are
     // dropped from its matches.
-    int64_t lo_min = INT64_MAX, hi_min = INT64_MAX, hi_max = 0;
-    for (int64_t k : outers) {
-      lo_min = std::min(lo_min, lo_[size_t(k)]);
-      hi_min = std::min(hi_min, hi_[size_t(k)]);
-      hi_max = std::max(hi_max, hi_[size_t(k)]);
-    }
+    int64_t lo_min, hi_min, hi_max;
+    const std::vector<int64_t> outers = IndexedOuters(c, lo_min, hi_min, hi_max);
     const bool shared = !outers.empty() && hi_min == hi_max;
     tGrid::tCellRuns cells;
     if (shared) grid_->CellRuns(lo_min, hi_max, cells);
@@ -651,13 +642,61 @@ class tMatchFinder {
         runs_scan_(p_, l_, outer, runs.data(), runs.size(), f, counters);
       else
         for (auto [lo, hi] : runs) scan_(p_, l_, outer, lo, hi, f, counters);
-      // Back from grid positions to records, in the search's order.
-      for (tMatch& m : f) m.index = grid_->order[size_t(m.index)];
-      if (shared) {
-        const int64_t lo = lo_[size_t(k)];
-        f.erase(std::remove_if(f.begin(), f.end(), [&](const tMatch& m) { return m.index < lo; }), f.end());
-      }
+      ToRecords(k, f);
       std::sort(f.begin(), f.end(), [](const tMatch& a, const tMatch& b) { return a.index < b.index; });
+    }
+  }
+
+  /// The outer records of chunk c on the grid with inner records to meet,
+  /// in the grid's order (neighbours follow each other), and the ends of
+  /// their inner ranges.
+  std::vector<int64_t> IndexedOuters(const tChunk& c, int64_t& lo_min, int64_t& hi_min, int64_t& hi_max) const {
+    std::vector<int64_t> outers;
+    lo_min = hi_min = INT64_MAX;
+    hi_max = 0;
+    for (int64_t k = c.first; k < c.last; ++k)
+      if (grid_->position[size_t(k)] >= 0 && lo_[size_t(k)] < hi_[size_t(k)]) {
+        outers.push_back(k);
+        lo_min = std::min(lo_min, lo_[size_t(k)]);
+        hi_min = std::min(hi_min, hi_[size_t(k)]);
+        hi_max = std::max(hi_max, hi_[size_t(k)]);
+      }
+    std::sort(outers.begin(), outers.end(),
+              [&](int64_t a, int64_t b) { return grid_->position[size_t(a)] < grid_->position[size_t(b)]; });
+    return outers;
+  }
+
+  /// Turns the grid positions of outer record k's matches back into
+  /// records and drops those outside its inner range (runs shared by a
+  /// chunk reach beyond it).
+  void ToRecords(int64_t k, std::vector<tMatch>& f) const {
+    const int64_t lo = lo_[size_t(k)], hi = hi_[size_t(k)];
+    for (tMatch& m : f) m.index = grid_->order[size_t(m.index)];
+    f.erase(std::remove_if(f.begin(), f.end(), [&](const tMatch& m) { return m.index < lo || m.index >= hi; }),
+            f.end());
+  }
+
+  /// The runs of the `touched` cells with their masks (`cell_mask`, which is
+  /// cleared); the runs of neighbouring cells close behind each other are
+  /// scanned as one (the kernels work 64 records at a time): the records
+  /// between them lie outside the chunk's inner range and go with ToRecords.
+  static void UnionRuns(const std::vector<int64_t>& touched, const tGrid::tCellRuns& cells,
+                        std::vector<uint32_t>& cell_mask, std::vector<tRun>& runs, std::vector<uint32_t>& masks) {
+    runs.clear();
+    masks.clear();
+    int64_t last_cell = -2;
+    for (int64_t cell : touched) {
+      const int64_t from = cells.from[size_t(cell)], to = cells.to[size_t(cell)];
+      const uint32_t mask = cell_mask[size_t(cell)];
+      cell_mask[size_t(cell)] = 0;
+      const bool next = cell == last_cell + 1;
+      last_cell = cell;
+      if (next && masks.back() == mask && from - runs.back().second <= kRunGap) {
+        runs.back().second = to;
+        continue;
+      }
+      runs.emplace_back(from, to);
+      masks.push_back(mask);
     }
   }
 
@@ -685,36 +724,13 @@ class tMatchFinder {
           cell_mask[size_t(cell)] |= uint32_t(1) << b;
         });
       }
-      runs.clear();
-      masks.clear();
-      int64_t last_cell = -2;
-      for (int64_t cell : touched) {
-        const int64_t from = cells.from[size_t(cell)], to = cells.to[size_t(cell)];
-        const uint32_t mask = cell_mask[size_t(cell)];
-        cell_mask[size_t(cell)] = 0;
-        // The runs of neighbouring cells close behind each other are scanned
-        // as one (the kernel works 64 records at a time); the records
-        // between them lie outside the chunk's inner range and are dropped
-        // with the matches outside an outer record's own range.
-        const bool next = cell == last_cell + 1;
-        last_cell = cell;
-        if (next && masks.back() == mask && from - runs.back().second <= kRunGap) {
-          runs.back().second = to;
-          continue;
-        }
-        runs.emplace_back(from, to);
-        masks.push_back(mask);
-      }
+      UnionRuns(touched, cells, cell_mask, runs, masks);
       batch_scan_(p_, l_, batch, count, runs.data(), masks.data(), runs.size(), batch_found, counters);
       for (int b = 0; b < count; ++b) {
         const int64_t k = outers[first + size_t(b)];
         std::vector<tMatch>& f = found[size_t(k - c.first)];
         f = batch_found[b];
-        // Back from grid positions to records, in the search's order.
-        for (tMatch& m : f) m.index = grid_->order[size_t(m.index)];
-        const int64_t lo = lo_[size_t(k)], hi = hi_[size_t(k)];
-        f.erase(std::remove_if(f.begin(), f.end(), [&](const tMatch& m) { return m.index < lo || m.index >= hi; }),
-                f.end());
+        ToRecords(k, f);
         std::sort(f.begin(), f.end(), [](const tMatch& a, const tMatch& b) { return a.index < b.index; });
       }
     }
@@ -731,24 +747,17 @@ class tMatchFinder {
         const int source = blocks.source[o][(q / 2) * 8 + (q % 2) * 2];
         from[o][q] = (source / 8) * 2 + (source % 4) / 2;
       }
-    std::vector<int64_t> outers;
-    int64_t lo_min = INT64_MAX, hi_max = 0;
-    for (int64_t k = c.first; k < c.last; ++k)
-      if (grid_->position[size_t(k)] >= 0 && lo_[size_t(k)] < hi_[size_t(k)]) {
-        outers.push_back(k);
-        lo_min = std::min(lo_min, lo_[size_t(k)]);
-        hi_max = std::max(hi_max, hi_[size_t(k)]);
-      }
+    int64_t lo_min, hi_min, hi_max;
+    const std::vector<int64_t> outers = IndexedOuters(c, lo_min, hi_min, hi_max);
     if (outers.empty()) return;
-    std::sort(outers.begin(), outers.end(),
-              [&](int64_t a, int64_t b) { return grid_->position[size_t(a)] < grid_->position[size_t(b)]; });
     // Runs for the chunk's whole inner range; matches outside an outer
     // record's own range are dropped.
     tGrid::tCellRuns cells;
     grid_->CellRuns(lo_min, hi_max, cells);
-    std::vector<uint8_t> seen(grid_->CellCount(), 0);
+    std::vector<uint32_t> cell_mask(grid_->CellCount(), 0);
     std::vector<int64_t> touched;
     std::vector<tRun> runs;
+    std::vector<uint32_t> masks;
     auto turned = std::make_unique<tTurnedOuter>();
     uint8_t sorted[2 * kCoarse];
     std::vector<tMatch> all;
@@ -758,53 +767,48 @@ class tMatchFinder {
       touched.clear();
       for (int o = 0; o < kOrientations; ++o)
         grid_->VisitCellsTurned(k, from[o], [&](int64_t cell) {
-          if (seen[size_t(cell)] || cells.from[size_t(cell)] >= cells.to[size_t(cell)]) return;
-          seen[size_t(cell)] = 1;
+          if (cell_mask[size_t(cell)] || cells.from[size_t(cell)] >= cells.to[size_t(cell)]) return;
+          cell_mask[size_t(cell)] = 1;
           touched.push_back(cell);
         });
       std::sort(touched.begin(), touched.end());
-      runs.clear();
-      int64_t last_cell = -2;
-      for (int64_t cell : touched) {
-        seen[size_t(cell)] = 0;
-        const int64_t run_from = cells.from[size_t(cell)], run_to = cells.to[size_t(cell)];
-        if (cell == last_cell + 1 && run_from - runs.back().second <= kRunGap)
-          runs.back().second = run_to;
-        else
-          runs.emplace_back(run_from, run_to);
-        last_cell = cell;
-      }
+      UnionRuns(touched, cells, cell_mask, runs, masks);
       turned->Set(p_, at);
       SortWithinOrbits(turned->outer[0].coarse, 1, sorted);
       SortWithinOrbits(turned->outer[4].coarse, 1, sorted + kCoarse);
       all.clear();
-      for (auto [run_lo, run_hi] : runs) {
-        if (turned_scan_) {
-          turned_scan_(p_, l_, turned->outer, sorted, run_lo, run_hi, all, counters);
-        } else {
-          for (int o = 0; o < kOrientations; ++o) {
-            const size_t first = all.size();
-            scan_(p_, l_, turned->outer[o], run_lo, run_hi, all, counters);
-            for (size_t i = first; i < all.size(); ++i) all[i].orientation = uint8_t(o);
-          }
-        }
-      }
-      // Back to records; per inner record the orientation of the smallest
-      // difference, the first on a tie.
-      const int64_t lo = lo_[size_t(k)], hi = hi_[size_t(k)];
-      for (tMatch& m : all) m.index = grid_->order[size_t(m.index)];
-      all.erase(std::remove_if(all.begin(), all.end(), [&](const tMatch& m) { return m.index < lo || m.index >= hi; }),
-                all.end());
-      std::sort(all.begin(), all.end(), [](const tMatch& a, const tMatch& b) {
-        return a.index != b.index ? a.index < b.index : a.orientation < b.orientation;
-      });
-      std::vector<tMatch>& out = found[size_t(k - c.first)];
-      for (const tMatch& m : all) {
-        if (!out.empty() && out.back().index == m.index) {
-          if (m.difference < out.back().difference) out.back() = m;
-        } else {
-          out.push_back(m);
-        }
+      for (auto [run_lo, run_hi] : runs) ScanTurned(*turned, sorted, run_lo, run_hi, all, counters);
+      ToRecords(k, all);
+      KeepBestOrientation(all, found[size_t(k - c.first)]);
+    }
+  }
+
+  /// The outer record in its eight orientations against inner records
+  /// [lo, hi); every match with its orientation.
+  void ScanTurned(const tTurnedOuter& turned, const uint8_t* sorted, int64_t lo, int64_t hi, std::vector<tMatch>& all,
+                  tCounters& counters) const {
+    if (turned_scan_) {
+      turned_scan_(p_, l_, turned.outer, sorted, lo, hi, all, counters);
+      return;
+    }
+    for (int o = 0; o < kOrientations; ++o) {
+      const size_t first = all.size();
+      scan_(p_, l_, turned.outer[o], lo, hi, all, counters);
+      for (size_t i = first; i < all.size(); ++i) all[i].orientation = uint8_t(o);
+    }
+  }
+
+  /// Appends to `out` per inner record of `matches` the orientation of the
+  /// smallest difference, the first on a tie.
+  static void KeepBestOrientation(std::vector<tMatch>& matches, std::vector<tMatch>& out) {
+    std::sort(matches.begin(), matches.end(), [](const tMatch& a, const tMatch& b) {
+      return a.index != b.index ? a.index < b.index : a.orientation < b.orientation;
+    });
+    for (const tMatch& m : matches) {
+      if (!out.empty() && out.back().index == m.index) {
+        if (m.difference < out.back().difference) out.back() = m;
+      } else {
+        out.push_back(m);
       }
     }
   }
@@ -837,34 +841,10 @@ class tMatchFinder {
           const size_t g = size_t(k - first);
           if (!p_.exists[size_t(k)]) continue;
           const int64_t lo = std::max(lo_[size_t(k)], tile), hi = std::min(hi_[size_t(k)], tile + kTile);
-          if (lo >= hi) continue;
-          if (turned_scan_) {
-            turned_scan_(p_, l_, turned[g]->outer, sorted[g].data(), lo, hi, all[g], counters);
-          } else {
-            for (int o = 0; o < kOrientations; ++o) {
-              const size_t at = all[g].size();
-              scan_(p_, l_, turned[g]->outer[o], lo, hi, all[g], counters);
-              for (size_t i = at; i < all[g].size(); ++i) all[g][i].orientation = uint8_t(o);
-            }
-          }
+          if (lo < hi) ScanTurned(*turned[g], sorted[g].data(), lo, hi, all[g], counters);
         }
       }
-      // Per inner record the orientation of the smallest difference, the
-      // first on a tie.
-      for (int64_t k = first; k < last; ++k) {
-        std::vector<tMatch>& matches = all[size_t(k - first)];
-        std::sort(matches.begin(), matches.end(), [](const tMatch& a, const tMatch& b) {
-          return a.index != b.index ? a.index < b.index : a.orientation < b.orientation;
-        });
-        std::vector<tMatch>& out = found[size_t(k - c.first)];
-        for (const tMatch& m : matches) {
-          if (!out.empty() && out.back().index == m.index) {
-            if (m.difference < out.back().difference) out.back() = m;
-          } else {
-            out.push_back(m);
-          }
-        }
-      }
+      for (int64_t k = first; k < last; ++k) KeepBestOrientation(all[size_t(k - first)], found[size_t(k - c.first)]);
     }
   }
 
