@@ -7,6 +7,8 @@
 #include "database/crc_repository.h"
 #include "database/pvi.h"
 #include "database/testing/pvi_builder.h"
+#include "imaging/crc32.h"
+#include "support/einfmsg.h"
 #include "testsupport/program_runner.h"
 
 namespace paravis {
@@ -28,6 +30,14 @@ class DbMaintenanceCommands : public ::testing::Test {
     return dir_.WriteFile(name, content).string();
   }
   std::string Path(const std::string& name) const { return (dir_.path() / name).string(); }
+  /// The record a scan makes of the file `path`.
+  static testing::tTestRecord Scanned(const std::string& path) {
+    return {.path = path, .file_size = uint32_t(fs::file_size(path)), .crc = CalcCRC(path)};
+  }
+  /// A blacklist line: the CRC of `content`, a tab, its size.
+  static std::string Listed(const std::string& content) {
+    return StrFormat("%08X\t%d\n", unsigned(CalcCRC(content.data(), content.size())), int(content.size()));
+  }
   testing::tProgramResult Run(std::vector<std::string> args) {
     args.insert(args.begin(), kCli);
     tProgramOptions o;
@@ -40,9 +50,7 @@ class DbMaintenanceCommands : public ::testing::Test {
 TEST_F(DbMaintenanceCommands, DeleteFeedsTheBlacklistWhichCanBeListedAndEdited) {
   const std::string a = Picture("p/a.jpg", "aaa"), b = Picture("p/b.jpg", "bbb"), c = Picture("p/c.jpg", "aaa");
   const std::string db = Path("db.pvi"), repo = Path("crc.dat");
-  testing::CreateDatabase(db, {{.path = a, .file_size = 3, .crc = 0xA},
-                               {.path = b, .file_size = 3, .crc = 0xB},
-                               {.path = c, .file_size = 3, .crc = 0xA}});
+  testing::CreateDatabase(db, {Scanned(a), Scanned(b), Scanned(c)});
   // Without --yes and without a terminal the answer is No.
   auto r = Run({"delete", db, a, "--permanent", "--repository", repo});
   EXPECT_EQ(r.exit_code, 0) << r.err;
@@ -56,18 +64,19 @@ TEST_F(DbMaintenanceCommands, DeleteFeedsTheBlacklistWhichCanBeListedAndEdited) 
   EXPECT_FALSE(fs::exists(b));
   r = Run({"blacklist", "list", "--repository", repo});
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(r.out, "0000000B\t3\n") << "c still holds the content of a";
+  EXPECT_EQ(r.out, Listed("bbb")) << "c still holds the content of a";
 
-  r = Run({"blacklist", "remove", "b", "3", "--repository", repo});
+  const std::string crc_b = StrFormat("%x", unsigned(CalcCRC("bbb", 3)));
+  r = Run({"blacklist", "remove", crc_b, "3", "--repository", repo});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(fs::file_size(repo), 0u);
-  EXPECT_EQ(Run({"blacklist", "remove", "b", "3", "--repository", repo}).exit_code, 1);
+  EXPECT_EQ(Run({"blacklist", "remove", crc_b, "3", "--repository", repo}).exit_code, 1);
   EXPECT_EQ(Run({"blacklist", "remove", "xyz", "3", "--repository", repo}).exit_code, 2);
 
   // The default place is below XDG_DATA_HOME.
   r = Run({"delete", db, c, "--permanent", "--yes"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(Run({"blacklist", "list"}).out, "0000000A\t3\n");
+  EXPECT_EQ(Run({"blacklist", "list"}).out, Listed("aaa"));
   EXPECT_TRUE(fs::exists(dir_.path() / "home"));
 }
 
@@ -86,7 +95,7 @@ TEST_F(DbMaintenanceCommands, MoveCopyAndTrashKeepEveryFile) {
   const std::string a = Picture("p/a.jpg", "A"), b = Picture("p/b.jpg", "B");
   Picture("t/a.jpg", "taken");
   const std::string db = Path("db.pvi");
-  testing::CreateDatabase(db, {{.path = a}, {.path = b}});
+  testing::CreateDatabase(db, {Scanned(a), Scanned(b)});
   auto r = Run({"delete", db, a, "--copy-to", Path("t"), "--yes"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.err, "1 file copied to \"" + Path("t") + "\"\n");

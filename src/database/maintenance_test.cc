@@ -36,11 +36,17 @@ std::string MessageOf(const std::function<void()>& f) {
 class FakeFileOperations : public tFileOperations {
  public:
   bool Run(tFileOperationMode mode, const std::vector<std::string>& files, const std::string& destination,
-           bool permanent, const std::string& title, tObjectOwningStringList&) override {
+           bool permanent, const std::string& title, tObjectOwningStringList& errors,
+           const tFileGuard& guard) override {
     ++batches;
     last_title = title;
     last_permanent = permanent;
     for (const auto& f : files) {
+      if (std::string objection = GuardSays(guard, f); !objection.empty()) {
+        errors.Add(objection);
+        continue;
+      }
+      if (before_each) before_each(f);
       handled.push_back(f);
       const fs::path target = fs::path(destination) / fs::path(f).filename();
       if (mode == tFileOperationMode::Delete) fs::remove(f);
@@ -50,6 +56,8 @@ class FakeFileOperations : public tFileOperations {
     return true;
   }
   int batches = 0;
+  /// Called with each file the guard let through, before it is handled.
+  std::function<void(const std::string&)> before_each;
   std::vector<std::string> handled;
   std::string last_title;
   bool last_permanent = false;
@@ -63,6 +71,10 @@ class MaintenanceTest : public ::testing::Test {
     return tmp_.WriteFile(name, "picture " + name).string();
   }
   std::string Missing(const std::string& name) const { return (tmp_.path() / name).string(); }
+  /// The record a scan makes of the file `path` as it is now.
+  static tTestRecord Scanned(const std::string& path) {
+    return {.path = path, .file_size = uint32_t(fs::file_size(path)), .crc = CalcCRC(path)};
+  }
   std::unique_ptr<tPVI> OpenWritable(const std::string& file) {
     return std::make_unique<tPVI>(file, tPVIOptions{.skip_existence_check = true});
   }
@@ -128,12 +140,12 @@ TEST_F(MaintenanceTest, RemovingADirectoryKeepsItsSubdirectories) {
 }
 
 TEST_F(MaintenanceTest, DeletingFeedsTheRepositoryOnlyWithTheLastCopy) {
-  const std::string a = Picture("a.jpg"), b = Picture("b.jpg"), c = Picture("c.jpg"), d = Picture("d.jpg");
   // a and b share a content; c and d too.
-  CreateDatabase(Db(), {{.path = a, .file_size = 10, .crc = 1},
-                        {.path = b, .file_size = 10, .crc = 1},
-                        {.path = c, .file_size = 2048, .crc = 2},
-                        {.path = d, .file_size = 2048, .crc = 2}});
+  const std::string a = tmp_.WriteFile("a.jpg", "first").string(), b = tmp_.WriteFile("b.jpg", "first").string();
+  const std::string c = tmp_.WriteFile("c.jpg", std::string(2048, 'c')).string();
+  const std::string d = tmp_.WriteFile("d.jpg", std::string(2048, 'c')).string();
+  CreateDatabase(Db(), {Scanned(a), Scanned(b), Scanned(c), Scanned(d)});
+  const uint32_t crc_c = CalcCRC(c);
   tCRCList repo(Db("crc.dat"), "");
   SetCRCRepository(&repo);
   auto db = testing::OpenForReading(Db());
@@ -163,7 +175,7 @@ TEST_F(MaintenanceTest, DeletingFeedsTheRepositoryOnlyWithTheLastCopy) {
   EXPECT_FALSE(db->Item(0).exists);
   EXPECT_FALSE(db->Item(0).deletion_mark);
   EXPECT_TRUE(db->Item(1).exists);
-  EXPECT_EQ(repo.Entries(), (std::vector<std::pair<uint32_t, uint32_t>>{{2, 2048}}))
+  EXPECT_EQ(repo.Entries(), (std::vector<std::pair<uint32_t, uint32_t>>{{crc_c, 2048}}))
       << "b still holds the content of a; c and d were both deleted";
 
   // Nothing marked any more: nothing is asked.
@@ -193,7 +205,8 @@ TEST_F(MaintenanceTest, AGroupsMarkedCopiesStayWithoutAnIntactUnmarkedMember) {
       {"g4keep.jpg", 4, false, "photo four", nullptr},       // missing
       {"g4copy1.jpg", 4, true, "photo four", "photo four"},  // stays
       {"g4copy2.jpg", 4, true, "photo four", "photo four"},  // stays
-      {"single.jpg", 0, true, "single", "changed"},          // no group: goes
+      {"single.jpg", 0, true, "single", "single"},           // no group: goes
+      {"changed.jpg", 0, true, "photo", "phot0"},            // changed since its scan: stays
   };
   std::vector<testing::tTestRecord> records;
   for (const Case& c : cases)
@@ -223,12 +236,17 @@ TEST_F(MaintenanceTest, AGroupsMarkedCopiesStayWithoutAnIntactUnmarkedMember) {
                   return true;
                 },
                 true, &done),
-            4);
+            5);
   EXPECT_EQ(done, 4);
-  EXPECT_EQ(asked.substr(0, asked.find(" (")), "You have selected 4 files");
+  EXPECT_EQ(asked.substr(0, asked.find(" (")), "You have selected 5 files");
   EXPECT_EQ(ops.handled, (std::vector<std::string>{Missing("g2copy.jpg"), Missing("g3a.jpg"), Missing("g3b.jpg"),
                                                    Missing("single.jpg")}));
-  ASSERT_EQ(db->ErrorList().Count(), 2u);
+  ASSERT_EQ(db->ErrorList().Count(), 3u);
+  EXPECT_EQ(db->ErrorList().Strings(2), "\"" + Missing("changed.jpg") +
+                                            "\" not deleted: changed since the scan (the file has CRC " +
+                                            StrFormat("%08X", unsigned(CalcCRC("phot0", 5))) + ", its record " +
+                                            StrFormat("%08X", unsigned(CalcCRC("photo", 5))) + ")");
+  EXPECT_FALSE(db->Item(int32_t(cases.size() - 1)).deletion_mark) << "a changed file loses its mark";
   EXPECT_EQ(db->ErrorList().Strings(0), "\"" + Missing("g1copy.jpg") +
                                             "\" of group 1 not deleted: no unmarked file of the group is intact (\"" +
                                             Missing("g1keep.jpg") + "\" has 0 bytes, its record 9)");
@@ -240,11 +258,113 @@ TEST_F(MaintenanceTest, AGroupsMarkedCopiesStayWithoutAnIntactUnmarkedMember) {
   EXPECT_TRUE(db->Item(1).deletion_mark) << "a file that stayed keeps its mark";
 }
 
+TEST_F(MaintenanceTest, AMarkedFileThatIsAKeptOneUnderAnotherNameStays) {
+  fs::create_directories(tmp_.path() / "real");
+  tmp_.WriteFile("real/x.jpg", "photo x");
+  fs::create_directory_symlink("real", tmp_.path() / "alias");
+  tmp_.WriteFile("y.jpg", "photo y");
+  fs::create_symlink("y.jpg", tmp_.path() / "y_link.jpg");
+  tmp_.WriteFile("w.jpg", "photo w");
+  fs::create_symlink("w.jpg", tmp_.path() / "w_link.jpg");
+  tmp_.WriteFile("z.jpg", "photo z");
+  fs::create_hard_link(tmp_.path() / "z.jpg", tmp_.path() / "z_hard.jpg");
+  tmp_.WriteFile("c1.jpg", "photo c");
+  // One group per pair: the first file kept, the second marked. Only the
+  // last pair is two files of their own.
+  const std::vector<std::pair<std::string, std::string>> pairs = {
+      {"alias/x.jpg", "real/x.jpg"},  // a folder scanned under two paths
+      {"y_link.jpg", "y.jpg"},        // a link kept, its file marked
+      {"w.jpg", "w_link.jpg"},        // the file kept, a link to it marked
+      {"z.jpg", "z_hard.jpg"},        // a second hard link
+      {"c1.jpg", "c2.jpg"}};          // a real copy: goes
+  for (const tFileOperationMode mode : {tFileOperationMode::Delete, tFileOperationMode::Move}) {
+    SCOPED_TRACE(mode == tFileOperationMode::Delete ? "delete" : "move");
+    tmp_.WriteFile("c2.jpg", "photo c");
+    fs::remove(Db());
+    std::vector<tTestRecord> records;
+    for (const auto& [kept, marked] : pairs)
+      for (const std::string& name : {kept, marked}) records.push_back(Scanned(Missing(name)));
+    CreateDatabase(Db(), records);
+    auto db = testing::OpenForReading(Db());
+    std::vector<std::unique_ptr<tThumb>> entries;
+    std::vector<tThumb*> list;
+    for (size_t p = 0; p < pairs.size(); ++p) {
+      db->DirList().FileNameIndex().Find(Missing(pairs[p].first))->group_id = int32_t(p + 1);
+      tPVItem* marked = db->DirList().FileNameIndex().Find(Missing(pairs[p].second));
+      marked->group_id = int32_t(p + 1);
+      entries.push_back(std::make_unique<tThumb>(marked, 0, 0));
+      entries.back()->SetDeletionMark(true);
+      list.push_back(entries.back().get());
+    }
+    FakeFileOperations ops;
+    const fs::path target = tmp_.path() / "target";
+    fs::create_directories(target);
+    const std::string destination = mode == tFileOperationMode::Move ? target.string() : "";
+    int32_t done = -1;
+    db->DeleteMarkedFiles(
+        list, false, destination, ops, [](const std::string&) { return true; }, true, &done);
+    EXPECT_EQ(ops.handled, std::vector<std::string>{Missing("c2.jpg")});
+    EXPECT_EQ(done, 1);
+    const char* verb = mode == tFileOperationMode::Delete ? "deleted" : "moved";
+    std::vector<std::string> expected;
+    for (size_t p = 0; p + 1 < pairs.size(); ++p) {
+      EXPECT_TRUE(fs::exists(Missing(pairs[p].first))) << pairs[p].first;
+      EXPECT_TRUE(fs::exists(Missing(pairs[p].second))) << pairs[p].second;
+      expected.push_back("\"" + Missing(pairs[p].second) + "\" not " + verb + ": it is the same file as \"" +
+                         Missing(pairs[p].first) + "\", which stays");
+    }
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < db->ErrorList().Count(); ++i) lines.push_back(db->ErrorList().Strings(i));
+    std::sort(lines.begin(), lines.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(lines, expected);
+  }
+}
+
+TEST_F(MaintenanceTest, AMarkedFileIsCheckedRightBeforeItGoes) {
+  // Both copies scanned alike; after the question another picture of the
+  // same size lands on the marked one (cp -p): it stays, unmarked.
+  const std::string keep = tmp_.WriteFile("a.jpg", "photo one").string();
+  const std::string marked = tmp_.WriteFile("b.jpg", "photo one").string();
+  const std::string other = tmp_.WriteFile("c.jpg", "photo two!").string();
+  const std::string other_keep = tmp_.WriteFile("d.jpg", "photo two!").string();
+  CreateDatabase(Db(), {Scanned(keep), Scanned(marked), Scanned(other), Scanned(other_keep)});
+  tCRCList repo(Db("crc.dat"), "");
+  SetCRCRepository(&repo);
+  auto db = testing::OpenForReading(Db());
+  db->Item(0).group_id = db->Item(1).group_id = 1;
+  tThumb tb(&db->Item(1), 0, 0), tc(&db->Item(2), 0, 0);
+  tb.SetDeletionMark(true);
+  tc.SetDeletionMark(true);
+  FakeFileOperations ops;
+  int32_t done = -1;
+  EXPECT_EQ(db->DeleteMarkedFiles(
+                {&tb, &tc}, false, "", ops,
+                [&](const std::string&) {
+                  tmp_.WriteFile("b.jpg", "photo 1ne");
+                  return true;
+                },
+                true, &done),
+            2);
+  SetCRCRepository(nullptr);
+  EXPECT_EQ(done, 1);
+  EXPECT_EQ(ops.handled, std::vector<std::string>{other});
+  EXPECT_EQ(ReadFileBytes(marked), "photo 1ne");
+  EXPECT_FALSE(db->Item(1).deletion_mark);
+  EXPECT_TRUE(db->Item(1).exists);
+  ASSERT_EQ(db->ErrorList().Count(), 1u);
+  EXPECT_EQ(
+      db->ErrorList().Strings(0).rfind("\"" + marked + "\" not deleted: changed since the scan (the file has CRC ", 0),
+      0u)
+      << db->ErrorList().Strings(0);
+  EXPECT_EQ(repo.Count(), 0u) << "d.jpg still holds the content of c.jpg";
+}
+
 TEST_F(MaintenanceTest, MovingMakesOrphansCopyingChangesNothingAndNoStopsAll) {
-  const std::string a = Picture("a.jpg"), b = Picture("b.jpg");
+  const std::string a = tmp_.WriteFile("a.jpg", std::string(3 << 20, 'a')).string(), b = Picture("b.jpg");
   const fs::path target = tmp_.path() / "target";
   fs::create_directories(target);
-  CreateDatabase(Db(), {{.path = a, .file_size = 3 << 20}, {.path = b}});
+  CreateDatabase(Db(), {Scanned(a), Scanned(b)});
   auto db = testing::OpenForReading(Db());
   tThumb ta(&db->Item(0), 0, 0), tb(&db->Item(1), 0, 0);
   ta.SetDeletionMark(true);
@@ -495,6 +615,68 @@ TEST_F(MaintenanceTest, KilledReorganisationAndRepositoryWriteBackLeaveAWholeFil
   size_t files = 0;
   for (auto& e : fs::directory_iterator(tmp_.path())) files += e.is_regular_file();
   EXPECT_EQ(files, 2u);
+}
+
+TEST_F(MaintenanceTest, KilledDeleteHasRememberedEveryDeletedContent) {
+  // Every file a content of its own: each deleted one is the last copy.
+  std::vector<tTestRecord> records;
+  std::vector<std::string> paths;
+  for (int i = 0; i < 300; ++i) {
+    paths.push_back(tmp_.WriteFile("p/" + std::to_string(i) + ".jpg", "picture number " + std::to_string(i)).string());
+    records.push_back(Scanned(paths.back()));
+  }
+  CreateDatabase(Db(), records);
+  std::srand(2024);
+  int rounds_cut_short = 0;
+  for (int round = 0; round < 20; ++round) {
+    const std::string repo_file = Db("crc" + std::to_string(round) + ".dat");
+    for (size_t i = 0; i < paths.size(); ++i)
+      if (!fs::exists(paths[i]))
+        tmp_.WriteFile("p/" + std::to_string(i) + ".jpg", "picture number " + std::to_string(i));
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      close(fds[0]);
+      try {
+        tCRCList repo(repo_file, "");
+        SetCRCRepository(&repo);
+        auto db = testing::OpenForReading(Db());
+        std::vector<std::unique_ptr<tThumb>> entries;
+        std::vector<tThumb*> list;
+        for (int32_t i = 0; i < db->GetCount(); ++i) {
+          entries.push_back(std::make_unique<tThumb>(&db->Item(i), 0, 0));
+          entries.back()->SetDeletionMark(true);
+          list.push_back(entries.back().get());
+        }
+        FakeFileOperations ops;
+        const char ready = 1;
+        if (write(fds[1], &ready, 1) != 1) _exit(4);
+        db->DeleteMarkedFiles(
+            list, false, "", ops, [](const std::string&) { return true; }, true);
+      } catch (...) {
+        _exit(5);
+      }
+      _exit(0);
+    }
+    close(fds[1]);
+    char ready = 0;
+    ASSERT_EQ(read(fds[0], &ready, 1), 1);
+    close(fds[0]);
+    usleep(useconds_t(std::rand() % 40000));
+    kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    rounds_cut_short += WIFSIGNALED(status);
+
+    tCRCList repo(repo_file, "", tCRCList::Mode::ReadOnly);
+    for (const tTestRecord& r : records) {
+      if (!fs::exists(r.path)) {
+        EXPECT_TRUE(repo.CheckCRCExists(r.crc, r.file_size)) << "round " << round << " " << r.path;
+      }
+    }
+  }
+  EXPECT_GT(rounds_cut_short, 0) << "no delete was interrupted";
 }
 
 }  // namespace

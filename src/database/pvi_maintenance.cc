@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <map>
+#include <optional>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "database/byte_order.h"
@@ -53,6 +55,16 @@ std::string WhyNotIntact(const tPVItem& item) {
   if (crc != item.crc) return StrFormat("has CRC %08X, its record %08X", unsigned(crc), unsigned(item.crc));
   return {};
 }
+
+/// The file a path leads to, links resolved: its device and inode.
+using tFileId = std::pair<dev_t, ino_t>;
+std::optional<tFileId> FileIdOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return tFileId{st.st_dev, st.st_ino};
+}
+
+uint64_t ContentKey(const tPVItem& item) { return (uint64_t(item.file_size) << 32) | item.crc; }
 
 }  // namespace
 
@@ -242,13 +254,21 @@ int32_t tPVI::DeleteMarkedFiles(const std::vector<tThumb*>& entries, bool copy, 
   Report(kind, 0, 0);
   if (abort || taken.empty()) return 0;
 
+  const char* verb = mode == tFileOperationMode::Delete ? "deleted"
+                     : mode == tFileOperationMode::Move ? "moved"
+                                                        : "copied";
+
   // A marked member of a group is a copy that goes because another member
   // stays. Before it goes, some unmarked member of its group must still be
-  // what the record says: the file there, with the recorded size and CRC-32.
-  // Where none is, the group's marked files stay and one line says why. A
-  // group whose members are all marked (among them contents marked because
-  // they are in the CRC repository) is the user's own choice and is not
-  // checked. Records without a group are not copies of anything here.
+  // what the record says: the file there, with the recorded size and CRC-32,
+  // and a file of its own. A link, or a folder scanned under two paths,
+  // gives one file two records; deleting or moving the marked one would take
+  // the kept one with it, so a marked file that is a kept one under another
+  // name stays. Where no unmarked member is intact, the group's marked files
+  // stay and one line says why. A group whose members are all marked (among
+  // them contents marked because they are in the CRC repository) is the
+  // user's own choice and is not checked. Records without a group are not
+  // copies of anything here.
   std::map<int32_t, std::vector<tPVItem*>> marked_of_group;
   for (tPVItem* item : taken)
     if (item->group_id != 0) marked_of_group[item->group_id].push_back(item);
@@ -257,15 +277,32 @@ int32_t tPVI::DeleteMarkedFiles(const std::vector<tThumb*>& entries, bool copy, 
     for (const auto& item : items_)
       if (item->group_id != 0 && !item->deletion_mark && marked_of_group.count(item->group_id))
         unmarked_of_group[item->group_id].push_back(item.get());
-    const char* verb = mode == tFileOperationMode::Delete ? "deleted"
-                       : mode == tFileOperationMode::Move ? "moved"
-                                                          : "copied";
     std::unordered_set<const tPVItem*> held;
     int64_t checked = 0;
     const int64_t groups = int64_t(unmarked_of_group.size());
     for (const auto& [group, unmarked] : unmarked_of_group) {
       Report(tPVIProgressKind::CrcCheck, ++checked, groups + 1, &abort);
       if (abort) break;
+      std::vector<tPVItem*> going;
+      if (mode == tFileOperationMode::Copy) {
+        going = marked_of_group[group];
+      } else {
+        std::map<tFileId, const tPVItem*> kept_files;
+        for (const tPVItem* member : unmarked)
+          if (const auto id = FileIdOf(member->GetFN())) kept_files.emplace(*id, member);
+        for (tPVItem* item : marked_of_group[group]) {
+          const auto id = FileIdOf(item->GetFN());
+          const auto same = id ? kept_files.find(*id) : kept_files.end();
+          if (same == kept_files.end()) {
+            going.push_back(item);
+            continue;
+          }
+          held.insert(item);
+          errors_.Add(StrFormat("\"%s\" not %s: it is the same file as \"%s\", which stays", item->GetFN().c_str(),
+                                verb, same->second->GetFN().c_str()));
+        }
+        if (going.empty()) continue;
+      }
       std::string first_reason;
       bool intact = false;
       // The first good member is enough; the CRC is computed only up to it.
@@ -278,15 +315,14 @@ int32_t tPVI::DeleteMarkedFiles(const std::vector<tThumb*>& entries, bool copy, 
         if (first_reason.empty()) first_reason = "\"" + member->GetFN() + "\" " + why;
       }
       if (intact) continue;
-      const std::vector<tPVItem*>& marked = marked_of_group[group];
-      for (const tPVItem* item : marked) held.insert(item);
+      for (const tPVItem* item : going) held.insert(item);
       const std::string more =
-          marked.size() > 1 ? StrFormat(" and %d more marked files", int(marked.size() - 1)) : std::string();
+          going.size() > 1 ? StrFormat(" and %d more marked files", int(going.size() - 1)) : std::string();
       const std::string others = unmarked.size() > 1
                                      ? StrFormat("; %d more unmarked files, none intact", int(unmarked.size() - 1))
                                      : std::string();
       errors_.Add(StrFormat("\"%s\"%s of group %d not %s: no unmarked file of the group is intact (%s%s)",
-                            marked.front()->GetFN().c_str(), more.c_str(), int(group), verb, first_reason.c_str(),
+                            going.front()->GetFN().c_str(), more.c_str(), int(group), verb, first_reason.c_str(),
                             others.c_str()));
     }
     Report(tPVIProgressKind::CrcCheck, 0, 0);
@@ -312,6 +348,46 @@ int32_t tPVI::DeleteMarkedFiles(const std::vector<tThumb*>& entries, bool copy, 
   question += "\nDo you really want to proceed with this operation?";
   if (!confirm || !confirm(question)) return 0;
 
+  // Contents that stay on disk in some file the operation does not touch.
+  // A deleted file whose content is not among them is the last copy of it;
+  // that content goes into the CRC repository before the file goes, so that
+  // an interrupted delete never loses what it deleted.
+  tCRCList* repository = mode == tFileOperationMode::Delete ? CRCRepository() : nullptr;
+  std::unordered_set<uint64_t> staying;
+  if (repository) {
+    const std::unordered_set<const tPVItem*> taking(taken.begin(), taken.end());
+    for (const auto& item : items_)
+      if (item->exists && !taking.count(item.get())) staying.insert(ContentKey(*item));
+  }
+  std::unordered_set<uint64_t> remembered_now;
+
+  // Each file is checked right before it goes: a file that is no longer
+  // what its record says (another picture copied over it, cut, grown) is
+  // not the copy the user marked; it stays, unmarked, with a line.
+  std::unordered_map<std::string, tPVItem*> item_of_path;
+  for (tPVItem* item : taken) item_of_path.emplace(item->GetFN(), item);
+  std::unordered_set<const tPVItem*> changed;
+  const tFileGuard guard = [&](const std::string& file) -> std::string {
+    const auto found = item_of_path.find(file);
+    if (found == item_of_path.end()) return {};
+    tPVItem* item = found->second;
+    if (const std::string why = WhyNotIntact(*item); !why.empty()) {
+      item->deletion_mark = false;
+      changed.insert(item);
+      return StrFormat("\"%s\" not %s: changed since the scan (the file %s)", file.c_str(), verb, why.c_str());
+    }
+    const uint64_t key = ContentKey(*item);
+    if (repository && !staying.count(key) && !repository->CheckCRCExists(item->crc, item->file_size)) {
+      try {
+        repository->AddCRC(item->crc, item->file_size);
+      } catch (const std::exception& e) {
+        return StrFormat("\"%s\" not %s: its content cannot be remembered (%s)", file.c_str(), verb, e.what());
+      }
+      remembered_now.insert(key);
+    }
+    return {};
+  };
+
   // The files go to the file operations in batches.
   const char* title_format = mode == tFileOperationMode::Delete ? "Deleting Files (%s MB) ..."
                              : mode == tFileOperationMode::Move ? "Moving Files (%s MB) ..."
@@ -327,7 +403,7 @@ int32_t tPVI::DeleteMarkedFiles(const std::vector<tThumb*>& entries, bool copy, 
     if (batch.empty() || !go_on) return;
     const size_t errors_before = errors_.Count();
     go_on = ops.Run(mode, batch, destination, permanent,
-                    StrFormat(title_format, FormatNumber(batch_kb / 1024.0).c_str()), errors_);
+                    StrFormat(title_format, FormatNumber(batch_kb / 1024.0).c_str()), errors_, guard);
     const size_t failed = errors_.Count() - errors_before;
     if (go_on && failed < batch.size()) copied += int32_t(batch.size() - failed);
     batch.clear();
@@ -346,27 +422,26 @@ int32_t tPVI::DeleteMarkedFiles(const std::vector<tThumb*>& entries, bool copy, 
   }
   run_batch();
 
-  // Re-check every taken record against the disk; the last copy of a
-  // deleted content goes into the CRC repository.
-  std::vector<std::pair<uint32_t, uint32_t>> remember;
+  // Re-check every taken record against the disk. A content remembered for
+  // a file that is still there (its delete failed) is forgotten again.
+  std::unordered_set<uint64_t> still_there;
   int32_t gone = 0;
   for (int64_t i = 0; i < n; ++i) {
     if (i % 16 == 0) Report(tPVIProgressKind::CrcCheck, i + 1, n + 1);
     tPVItem* item = taken[size_t(i)];
+    if (changed.count(item)) continue;
     const bool exists = FileExists(item->GetFN());
     item->exists = exists && item->HoldsPicture();
     item->deletion_mark = exists;
-    if (!exists) ++gone;
-    if (mode != tFileOperationMode::Delete || exists) continue;
-    const bool twin = std::any_of(items_.begin(), items_.end(), [item](const std::unique_ptr<tPVItem>& other) {
-      return other.get() != item && other->exists && other->crc == item->crc && other->file_size == item->file_size;
-    });
-    if (!twin) remember.emplace_back(item->crc, item->file_size);
+    if (exists)
+      still_there.insert(ContentKey(*item));
+    else
+      ++gone;
   }
   Report(kind, 0, 0);
   if (done) *done = mode == tFileOperationMode::Copy ? copied : gone;
-  if (tCRCList* repository = CRCRepository())
-    for (const auto& [crc, size] : remember) repository->AddCRC(crc, size);
+  for (const uint64_t key : remembered_now)
+    if (still_there.count(key)) repository->DeleteCRC(uint32_t(key), uint32_t(key >> 32));
   return files;
 }
 

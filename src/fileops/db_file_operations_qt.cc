@@ -128,9 +128,13 @@ std::string tQtFileOperations::MoveInto(const std::string& from, const std::stri
 
 bool tQtFileOperations::Run(tFileOperationMode mode, const std::vector<std::string>& files,
                             const std::string& destination, bool permanent, const std::string& title,
-                            tObjectOwningStringList& errors) {
+                            tObjectOwningStringList& errors, const tFileGuard& guard) {
   OutputDebugStr(kDebugLevel, title);
   for (const std::string& file : files) {
+    if (std::string objection = GuardSays(guard, file); !objection.empty()) {
+      errors.Add(objection);
+      continue;
+    }
     try {
       switch (mode) {
         case tFileOperationMode::Delete:

@@ -15,7 +15,7 @@ namespace paravis {
 class tQtFileOperations : public tFileOperations {
  public:
   bool Run(tFileOperationMode mode, const std::vector<std::string>& files, const std::string& destination,
-           bool permanent, const std::string& title, tObjectOwningStringList& errors) override;
+           bool permanent, const std::string& title, tObjectOwningStringList& errors, const tFileGuard& guard) override;
 
   /// Copies `from` into the folder `folder` under its own name or the first
   /// free numbered one; returns the new path. Throws naming the file.

@@ -72,7 +72,7 @@ TEST(TrashFileOperations, AnyByteNameGoesToTheTrashAndComesBackWithItsPath) {
   std::vector<std::string> files;
   for (const std::string& n : names) files.push_back(dir.WriteFile(n, "content of " + n).string());
   tObjectOwningStringList errors;
-  EXPECT_TRUE(tQtFileOperations().Run(tFileOperationMode::Delete, files, "", false, "Deleting", errors));
+  EXPECT_TRUE(tQtFileOperations().Run(tFileOperationMode::Delete, files, "", false, "Deleting", errors, {}));
   for (size_t i = 0; i < errors.Count(); ++i) ADD_FAILURE() << errors.Strings(i);
 
   std::vector<std::string> malformed;
@@ -90,14 +90,23 @@ TEST(TrashFileOperations, AnyByteNameGoesToTheTrashAndComesBackWithItsPath) {
   }
 }
 
-TEST(TrashFileOperations, AFailureGetsAnErrorLineNamingTheFileAndTheBatchGoesOn) {
+TEST(TrashFileOperations, AFailureOrTheGuardGetsAnErrorLineAndTheBatchGoesOn) {
   testing::tTempDir dir;
   const std::string missing = (dir.path() / "gone.jpg").string();
+  const std::string guarded = dir.WriteFile("guarded.jpg", "g").string();
   const std::string next = dir.WriteFile("next.jpg", "n").string();
   tObjectOwningStringList errors;
-  tQtFileOperations().Run(tFileOperationMode::Delete, {missing, next}, "", false, "Deleting", errors);
-  ASSERT_EQ(errors.Count(), 1u);
+  std::vector<std::string> asked;
+  tQtFileOperations().Run(tFileOperationMode::Delete, {missing, guarded, next}, "", true, "Deleting", errors,
+                          [&](const std::string& file) {
+                            asked.push_back(file);
+                            return file == guarded ? "\"" + file + "\" stays" : std::string();
+                          });
+  EXPECT_EQ(asked, (std::vector<std::string>{missing, guarded, next}));
+  ASSERT_EQ(errors.Count(), 2u);
   EXPECT_NE(errors.Strings(0).find("\"" + missing + "\""), std::string::npos) << errors.Strings(0);
+  EXPECT_EQ(errors.Strings(1), "\"" + guarded + "\" stays");
+  EXPECT_TRUE(fs::exists(guarded));
   EXPECT_FALSE(fs::exists(next));
 }
 

@@ -24,7 +24,7 @@ int tFileOperationsWithProgress::Done() const { return done_; }
 
 bool tFileOperationsWithProgress::Run(tFileOperationMode mode, const std::vector<std::string>& files,
                                       const std::string& destination, bool permanent, const std::string& title,
-                                      tObjectOwningStringList& errors) {
+                                      tObjectOwningStringList& errors, const tFileGuard& guard) {
   done_ = 0;
   const int total = int(files.size());
   const QString heading = QString::fromLocal8Bit(title);
@@ -51,7 +51,7 @@ bool tFileOperationsWithProgress::Run(tFileOperationMode mode, const std::vector
     dialog->setLabelText(QStringLiteral("%1\n\n%2\n%3").arg(heading, Tr("%1 of %2").arg(i + 1).arg(total), name));
     dialog->setValue(i);
     const size_t errors_before = errors.Count();
-    go_on = inner_.Run(mode, {file}, destination, permanent, title, errors);
+    go_on = inner_.Run(mode, {file}, destination, permanent, title, errors, guard);
     if (go_on && errors.Count() == errors_before) ++done_;
   }
   // A cancel while the last file was handled stops nothing: the batch is done.

@@ -23,7 +23,7 @@ class tFileOperationsWithProgress : public tFileOperations {
   /// inner operations refused to go on; errors of the inner operations pass
   /// through unchanged.
   bool Run(tFileOperationMode mode, const std::vector<std::string>& files, const std::string& destination,
-           bool permanent, const std::string& title, tObjectOwningStringList& errors) override;
+           bool permanent, const std::string& title, tObjectOwningStringList& errors, const tFileGuard& guard) override;
   /// Files really handled by the last Run (handed over without an error line).
   int Done() const;
 

@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 class tRecordingOperations : public tFileOperations {
  public:
   bool Run(tFileOperationMode mode, const std::vector<std::string>& files, const std::string& destination, bool,
-           const std::string& title, tObjectOwningStringList& errors) override {
+           const std::string& title, tObjectOwningStringList& errors, const tFileGuard&) override {
     calls.push_back(files);
     EXPECT_EQ(mode, tFileOperationMode::Copy);
     EXPECT_EQ(title, "Copying Files (0,01 MB) ...");
@@ -77,7 +77,7 @@ TEST_F(FileOperationsDialog, HandsTheFilesOverOneByOne) {
     QThread::msleep(350);
   };
   tFileOperationsWithProgress ops(inner_, &window_);
-  EXPECT_TRUE(ops.Run(tFileOperationMode::Copy, files_, To(), false, "Copying Files (0,01 MB) ...", errors_));
+  EXPECT_TRUE(ops.Run(tFileOperationMode::Copy, files_, To(), false, "Copying Files (0,01 MB) ...", errors_, {}));
   EXPECT_EQ(ops.Done(), 3);
   EXPECT_EQ(errors_.Count(), 0u);
   ASSERT_EQ(inner_.calls.size(), 3u);
@@ -92,7 +92,7 @@ TEST_F(FileOperationsDialog, HandsTheFilesOverOneByOne) {
 TEST_F(FileOperationsDialog, CancelStopsBeforeTheNextFile) {
   inner_.during = [&](const std::string&) { Dialog()->cancel(); };
   tFileOperationsWithProgress ops(inner_, &window_);
-  EXPECT_FALSE(ops.Run(tFileOperationMode::Copy, files_, To(), false, "Copying Files (0,01 MB) ...", errors_));
+  EXPECT_FALSE(ops.Run(tFileOperationMode::Copy, files_, To(), false, "Copying Files (0,01 MB) ...", errors_, {}));
   EXPECT_EQ(inner_.calls.size(), 1u);
   EXPECT_EQ(ops.Done(), 1);
   EXPECT_TRUE(fs::exists(fs::path(To()) / "a.jpg"));
@@ -105,7 +105,7 @@ TEST_F(FileOperationsDialog, CancelStopsBeforeTheNextFile) {
   };
   fs::remove_all(To());
   fs::create_directory(To());
-  EXPECT_TRUE(ops.Run(tFileOperationMode::Copy, files_, To(), false, "Copying Files (0,01 MB) ...", errors_));
+  EXPECT_TRUE(ops.Run(tFileOperationMode::Copy, files_, To(), false, "Copying Files (0,01 MB) ...", errors_, {}));
   EXPECT_EQ(ops.Done(), 3);
 
   // The window destroyed during the first file: as a cancel.
@@ -116,7 +116,7 @@ TEST_F(FileOperationsDialog, CancelStopsBeforeTheNextFile) {
   fs::remove_all(To());
   fs::create_directory(To());
   tFileOperationsWithProgress closing(inner_, window);
-  EXPECT_FALSE(closing.Run(tFileOperationMode::Copy, files_, To(), false, "Copying Files (0,01 MB) ...", errors_));
+  EXPECT_FALSE(closing.Run(tFileOperationMode::Copy, files_, To(), false, "Copying Files (0,01 MB) ...", errors_, {}));
   EXPECT_EQ(inner_.calls.size(), 1u);
 }
 
@@ -124,7 +124,7 @@ TEST_F(FileOperationsDialog, ErrorsPassThroughUnchanged) {
   files_[1] = dir_.WriteFile("locked.jpg", "x").string();
   errors_.Add("an earlier line");
   tFileOperationsWithProgress ops(inner_, &window_);
-  EXPECT_TRUE(ops.Run(tFileOperationMode::Copy, files_, To(), false, "Copying Files (0,01 MB) ...", errors_));
+  EXPECT_TRUE(ops.Run(tFileOperationMode::Copy, files_, To(), false, "Copying Files (0,01 MB) ...", errors_, {}));
   EXPECT_EQ(inner_.calls.size(), 3u);
   EXPECT_EQ(ops.Done(), 2);
   ASSERT_EQ(errors_.Count(), 2u);

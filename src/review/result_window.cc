@@ -100,8 +100,9 @@ class tWindowFileOperations : public tFileOperations {
  public:
   explicit tWindowFileOperations(QWidget* parent) : progress_(files_, parent) {}
   bool Run(tFileOperationMode mode, const std::vector<std::string>& files, const std::string& destination,
-           bool permanent, const std::string& title, tObjectOwningStringList& errors) override {
-    return progress_.Run(mode, files, destination, permanent, title, errors);
+           bool permanent, const std::string& title, tObjectOwningStringList& errors,
+           const tFileGuard& guard) override {
+    return progress_.Run(mode, files, destination, permanent, title, errors, guard);
   }
 
  private:

@@ -391,9 +391,13 @@ class tRefusingOps : public tFileOperations {
  public:
   explicit tRefusingOps(std::string refused) : refused_(std::move(refused)) {}
   bool Run(tFileOperationMode, const std::vector<std::string>& files, const std::string&, bool, const std::string&,
-           tObjectOwningStringList& errors) override {
+           tObjectOwningStringList& errors, const tFileGuard& guard) override {
     ++batches;
     for (const auto& f : files) {
+      if (std::string objection = GuardSays(guard, f); !objection.empty()) {
+        errors.Add(objection);
+        continue;
+      }
       if (fs::path(f).filename() == refused_)
         errors.Add("\"" + f + "\" : cannot be moved to the trash");
       else

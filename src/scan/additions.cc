@@ -295,7 +295,10 @@ int32_t tAdditions::CheckForUpdate(const std::string& full_path, const TGraphicI
   const bool have_entry = ::stat(full_path.c_str(), &st) == 0;
   const double d = have_entry && st.st_mtime ? FileDateFromMTime(st.st_mtime) : 0;
   bool content_same;
-  if (r->file_date == d) {
+  // The same date and size stand for the same content. A file copied over
+  // with its date kept (cp -p, rsync -t) has another size in most cases;
+  // the record holds the size cut to 32 bits, as the scan cut it.
+  if (r->file_date == d && have_entry && static_cast<uint32_t>(st.st_size) == r->file_size) {
     content_same = true;
   } else {
     uint32_t crc;

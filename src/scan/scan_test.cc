@@ -135,7 +135,7 @@ class ScanTest : public ::testing::Test {
 };
 
 TEST_F(ScanTest, RescanSkipsUnchangedFilesAndTellsTouchedFromReplacedOnes) {
-  auto files = MakePictures(3, 160, 120);
+  auto files = MakePictures(4, 160, 120);
   fs::create_directories(pics_ / "sub");
   auto nested = MakePictures(1, 64, 48, pics_ / "sub");
   // Not a selected type (ICON is off by default) and not a picture: found, not queued.
@@ -145,20 +145,30 @@ TEST_F(ScanTest, RescanSkipsUnchangedFilesAndTellsTouchedFromReplacedOnes) {
   for (auto& f : files) SetMTime(f, 1600000000);
 
   tRun first = Scan({});
-  EXPECT_EQ(first.stats.files_found, 6);
-  EXPECT_EQ(first.stats.picture_files, 4);
-  EXPECT_EQ(first.stats.added, 4);
+  EXPECT_EQ(first.stats.files_found, 7);
+  EXPECT_EQ(first.stats.picture_files, 5);
+  EXPECT_EQ(first.stats.added, 5);
   EXPECT_TRUE(first.errors.empty()) << first.errors.front();
   std::unique_ptr<tPVI> db = Reopen();
-  ASSERT_EQ(db->GetCount(), 4);
+  ASSERT_EQ(db->GetCount(), 5);
   const uint32_t crc0 = db->DirList().FileNameIndex().Find(files[0].string())->crc;
   const tBitmap24 thumb1 = GetBitmapFromMuster(db->DirList().FileNameIndex().Find(files[1].string())->Pattern());
   db.reset();
 
-  // files[0]: other bytes behind the same date: not read, so still the old CRC.
-  auto other = testing::MakePhotoLikeJPEG(160, 120, 99);
-  WriteBytes(files[0], other);
+  // files[0]: other bytes of the same size behind the same date: not read,
+  // so still the old CRC.
+  std::ifstream in(files[0], std::ios::binary);
+  std::vector<uint8_t> flipped((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  flipped[flipped.size() / 2] ^= 0x10;
+  WriteBytes(files[0], flipped);
   SetMTime(files[0], 1600000000);
+  // files[3]: another picture copied over it with the date kept (cp -p):
+  // another size, so read again.
+  auto other = testing::MakePhotoLikeJPEG(160, 120, 99);
+  ASSERT_NE(other.size(), fs::file_size(files[3]));
+  WriteBytes(files[3], other);
+  SetMTime(files[3], 1600000000);
   // files[1]: touched. files[2]: replaced by another picture.
   SetMTime(files[1], 1700000000);
   WriteBytes(files[2], other);
@@ -166,15 +176,16 @@ TEST_F(ScanTest, RescanSkipsUnchangedFilesAndTellsTouchedFromReplacedOnes) {
 
   tRun second = Scan({});
   EXPECT_EQ(second.stats.added, 0);
-  EXPECT_EQ(second.stats.updated, 1);
-  EXPECT_EQ(second.stats.picture_files, 4);
+  EXPECT_EQ(second.stats.updated, 2);
+  EXPECT_EQ(second.stats.picture_files, 5);
   db = Reopen();
-  ASSERT_EQ(db->GetCount(), 4);
+  ASSERT_EQ(db->GetCount(), 5);
   EXPECT_EQ(db->DirList().FileNameIndex().Find(files[0].string())->crc, crc0) << "an unchanged file was read";
   const tPVItem* touched = db->DirList().FileNameIndex().Find(files[1].string());
   EXPECT_DOUBLE_EQ(touched->file_date, FileDateFromMTime(1700000000));
   EXPECT_EQ(GetBitmapFromMuster(touched->Pattern()), thumb1);
   EXPECT_EQ(db->DirList().FileNameIndex().Find(files[2].string())->crc, CalcCRC(other.data(), other.size()));
+  EXPECT_EQ(db->DirList().FileNameIndex().Find(files[3].string())->crc, CalcCRC(other.data(), other.size()));
 }
 
 // Kills the local server once `after` results have arrived; the scan still
