@@ -42,7 +42,7 @@ for round in $(seq 1 "$rounds"); do
   "$cli" delete "$work/round.pvi" "$work/pics"/*.jpg --permanent --yes --repository "$work/repo.dat" \
     >/dev/null 2>&1 &
   pid=$!
-  sleep "0.$(printf '%03d' $((RANDOM % 900 + 50)))"
+  sleep "0.$(printf "%03d" $((RANDOM % 250 + 20)))"
   if kill -KILL "$pid" 2>/dev/null; then interrupted=$((interrupted + 1)); fi
   wait "$pid" 2>/dev/null || true
   "$cli" blacklist list --repository "$work/repo.dat" 2>/dev/null | tr 'a-f' 'A-F' >"$work/list.txt" || true

@@ -172,15 +172,22 @@ tCRCList::~tCRCList() {
 
 bool tCRCList::CheckCRCExists(uint32_t crc, uint32_t size) const { return set_.count(Key(crc, size)) != 0; }
 
-void tCRCList::AddCRC(uint32_t crc, uint32_t size) {
-  if (CheckCRCExists(crc, size)) return;
+void tCRCList::AddCRC(uint32_t crc, uint32_t size) { AddCRCs({{crc, size}}); }
+
+void tCRCList::AddCRCs(const std::vector<std::pair<uint32_t, uint32_t>>& pairs) {
+  std::vector<uint8_t> entries;
+  std::unordered_set<uint64_t> added;
+  for (const auto& [crc, size] : pairs) {
+    if (CheckCRCExists(crc, size) || !added.insert(Key(crc, size)).second) continue;
+    entries.resize(entries.size() + 8);
+    le::Store<uint32_t>(entries.data() + entries.size() - 8, crc);
+    le::Store<uint32_t>(entries.data() + entries.size() - 4, size);
+  }
+  if (entries.empty()) return;
   if (mode_ != Mode::Writable)
     throw EStreamError(StrFormat("The CRC repository \"%s\" is open for reading only", file_name_.c_str()));
-  uint8_t entry[8];
-  le::Store<uint32_t>(entry, crc);
-  le::Store<uint32_t>(entry + 4, size);
   try {
-    WriteFullyAt(fd_, entry, sizeof entry, end_, file_name_);
+    WriteFullyAt(fd_, entries.data(), entries.size(), end_, file_name_);
     if (::fdatasync(fd_) != 0) ThrowFileError(file_name_, "Cannot write", errno);
   } catch (...) {
     if (::ftruncate(fd_, end_) != 0) {
@@ -188,8 +195,8 @@ void tCRCList::AddCRC(uint32_t crc, uint32_t size) {
     }
     throw;
   }
-  end_ += 8;
-  set_.insert(Key(crc, size));
+  end_ += int64_t(entries.size());
+  set_.insert(added.begin(), added.end());
 }
 
 void tCRCList::DeleteCRC(uint32_t crc, uint32_t size) {

@@ -11,8 +11,8 @@
 ///  1. A writable repository holds an exclusive flock on its file for its
 ///     whole lifetime; a second writer (another process, or a second object
 ///     in this process) fails to open it.
-///  2. AddCRC appends the entry at the end of the file before it returns; a
-///     failed append is cut back and the pair is not added.
+///  2. AddCRC appends the entry at the end of the file (synced) before it
+///     returns; a failed append is cut back and the pair is not added.
 ///  3. A change that appending cannot express (a removal, a duplicate found
 ///     while loading) sets the modified flag; the file is then rewritten at
 ///     the end (WriteBack or destruction): a temporary file in the same folder
@@ -50,6 +50,9 @@ class tCRCList {
   /// Appends the pair to the file and the set when it is new. Throws with the
   /// file system's message when the entry cannot be written.
   void AddCRC(uint32_t crc, uint32_t size);
+  /// AddCRC for several pairs at once: one append, synced once; when it
+  /// fails none of them is added.
+  void AddCRCs(const std::vector<std::pair<uint32_t, uint32_t>>& pairs);
   /// Removes the pair from the set (the file is rewritten at the end).
   void DeleteCRC(uint32_t crc, uint32_t size);
   /// Rewrites the file now when modified (see rule 3); throws on failure.

@@ -65,12 +65,14 @@ TEST_F(CRCRepositoryTest, AppendsAddsAndRewritesOnlyWhenAChangeNeedsIt) {
     EXPECT_FALSE(repo.CheckCRCExists(2, 30)) << "the pair, not the CRC alone, is the key";
     repo.AddCRC(4, 40);
     EXPECT_EQ(fs::file_size(Repo()), 32u) << "an added pair reaches the file at once";
+    repo.AddCRCs({{5, 50}, {1, 10}, {5, 50}, {6, 60}});  // only the new ones, once each
+    EXPECT_EQ(fs::file_size(Repo()), 48u);
     repo.DeleteCRC(2, 20);
     EXPECT_TRUE(repo.Modified());
   }
   tCRCList repo(Repo(), "", tCRCList::Mode::ReadOnly);
-  EXPECT_EQ(fs::file_size(Repo()), 24u);
-  EXPECT_EQ(repo.Entries(), (std::vector<std::pair<uint32_t, uint32_t>>{{1, 10}, {3, 30}, {4, 40}}));
+  EXPECT_EQ(fs::file_size(Repo()), 40u);
+  EXPECT_EQ(repo.Entries(), (std::vector<std::pair<uint32_t, uint32_t>>{{1, 10}, {3, 30}, {4, 40}, {5, 50}, {6, 60}}));
 }
 
 TEST_F(CRCRepositoryTest, DuplicateEntriesLoadOnceAndAreWrittenBackOnce) {

@@ -47,6 +47,10 @@ class FakeFileOperations : public tFileOperations {
         continue;
       }
       if (before_each) before_each(f);
+      if (f == refused) {
+        errors.Add("\"" + f + "\" : refused");
+        continue;
+      }
       handled.push_back(f);
       const fs::path target = fs::path(destination) / fs::path(f).filename();
       if (mode == tFileOperationMode::Delete) fs::remove(f);
@@ -58,6 +62,8 @@ class FakeFileOperations : public tFileOperations {
   int batches = 0;
   /// Called with each file the guard let through, before it is handled.
   std::function<void(const std::string&)> before_each;
+  /// A file that fails with an error line.
+  std::string refused;
   std::vector<std::string> handled;
   std::string last_title;
   bool last_permanent = false;
@@ -140,22 +146,24 @@ TEST_F(MaintenanceTest, RemovingADirectoryKeepsItsSubdirectories) {
 }
 
 TEST_F(MaintenanceTest, DeletingFeedsTheRepositoryOnlyWithTheLastCopy) {
-  // a and b share a content; c and d too.
+  // a and b share a content; c and d too. e's delete fails.
   const std::string a = tmp_.WriteFile("a.jpg", "first").string(), b = tmp_.WriteFile("b.jpg", "first").string();
   const std::string c = tmp_.WriteFile("c.jpg", std::string(2048, 'c')).string();
   const std::string d = tmp_.WriteFile("d.jpg", std::string(2048, 'c')).string();
-  CreateDatabase(Db(), {Scanned(a), Scanned(b), Scanned(c), Scanned(d)});
+  const std::string e = tmp_.WriteFile("e.jpg", "refused").string();
+  CreateDatabase(Db(), {Scanned(a), Scanned(b), Scanned(c), Scanned(d), Scanned(e)});
   const uint32_t crc_c = CalcCRC(c);
   tCRCList repo(Db("crc.dat"), "");
   SetCRCRepository(&repo);
   auto db = testing::OpenForReading(Db());
   std::vector<std::unique_ptr<tThumb>> entries;
-  for (int i : {0, 2, 3, 2}) entries.push_back(std::make_unique<tThumb>(&db->Item(i), 0, 0));  // c twice
+  for (int i : {0, 2, 3, 2, 4}) entries.push_back(std::make_unique<tThumb>(&db->Item(i), 0, 0));  // c twice
   for (auto& e : entries) e->SetDeletionMark(true);
   std::vector<tThumb*> list;
   for (auto& e : entries) list.push_back(e.get());
 
   FakeFileOperations ops;
+  ops.refused = e;
   std::string asked;
   const int32_t taken = db->DeleteMarkedFiles(
       list, false, "", ops,
@@ -165,9 +173,9 @@ TEST_F(MaintenanceTest, DeletingFeedsTheRepositoryOnlyWithTheLastCopy) {
       },
       /*permanent=*/true);
   SetCRCRepository(nullptr);
-  EXPECT_EQ(taken, 3);
+  EXPECT_EQ(taken, 4);
   EXPECT_EQ(asked,
-            "You have selected 3 files (0.00 MB) to be deleted.\nDo you really want to proceed with this operation?");
+            "You have selected 4 files (0.00 MB) to be deleted.\nDo you really want to proceed with this operation?");
   EXPECT_EQ(ops.handled, (std::vector<std::string>{a, c, d}));
   EXPECT_EQ(ops.batches, 1);
   EXPECT_TRUE(ops.last_permanent);
@@ -176,9 +184,11 @@ TEST_F(MaintenanceTest, DeletingFeedsTheRepositoryOnlyWithTheLastCopy) {
   EXPECT_FALSE(db->Item(0).deletion_mark);
   EXPECT_TRUE(db->Item(1).exists);
   EXPECT_EQ(repo.Entries(), (std::vector<std::pair<uint32_t, uint32_t>>{{crc_c, 2048}}))
-      << "b still holds the content of a; c and d were both deleted";
+      << "b still holds the content of a; c and d were both deleted; e stayed";
+  EXPECT_TRUE(db->Item(4).deletion_mark);
 
-  // Nothing marked any more: nothing is asked.
+  // Nothing marked any more but e: nothing is asked without it.
+  list.pop_back();
   bool called = false;
   EXPECT_EQ(db->DeleteMarkedFiles(list, false, "", ops, [&](const std::string&) { return called = true; }), 0);
   EXPECT_FALSE(called);

@@ -361,29 +361,45 @@ int32_t tPVI::DeleteMarkedFiles(const std::vector<tThumb*>& entries, bool copy, 
   }
   std::unordered_set<uint64_t> remembered_now;
 
+  // The contents of the next files are remembered together, one sync for
+  // a run of files: a kill leaves at most a run's worth of contents
+  // remembered whose files are still there (and were going anyway).
+  constexpr size_t kRememberedAhead = 64;
+  size_t remembered_upto = 0;
+  auto remember_from = [&](size_t first) {
+    std::vector<std::pair<uint32_t, uint32_t>> pairs;
+    const size_t end = std::min(taken.size(), first + kRememberedAhead);
+    for (size_t i = first; i < end; ++i) {
+      const tPVItem* item = taken[i];
+      if (staying.count(ContentKey(*item)) || repository->CheckCRCExists(item->crc, item->file_size)) continue;
+      pairs.emplace_back(item->crc, item->file_size);
+    }
+    repository->AddCRCs(pairs);
+    for (const auto& [crc, size] : pairs) remembered_now.insert((uint64_t(size) << 32) | crc);
+    remembered_upto = end;
+  };
+
   // Each file is checked right before it goes: a file that is no longer
   // what its record says (another picture copied over it, cut, grown) is
   // not the copy the user marked; it stays, unmarked, with a line.
-  std::unordered_map<std::string, tPVItem*> item_of_path;
-  for (tPVItem* item : taken) item_of_path.emplace(item->GetFN(), item);
+  std::unordered_map<std::string, size_t> position_of_path;
+  for (size_t i = 0; i < taken.size(); ++i) position_of_path.emplace(taken[i]->GetFN(), i);
   std::unordered_set<const tPVItem*> changed;
   const tFileGuard guard = [&](const std::string& file) -> std::string {
-    const auto found = item_of_path.find(file);
-    if (found == item_of_path.end()) return {};
-    tPVItem* item = found->second;
+    const auto found = position_of_path.find(file);
+    if (found == position_of_path.end()) return {};
+    tPVItem* item = taken[found->second];
     if (const std::string why = WhyNotIntact(*item); !why.empty()) {
       item->deletion_mark = false;
       changed.insert(item);
       return StrFormat("\"%s\" not %s: changed since the scan (the file %s)", file.c_str(), verb, why.c_str());
     }
-    const uint64_t key = ContentKey(*item);
-    if (repository && !staying.count(key) && !repository->CheckCRCExists(item->crc, item->file_size)) {
+    if (repository && found->second >= remembered_upto) {
       try {
-        repository->AddCRC(item->crc, item->file_size);
+        remember_from(found->second);
       } catch (const std::exception& e) {
         return StrFormat("\"%s\" not %s: its content cannot be remembered (%s)", file.c_str(), verb, e.what());
       }
-      remembered_now.insert(key);
     }
     return {};
   };
@@ -422,9 +438,11 @@ int32_t tPVI::DeleteMarkedFiles(const std::vector<tThumb*>& entries, bool copy, 
   }
   run_batch();
 
-  // Re-check every taken record against the disk. A content remembered for
-  // a file that is still there (its delete failed) is forgotten again.
-  std::unordered_set<uint64_t> still_there;
+  // Re-check every taken record against the disk. A content remembered
+  // ahead for a file that did not go (its delete failed, it had changed, the
+  // user cancelled), or that another taken file still holds, is forgotten
+  // again.
+  std::unordered_set<uint64_t> deleted, still_there;
   int32_t gone = 0;
   for (int64_t i = 0; i < n; ++i) {
     if (i % 16 == 0) Report(tPVIProgressKind::CrcCheck, i + 1, n + 1);
@@ -433,15 +451,17 @@ int32_t tPVI::DeleteMarkedFiles(const std::vector<tThumb*>& entries, bool copy, 
     const bool exists = FileExists(item->GetFN());
     item->exists = exists && item->HoldsPicture();
     item->deletion_mark = exists;
-    if (exists)
+    if (exists) {
       still_there.insert(ContentKey(*item));
-    else
+    } else {
       ++gone;
+      deleted.insert(ContentKey(*item));
+    }
   }
   Report(kind, 0, 0);
   if (done) *done = mode == tFileOperationMode::Copy ? copied : gone;
   for (const uint64_t key : remembered_now)
-    if (still_there.count(key)) repository->DeleteCRC(uint32_t(key), uint32_t(key >> 32));
+    if (!deleted.count(key) || still_there.count(key)) repository->DeleteCRC(uint32_t(key), uint32_t(key >> 32));
   return files;
 }
 
