@@ -6,6 +6,10 @@
 //   800 KB that declares 16384 x 16383 pixels (one such job alone peaks at
 //   about 900 MB).
 //
+// - BM_Bomb/FILE@WxH (one per entry of HOST_MEMORY_BOMBS, "FILE@WxH;..."; made
+//   by bench/hostile_host.sh): 4 engine objects send the file at once with the
+//   target W x H.
+//
 // The counter host_peak_MB is the server's peak resident memory (VmHWM); each
 // benchmark starts a server of its own on a private socket, with the memory
 // budget of ZOOMWELL_MEMORY_BUDGET (3 GiB unless set), so the large pictures
@@ -16,10 +20,13 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -119,38 +126,73 @@ void BM_AnnouncedUploads(benchmark::State& state) {
 }
 BENCHMARK(BM_AnnouncedUploads)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Runs `n` jobs at once on one file each; the host's peak and the jobs that failed.
+void RunAtOnce(benchmark::State& state, const std::string& socket, const std::vector<uint8_t>& bytes, int n,
+               int32_t width, int32_t height) {
+  std::vector<std::unique_ptr<TZWEngine>> engines;
+  int done = 0, failed = 0;
+  std::string error;
+  try {
+    for (int i = 0; i < n; ++i) {
+      engines.push_back(std::make_unique<TZWEngine>());
+      TZWEngine& e = *engines.back();
+      e.OnProcessComplete = [&](TZWEngine&, const tZWProcessData& d) {
+        ++done;
+        if (d.kind != tZWProcessData::Kind::Result) {
+          ++failed;
+          error = d.ErrorText();
+        }
+      };
+      e.SetMax_X(width);
+      e.SetMax_Y(height);
+      tMemoryView view(bytes);
+      BulkTransferStream(view, false, e);
+      e.Interpolate();
+    }
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
+    return;
+  }
+  while (done < n) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+  state.counters["host_peak_MB"] = PeakMB(zoomwell::ServerPid(socket));
+  state.counters["failed"] = failed;
+  if (!error.empty()) state.SetLabel(error.substr(0, 100));
+}
+
 void BM_LargePictures(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const std::vector<uint8_t>& png = LargePicturePNG();
   const std::string socket = UseNewSocket("large" + std::to_string(n));
-  for (auto _ : state) {
-    std::vector<std::unique_ptr<TZWEngine>> engines;
-    int done = 0, failed = 0;
-    try {
-      for (int i = 0; i < n; ++i) {
-        engines.push_back(std::make_unique<TZWEngine>());
-        TZWEngine& e = *engines.back();
-        e.OnProcessComplete = [&](TZWEngine&, const tZWProcessData& d) {
-          ++done;
-          if (d.kind != tZWProcessData::Kind::Result) ++failed;
-        };
-        e.SetMax_X(24);
-        e.SetMax_Y(24);
-        tMemoryView view(png);
-        BulkTransferStream(view, false, e);
-        e.Interpolate();
-      }
-    } catch (const std::exception& e) {
-      state.SkipWithError(e.what());
-      break;
-    }
-    while (done < n) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-    state.counters["host_peak_MB"] = PeakMB(zoomwell::ServerPid(socket));
-    state.counters["failed"] = failed;
-  }
+  for (auto _ : state) RunAtOnce(state, socket, png, n, 24, 24);
   state.counters["file_KB"] = static_cast<double>(png.size()) / 1024.0;
 }
 BENCHMARK(BM_LargePictures)->Arg(1)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Bomb(benchmark::State& state, const std::string& file, int32_t width, int32_t height) {
+  std::ifstream in(file, std::ios::binary);
+  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string socket = UseNewSocket("bomb" + std::to_string(::getpid()) + fs::path(file).stem().string());
+  for (auto _ : state) RunAtOnce(state, socket, bytes, 4, width, height);
+  state.counters["file_KB"] = static_cast<double>(bytes.size()) / 1024.0;
+}
+
+// One BM_Bomb per "FILE@WxH" of HOST_MEMORY_BOMBS (separated by ';').
+void RegisterBombs() {
+  const char* list = std::getenv("HOST_MEMORY_BOMBS");
+  std::stringstream entries(list ? list : "");
+  std::string entry;
+  while (std::getline(entries, entry, ';')) {
+    const size_t at = entry.rfind('@');
+    int w = 24, h = 24;
+    if (at == std::string::npos || std::sscanf(entry.c_str() + at + 1, "%dx%d", &w, &h) != 2) continue;
+    const std::string file = entry.substr(0, at);
+    benchmark::RegisterBenchmark(("BM_Bomb/" + fs::path(file).filename().string() + "@" + entry.substr(at + 1)).c_str(),
+                                 [file, w, h](benchmark::State& s) { BM_Bomb(s, file, w, h); })
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  }
+}
 
 }  // namespace
 
@@ -160,6 +202,7 @@ int main(int argc, char** argv) {
   ::setenv("ZOOMWELL_EXE", (fs::path(PARAVIS_BINARY_DIR) / "src/scaler/zoomwell").c_str(), 0);
   ::setenv("ZOOMWELL_MEMORY_BUDGET", std::to_string(int64_t{3} << 30).c_str(), 0);
   QCoreApplication app(argc, argv);
+  RegisterBombs();
   benchmark::Initialize(&argc, argv);
   benchmark::AddCustomContext("ZOOMWELL_MEMORY_BUDGET", std::getenv("ZOOMWELL_MEMORY_BUDGET"));
   benchmark::RunSpecifiedBenchmarks();

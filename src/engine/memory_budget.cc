@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace paravis {
 
@@ -71,15 +72,32 @@ bool tMemoryBudget::Grow(tReservation& r, int64_t bytes, std::chrono::millisecon
   return true;
 }
 
-tMemoryBudget::tReservation tMemoryBudget::ReserveForJob(int64_t bytes, const std::atomic<bool>* cancel) {
+tMemoryBudget::tReservation tMemoryBudget::ReserveForJob(int64_t bytes, const std::atomic<bool>* cancel,
+                                                         tRefusal* refusal, std::chrono::milliseconds buffer_wait) {
   bytes = std::max<int64_t>(bytes, 0);
+  if (refusal) *refusal = tRefusal::kNone;
+  if (bytes > limit_) {
+    if (refusal) *refusal = tRefusal::kLargerThanBudget;
+    return {};
+  }
   std::unique_lock lock(mu_);
   // First come, first served: a large job is not overtaken for ever by
   // smaller ones that would fit beside the running jobs.
   const uint64_t ticket = next_ticket_++;
   queue_.push_back(ticket);
-  while (!(queue_.front() == ticket && (reserved_ + bytes <= limit_ || jobs_ == 0))) {
-    if (cancel && cancel->load()) {
+  // Since when this job has been first in line with no job running: then
+  // only buffers hold what it lacks, and they may be held for long.
+  std::optional<std::chrono::steady_clock::time_point> stuck_since;
+  while (!(queue_.front() == ticket && reserved_ + bytes <= limit_)) {
+    const auto now = std::chrono::steady_clock::now();
+    if (queue_.front() == ticket && jobs_ == 0) {
+      if (!stuck_since) stuck_since = now;
+    } else {
+      stuck_since.reset();
+    }
+    const bool cancelled = cancel && cancel->load();
+    if (cancelled || (stuck_since && now - *stuck_since >= buffer_wait)) {
+      if (refusal) *refusal = cancelled ? tRefusal::kCancelled : tRefusal::kHeldByBuffers;
       queue_.erase(std::find(queue_.begin(), queue_.end(), ticket));
       cv_.notify_all();
       return {};
@@ -133,7 +151,28 @@ void SetProcessMemoryBudgetLimit(int64_t limit) {
   g_process_budget_limit = limit;
 }
 
-int64_t JobMemoryEstimate(const TGraphicInfo& info, int decode_scale) {
+double DecoderPeakPerPixel(const TGraphicInfo& info) {
+  // Measured: the resident peak of `zoomwell thumb` on pictures of one colour
+  // of 4096^2 and 16384^2 pixels (bench/make_bombs.py), less the program's
+  // own, per pixel, rounded up by half a byte.
+  const bool alpha = info.bits_per_pixel > 24;
+  switch (info.type) {
+    case TGraphicType::AVIF:  // 9.1: the YUV planes, an RGB copy and the picture
+      return 9.5;
+    case TGraphicType::JXL:  // 8.4
+      return 9;
+    case TGraphicType::HEIF:  // 7.2
+      return 8;
+    case TGraphicType::TIFF:  // 6.8: the RGBA raster and the picture
+      return 7.5;
+    case TGraphicType::WebP:  // 5.9: RGB(A) from the decoder and the picture
+      return alpha ? 8.5 : 6.5;
+    default:  // the picture and its transparency, written row by row
+      return alpha ? 4 : 3;
+  }
+}
+
+int64_t JobMemoryEstimate(const TGraphicInfo& info, int decode_scale, uint64_t target_pixels) {
   uint64_t pixels = uint64_t{1} << 24;
   if (info.width != 0 && info.height != 0) {
     const uint64_t f = uint64_t{1} << std::clamp(decode_scale, 0, 3);
@@ -143,10 +182,15 @@ int64_t JobMemoryEstimate(const TGraphicInfo& info, int decode_scale) {
                            : info.height;
     pixels = ((info.width + f - 1) / f) * ((h + f - 1) / f);
   }
-  // 3 bytes for the decoded bitmap, 3 for the cropped copy or the first pass
-  // made from it, 1 for transparency.
-  const uint64_t per_pixel = info.bits_per_pixel > 24 ? 7 : 6;
-  return static_cast<int64_t>(std::min<uint64_t>(pixels * per_pixel, uint64_t{1} << 62));
+  const double p = static_cast<double>(pixels), t = static_cast<double>(target_pixels);
+  // The decoder's peak; the decoded bitmap beside the cropped copy or a
+  // scaling pass made from it (which is at most the target's size or half
+  // the picture's); the result twice.
+  const double decoding = DecoderPeakPerPixel(info) * p;
+  const double scaling = (info.bits_per_pixel > 24 ? 4 : 3) * p + 3 * std::max(t, p);
+  const double result = 6 * t;
+  const double peak = std::max({decoding, scaling, result});
+  return static_cast<int64_t>(std::min(peak, 4.0e18));
 }
 
 }  // namespace paravis

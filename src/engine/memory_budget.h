@@ -5,8 +5,10 @@
 /// Uploads take their share as their buffers grow and are refused when it is
 /// not there; jobs wait for theirs before they decode, so that many large
 /// pictures at once take turns instead of exhausting the machine. A job that
-/// needs more than the whole budget still runs, once no other job holds any
-/// of it. Every share is a tReservation, given back when it is destroyed.
+/// needs more than the whole budget is refused; so is one that finds, with no
+/// other job running, the memory it lacks held by upload buffers for longer
+/// than a while. Every share is a tReservation, given back when it is
+/// destroyed.
 ///
 /// The accounting is of the bytes the owners say they will use; nothing here
 /// allocates.
@@ -60,12 +62,23 @@ class tMemoryBudget {
   bool Grow(tReservation& r, int64_t bytes, std::chrono::milliseconds wait = {},
             const std::atomic<bool>* cancel = nullptr);
 
-  /// For a job: waits until `bytes` fit beside everything reserved, or until
-  /// no other job holds a reservation (then the job gets its share even beyond
-  /// the limit and runs alone among the jobs). Jobs are served in the order
-  /// they ask. Returns an empty reservation when `cancel` turned true while
-  /// waiting.
-  tReservation ReserveForJob(int64_t bytes, const std::atomic<bool>* cancel = nullptr);
+  /// Why ReserveForJob gave nothing.
+  enum class tRefusal {
+    kNone,
+    kCancelled,         ///< `cancel` turned true while waiting
+    kLargerThanBudget,  ///< `bytes` exceed the whole budget
+    kHeldByBuffers,     ///< no job ran, and buffers kept the memory for `buffer_wait`
+  };
+  /// How long a job waits for memory that only buffers hold.
+  static constexpr std::chrono::seconds kBufferWait{15};
+
+  /// For a job: waits until `bytes` fit beside everything reserved. Jobs are
+  /// served in the order they ask. Returns an empty reservation, and the
+  /// reason in `*refusal` (when given), when `bytes` exceed the limit, when
+  /// `cancel` turned true, or when the job was first in line with no job
+  /// running for `buffer_wait` and buffers still left no room.
+  tReservation ReserveForJob(int64_t bytes, const std::atomic<bool>* cancel = nullptr, tRefusal* refusal = nullptr,
+                             std::chrono::milliseconds buffer_wait = kBufferWait);
 
   int64_t limit() const { return limit_; }
   /// Bytes reserved now, by buffers and jobs.
@@ -96,12 +109,23 @@ tMemoryBudget& ProcessMemoryBudget();
 /// Sets the limit of the process budget; only before its first use.
 void SetProcessMemoryBudgetLimit(int64_t limit);
 
+/// The most bytes per pixel of the picture that the decoder of `info`'s type
+/// holds at once while it decodes (its own buffers, the decoded picture and
+/// its transparency), as measured on large pictures (docs/engine-protocol.md).
+double DecoderPeakPerPixel(const TGraphicInfo& info);
+
 /// The bytes a scaling job holds at its peak for a picture of `info` (header
-/// analysis) decoded at 1 / 2^decode_scale of its size: the decoded 24-bit
-/// bitmap, the transparency of pictures with more than 24 bits per pixel, and
-/// the second bitmap that border removal or the first scaling pass makes
-/// while the decoded one still exists. A picture without a known size
+/// analysis) decoded at 1 / 2^decode_scale of its size and scaled to
+/// `target_pixels`: the larger of the decoder's peak; the decoded 24-bit bitmap
+/// beside the second bitmap that border removal or a scaling pass makes from
+/// it; and the result twice (the bitmap and its BMP file, later the file and
+/// its copy on its way to the client). A picture without a known size
 /// (metafiles) counts as 2^24 pixels, the most a metafile is drawn with.
-int64_t JobMemoryEstimate(const TGraphicInfo& info, int decode_scale);
+int64_t JobMemoryEstimate(const TGraphicInfo& info, int decode_scale, uint64_t target_pixels);
+
+/// The part of a job's share that its result keeps once the job has run:
+/// twice the BMP file of `result_bytes` (the file and its copy on its way
+/// to the client).
+inline int64_t ResultMemory(uint64_t result_bytes) { return static_cast<int64_t>(2 * result_bytes); }
 
 }  // namespace paravis

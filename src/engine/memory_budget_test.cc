@@ -46,25 +46,35 @@ TEST(MemoryBudgetTest, JobsWaitForMemoryAndTakeTurnsInOrder) {
   EXPECT_EQ(budget.reserved(), 70);
 }
 
-TEST(MemoryBudgetTest, AJobLargerThanTheBudgetRunsAloneAmongTheJobs) {
+TEST(MemoryBudgetTest, AJobThatCannotFitIsRefusedInsteadOfExceedingTheBudget) {
   tMemoryBudget budget(100);
-  // Upload buffers do not keep it waiting: they are not given back by themselves.
+  using tRefusal = tMemoryBudget::tRefusal;
+  tRefusal why = tRefusal::kNone;
+  // More than the whole budget: refused at once.
+  EXPECT_EQ(budget.ReserveForJob(101, nullptr, &why).bytes(), 0);
+  EXPECT_EQ(why, tRefusal::kLargerThanBudget);
+  EXPECT_EQ(budget.ReserveForJob(100, nullptr, &why).bytes(), 100);
+  EXPECT_EQ(why, tRefusal::kNone);
+  EXPECT_EQ(budget.reserved(), 0);
+
+  // Upload buffers leave too little and no job would give memory back: the
+  // job gives up after a while instead of running beyond the budget.
   tReservation upload;
   ASSERT_TRUE(budget.Grow(upload, 50));
-  tReservation small = budget.ReserveForJob(30);
-  tReservation big, after;
-  std::thread tbig([&] { big = budget.ReserveForJob(500); });
+  EXPECT_EQ(budget.ReserveForJob(60, nullptr, &why, 100ms).bytes(), 0);
+  EXPECT_EQ(why, tRefusal::kHeldByBuffers);
+  EXPECT_EQ(budget.waiting(), 0);
+  // While a job runs, the next one waits for it rather than giving up.
+  tReservation running = budget.ReserveForJob(40);
+  tReservation next;
+  std::thread t([&] { next = budget.ReserveForJob(40, nullptr, &why, 100ms); });
   ASSERT_TRUE(Eventually([&] { return budget.waiting() == 1; }));
-  std::thread tafter([&] { after = budget.ReserveForJob(1); });
-  ASSERT_TRUE(Eventually([&] { return budget.waiting() == 2; }));
-  small.Release();
-  tbig.join();
-  EXPECT_EQ(budget.reserved(), 550);
-  // While the big one runs, even the smallest job waits.
+  std::this_thread::sleep_for(300ms);
   EXPECT_EQ(budget.waiting(), 1);
-  big.Release();
-  tafter.join();
-  EXPECT_EQ(budget.reserved(), 51);
+  running.Release();
+  t.join();
+  EXPECT_EQ(next.bytes(), 40);
+  EXPECT_EQ(budget.reserved(), 90);
 }
 
 TEST(MemoryBudgetTest, SharesComeBackOnEveryPath) {
@@ -93,8 +103,8 @@ TEST(MemoryBudgetTest, SharesComeBackOnEveryPath) {
   moved.Release();
   held.Release();
   EXPECT_EQ(budget.reserved(), 0);
-  // No job is counted as running any more: a job beyond the budget starts at once.
-  EXPECT_EQ(budget.ReserveForJob(1000).bytes(), 1000);
+  // No job is counted as running any more: a job of the whole budget starts at once.
+  EXPECT_EQ(budget.ReserveForJob(100).bytes(), 100);
   EXPECT_EQ(budget.reserved(), 0);
 }
 
@@ -127,12 +137,12 @@ TEST(MemoryBudgetTest, BuffersGrowWhileThereIsRoomAndWaitOnlyForJobs) {
 TEST(MemoryBudgetTest, AScalingJobWaitsForItsShareBeforeDecoding) {
   const auto png = testing::ReadFileBytes<std::vector<uint8_t>>(PARAVIS_TESTDATA "/formats/png.png");
   ASSERT_FALSE(png.empty());
-  tMemoryBudget budget(1);
+  tMemoryBudget budget(int64_t{1} << 30);
   tZoomwellSettings settings;
   settings.memory_budget = &budget;
   std::atomic<bool> cancel{false};
   for (bool cancelled : {false, true}) {
-    tReservation other = budget.ReserveForJob(1);
+    tReservation other = budget.ReserveForJob(budget.limit());
     tMemoryView source(png);
     tThread_Zoomwell job(source, settings);
     job.SetCancelFlag(&cancel);
@@ -152,8 +162,32 @@ TEST(MemoryBudgetTest, AScalingJobWaitsForItsShareBeforeDecoding) {
       EXPECT_GT(job.loaded_width(), 0u);
     }
     other.Release();
+    // The result's share stays with the job until it is gone.
+    const int64_t kept = cancelled ? 0 : ResultMemory(job.GetFinalResult().bmp_file.size());
+    EXPECT_EQ(budget.reserved(), kept);
+    tReservation handed_on = job.TakeMemory();
+    EXPECT_EQ(handed_on.bytes(), kept);
+    handed_on.Release();
     EXPECT_EQ(budget.reserved(), 0);
   }
+}
+
+// The share covers what the result will take: a tiny picture scaled to a
+// large target is refused when that does not fit.
+TEST(MemoryBudgetTest, AJobWhoseResultExceedsTheBudgetIsRefusedBeforeDecoding) {
+  const auto png = testing::ReadFileBytes<std::vector<uint8_t>>(PARAVIS_TESTDATA "/formats/png.png");
+  tMemoryBudget budget(64 << 20);
+  tZoomwellSettings settings;
+  settings.memory_budget = &budget;
+  settings.max_x = 4000;
+  settings.max_y = 4000;  // 48 MB of pixels, their BMP file beside them
+  tMemoryView source(png);
+  tThread_Zoomwell job(source, settings);
+  job.Execute();
+  EXPECT_EQ(job.GetFinalResult().error,
+            "The picture needs about 92 MB to be scaled, more than the engine host's memory budget of 64 MB");
+  EXPECT_EQ(job.loaded_width(), 0u);
+  EXPECT_EQ(budget.reserved(), 0);
 }
 
 }  // namespace

@@ -260,8 +260,8 @@ int tThread_Zoomwell::ChooseDecodeScale() {
   return 0;
 }
 
-void tThread_Zoomwell::ReserveMemory() {
-  if (!s_.memory_budget) return;
+bool tThread_Zoomwell::ReserveMemory() {
+  if (!s_.memory_budget) return true;
   TGraphicInfo info;
   try {
     GetGraphicType(source_, info);
@@ -269,9 +269,32 @@ void tThread_Zoomwell::ReserveMemory() {
     info = TGraphicInfo{};  // no size known: the estimate's default; the decoder tells what is wrong
   }
   // The decoder refuses such a picture before it allocates anything.
-  if (info.exceeds_pixel_limit) return;
-  memory_ = s_.memory_budget->ReserveForJob(JobMemoryEstimate(info, decode_scale_), cancel_);
+  if (info.exceeds_pixel_limit) return true;
+  // The result's size; a picture without a known shape (metafiles) may
+  // fill the whole target box.
+  const uint64_t box = uint64_t(std::max(s_.max_x, 0)) * uint64_t(std::max(s_.max_y, 0));
+  uint64_t target = box;
+  if (!s_.stretch && info.width != 0 && info.height != 0) {
+    const tSize t = GetBestFit(info.width, info.height, s_.max_x, s_.max_y, false);
+    target = std::min(box, uint64_t(std::max(t.width, 0)) * uint64_t(std::max(t.height, 0)));
+  }
+  const int64_t needed = JobMemoryEstimate(info, decode_scale_, target);
+  tMemoryBudget::tRefusal refusal;
+  memory_ = s_.memory_budget->ReserveForJob(needed, cancel_, &refusal);
   CheckCancel();
+  const long long mb = 1 << 20;
+  switch (refusal) {
+    case tMemoryBudget::tRefusal::kNone:
+    case tMemoryBudget::tRefusal::kCancelled:
+      return true;
+    case tMemoryBudget::tRefusal::kLargerThanBudget:
+      error_text_ = StrFormat(kNeedsMoreThanBudget, (needed + mb - 1) / mb, s_.memory_budget->limit() / mb);
+      return false;
+    case tMemoryBudget::tRefusal::kHeldByBuffers:
+      error_text_ = StrFormat(kNoMemoryForJob, (needed + mb - 1) / mb, s_.memory_budget->limit() / mb);
+      return false;
+  }
+  return true;
 }
 
 void tThread_Zoomwell::Load() {
@@ -282,7 +305,7 @@ void tThread_Zoomwell::Load() {
   }
   try {
     decode_scale_ = s_.fast_decode ? ChooseDecodeScale() : 0;
-    ReserveMemory();
+    if (!ReserveMemory()) return;
     uint32_t full_w = 0, full_h = 0;
     if (decode_scale_ > 0) {
       TGraphicInfo info;
@@ -378,7 +401,9 @@ void tThread_Zoomwell::Execute() {
   ApplyPendingLevels();
   if (!error_text_.empty()) OutputDebugStr(kWarningLevel, "tThread_Zoomwell: " + error_text_);
   if (s_.prepare_final) PrepareFinalResult();
-  memory_.Release();
+  // What the job keeps is its result: the share shrinks to that.
+  const uint64_t result_bytes = final_prepared_ ? final_.bmp_file.size() : bmp_ ? bmp_->pixels().size() : 0;
+  memory_.Shrink(memory_.bytes() - std::min(memory_.bytes(), ResultMemory(result_bytes)));
   state_code_ = 100;
 }
 
@@ -658,6 +683,11 @@ tZoomwellResult tThread_Zoomwell::GetFinalResult() {
   return final_;
 }
 
+tZoomwellResult tThread_Zoomwell::TakeFinalResult() {
+  if (!final_prepared_) PrepareFinalResult();
+  return std::move(final_);
+}
+
 void KeepHeapMemoryForJobs() {
   // Below 8 MiB from the heap (larger pixel arrays have their own pool), and
   // up to 64 MiB of free heap at its end kept before any is returned.
@@ -680,7 +710,7 @@ tZoomwellResult RunZoomwellJob(std::span<const uint8_t> file_bytes, const tZoomw
   if (status) job.SetStatusCallback(status);
   job.Start();
   job.WaitFor();
-  return job.GetFinalResult();
+  return job.TakeFinalResult();
 }
 
 }  // namespace paravis

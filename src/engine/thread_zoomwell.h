@@ -43,6 +43,11 @@ inline constexpr char kInitialisationFailed[] = "Initialisation failed unexpecte
 inline constexpr char kBitmapIsNil[] = "Bitmap is NIL!";
 inline constexpr char kVariantUnassigned[] = "Variant is unassigned!";
 inline constexpr char kJobCancelled[] = "The scaling job was cancelled!";
+inline constexpr char kNeedsMoreThanBudget[] =
+    "The picture needs about %lld MB to be scaled, more than the engine host's memory budget of %lld MB";
+inline constexpr char kNoMemoryForJob[] =
+    "The engine host has no memory left for this picture: it needs about %lld MB of its memory budget of %lld "
+    "MB, and uploads hold the rest";
 
 /// Status phases; kStatusFinished as percent means the phase is done.
 enum : int { kPhaseLoading = 0, kPhaseBorders = 1, kPhaseScaling = 2 };
@@ -99,7 +104,10 @@ struct tZoomwellSettings {
   /// the target size: much faster, but the thumb differs slightly.
   bool fast_decode = false;
   /// When set (not owned), the job waits before decoding until its share of
-  /// this budget is free (JobMemoryEstimate) and holds it until it has run.
+  /// this budget is free (JobMemoryEstimate) and fails with
+  /// kNeedsMoreThanBudget or kNoMemoryForJob when it cannot have it. Once the
+  /// job has run, the share shrinks to what its result keeps (ResultMemory),
+  /// held until the job is destroyed or TakeMemory hands it on.
   tMemoryBudget* memory_budget = nullptr;
 };
 
@@ -142,6 +150,11 @@ class tThread_Zoomwell {
   const tBitmap24* GetDispBMP() const;
   /// Builds the final result if that has not happened yet and returns a copy.
   tZoomwellResult GetFinalResult();
+  /// The same, moved out of the job (for an owner that sends it on).
+  tZoomwellResult TakeFinalResult();
+  /// The job's share of the memory budget, for an owner that keeps the
+  /// result beyond the job's life; empty without a budget.
+  tMemoryBudget::tReservation TakeMemory() { return std::move(memory_); }
 
   int state_code() const { return state_code_; }
   const std::string& error_text() const { return error_text_; }
@@ -173,7 +186,7 @@ class tThread_Zoomwell {
   void PrepareFinalResult();
   void KeepTrace(const std::exception* e);
   int ChooseDecodeScale();
-  void ReserveMemory();
+  bool ReserveMemory();
 
   tStream& source_;
   tZoomwellSettings s_;

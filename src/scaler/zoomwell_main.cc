@@ -66,13 +66,29 @@ void PrintOverview(FILE* to) {
                "                             jobs wait for their share (default\n"
                "                             $ZOOMWELL_MEMORY_BUDGET, else half the memory)\n"
                "      --max-sessions N       engine objects served at once (default %d)\n"
+               "      --idle-session SECONDS the host ends a session without a call for\n"
+               "                             this long (default %lld)\n"
+               "      --handshake-timeout SECONDS\n"
+               "                             a connection that has not begun to talk (or\n"
+               "                             finished its TLS handshake) by then is closed\n"
+               "                             (default %lld)\n"
+               "      --idle-connection SECONDS\n"
+               "                             a connection without a session is closed\n"
+               "                             after this time (default %lld)\n"
+               "      --max-connections-per-address N\n"
+               "                             TCP connections one address may hold open at\n"
+               "                             once (default %d; further ones are closed)\n"
                "  /REGSERVER    write the registration file naming this program, and end\n"
                "  /UNREGSERVER  remove the registration file, and end\n"
                "Every start with a server role except /UNREGSERVER writes the registration\n"
                "file ($XDG_DATA_HOME/zoomwell/engine.registration).\n"
                "\n'zoomwell COMMAND --help' describes a command.\n",
                paravis::zoomwell::kDefaultEnginePort, static_cast<long long>(paravis::zoomwell::kDefaultMaxUpload),
-               paravis::zoomwell::kDefaultMaxSessions);
+               paravis::zoomwell::kDefaultMaxSessions,
+               static_cast<long long>(paravis::zoomwell::kDefaultIdleSession.count()),
+               static_cast<long long>(paravis::zoomwell::kDefaultHandshakeTimeout.count()),
+               static_cast<long long>(paravis::zoomwell::kDefaultIdleConnection.count()),
+               paravis::zoomwell::kDefaultConnectionsPerAddress);
 }
 
 }  // namespace

@@ -21,9 +21,11 @@ TEST(ZoomwellMain, HelpListsTheCommandsAndTheServerRolesWithTheirOptions) {
            {kZoomwell, "--help"}, {kZoomwell, "-listen", "--help"}, {kZoomwell, "/automation", "-h"}}) {
     const auto r = RunProgram(args);
     EXPECT_EQ(r.exit_code, 0) << args.back() << ": " << r.err;
-    for (const char* word : {"thumb", "scale", "-automation", "-listen [ADDR][:PORT]", "--token-file FILE",
-                             "--no-token", "--tls-cert FILE", "--tls-key FILE", "--max-upload BYTES",
-                             "--memory-budget BYTES", "--max-sessions N", "/REGSERVER", "/UNREGSERVER", "--version"})
+    for (const char* word :
+         {"thumb", "scale", "-automation", "-listen [ADDR][:PORT]", "--token-file FILE", "--no-token",
+          "--tls-cert FILE", "--tls-key FILE", "--max-upload BYTES", "--memory-budget BYTES", "--max-sessions N",
+          "--idle-session SECONDS", "--handshake-timeout SECONDS", "--idle-connection SECONDS",
+          "--max-connections-per-address N", "/REGSERVER", "/UNREGSERVER", "--version"})
       EXPECT_NE(r.out.find(word), std::string::npos) << word << " missing from:\n" << r.out;
   }
 }

@@ -169,7 +169,7 @@ tProgramResult RunProgram(const std::vector<std::string>& argv, const tProgramOp
   return r;
 }
 
-tListeningZoomwell::tListeningZoomwell(std::vector<std::string> args) {
+tListeningZoomwell::tListeningZoomwell(std::vector<std::string> args, int nofile) {
   int out[2];
   if (::pipe(out) != 0) throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
   posix_spawn_file_actions_t fa;
@@ -177,6 +177,8 @@ tListeningZoomwell::tListeningZoomwell(std::vector<std::string> args) {
   posix_spawn_file_actions_adddup2(&fa, out[1], 1);
   posix_spawn_file_actions_addclose(&fa, out[0]);
   args.insert(args.begin(), BuiltProgram("src/scaler/zoomwell").string());
+  if (nofile > 0)
+    args.insert(args.begin(), {"/bin/sh", "-c", "ulimit -n " + std::to_string(nofile) + " && exec \"$0\" \"$@\""});
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

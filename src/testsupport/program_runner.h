@@ -68,7 +68,8 @@ tProgramResult RunProgram(const std::vector<std::string>& argv, const tProgramOp
 /// Ended with SIGTERM on destruction unless Kill() ended it before.
 class tListeningZoomwell {
  public:
-  explicit tListeningZoomwell(std::vector<std::string> args);
+  /// `nofile` > 0: the program runs with that descriptor limit (soft and hard).
+  explicit tListeningZoomwell(std::vector<std::string> args, int nofile = 0);
   ~tListeningZoomwell() { Kill(SIGTERM); }
   tListeningZoomwell(const tListeningZoomwell&) = delete;
   tListeningZoomwell& operator=(const tListeningZoomwell&) = delete;

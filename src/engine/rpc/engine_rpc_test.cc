@@ -4,7 +4,11 @@
 #include <gmock/gmock.h>
 #include <grpcpp/grpcpp.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -559,6 +563,118 @@ TEST_F(EngineTest, RemoteHostOverTls) {
   plain.RemoteMachineName = engine.RemoteMachineName;
   plain.TokenFile = token.string();
   EXPECT_THROW(plain.Connect(), EZWEngineError);
+}
+
+// --- hosts that no client can lock
+
+// A TCP connection to 127.0.0.1:port that sends nothing.
+int IdleConnection(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return fd;
+  if (fd >= 0) ::close(fd);
+  return -1;
+}
+
+// Whether the host closes `fd` within `limit` (reading what it sends meanwhile).
+bool ClosedByHost(int fd, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(std::max(left.count(), int64_t{0}))) <= 0) return false;
+    char buffer[256];
+    if (::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT) <= 0) return true;
+  }
+}
+
+TEST_F(EngineTest, AHostKeepsAcceptingWhenIdleConnectionsOutnumberItsDescriptors) {
+  testing::tListeningZoomwell host({"-listen", "127.0.0.1:0", "--no-token"}, 128);
+  ASSERT_GT(host.port(), 0);
+  std::vector<int> idle;
+  for (int i = 0; i < 300; ++i) idle.push_back(IdleConnection(host.port()));
+  EXPECT_EQ(std::count(idle.begin(), idle.end(), -1), 0);
+  std::this_thread::sleep_for(500ms);  // the host takes them in meanwhile
+  for (int fd : idle) ::close(fd);
+  TZWEngine engine;
+  engine.RemoteMachineName = host.loopback_host();
+  EXPECT_EQ(engine.Max_X(), 20);
+}
+
+TEST_F(EngineTest, ConnectionsThatSayNothingAndAddressesWithTooManyAreClosed) {
+  testing::tListeningZoomwell host(
+      {"-listen", "127.0.0.1:0", "--no-token", "--handshake-timeout", "1", "--max-connections-per-address", "2"});
+  ASSERT_GT(host.port(), 0);
+  const int a = IdleConnection(host.port()), b = IdleConnection(host.port());
+  // A third one from the same address is closed as soon as it is accepted.
+  const int c = IdleConnection(host.port());
+  EXPECT_TRUE(ClosedByHost(c, 5s));
+  EXPECT_FALSE(ClosedByHost(a, 0ms));
+  // The first two said nothing: closed after the handshake time-out.
+  EXPECT_TRUE(ClosedByHost(a, 10s));
+  EXPECT_TRUE(ClosedByHost(b, 10s));
+  for (int fd : {a, b, c}) ::close(fd);
+  // Their places are free again.
+  TZWEngine engine;
+  engine.RemoteMachineName = host.loopback_host();
+  EXPECT_EQ(engine.Max_X(), 20);
+}
+
+TEST_F(EngineTest, ASessionWithoutCallsIsEndedAndTheClientHearsWhy) {
+  zoomwell::tEngineServerOptions options;
+  options.idle_session = 1s;
+  tInProcessHost host(options);
+  tRecordingEngine idle, busy;
+  idle.engine.RemoteMachineName = busy.engine.RemoteMachineName = host.Address();
+  ASSERT_TRUE(idle.engine.Ping());
+  // A session whose client keeps calling stays.
+  ASSERT_TRUE(SpinUntil([&] { return busy.engine.Ping() && !idle.lost.empty(); }, 10s));
+  EXPECT_EQ(idle.lost[0], "The engine host ended the session: no call for 1 seconds");
+  EXPECT_EQ(busy.RunJob(ReadFileBytes<Bytes>(fs::path(PARAVIS_TESTDATA) / "formats/png.png")).kind,
+            tZWProcessData::Kind::Result);
+  EXPECT_TRUE(SpinUntil([&] { return host.server().Objects() == 1; }, 10s));
+}
+
+TEST_F(EngineTest, TlsAndTokenFilesAreNamedWithWhatIsWrongWithThem) {
+  testing::tTempDir dir;
+  const fs::path cert = dir.path() / "cert.pem", key = dir.path() / "key.pem", other = dir.path() / "other.pem";
+  const std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=localhost -keyout ";
+  if (std::system((make + key.string() + " -out " + cert.string() + " >/dev/null 2>&1").c_str()) != 0 ||
+      std::system(("openssl genrsa -out " + other.string() + " 2048 >/dev/null 2>&1").c_str()) != 0)
+    GTEST_SKIP() << "openssl cannot make a test certificate";
+  const fs::path garbage = dir.WriteFile("garbage.pem", "not a PEM file\n");
+  const fs::path token = dir.WriteFile("token", "s3cret");
+  ::chmod(token.c_str(), 0644);
+  struct Case {
+    fs::path cert, key;
+    std::string error;
+  };
+  const Case cases[] = {
+      {garbage, key, "The TLS certificate \"" + garbage.string() + "\" holds no PEM certificate"},
+      {cert, garbage, "The TLS key \"" + garbage.string() + "\" holds no PEM private key"},
+      {cert, other, "The TLS key \"" + other.string() + "\" does not belong to the certificate \"" + cert.string()},
+  };
+  for (const Case& c : cases) {
+    auto r = testing::RunProgram({Zoomwell(), "-listen", "127.0.0.1:0", "--token-file", token.string(), "--tls-cert",
+                                  c.cert.string(), "--tls-key", c.key.string()});
+    EXPECT_EQ(r.exit_code, 1) << c.error;
+    EXPECT_THAT(r.err, HasSubstr(c.error));
+    // The token file is readable by everyone: said, as ssh says it of keys.
+    EXPECT_THAT(r.err,
+                HasSubstr("warning: the token file \"" + token.string() + "\" can be read by other users (mode 0644)"));
+  }
+  TZWEngine engine;
+  engine.RemoteMachineName = "127.0.0.1:1";
+  engine.CACertFile = garbage.string();
+  try {
+    engine.Connect();
+    ADD_FAILURE() << "connected with a CA file that holds no certificate";
+  } catch (const std::exception& e) {
+    EXPECT_EQ(std::string(e.what()), "The CA file \"" + garbage.string() + "\" holds no PEM certificate");
+  }
 }
 
 TEST_F(EngineTest, ListenWithoutTokenOnlyOnLoopbackWithNoToken) {

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <deque>
 #include <fstream>
+#include <limits>
 #include <optional>
 #include <random>
 #include <thread>
@@ -35,6 +36,8 @@ using Stream = grpc::ServerReaderWriter<ServerMessage, ClientMessage>;
 constexpr size_t kFirstUploadBuffer = size_t{1} << 20;
 // How long an upload waits for memory that running jobs will give back.
 constexpr std::chrono::seconds kUploadMemoryWait{15};
+// How long a session that the host ends is given to end its stream itself.
+constexpr std::chrono::seconds kClosingGrace{5};
 
 const char* MemberName(Member m) {
   const std::string& name = Member_Name(m);
@@ -44,8 +47,8 @@ const char* MemberName(Member m) {
 // One engine object: the state of one Session stream.
 class tEngineObject {
  public:
-  tEngineObject(Stream& stream, const tEngineServerOptions& options)
-      : stream_(stream), options_(options), budget_(*options.memory_budget) {
+  tEngineObject(grpc::ServerContext& context, Stream& stream, const tEngineServerOptions& options)
+      : context_(context), stream_(stream), options_(options), budget_(*options.memory_budget) {
     std::random_device seed;
     random_.seed(seed());
   }
@@ -55,13 +58,26 @@ class tEngineObject {
   // Serves the stream until it ends: a reader thread takes the messages off
   // the stream (answering Pong at once, so that a Ping in progress sees it);
   // this thread handles the calls and the job's completion in order.
+  //
+  // A session without a call for the idle time (and no job running) is
+  // ended: the client hears why, then the stream is cancelled.
   void Run() {
+    last_call_ = std::chrono::steady_clock::now();
     std::thread reader([this] { ReadLoop(); });
     for (;;) {
       std::function<void()> item;
       {
         std::unique_lock lock(mu_);
-        cv_.wait(lock, [this] { return ended_ || !queue_.empty(); });
+        const bool idle_ends = options_.idle_session.count() > 0;
+        const auto ready = [this] { return ended_ || !queue_.empty(); };
+        if (!idle_ends || job_) {
+          cv_.wait(lock, ready);
+        } else if (!cv_.wait_until(lock, last_call_ + options_.idle_session, ready)) {
+          if (std::chrono::steady_clock::now() < last_call_ + options_.idle_session) continue;
+          lock.unlock();
+          EndIdleSession();
+          break;
+        }
         if (ended_) break;  // the client is gone: nothing more to answer
         item = std::move(queue_.front());
         queue_.pop_front();
@@ -73,6 +89,18 @@ class tEngineObject {
   }
 
  private:
+  void EndIdleSession() {
+    const long long seconds = std::chrono::duration_cast<std::chrono::seconds>(options_.idle_session).count();
+    ServerMessage msg;
+    msg.set_closing(StrFormat("The engine host ended the session: no call for %lld seconds", seconds));
+    Send(msg);
+    // A client that heard it ends the stream itself; one that did not is cut off.
+    std::unique_lock lock(mu_);
+    cv_.wait_for(lock, kClosingGrace, [this] { return ended_; });
+    lock.unlock();
+    context_.TryCancel();
+  }
+
   void Post(std::function<void()> item) {
     std::lock_guard lock(mu_);
     queue_.push_back(std::move(item));
@@ -82,6 +110,10 @@ class tEngineObject {
   void ReadLoop() {
     ClientMessage msg;
     while (stream_.Read(&msg)) {
+      {
+        std::lock_guard lock(mu_);
+        last_call_ = std::chrono::steady_clock::now();
+      }
       if (msg.call_case() == ClientMessage::kPong) {
         {
           std::lock_guard lock(mu_);
@@ -286,7 +318,10 @@ class tEngineObject {
       ReleaseJob();
       return;
     }
-    tZoomwellResult result = job_->GetFinalResult();
+    // The result's memory stays in the budget until it has been sent; its
+    // copies are made one after the other, each after the last is freed.
+    result_memory_ = job_->TakeMemory();
+    tZoomwellResult result = job_->TakeFinalResult();
     trace_ = job_->exception_trace();
     ReleaseJob();
     ProcessComplete data;
@@ -295,6 +330,7 @@ class tEngineObject {
     } else {
       JobResult* r = data.mutable_result();
       r->set_bitmap(result.bmp_file.data(), result.bmp_file.size());
+      std::vector<uint8_t>().swap(result.bmp_file);
       r->set_fingerprint(result.his_id.data(), result.his_id.size());
       r->set_crc(result.crc);
       r->set_work_counter(result.work_counter);
@@ -312,6 +348,10 @@ class tEngineObject {
     busy_ = false;
     FreeReceived();
     if (!cancelled_ && sink_) Send(msg);
+    msg.Clear();
+    result_memory_.Release();
+    std::lock_guard lock(mu_);
+    last_call_ = std::chrono::steady_clock::now();
   }
 
   bool Ping() {
@@ -432,15 +472,17 @@ class tEngineObject {
     ReleaseJob();
   }
 
+  grpc::ServerContext& context_;
   Stream& stream_;
   const tEngineServerOptions& options_;
   tMemoryBudget& budget_;
   std::mt19937 random_;
 
-  std::mutex mu_;  // queue_, ended_, ping_id_
+  std::mutex mu_;  // queue_, ended_, ping_id_, last_call_
   std::condition_variable cv_;
   std::deque<std::function<void()>> queue_;
   bool ended_ = false;
+  std::chrono::steady_clock::time_point last_call_;  // or the last result sent
   int32_t ping_id_ = 0;
   std::mutex write_mu_;
 
@@ -458,6 +500,7 @@ class tEngineObject {
   std::atomic<bool> gone_{false};  // the client has ended the stream
   std::unique_ptr<tMemoryView> job_source_;
   std::unique_ptr<tThread_Zoomwell> job_;
+  tMemoryBudget::tReservation result_memory_;  // the share of the result until it is sent
   bool job_detached_ = false;
   std::atomic<bool> stop_jobs_{false};
   std::optional<ProcessComplete> pending_;
@@ -469,34 +512,6 @@ class tEngineObject {
 void LogToDiagnostics(gpr_log_func_args* args) {
   const int level = args->severity == GPR_LOG_SEVERITY_ERROR ? kWarningLevel : kDebugLevel;
   OutputDebugStrF(level, true, 0, "gRPC: %s (%s:%d)", args->message, args->file, args->line);
-}
-
-// Why `address` ("host:port") cannot be bound: what binding a socket of our own
-// to it says; empty when it can be bound or is no TCP address.
-std::string WhyNotBindable(const std::string& address) {
-  tHostPort hp;
-  try {
-    hp = ParseHostPort(address, "");
-  } catch (const EInfMsg&) {
-    return {};
-  }
-  addrinfo hints{};
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_NUMERICSERV;
-  addrinfo* found = nullptr;
-  if (::getaddrinfo(hp.host.c_str(), std::to_string(hp.port).c_str(), &hints, &found) != 0) return {};
-  std::string why;
-  for (const addrinfo* ai = found; ai && why.empty(); ai = ai->ai_next) {
-    const int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC, ai->ai_protocol);
-    if (fd < 0) continue;
-    const int on = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);  // as gRPC binds
-    if (::bind(fd, ai->ai_addr, ai->ai_addrlen) != 0)
-      why = errno == EADDRINUSE ? "address already in use" : std::strerror(errno);
-    ::close(fd);
-  }
-  ::freeaddrinfo(found);
-  return why;
 }
 
 bool TokenMatches(const std::string& expected, grpc::string_ref given) {
@@ -532,7 +547,7 @@ class tEngineServer::tService final : public ZWEngine::Service {
                                       server_.options().max_sessions));
     }
     {
-      tEngineObject object(*stream, server_.options());
+      tEngineObject object(*context, *stream, server_.options());
       object.Run();
     }
     server_.LeaveObject();
@@ -548,6 +563,17 @@ class tServerBuilderHolder {
   grpc::ServerBuilder builder;
 };
 
+struct tEngineServer::tGuardedListener {
+  std::unique_ptr<tConnectionGuard> guard;
+  std::unique_ptr<grpc::experimental::ExternalConnectionAcceptor> acceptor;
+};
+
+namespace {
+int Milliseconds(std::chrono::milliseconds ms) {
+  return static_cast<int>(std::clamp<int64_t>(ms.count(), 1, std::numeric_limits<int>::max()));
+}
+}  // namespace
+
 tEngineServer::tEngineServer(tEngineServerOptions options)
     : options_(std::move(options)),
       service_(std::make_unique<tService>(*this)),
@@ -559,9 +585,15 @@ tEngineServer::tEngineServer(tEngineServerOptions options)
   // A second server on a port in use must fail, not share the port and get
   // half of the clients.
   builder_->builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 0);
+  // Connections that never say anything, or hold no session, do not stay:
+  // descriptors are what a host runs out of first.
+  builder_->builder.AddChannelArgument(GRPC_ARG_SERVER_HANDSHAKE_TIMEOUT_MS, Milliseconds(options_.handshake_timeout));
+  if (options_.idle_connection.count() > 0)
+    builder_->builder.AddChannelArgument(GRPC_ARG_MAX_CONNECTION_IDLE_MS, Milliseconds(options_.idle_connection));
 }
 
 tEngineServer::~tEngineServer() {
+  StopAccepting();
   if (server_) {
     server_->Shutdown(std::chrono::system_clock::now() + std::chrono::seconds(1));
     server_->Wait();
@@ -570,22 +602,36 @@ tEngineServer::~tEngineServer() {
 
 void tEngineServer::AddListener(const std::string& address, std::shared_ptr<grpc::ServerCredentials> credentials,
                                 int* selected_port) {
-  builder_->builder.AddListeningPort(address, std::move(credentials), selected_port);
   addresses_.push_back(address);
+  if (address.rfind("unix:", 0) == 0) {
+    builder_->builder.AddListeningPort(address, std::move(credentials), selected_port);
+    return;
+  }
+  tGuardedListener g;
+  g.guard = std::make_unique<tConnectionGuard>(options_.connection_limits);
+  const int port = g.guard->Listen(address);
+  if (selected_port) *selected_port = port;
+  g.acceptor = builder_->builder.experimental().AddExternalConnectionAcceptor(
+      grpc::ServerBuilder::experimental_type::ExternalConnectionType::FROM_FD, std::move(credentials));
+  guarded_.push_back(std::move(g));
 }
 
 void tEngineServer::Start() {
   server_ = builder_->builder.BuildAndStart();
   builder_.reset();
   if (!server_) {
-    for (const std::string& address : addresses_) {
-      const std::string why = WhyNotBindable(address);
-      if (!why.empty()) throw EInfMsg::Fmt("Cannot listen on %s: %s", address.c_str(), why.c_str());
-    }
-    throw EInfMsg("The engine server could not listen on its address");
+    std::string list;
+    for (const std::string& a : addresses_) list += (list.empty() ? "" : ", ") + a;
+    throw EInfMsg::Fmt("The engine server could not start on %s (see the diagnostics with PARAVIS_DEBUG=1)",
+                       list.c_str());
   }
+  for (tGuardedListener& g : guarded_) g.guard->Start(std::move(g.acceptor));
   std::lock_guard lock(mu_);
   last_release_ = std::chrono::steady_clock::now();
+}
+
+void tEngineServer::StopAccepting() {
+  for (tGuardedListener& g : guarded_) g.guard->Stop();
 }
 
 void tEngineServer::Wait() {
@@ -604,6 +650,7 @@ void tEngineServer::Wait() {
     closing_ = true;
     if (closing_handler_) closing_handler_();
   }
+  StopAccepting();
   if (server_) {
     server_->Shutdown(std::chrono::system_clock::now() + std::chrono::seconds(2));
     server_->Wait();

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/rpc/connection_guard.h"
+
 namespace grpc {
 class Server;
 class ServerCredentials;
@@ -47,6 +49,13 @@ inline constexpr int64_t kDefaultMaxUpload = int64_t{1} << 30;
 /// Default number of sessions (engine objects) a server serves at once; a
 /// client keeps at most a few (ten per host) of them.
 inline constexpr int kDefaultMaxSessions = 64;
+/// Default time a session may go without a call before the host ends it.
+inline constexpr std::chrono::seconds kDefaultIdleSession{300};
+/// Default time a connection may take to send its first bytes (and finish
+/// its TLS handshake).
+inline constexpr std::chrono::seconds kDefaultHandshakeTimeout{5};
+/// Default time a connection without any session is kept.
+inline constexpr std::chrono::seconds kDefaultIdleConnection{60};
 
 struct tEngineServerOptions {
   /// Largest upload an object accepts; a larger announced size is refused
@@ -63,6 +72,16 @@ struct tEngineServerOptions {
   /// Sessions served at once; a further one is refused with
   /// RESOURCE_EXHAUSTED.
   int max_sessions = kDefaultMaxSessions;
+  /// A session without a call (and without a running job) for this long is
+  /// ended by the host; zero: never.
+  std::chrono::milliseconds idle_session = kDefaultIdleSession;
+  /// A connection that has not sent its first bytes (finished its handshake)
+  /// within this time is closed.
+  std::chrono::milliseconds handshake_timeout = kDefaultHandshakeTimeout;
+  /// A connection without a session for this long is closed.
+  std::chrono::milliseconds idle_connection = kDefaultIdleConnection;
+  /// How many TCP connections are admitted at once (per address, in all).
+  tConnectionLimits connection_limits;
 };
 
 /// A gRPC server hosting the engine service.
@@ -74,7 +93,9 @@ class tEngineServer {
   tEngineServer& operator=(const tEngineServer&) = delete;
 
   /// Adds a listening address before Start; `*selected_port` receives the port
-  /// bound (useful with port 0).
+  /// bound (useful with port 0). A TCP address ("host:port") is bound at once
+  /// (throwing EInfMsg "Cannot listen on ...") and its connections are
+  /// admitted through a tConnectionGuard; "unix:PATH" is left to gRPC.
   void AddListener(const std::string& address, std::shared_ptr<grpc::ServerCredentials> credentials,
                    int* selected_port = nullptr);
   /// Starts serving; throws EInfMsg when an address could not be bound
@@ -100,12 +121,15 @@ class tEngineServer {
 
  private:
   class tService;
+  void StopAccepting();
   tEngineServerOptions options_;
   std::unique_ptr<tService> service_;
   std::unique_ptr<class tServerBuilderHolder> builder_;
   std::unique_ptr<grpc::Server> server_;
   std::function<void()> closing_handler_;
   std::vector<std::string> addresses_;
+  struct tGuardedListener;
+  std::vector<tGuardedListener> guarded_;
 
   std::mutex mu_;
   std::condition_variable cv_;

@@ -19,6 +19,7 @@
 #include "engine/memory_budget.h"
 #include "engine/rpc/engine_server.h"
 #include "engine/rpc/local_activation.h"
+#include "engine/rpc/tls_files.h"
 #include "support/einfmsg.h"
 
 namespace paravis::zoomwell {
@@ -26,6 +27,8 @@ namespace {
 
 // How long a locally activated server stays after its last object is released.
 constexpr std::chrono::seconds kIdleExit{3};
+// The longest time a time switch takes (a day; gRPC counts in 32-bit milliseconds).
+constexpr long long kLongestTime = 86400;
 
 struct tRoleArgs {
   bool regserver = false, unregserver = false, automation = false, listen = false;
@@ -35,7 +38,23 @@ struct tRoleArgs {
   int64_t max_upload = kDefaultMaxUpload;
   int64_t memory_budget = 0;  // 0: ZOOMWELL_MEMORY_BUDGET, else the default
   int max_sessions = kDefaultMaxSessions;
+  int64_t idle_session_s = kDefaultIdleSession.count();
+  int64_t handshake_timeout_s = kDefaultHandshakeTimeout.count();
+  int64_t idle_connection_s = kDefaultIdleConnection.count();
+  int connections_per_address = kDefaultConnectionsPerAddress;
 };
+
+// The options both serving roles share.
+tEngineServerOptions ServerOptions(const tRoleArgs& a) {
+  tEngineServerOptions options;
+  options.max_upload = a.max_upload;
+  options.max_sessions = a.max_sessions;
+  options.idle_session = std::chrono::seconds(a.idle_session_s);
+  options.handshake_timeout = std::chrono::seconds(a.handshake_timeout_s);
+  options.idle_connection = std::chrono::seconds(a.idle_connection_s);
+  options.connection_limits.per_address = a.connections_per_address;
+  return options;
+}
 
 // A positive number of bytes (or sessions) given to `option`.
 long long PositiveNumber(const std::string& option, const std::string& text, const char* what) {
@@ -100,9 +119,7 @@ int ServeLocally(const tRoleArgs& a) {
     return 0;
   }
   ::unlink(socket.c_str());
-  tEngineServerOptions options;
-  options.max_upload = a.max_upload;
-  options.max_sessions = a.max_sessions;
+  tEngineServerOptions options = ServerOptions(a);
   options.idle_exit = kIdleExit;
   const sigset_t stop_signals = BlockStopSignals();
   tEngineServer server(options);
@@ -130,11 +147,11 @@ int ServeLocally(const tRoleArgs& a) {
 int ServeRemote(const tRoleArgs& a) {
   const sigset_t stop_signals = BlockStopSignals();
   tHostPort hp = ParseHostPort(a.listen_address, "127.0.0.1");
-  tEngineServerOptions options;
-  options.max_upload = a.max_upload;
-  options.max_sessions = a.max_sessions;
+  tEngineServerOptions options = ServerOptions(a);
   if (!a.token_file.empty()) {
     options.token = ReadTokenFile(a.token_file);
+    if (const std::string warning = TokenFileExposure(a.token_file); !warning.empty())
+      std::fprintf(stderr, "zoomwell: warning: %s\n", warning.c_str());
   } else if (!(a.no_token && IsLoopbackHost(hp.host))) {
     std::fprintf(stderr,
                  "zoomwell: -listen needs --token-file FILE; only a loopback address may be served without a "
@@ -148,7 +165,9 @@ int ServeRemote(const tRoleArgs& a) {
       return 2;
     }
     grpc::SslServerCredentialsOptions ssl;
-    ssl.pem_key_cert_pairs.push_back({ReadFile(a.tls_key, "TLS key"), ReadFile(a.tls_cert, "TLS certificate")});
+    const std::string key = ReadFile(a.tls_key, "TLS key"), cert = ReadFile(a.tls_cert, "TLS certificate");
+    CheckTlsKeyPair(a.tls_cert, cert, a.tls_key, key);
+    ssl.pem_key_cert_pairs.push_back({key, cert});
     credentials = grpc::SslServerCredentials(ssl);
   } else {
     credentials = grpc::InsecureServerCredentials();
@@ -226,6 +245,15 @@ std::string ReadTokenFile(const std::string& path) {
   return token;
 }
 
+std::string TokenFileExposure(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || (st.st_mode & (S_IRWXG | S_IRWXO)) == 0) return {};
+  return StrFormat(
+      "the token file \"%s\" can be read by other users (mode %04o); anyone who reads it may use the engine "
+      "host: make it private (chmod 600)",
+      path.c_str(), static_cast<unsigned>(st.st_mode & 07777));
+}
+
 void RegisterQuietly() {
   try {
     WriteRegistration(OwnExecutable());
@@ -267,6 +295,15 @@ std::optional<int> RunZoomwellServerRole(const std::vector<std::string>& args) {
         a.memory_budget = PositiveNumber("--memory-budget", value(), "bytes");
       else if (name == "max-sessions") {
         a.max_sessions = static_cast<int>(std::min(PositiveNumber("--max-sessions", value(), "sessions"), 1000000LL));
+      } else if (name == "idle-session")
+        a.idle_session_s = std::min(PositiveNumber("--idle-session", value(), "seconds"), kLongestTime);
+      else if (name == "handshake-timeout")
+        a.handshake_timeout_s = std::min(PositiveNumber("--handshake-timeout", value(), "seconds"), kLongestTime);
+      else if (name == "idle-connection")
+        a.idle_connection_s = std::min(PositiveNumber("--idle-connection", value(), "seconds"), kLongestTime);
+      else if (name == "max-connections-per-address") {
+        a.connections_per_address = static_cast<int>(
+            std::min(PositiveNumber("--max-connections-per-address", value(), "connections"), 1000000LL));
       } else if (name.empty()) {
         throw EInfMsg::Fmt("Unexpected argument \"%s\"", args[i].c_str());
       } else {
@@ -301,6 +338,8 @@ std::optional<int> RunZoomwellServerRole(const std::vector<std::string>& args) {
       return 0;
     }
     RegisterQuietly();
+    // Every connection, session and job takes descriptors: all we may have.
+    RaiseDescriptorLimit();
     return a.listen ? ServeRemote(a) : ServeLocally(a);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "zoomwell: %s\n", e.what());

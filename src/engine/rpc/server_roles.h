@@ -22,6 +22,16 @@
 ///   --max-sessions N
 ///                   engine objects served at once (64); a further one is
 ///                   refused
+///   --idle-session SECONDS
+///                   a session without a call for this long is ended (300)
+///   --handshake-timeout SECONDS
+///                   a connection must have sent its first bytes (and done
+///                   its TLS handshake) within this time (5)
+///   --idle-connection SECONDS
+///                   a connection without a session is closed after this
+///                   time (60)
+///   --max-connections-per-address N
+///                   TCP connections one address may hold open at once (32)
 ///
 /// Every start except /UNREGSERVER writes the registration file (failures are
 /// ignored except with /REGSERVER).
@@ -60,5 +70,9 @@ bool IsLoopbackHost(const std::string& host);
 /// Reads a token file: its content without surrounding white space. Throws
 /// EInfMsg naming the file when it cannot be read or is empty.
 std::string ReadTokenFile(const std::string& path);
+
+/// Empty when only its owner may read the token file `path`; otherwise a
+/// warning that names the file and its mode.
+std::string TokenFileExposure(const std::string& path);
 
 }  // namespace paravis::zoomwell

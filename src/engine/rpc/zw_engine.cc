@@ -16,7 +16,9 @@
 #include "engine/rpc/engine_server.h"
 #include "engine/rpc/local_activation.h"
 #include "engine/rpc/server_roles.h"
+#include "engine/rpc/tls_files.h"
 #include "engine/rpc/zoomwell.grpc.pb.h"
+#include "support/debug_log.h"
 #include "support/einfmsg.h"
 
 namespace paravis {
@@ -180,6 +182,19 @@ class TZWEngine::tConnection : public std::enable_shared_from_this<tConnection> 
           });
           break;
         }
+        case ServerMessage::kClosing: {
+          {
+            std::lock_guard lock(mu_);
+            closed_by_host_ = msg.closing();
+          }
+          // Our side ends too, so that the host's stream ends in order.
+          std::lock_guard lock(write_mu_);
+          if (!writes_done_) {
+            stream_->WritesDone();
+            writes_done_ = true;
+          }
+          break;
+        }
         default:
           break;
       }
@@ -196,7 +211,9 @@ class TZWEngine::tConnection : public std::enable_shared_from_this<tConnection> 
     {
       std::lock_guard lock(mu_);
       lost_ = true;
-      lost_reason_ = status.ok() ? "the engine ended the session" : status.error_message();
+      lost_reason_ = !closed_by_host_.empty() ? closed_by_host_
+                     : status.ok()            ? "the engine ended the session"
+                                              : status.error_message();
       if (lost_reason_.empty()) lost_reason_ = "connection closed";
       report = !closing_;
       reason = lost_reason_;
@@ -236,6 +253,7 @@ class TZWEngine::tConnection : public std::enable_shared_from_this<tConnection> 
   uint64_t next_id_ = 1;
   bool lost_ = false, closing_ = false;
   std::string lost_reason_;
+  std::string closed_by_host_;  // the host's reason when it ended the session
 
   std::mutex write_mu_;
   bool writes_done_ = false;
@@ -269,10 +287,14 @@ void TZWEngine::Connect() {
   }
   tHostPort hp = ParseHostPort(RemoteMachineName, "localhost");
   std::string token = TokenFile.empty() ? std::string() : ReadTokenFile(TokenFile);
+  if (!TokenFile.empty())
+    if (const std::string warning = TokenFileExposure(TokenFile); !warning.empty())
+      OutputDebugStr(kWarningLevel, "TZWEngine: " + warning);
   std::shared_ptr<grpc::ChannelCredentials> credentials;
   if (!CACertFile.empty()) {
     grpc::SslCredentialsOptions ssl;
     ssl.pem_root_certs = ReadPem(CACertFile);
+    CheckCACertificates(CACertFile, ssl.pem_root_certs);
     credentials = grpc::SslCredentials(ssl);
   } else {
     credentials = grpc::InsecureChannelCredentials();

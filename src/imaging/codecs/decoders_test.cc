@@ -120,6 +120,35 @@ TEST(TargaDecoder, RowsFollowTheDeclaredOrigin) {
   EXPECT_EQ(from_top->bitmap, from_bottom->bitmap);
 }
 
+// PostScript is a program: one that writes a file, or reads one and paints
+// what it found, reaches nothing outside its own rendering. The files lie in
+// the temporary folder, which Ghostscript's safe mode would otherwise open
+// to it (and where other renderings keep their pages).
+TEST(EpsDecoder, ThePostScriptReadsAndWritesNoFileOfOurs) {
+  testing::tTempDir dir;
+  const std::string secret = dir.WriteFile("secret", "the host's secret").string();
+  const std::string written = (dir.path() / "W").string();
+  const std::string head = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 8 8\n";
+  struct Case {
+    const char* what;
+    std::string program;
+  };
+  // Each paints the page black when its access worked, white when it was refused.
+  const Case cases[] = {
+      {"write", "{ (" + written + ") (w) file dup (x) writestring closefile 0 } stopped { 1 } if"},
+      {"read", "{ (" + secret + ") (r) file 4 string readstring pop pop 0 } stopped { 1 } if"},
+  };
+  for (const Case& c : cases) {
+    const std::string eps = head + c.program + " setgray 0 0 8 8 rectfill\n";
+    tMemoryView stream(eps.data(), eps.size());
+    std::unique_ptr<tPicture> pic = LoadGenericGraphic(stream, true);
+    ASSERT_TRUE(pic) << c.what;
+    ASSERT_EQ(pic->bitmap.width(), 8u) << c.what;
+    EXPECT_EQ(pic->bitmap.Pixel(4, 4)[0], 255) << c.what << " was allowed";
+  }
+  EXPECT_FALSE(std::filesystem::exists(written));
+}
+
 TEST_P(FixtureTest, PictureAboveThePixelLimitIsRefusedWithAClearError) {
   const tFixture& f = GetParam();
   if (std::string(f.file) == "emf.emf") GTEST_SKIP() << "drawn smaller instead: a vector drawing has no fixed size";

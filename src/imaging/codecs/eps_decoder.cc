@@ -2,6 +2,15 @@
 // so it runs in its own process: -dSAFER, a page fixed to the bounding box at
 // 72 dpi (the file cannot enlarge it), no terminal, and a time limit after
 // which the process is killed.
+//
+// Files: -dSAFER still lets a program read and write in Ghostscript's
+// temporary folder (and everything below it). So every rendering gets a
+// fresh folder of its own (mode 0700) as that temporary folder, as its
+// working folder and as the home of the page file; Ghostscript starts with
+// an environment of ours only (no GS_OPTIONS, GS_LIB or TMPDIR from outside)
+// and no --permit-file-* switch. The folder is removed afterwards with
+// whatever the program left in it. What stays readable is Ghostscript's own
+// resources and fonts.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -17,13 +26,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <vector>
 
 #include "imaging/codecs/decoders.h"
 #include "support/file_util.h"
-
-extern char** environ;
 
 namespace paravis {
 namespace {
@@ -48,12 +58,41 @@ bool FindBox(std::string_view ps, const char* key, tBox& box) {
   return false;
 }
 
-struct tTempFile {
-  std::string path;
-  ~tTempFile() {
-    if (!path.empty()) ::unlink(path.c_str());
+// A private folder for one rendering, removed with its content.
+class tPrivateFolder {
+ public:
+  tPrivateFolder() {
+    const char* tmpdir = std::getenv("TMPDIR");
+    path_ = std::string(tmpdir && *tmpdir ? tmpdir : "/tmp") + "/paravis-eps-XXXXXX";
+    if (!::mkdtemp(path_.data())) {
+      const int err = errno;
+      path_.clear();
+      codec::Fail("EPS", "cannot create a temporary folder: %s", std::strerror(err));
+    }
   }
+  ~tPrivateFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  tPrivateFolder(const tPrivateFolder&) = delete;
+  tPrivateFolder& operator=(const tPrivateFolder&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
 };
+
+// Ghostscript's environment: the search path to start it and the private
+// folder as home and temporary folder; nothing else of ours.
+std::vector<std::string> GhostscriptEnvironment(const std::string& folder) {
+  const char* path = std::getenv("PATH");
+  return {std::string("PATH=") + (path ? path : "/usr/bin:/bin"),
+          "HOME=" + folder,
+          "TMPDIR=" + folder,
+          "TMP=" + folder,
+          "TEMP=" + folder,
+          "LC_ALL=C"};
+}
 
 }  // namespace
 
@@ -75,14 +114,10 @@ tPicture DecodeEPS(tBytes data, const tDecodeOptions& opt) {
   codec::CheckPixelLimit("EPS", static_cast<uint64_t>(wd), static_cast<uint64_t>(hd));
   const uint32_t w = static_cast<uint32_t>(wd), h = static_cast<uint32_t>(hd);
 
-  const char* tmpdir = std::getenv("TMPDIR");
-  tTempFile input;
-  input.path = std::string(tmpdir && *tmpdir ? tmpdir : "/tmp") + "/paravis-eps-XXXXXX";
-  int fd = ::mkstemp(input.path.data());
-  if (fd < 0) {
-    input.path.clear();
-    codec::Fail("EPS", "cannot create a temporary file: %s", std::strerror(errno));
-  }
+  const tPrivateFolder folder;
+  const std::string input = folder.path() + "/page.eps";
+  const int fd = ::open(input.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) codec::Fail("EPS", "cannot create a temporary file: %s", std::strerror(errno));
   // Move the drawing so that the bounding box starts at the page origin.
   // Many EPS files leave out showpage; an extra one only makes a second
   // page, which is never read.
@@ -115,10 +150,15 @@ tPicture DecodeEPS(tBytes data, const tDecodeOptions& opt) {
                         "-sstdout=%stderr",
                         out_arg.c_str(),
                         "-f",
-                        input.path.c_str(),
+                        input.c_str(),
                         nullptr};
+  const std::vector<std::string> env_strings = GhostscriptEnvironment(folder.path());
+  std::vector<char*> env;
+  for (const std::string& e : env_strings) env.push_back(const_cast<char*>(e.c_str()));
+  env.push_back(nullptr);
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addchdir_np(&fa, folder.path().c_str());
   posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&fa, pipefd[1], 1);
   posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
@@ -126,7 +166,7 @@ tPicture DecodeEPS(tBytes data, const tDecodeOptions& opt) {
   posix_spawnattr_init(&attr);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
   pid_t pid = -1;
-  int rc = posix_spawnp(&pid, "gs", &fa, &attr, const_cast<char* const*>(argv), environ);
+  int rc = posix_spawnp(&pid, "gs", &fa, &attr, const_cast<char* const*>(argv), env.data());
   posix_spawn_file_actions_destroy(&fa);
   posix_spawnattr_destroy(&attr);
   ::close(pipefd[1]);
