@@ -246,9 +246,14 @@ TEST_F(MaintenanceTest, AGroupsMarkedCopiesStayWithoutAnIntactUnmarkedMember) {
                   return true;
                 },
                 true, &done),
-            5);
+            8)
+      << "every marked file counts, the three held back before the question too";
   EXPECT_EQ(done, 4);
   EXPECT_EQ(asked.substr(0, asked.find(" (")), "You have selected 5 files");
+  EXPECT_NE(asked.find("\n3 more marked files stay where they are (3 without an intact unmarked copy in their "
+                       "group); the error protocol names them.\nDo you really"),
+            std::string::npos)
+      << asked;
   EXPECT_EQ(ops.handled, (std::vector<std::string>{Missing("g2copy.jpg"), Missing("g3a.jpg"), Missing("g3b.jpg"),
                                                    Missing("single.jpg")}));
   ASSERT_EQ(db->ErrorList().Count(), 3u);

@@ -178,7 +178,8 @@ class tPVI final : public IThumbListAccessor {
   /// group, are taken as they are. Then re-checks the taken records: exists
   /// flag and deletion mark become whether the file is still there; a
   /// deleted file whose content no other existing record has goes into the
-  /// CRC repository. Returns the number of files taken (0: nothing asked).
+  /// CRC repository. Returns the number of marked files, those held back
+  /// before the question included (0: nothing asked).
   /// `permanent` deletes without the trash. `done` receives how many files
   /// were really deleted, moved or copied.
   int32_t DeleteMarkedFiles(const std::vector<tThumb*>& entries, bool copy, const std::string& destination,

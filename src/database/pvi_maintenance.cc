@@ -272,6 +272,7 @@ int32_t tPVI::DeleteMarkedFiles(const std::vector<tThumb*>& entries, bool copy, 
   std::map<int32_t, std::vector<tPVItem*>> marked_of_group;
   for (tPVItem* item : taken)
     if (item->group_id != 0) marked_of_group[item->group_id].push_back(item);
+  int32_t held_as_same_file = 0, held_without_keeper = 0;
   if (!marked_of_group.empty()) {
     std::map<int32_t, std::vector<const tPVItem*>> unmarked_of_group;
     for (const auto& item : items_)
@@ -298,6 +299,7 @@ int32_t tPVI::DeleteMarkedFiles(const std::vector<tThumb*>& entries, bool copy, 
             continue;
           }
           held.insert(item);
+          ++held_as_same_file;
           errors_.Add(StrFormat("\"%s\" not %s: it is the same file as \"%s\", which stays", item->GetFN().c_str(),
                                 verb, same->second->GetFN().c_str()));
         }
@@ -316,6 +318,7 @@ int32_t tPVI::DeleteMarkedFiles(const std::vector<tThumb*>& entries, bool copy, 
       }
       if (intact) continue;
       for (const tPVItem* item : going) held.insert(item);
+      held_without_keeper += int32_t(going.size());
       const std::string more =
           going.size() > 1 ? StrFormat(" and %d more marked files", int(going.size() - 1)) : std::string();
       const std::string others = unmarked.size() > 1
@@ -345,6 +348,17 @@ int32_t tPVI::DeleteMarkedFiles(const std::vector<tThumb*>& entries, bool copy, 
                                          destination.c_str())
                              : StrFormat("You have selected %d files (%s MB) to be copied to \"%s\".", files,
                                          mb.c_str(), destination.c_str());
+  // The files that stay are said before the user decides.
+  if (held_as_same_file + held_without_keeper > 0) {
+    std::string why;
+    if (held_without_keeper > 0)
+      why = StrFormat("%d without an intact unmarked copy in their group", int(held_without_keeper));
+    if (held_as_same_file > 0)
+      why += StrFormat("%s%d the same file as an unmarked one under another name", why.empty() ? "" : ", ",
+                       int(held_as_same_file));
+    question += StrFormat("\n%d more marked files stay where they are (%s); the error protocol names them.",
+                          int(held_as_same_file + held_without_keeper), why.c_str());
+  }
   question += "\nDo you really want to proceed with this operation?";
   if (!confirm || !confirm(question)) return 0;
 
@@ -462,7 +476,7 @@ int32_t tPVI::DeleteMarkedFiles(const std::vector<tThumb*>& entries, bool copy, 
   if (done) *done = mode == tFileOperationMode::Copy ? copied : gone;
   for (const uint64_t key : remembered_now)
     if (!deleted.count(key) || still_there.count(key)) repository->DeleteCRC(uint32_t(key), uint32_t(key >> 32));
-  return files;
+  return files + held_as_same_file + held_without_keeper;
 }
 
 // ---- orphans and directory lists ----

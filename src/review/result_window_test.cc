@@ -465,6 +465,33 @@ TEST_F(DeleteTest, AFileThatCannotBeDeletedStaysMarkedWithOneErrorLine) {
   EXPECT_EQ(window_->StatusText(), "1 file moved to the trash; 1 of 2 files not done, see the error protocol");
 }
 
+TEST_F(DeleteTest, FilesHeldBackAreInTheQuestionAndCountInTheStatus) {
+  // b and c are copies of a, which changed since the scan: they stay. e goes.
+  Make({{"a.jpg", 1, "alpha"},
+        {"b.jpg", 1, "alpha"},
+        {"c.jpg", 1, "alpha"},
+        {"d.jpg", 2, "delta"},
+        {"e.jpg", 2, "delta"}});
+  Blocks({{"a.jpg", "b.jpg", "c.jpg"}, {"d.jpg", "e.jpg"}});
+  for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) Record(name).group_id = 1;
+  for (const char* name : {"d.jpg", "e.jpg"}) Record(name).group_id = 2;
+  for (const char* name : {"b.jpg", "c.jpg", "e.jpg"}) Record(name).deletion_mark = true;
+  dir_.WriteFile("a.jpg", "alphA");
+  tScriptedDialogs dialogs;
+  dialogs.AnswerYesNo(true);
+  Action("acn_Delete")->trigger();
+  ASSERT_EQ(dialogs.shown().size(), 1u);
+  const QString question = dialogs.shown()[0].text;
+  EXPECT_TRUE(question.startsWith("You have selected 1 files")) << question.toStdString();
+  EXPECT_TRUE(
+      question.contains("2 more marked files stay where they are (2 without an intact unmarked copy in "
+                        "their group)"))
+      << question.toStdString();
+  EXPECT_FALSE(fs::exists(Path("e.jpg")));
+  EXPECT_TRUE(fs::exists(Path("b.jpg")));
+  EXPECT_EQ(window_->StatusText(), "1 file moved to the trash; 2 of 3 files not done, see the error protocol");
+}
+
 TEST_F(DeleteTest, QuestionsForPermanentDeleteAndForGroupsLosingEveryCopy) {
   Make({{"a.jpg", 1, "alpha"}, {"b.jpg", 1, "beta"}, {"c.jpg", 2, "gamma"}, {"d.jpg", 2, "delta"}});
   auto list = window_->BeginSearch(*db_);
