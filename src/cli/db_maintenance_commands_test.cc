@@ -7,6 +7,7 @@
 #include "database/crc_repository.h"
 #include "database/pvi.h"
 #include "database/testing/pvi_builder.h"
+#include "imaging/crc32.h"
 #include "testsupport/program_runner.h"
 
 namespace paravis {
@@ -161,6 +162,35 @@ TEST_F(DbMaintenanceCommands, CombinationsOpenWhereverADatabaseIsTaken) {
     EXPECT_EQ(r.exit_code, 1) << command;
     EXPECT_NE(r.err.find(two), std::string::npos) << command << ": " << r.err;
   }
+}
+
+// A combination is read-only as a database, but its pictures are the user's:
+// deleting through it works for search --delete as for delete (and in the
+// result window), and the member files stay as they were.
+TEST_F(DbMaintenanceCommands, DeletingThroughACombinationWorksForEveryCommand) {
+  const std::string a = Picture("p/a.jpg", "same"), b = Picture("p/b.jpg", "same"), c = Picture("p/c.jpg", "other");
+  auto record = [](const std::string& path) {
+    const std::string bytes = ReadFileBytes(path);
+    return testing::tTestRecord{
+        .path = path, .file_size = uint32_t(bytes.size()), .crc = CalcCRC(bytes.data(), bytes.size())};
+  };
+  const std::string one = Path("one.pvi"), two = Path("two.pvi"), mpv = Path("both.mpv");
+  testing::CreateDatabase(one, {record(a), record(c)});
+  testing::CreateDatabase(two, {record(b)});
+  ASSERT_EQ(Run({"combine", mpv, one, two}).exit_code, 0);
+  const std::string one_bytes = ReadFileBytes(one), two_bytes = ReadFileBytes(two);
+
+  auto r = Run({"search", mpv, "--crc", "--overkill", "--delete", "--permanent", "--yes"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find("1 file deleted permanently"), std::string::npos) << r.err;
+  EXPECT_TRUE(fs::exists(a));
+  EXPECT_FALSE(fs::exists(b));
+  fs::create_directories(Path("kept"));
+  r = Run({"delete", mpv, c, "--move-to", Path("kept"), "--yes"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(fs::exists(Path("kept/c.jpg")));
+  EXPECT_EQ(ReadFileBytes(one), one_bytes);
+  EXPECT_EQ(ReadFileBytes(two), two_bytes);
 }
 
 TEST_F(DbMaintenanceCommands, EngineSettingsKeepAbsoluteTokenPaths) {

@@ -305,9 +305,11 @@ int RunSearch(const std::vector<std::string>& args) {
   const tOpenRepository repository = OpenRepository(a, remove && request.destination.empty());
   const TPVIProgressEvent progress = ProgressBar();
   bool failed = false;
-  const auto combi = OpenExisting(a, request.database, !remove, &failed, progress);
+  // Deleting changes the picture files, not the database file (its records
+  // of deleted pictures become orphans in memory): it works read-only, also
+  // through a combination, as the delete command and the result window do.
+  const auto combi = OpenExisting(a, request.database, true, &failed, progress);
   tPVI& db = *combi->Database();
-  if (remove) db.CheckWritable();
 
   TGroupedThumbList result, grouped;
   tSearchParams params;
