@@ -23,6 +23,10 @@
         <source>Only full paths can be added: &quot;%1&quot;</source>
         <translation>Nur vollständige Pfade können hinzugefügt werden: „%1“</translation>
     </message>
+    <message>
+        <source>The path is too long (at most %1 bytes): &quot;%2...&quot;</source>
+        <translation>Der Pfad ist zu lang (höchstens %1 Bytes): „%2…“</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>

@@ -23,6 +23,10 @@
         <source>Only full paths can be added: &quot;%1&quot;</source>
         <translation>Seuls des chemins complets peuvent être ajoutés : « %1 »</translation>
     </message>
+    <message>
+        <source>The path is too long (at most %1 bytes): &quot;%2...&quot;</source>
+        <translation>Le chemin est trop long (%1 octets au plus) : « %2… »</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>

@@ -3,6 +3,7 @@
 // connections of this process (each its own unique bus name) or gdbus
 // processes.
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <signal.h>
 
 #include <QApplication>
@@ -204,6 +205,30 @@ TEST_F(AutomationTest, RefusalsAndMissingFiles) {
   ExpectError(client.Call("BeginAdditions"), failed, "The database is in read-only mode and cannot be modified!",
               "read-only");
   EXPECT_FALSE(window_->IsBusy());
+}
+
+// A name longer than any path (PATH_MAX bytes and more, also as multi-byte
+// characters) is refused at once with a short reply, and the service goes on
+// answering after a huge one.
+TEST_F(AutomationTest, OverlongPathsAreRefusedAndTheServiceGoesOn) {
+  tClient client("overlong");
+  ExpectSuccess(client.Call("BeginAdditions"), "begin");
+  const QString longest = "/" + QString(PATH_MAX - 2, 'a');
+  ExpectSuccess(client.Call("ProcessFile", longest), "the longest path (a missing file)");
+  const QString refused[] = {"/" + QString(PATH_MAX - 1, 'a'), "/" + QString(PATH_MAX / 2, QChar(0xE4)),
+                             "/" + QString(100 << 20, 'a')};
+  for (const QString& path : refused) {
+    SCOPED_TRACE(path.size());
+    const tAnswer answer = client.Call("ProcessFile", path);
+    EXPECT_TRUE(answer.finished) << "no answer";
+    EXPECT_EQ(answer.error_name, kPVEngineInvalidArgs);
+    EXPECT_TRUE(answer.message.startsWith(QString("The path is too long (at most %1 bytes): \"/").arg(PATH_MAX - 1)))
+        << answer.message.left(200).toStdString();
+    EXPECT_LT(answer.message.size(), 200);
+  }
+  ExpectSuccess(client.Call("ProcessFile", pictures_[0]), "a file after them");
+  ExpectSuccess(client.End(), "end");
+  EXPECT_EQ(Records(), 1);
 }
 
 // With no database open, BeginAdditions lets the user open one first.

@@ -1,11 +1,14 @@
 #include "automation/pv_engine.h"
 
+#include <dlfcn.h>
+
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusServiceWatcher>
 #include <QFile>
 #include <QPointer>
 #include <QTimer>
+#include <climits>
 #include <exception>
 #include <filesystem>
 #include <stdexcept>
@@ -34,6 +37,30 @@ class tInvalidArgument : public std::runtime_error {
 
 /// Long enough for a shell script that starts a new gdbus for every call.
 constexpr int kDefaultLeaveGraceMs = 5000;
+
+/// How much of a refused overlong path its error reply shows.
+constexpr int kShownPathStart = 64;
+
+/// libdbus stops reading a connection while the messages it has read and
+/// not yet freed exceed a limit (63 MiB by default), and resumes from the
+/// thread that frees them, the GUI thread here; QtDBus cannot re-enable its
+/// socket notifier from there, so one huge call would leave the service deaf
+/// for good. The limit is raised above what the bus may have queued for us
+/// (1 GB on a session bus) plus one message of the protocol's largest size
+/// (128 MiB), so that it is never reached. QtDBus does not offer the call;
+/// libdbus is loaded with it, so the function is looked up there.
+constexpr long kMaxReceivedBytes = long{2} << 30;
+
+void RaiseReceiveLimit(const QDBusConnection& bus) {
+  using tSetMaxReceivedSize = void (*)(void* connection, long size);
+  static const auto set_max =
+      reinterpret_cast<tSetMaxReceivedSize>(::dlsym(RTLD_DEFAULT, "dbus_connection_set_max_received_size"));
+  if (set_max && bus.internalPointer()) {
+    set_max(bus.internalPointer(), kMaxReceivedBytes);
+    return;
+  }
+  OutputDebugStr(1, "PVEngine: the bus connection's receive limit cannot be raised; a call above 63 MiB stops it");
+}
 
 }  // namespace
 
@@ -80,6 +107,7 @@ bool tPVEngineService::Register(std::string& error) {
             " is taken (another Paravis runs): " + bus_.lastError().message().toStdString();
     return false;
   }
+  RaiseReceiveLimit(bus_);
   registered_ = true;
   return true;
 }
@@ -94,7 +122,19 @@ void tPVEngineService::SetLeaveGrace(int milliseconds) { grace_->setInterval(mil
 // ---- arrival: every call waits in the queue ----
 
 void tPVEngineService::BeginAdditions() { Enqueue(tKind::kBegin); }
-void tPVEngineService::ProcessFile(const QString& Filename) { Enqueue(tKind::kProcess, Filename); }
+void tPVEngineService::ProcessFile(const QString& Filename) {
+  // A name no file can have is refused at once, before it is converted,
+  // queued or written to a log line: a huge argument costs one reply.
+  if (calledFromDBus() && (Filename.size() >= PATH_MAX || QFile::encodeName(Filename).size() >= PATH_MAX)) {
+    const QString text = Tr(QT_TRANSLATE_NOOP("PVEngine", "The path is too long (at most %1 bytes): \"%2...\""))
+                             .arg(PATH_MAX - 1)
+                             .arg(Filename.left(kShownPathStart));
+    OutputDebugStr(1, "PVEngine: " + text.toStdString());
+    sendErrorReply(kPVEngineInvalidArgs, text);
+    return;
+  }
+  Enqueue(tKind::kProcess, Filename);
+}
 void tPVEngineService::EndAdditions() { Enqueue(tKind::kEnd); }
 
 void tPVEngineService::Enqueue(tKind kind, const QString& file) {

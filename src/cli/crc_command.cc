@@ -8,6 +8,7 @@
 
 #include "args/args.h"
 #include "cli/commands.h"
+#include "cli/json.h"
 #include "imaging/crc32.h"
 #include "support/streams.h"
 
@@ -17,7 +18,9 @@ const char kCrcUsage[] =
     "Usage: paravis-cli crc FILE...\n"
     "\n"
     "Prints one line per file: the CRC-32 of its whole content as 8 upper-case\n"
-    "hexadecimal digits, a tab, its size in bytes, a tab and the path.\n"
+    "hexadecimal digits, a tab, its size in bytes, a tab and the path (a\n"
+    "backslash, tab, line feed or carriage return in it written as \\\\, \\t,\n"
+    "\\n, \\r, every other control character as \\xHH).\n"
     "A file that cannot be read is named on stderr with the reason; the other\n"
     "files are still done and the command exits with 1.\n"
     "\n"
@@ -50,7 +53,7 @@ int RunCrc(const std::vector<std::string>& args) {
   for (const std::string& path : a.Positional()) {
     try {
       FileCrc r = HashFile(path);
-      std::printf("%08" PRIX32 "\t%" PRId64 "\t%s\n", r.crc, r.size, path.c_str());
+      std::printf("%08" PRIX32 "\t%" PRId64 "\t%s\n", r.crc, r.size, TsvField(path).c_str());
     } catch (const EFOpenError& e) {
       std::fflush(stdout);
       std::fprintf(stderr, "paravis-cli crc: %s\n", e.what());

@@ -53,7 +53,8 @@ const char kListUsage[] =
     "Prints one record per line, tab-separated: path, size, CRC, date\n"
     "(local time), type, width, height, bits per pixel, exists (1/0).\n"
     "A backslash, tab, line feed or carriage return in a path is written as\n"
-    "\\\\, \\t, \\n, \\r. With --format json (the format for scripts): an\n"
+    "\\\\, \\t, \\n, \\r, every other control character (such as ESC) as\n"
+    "\\xHH (two hexadecimal digits: \\x1b). With --format json (the format for scripts): an\n"
     "array of objects with the keys path, size, crc, date, type, width, height,\n"
     "bpp, exists. The database is opened read-only.\n"
     "\n"
@@ -166,8 +167,10 @@ const char kRemoveDirsUsage[] =
 const char kDirsUsage[] =
     "Usage: paravis-cli dirs DB [--merge]\n"
     "\n"
-    "Prints the directories of the database in path order, one per line. With\n"
-    "--merge: one common directory per mounted file system.\n";
+    "Prints the directories of the database in path order, one per line, a\n"
+    "backslash, tab, line feed or carriage return written as \\\\, \\t, \\n, \\r,\n"
+    "every other control character as \\xHH. With --merge: one common\n"
+    "directory per mounted file system.\n";
 
 const char kDeleteUsage[] =
     "Usage: paravis-cli delete DB PATH... [--permanent | --move-to DIR | --copy-to DIR]\n"
@@ -281,7 +284,7 @@ int RunDirs(const std::vector<std::string>& args) {
   auto combi = OpenExisting(a, OnlyDatabase(a), true, &failed);
   std::vector<std::string> dirs;
   combi->Database()->ExtractPathsFromPicDb(dirs, a.Has("merge"));
-  for (const std::string& d : dirs) std::printf("%s\n", d.c_str());
+  for (const std::string& d : dirs) std::printf("%s\n", TsvField(d).c_str());
   return failed ? 1 : 0;
 }
 

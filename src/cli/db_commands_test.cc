@@ -65,13 +65,18 @@ TEST(DbCommands, ListPrintsRecordsInTheChosenOrder) {
                 present +
                 "\", \"size\": 10, \"crc\": \"000000AB\", \"date\": \"2023-03-15T12:00:00\", \"type\": \"PNG\", "
                 "\"width\": 64, \"height\": 32, \"bpp\": 24, \"exists\": true}\n]\n");
-  // A name with a tab, a line break or a backslash stays on its line.
+  // A name with a tab, a line break or a backslash stays on its line; other
+  // control characters (a terminal's ESC sequence) are written as \xHH.
   const std::string db2 = (dir.path() / "odd.pvi").string();
-  testing::CreateDatabase(db2, {{.path = "/gone/t\tab\\n\nl\r.jpg", .file_size = 1, .crc = 1}});
-  r = RunProgram({kCli, "list", db2});
-  ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(r.out.substr(0, r.out.find('\t', 14)), "/gone/t\\tab\\\\n\\nl\\r.jpg");
-  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1);
+  testing::CreateDatabase(db2, {{.path = "/g\x01one/t\tab\\n\nl\r\x1b[2J\x7f.jpg", .file_size = 1, .crc = 1}});
+  for (const char* command : {"list", "dirs"}) {
+    r = RunProgram({kCli, command, db2});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, r.out.find_first_of("\t\n")),
+              command[0] == 'l' ? "/g\\x01one/t\\tab\\\\n\\nl\\r\\x1b[2J\\x7f.jpg" : "/g\\x01one/")
+        << command;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1);
+  }
   EXPECT_EQ(RunProgram({kCli, "list", db, "--order", "nonsense"}).exit_code, 2);
   EXPECT_EQ(RunProgram({kCli, "list", db, "--format", "xml"}).exit_code, 2);
 }

@@ -172,6 +172,35 @@ TEST_F(DbMaintenanceCommands, CombinationsOpenWhereverADatabaseIsTaken) {
   }
 }
 
+// A combination is read-only as a database, but its pictures are the user's:
+// deleting through it works for search --delete as for delete (and in the
+// result window), and the member files stay as they were.
+TEST_F(DbMaintenanceCommands, DeletingThroughACombinationWorksForEveryCommand) {
+  const std::string a = Picture("p/a.jpg", "same"), b = Picture("p/b.jpg", "same"), c = Picture("p/c.jpg", "other");
+  auto record = [](const std::string& path) {
+    const std::string bytes = ReadFileBytes(path);
+    return testing::tTestRecord{
+        .path = path, .file_size = uint32_t(bytes.size()), .crc = CalcCRC(bytes.data(), bytes.size())};
+  };
+  const std::string one = Path("one.pvi"), two = Path("two.pvi"), mpv = Path("both.mpv");
+  testing::CreateDatabase(one, {record(a), record(c)});
+  testing::CreateDatabase(two, {record(b)});
+  ASSERT_EQ(Run({"combine", mpv, one, two}).exit_code, 0);
+  const std::string one_bytes = ReadFileBytes(one), two_bytes = ReadFileBytes(two);
+
+  auto r = Run({"search", mpv, "--crc", "--overkill", "--delete", "--permanent", "--yes"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find("1 file deleted permanently"), std::string::npos) << r.err;
+  EXPECT_TRUE(fs::exists(a));
+  EXPECT_FALSE(fs::exists(b));
+  fs::create_directories(Path("kept"));
+  r = Run({"delete", mpv, c, "--move-to", Path("kept"), "--yes"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(fs::exists(Path("kept/c.jpg")));
+  EXPECT_EQ(ReadFileBytes(one), one_bytes);
+  EXPECT_EQ(ReadFileBytes(two), two_bytes);
+}
+
 TEST_F(DbMaintenanceCommands, EngineSettingsKeepAbsoluteTokenPaths) {
   const std::string token = Picture("keys/token", "secret");
   const std::string relative = fs::relative(token, fs::current_path()).string();

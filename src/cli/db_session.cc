@@ -82,7 +82,7 @@ tOpenRepository OpenRepository(const tArgs& a, bool writable) {
     SetCRCRepository(repository.get());
     return repository;
   } catch (const std::exception& e) {
-    throw EInfMsg(CRCRepositoryStartupMessage(e.what(), paths.path));
+    throw EInfMsg(CRCRepositoryStartupMessage(e, paths.path));
   }
 }
 

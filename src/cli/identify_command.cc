@@ -34,6 +34,8 @@ const char kIdentifyUsage[] =
     "\n"
     "One line per file, tab separated:\n"
     "  TYPE-NUMBER  TYPE-NAME  WIDTH  HEIGHT  BITS-PER-PIXEL  PATH\n"
+    "A backslash, tab, line feed or carriage return in a path is written as\n"
+    "\\\\, \\t, \\n, \\r, every other control character as \\xHH.\n"
     "Type 0 (\"?\") is no known picture; metafiles report a size of 0 x 0 x 0.\n"
     "A file that cannot be opened or read is listed with type 0 and named on\n"
     "stderr, and the command exits with 1 after the other files. A picture whose\n"
@@ -95,7 +97,7 @@ class Identifier {
     const std::string name(GraphicTypeName(info.type));
     if (!json_) {
       std::printf("%u\t%s\t%u\t%u\t%u\t%s\n", static_cast<unsigned>(info.type), name.c_str(), info.width, info.height,
-                  static_cast<unsigned>(info.bits_per_pixel), path.c_str());
+                  static_cast<unsigned>(info.bits_per_pixel), TsvField(path).c_str());
       return;
     }
     std::fputs(first_ ? "[\n  {\"type\": " : ",\n  {\"type\": ", stdout);

@@ -9,6 +9,7 @@
 #include "args/args.h"
 #include "cli/commands.h"
 #include "cli/db_session.h"
+#include "cli/json.h"
 #include "database/combination.h"
 #include "database/pvi.h"
 #include "search/not_duplicates.h"
@@ -27,7 +28,8 @@ const char kIgnoreUsage[] =
     "size), so it stays when a file is moved or renamed and holds in every\n"
     "database; `search` hides declared pairs. list writes one pair a line:\n"
     "CRC (8 hex digits), size, CRC, size, and with DB the path of a picture\n"
-    "of each content in DB (empty when there is none), tab-separated.\n"
+    "of each content in DB (empty when there is none), tab-separated (paths\n"
+    "escaped as in list: \\\\, \\t, \\n, \\r, \\xHH).\n"
     "The pairs are kept in NotDuplicates.dat beside the CRC blacklist\n"
     "($XDG_DATA_HOME/Paravis/) unless --ignore-file names another file.\n";
 
@@ -70,7 +72,7 @@ int RunIgnore(const std::vector<std::string>& args) {
     }
     for (const auto& [x, y] : declared.Pairs()) {
       std::printf("%08" PRIX32 "\t%" PRIu32 "\t%08" PRIX32 "\t%" PRIu32, x.crc, x.size, y.crc, y.size);
-      if (combi) std::printf("\t%s\t%s", path_of[x.Key()].c_str(), path_of[y.Key()].c_str());
+      if (combi) std::printf("\t%s\t%s", TsvField(path_of[x.Key()]).c_str(), TsvField(path_of[y.Key()]).c_str());
       std::printf("\n");
     }
     return 0;

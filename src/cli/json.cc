@@ -77,7 +77,14 @@ std::string TsvField(const std::string& s) {
         out += "\\r";
         break;
       default:
-        out += c;
+        // Other control characters (ESC above all) would act on a terminal.
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+          char esc[5];
+          std::snprintf(esc, sizeof esc, "\\x%02x", static_cast<unsigned char>(c));
+          out += esc;
+        } else {
+          out += c;
+        }
     }
   }
   return out;

@@ -103,25 +103,21 @@ TGraphicTypes ParseTypes(const std::string& list) {
   return set;
 }
 
-/// The live display: rows and counters redrawn in place on a terminal, a
-/// line every few seconds otherwise.
+/// The live display on a terminal: rows and counters redrawn in place.
+/// Without a terminal on stderr there is none (stderr then holds only
+/// messages).
 class tScanDisplay {
  public:
   explicit tScanDisplay(tAdditions*& add) : add_(add), tty_(::isatty(STDERR_FILENO) != 0) {}
   void Refresh(bool force = false) {
-    if (!add_) return;
+    if (!add_ || !tty_) return;
     const auto now = std::chrono::steady_clock::now();
-    const auto gap = tty_ ? std::chrono::milliseconds(200) : std::chrono::milliseconds(5000);
-    if (!force && now - last_ < gap) return;
+    if (!force && now - last_ < std::chrono::milliseconds(200)) return;
     last_ = now;
     const tAddProgressModel& m = add_->Model();
     char counters[160];
     std::snprintf(counters, sizeof counters, "Scanned : %d  Queued : %d  Processed : %d  Stack : %d", m.scanned,
                   m.queued, m.processed, m.stack);
-    if (!tty_) {
-      std::fprintf(stderr, "%s\n", counters);
-      return;
-    }
     std::string out;
     if (drawn_ > 0) out += "\x1b[" + std::to_string(drawn_) + "A";
     drawn_ = 0;

@@ -65,6 +65,7 @@ TEST_F(ScanCommandTest, ScansIntoANewDatabaseAndARescanAddsNothing) {
   EXPECT_THAT(r.out, HasSubstr("picture files :          4\n"));
   EXPECT_THAT(r.out, HasSubstr("new in database :        4\n"));
   EXPECT_THAT(r.out, HasSubstr("analyze speed [MB/s] :"));
+  EXPECT_THAT(r.err, Not(HasSubstr("Scanned :"))) << "stderr is no terminal: no progress";
   EXPECT_EQ(testing::OpenForReading(db_)->GetCount(), 4);
 
   // Without --recursive the subfolder is left out; nothing is new.

@@ -69,9 +69,11 @@ const char kSearchUsage[] =
     "                          extents, crc\n"
     "  --format FORMAT         blocks (default): paths, an empty line between\n"
     "                          blocks; tsv: block, side, difference, group, path,\n"
-    "                          marked (1: marked for deletion), with a backslash,\n"
-    "                          tab, line feed or carriage return in a path written\n"
-    "                          as \\\\, \\t, \\n, \\r; json: an array of objects with\n"
+    "                          marked (1: marked for deletion). In both a\n"
+    "                          backslash, tab, line feed or carriage return in a\n"
+    "                          path is written as \\\\, \\t, \\n, \\r, every other\n"
+    "                          control character (such as ESC) as \\xHH (\\x1b);\n"
+    "                          the --export file keeps the paths as they are; json: an array of objects with\n"
     "                          these keys (marked true/false), the format for\n"
     "                          scripts. With --orientations tsv and json end\n"
     "                          with the orientation of the picture against the\n"
@@ -245,7 +247,7 @@ std::string Search(tPVI& db, const tArgs& a, const tSearchRequest& r, TGroupedTh
 /// `orientations`: tsv and json end with each picture's orientation.
 void Print(const TGroupedThumbList& list, const std::string& format, bool orientations) {
   if (format == "blocks") {
-    std::fputs(ExportText(list, "\n").c_str(), stdout);
+    for (const std::string& line : ExportLines(list)) std::printf("%s\n", TsvField(line).c_str());
     return;
   }
   const bool json = format == "json";
@@ -308,9 +310,11 @@ int RunSearch(const std::vector<std::string>& args) {
   const tOpenRepository repository = OpenRepository(a, remove && request.destination.empty());
   const TPVIProgressEvent progress = ProgressBar();
   bool failed = false;
-  const auto combi = OpenExisting(a, request.database, !remove, &failed, progress);
+  // Deleting changes the picture files, not the database file (its records
+  // of deleted pictures become orphans in memory): it works read-only, also
+  // through a combination, as the delete command and the result window do.
+  const auto combi = OpenExisting(a, request.database, true, &failed, progress);
   tPVI& db = *combi->Database();
-  if (remove) db.CheckWritable();
 
   TGroupedThumbList result, grouped;
   tSearchParams params;

@@ -74,6 +74,26 @@ TEST(SearchCommand, BlocksTsvAndJson) {
   EXPECT_EQ(r.err, "2 groups (4 files)\n");
 }
 
+// Control characters in a name never reach the terminal raw: blocks and tsv
+// write them escaped (ESC as \x1b); the export file keeps the paths as they are.
+TEST(SearchCommand, ControlCharactersInPathsAreEscaped) {
+  tTempDir dir;
+  const std::string db = (dir.path() / "db.pvi").string();
+  const std::string a = "/gone/\x1b]0;title\x07"
+                        "a\\.jpg",
+                    b = "/gone/b\x1b[2J\x7f.jpg";
+  testing::CreateDatabase(db, {{.path = a, .seed = 5}, {.path = b, .seed = 5}});
+  const std::string ea = "/gone/\\x1b]0;title\\x07a\\\\.jpg", eb = "/gone/b\\x1b[2J\\x7f.jpg";
+  const std::string exported = (dir.path() / "result.txt").string();
+  auto r = RunProgram({kCli, "search", db, "--skip-existence-check", "--export", exported, "--format", "blocks"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, ea + "\n" + eb + "\n");
+  EXPECT_EQ(ReadFileBytes(exported), a + "\r\n" + b + "\r\n");
+  r = RunProgram({kCli, "search", db, "--skip-existence-check", "--format", "tsv"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "1\t1\t-1\t1\t" + ea + "\t0\n1\t1\t0\t1\t" + eb + "\t0\n");
+}
+
 TEST(SearchCommand, ExactCopiesExportedWithCrLf) {
   Fixture f;
   const std::string out = (f.dir.path() / "result.txt").string();

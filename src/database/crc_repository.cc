@@ -68,11 +68,10 @@ tCRCList::tCRCList(std::string file_name, std::string old_file_name, Mode mode)
   }
   for (const std::string* name : {&file_name_, &old_file_name}) {
     if (name->empty()) continue;
-    const int fd = ::open(name->c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-      if (errno == ENOENT) continue;
-      ThrowFileError(*name, "Cannot open", errno);
-    }
+    // Never blocks on a FIFO; Load names what is not a regular file.
+    int64_t size = 0;
+    const int fd = OpenRegularFile(*name, INT64_MAX, size);
+    if (fd < 0) continue;
     try {
       Load(fd, *name);
     } catch (...) {
@@ -106,7 +105,7 @@ void tCRCList::OpenWritable(const std::string& old_file_name) {
       ::close(fd_);
       fd_ = -1;
       if (err == EWOULDBLOCK)
-        throw EStreamError(StrFormat("The file \"%s\" is in use by another process", file_name_.c_str()));
+        throw ECRCRepositoryInUse(StrFormat("The file \"%s\" is in use by another process", file_name_.c_str()));
       ThrowFileError(file_name_, "Cannot lock", err);
     }
     struct stat by_fd {
@@ -249,13 +248,12 @@ tCRCRepositoryPaths DefaultCRCRepositoryPaths() {
   return p;
 }
 
-std::string CRCRepositoryStartupMessage(const std::string& error, const std::string& path) {
-  return error + " (" +
-         StrFormat(
-             "Paravis needs Write-Access to \"%s\"! (Maybe another Paravis process is already running and "
-             "using this file!)",
-             path.c_str()) +
-         ")";
+std::string CRCRepositoryStartupMessage(const std::exception& error, const std::string& path) {
+  // Only a lock held elsewhere is another process's doing; a damaged file
+  // or a missing right is not.
+  const bool in_use = dynamic_cast<const ECRCRepositoryInUse*>(&error) != nullptr;
+  return std::string(error.what()) + " (" + StrFormat("Paravis needs Write-Access to \"%s\"!", path.c_str()) +
+         (in_use ? " (Maybe another Paravis process is already running and using this file!)" : "") + ")";
 }
 
 }  // namespace paravis

@@ -22,10 +22,13 @@
 ///     never writes.
 
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <unordered_set>
 #include <utility>
 #include <vector>
+
+#include "support/streams.h"
 
 namespace paravis {
 
@@ -91,10 +94,18 @@ struct tCRCRepositoryPaths {
 };
 tCRCRepositoryPaths DefaultCRCRepositoryPaths();
 
-/// The start-up message of a repository that cannot be opened: `error`
-/// followed by " (Paravis needs Write-Access to "<path>"! (Maybe another
-/// Paravis process is already running and using this file!))".
-std::string CRCRepositoryStartupMessage(const std::string& error, const std::string& path);
+/// A writable repository whose file another writer holds locked.
+class ECRCRepositoryInUse : public EStreamError {
+ public:
+  using EStreamError::EStreamError;
+};
+
+/// The start-up message of a repository that cannot be opened: the error's
+/// message followed by " (Paravis needs Write-Access to "<path>"!)", and when
+/// another writer holds the file (ECRCRepositoryInUse), by " (Paravis needs
+/// Write-Access to "<path>"! (Maybe another Paravis process is already
+/// running and using this file!))" instead.
+std::string CRCRepositoryStartupMessage(const std::exception& error, const std::string& path);
 
 /// The process's repository, used by the CRC order, the result views and the
 /// deletion of files; null when none is open. The owner sets and clears it.

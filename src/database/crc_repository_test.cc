@@ -1,6 +1,7 @@
 #include "database/crc_repository.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -93,9 +94,9 @@ TEST_F(CRCRepositoryTest, CorruptLengthIsRefusedWithTheStartUpMessage) {
       tCRCList repo(Repo(), "", mode);
       ADD_FAILURE() << "a 12-byte repository loaded";
     } catch (const std::exception& e) {
-      EXPECT_EQ(CRCRepositoryStartupMessage(e.what(), Repo()),
-                "CRC-File is corrupt, size does not match! (Paravis needs Write-Access to \"" + Repo() +
-                    "\"! (Maybe another Paravis process is already running and using this file!))");
+      // No other process is to blame: the message does not suggest one.
+      EXPECT_EQ(CRCRepositoryStartupMessage(e, Repo()),
+                "CRC-File is corrupt, size does not match! (Paravis needs Write-Access to \"" + Repo() + "\"!)");
     }
   }
   EXPECT_EQ(fs::file_size(Repo()), 12u);
@@ -122,7 +123,14 @@ TEST_F(CRCRepositoryTest, SecondWriterIsRefusedWhileReadersAreNot) {
   }
   char c;
   ASSERT_EQ(read(ready[0], &c, 1), 1);
-  EXPECT_THROW(tCRCList(Repo(), ""), EStreamError);
+  try {
+    tCRCList second(Repo(), "");
+    ADD_FAILURE() << "a second writer opened the repository";
+  } catch (const EStreamError& e) {
+    EXPECT_EQ(CRCRepositoryStartupMessage(e, Repo()),
+              std::string(e.what()) + " (Paravis needs Write-Access to \"" + Repo() +
+                  "\"! (Maybe another Paravis process is already running and using this file!))");
+  }
   {
     tCRCList reader(Repo(), "", tCRCList::Mode::ReadOnly);
     EXPECT_TRUE(reader.CheckCRCExists(2, 2));
@@ -136,6 +144,34 @@ TEST_F(CRCRepositoryTest, SecondWriterIsRefusedWhileReadersAreNot) {
   // A second object in the same process is a second writer too.
   EXPECT_THROW(tCRCList(Repo(), ""), EStreamError);
   for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
+}
+
+// A FIFO or a link to a device in the repository's place is refused at once:
+// neither an open that waits for a writer nor a read without end.
+TEST_F(CRCRepositoryTest, WhatIsNotARegularFileIsRefusedWithoutWaiting) {
+  fs::create_directories(fs::path(Repo()).parent_path());
+  for (const char* kind : {"fifo", "/dev/zero"}) {
+    SCOPED_TRACE(kind);
+    fs::remove(Repo());
+    if (kind[0] == '/')
+      fs::create_symlink(kind, Repo());
+    else
+      ASSERT_EQ(mkfifo(Repo().c_str(), 0600), 0);
+    for (auto mode : {tCRCList::Mode::Writable, tCRCList::Mode::ReadOnly}) {
+      EXPECT_EXIT(
+          {
+            alarm(10);
+            try {
+              tCRCList repo(Repo(), "", mode);
+            } catch (const EStreamError& e) {
+              _exit(std::string(e.what()).find("is not a regular file") != std::string::npos ? 0 : 2);
+            }
+            _exit(1);
+          },
+          ::testing::ExitedWithCode(0), "")
+          << (mode == tCRCList::Mode::Writable ? "writable" : "read-only");
+    }
+  }
 }
 
 }  // namespace

@@ -53,8 +53,16 @@ void MoveToTrash(const std::string& file) {
   const bool trashed = g_file_trash(f, nullptr, &error);
   g_object_unref(f);
   if (trashed) return;
+  const bool too_long = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_FILENAME_TOO_LONG);
   const std::string why = error ? error->message : "unknown error";
   g_clear_error(&error);
+  // The trash keeps a name's entry as "<name>.trashinfo" (with a number when
+  // the name is taken): a name near the file system's limit cannot go there.
+  if (too_long)
+    throw EStreamError(
+        StrFormat("Cannot move \"%s\" to the trash: its name is too long for the trash (the trash adds to "
+                  "the name); delete it permanently or rename it",
+                  file.c_str()));
   throw EStreamError(StrFormat("Cannot move \"%s\" to the trash: %s", file.c_str(), why.c_str()));
 }
 

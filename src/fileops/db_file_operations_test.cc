@@ -110,5 +110,20 @@ TEST(TrashFileOperations, AFailureOrTheGuardGetsAnErrorLineAndTheBatchGoesOn) {
   EXPECT_FALSE(fs::exists(next));
 }
 
+// A name the trash cannot take (its entry "<name>.trashinfo" would be longer
+// than a file name may be) stays, with an error line that says why and what
+// to do instead.
+TEST(TrashFileOperations, ANameTooLongForTheTrashSaysWhy) {
+  testing::tTempDir dir;
+  const std::string file = dir.WriteFile(std::string(251, 'n') + ".jpg", "long").string();
+  tObjectOwningStringList errors;
+  tQtFileOperations().Run(tFileOperationMode::Delete, {file}, "", false, "Deleting", errors);
+  ASSERT_EQ(errors.Count(), 1u);
+  EXPECT_EQ(errors.Strings(0), "Cannot move \"" + file +
+                                   "\" to the trash: its name is too long for the trash (the trash adds to the "
+                                   "name); delete it permanently or rename it");
+  EXPECT_TRUE(fs::exists(file));
+}
+
 }  // namespace
 }  // namespace paravis

@@ -160,11 +160,18 @@ void GetGraphicType(tStream& stream, TGraphicInfo& info) {
   info = TGraphicInfo{};
   tStreamPositionGuard guard(stream, 0);
   tHeadReader r(stream);
-  const TGraphicType type = Detect(r);
+  TGraphicType type = Detect(r);
   tHeaderDims d;
   // Metafiles have no pixel size; a type whose header cannot be read is unknown.
   if (type == T::xMF) info.type = type;
-  if (type == T::Unknown || type == T::xMF || !ReadHeader(type, r, d)) return;
+  if (type == T::Unknown || type == T::xMF) return;
+  if (!ReadHeader(type, r, d)) {
+    // A TIFF that carries a camera maker's marks (an editor keeps the Make
+    // tag and sub-directories of the shot it came from) is no raw file the
+    // raw library can read: it is the TIFF it is.
+    if (type != T::RAW || !formats::IsTiffWithCameraMarks(r) || !formats::ReadTiffHeader(r, d)) return;
+    type = T::TIFF;
+  }
   info.type = type;
   info.width = d.width;
   info.height = d.height;

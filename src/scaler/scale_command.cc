@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -85,7 +84,8 @@ TGraphicTypes ParseTypes(const std::string& list) {
   return set;
 }
 
-/// Progress on stderr: a bar on a terminal, else a line every few seconds.
+/// Progress on stderr: a bar when it is a terminal, else nothing (stderr
+/// then holds only messages).
 class tProgress {
  public:
   explicit tProgress(size_t total) : total_(total), tty_(::isatty(STDERR_FILENO) == 1) {}
@@ -95,30 +95,24 @@ class tProgress {
 
   void Step() { ++done_; }
   void Status(const std::string& text) {
-    const auto now = std::chrono::steady_clock::now();
-    if (tty_) {
-      winsize ws{};
-      const int cols = ::ioctl(STDERR_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 40 ? ws.ws_col : 80;
-      constexpr int kBar = 24;
-      const int filled = total_ ? static_cast<int>(kBar * (done_ - (done_ ? 1 : 0)) / total_) : kBar;
-      std::string line = "\r[" + std::string(filled, '#') + std::string(kBar - filled, '.') + "] " +
-                         std::to_string(done_) + "/" + std::to_string(total_) + " ";
-      // The end of a long name says more than its start.
-      const size_t room = static_cast<size_t>(cols - 1) > line.size() ? cols - 1 - line.size() : 0;
-      line += text.size() > room ? "..." + text.substr(text.size() - std::max<size_t>(room, 3) + 3) : text;
-      line += "\033[K";
-      std::fputs(line.c_str(), stderr);
-      drawn_ = true;
-    } else if (now - last_ >= std::chrono::seconds(5)) {
-      last_ = now;
-      std::fprintf(stderr, "zoomwell scale: %zu of %zu: %s\n", done_, total_, text.c_str());
-    }
+    if (!tty_) return;
+    winsize ws{};
+    const int cols = ::ioctl(STDERR_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 40 ? ws.ws_col : 80;
+    constexpr int kBar = 24;
+    const int filled = total_ ? static_cast<int>(kBar * (done_ - (done_ ? 1 : 0)) / total_) : kBar;
+    std::string line = "\r[" + std::string(filled, '#') + std::string(kBar - filled, '.') + "] " +
+                       std::to_string(done_) + "/" + std::to_string(total_) + " ";
+    // The end of a long name says more than its start.
+    const size_t room = static_cast<size_t>(cols - 1) > line.size() ? cols - 1 - line.size() : 0;
+    line += text.size() > room ? "..." + text.substr(text.size() - std::max<size_t>(room, 3) + 3) : text;
+    line += "\033[K";
+    std::fputs(line.c_str(), stderr);
+    drawn_ = true;
   }
 
  private:
   size_t total_, done_ = 0;
   bool tty_, drawn_ = false;
-  std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
 };
 
 }  // namespace

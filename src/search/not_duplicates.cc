@@ -19,33 +19,35 @@ namespace paravis {
 namespace {
 
 constexpr size_t kEntry = 16;
+constexpr int64_t kMaxFileBytes = int64_t{1} << 30;  // 67 million pairs
 void (*g_before_rename)() = nullptr;
 
 bool Less(const tNotDuplicates::tPair& a, const tNotDuplicates::tPair& b) {
   return std::make_pair(a.first.Key(), a.second.Key()) < std::make_pair(b.first.Key(), b.second.Key());
 }
 
-/// The whole file; empty when it does not exist.
+/// The whole file; empty when it does not exist. Only a regular file is
+/// read (a FIFO or a link to a device would block or never end), and only
+/// up to the size it had when it was opened.
 std::string ReadAll(const std::string& file) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return {};
-    ThrowFileError(file, "Cannot open", errno);
-  }
-  std::string bytes;
-  char buf[1 << 14];
-  for (;;) {
-    const ssize_t got = ::read(fd, buf, sizeof buf);
-    if (got < 0) {
+  int64_t size = 0;
+  const int fd = OpenRegularFile(file, kMaxFileBytes, size);
+  if (fd < 0) return {};
+  std::string bytes(size_t(size), '\0');
+  size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t r = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (r < 0) {
       if (errno == EINTR) continue;
       const int err = errno;
       ::close(fd);
       ThrowFileError(file, "Cannot read", err);
     }
-    if (got == 0) break;
-    bytes.append(buf, size_t(got));
+    if (r == 0) break;
+    got += size_t(r);
   }
   ::close(fd);
+  bytes.resize(got);
   return bytes;
 }
 

@@ -40,8 +40,10 @@ class tNotDuplicates {
 
   tNotDuplicates() = default;
   /// The decisions in `file`; none when it does not exist. Throws on a read
-  /// failure, "The file "<file>" is corrupt, its size is no multiple of 16"
-  /// when the length is wrong.
+  /// failure, on what is not a regular file or is larger than 1 GiB (never
+  /// waiting on a FIFO or reading a device without end), and "The file
+  /// "<file>" is corrupt, its size is no multiple of 16" when the length is
+  /// wrong.
   static tNotDuplicates Load(const std::string& file);
 
   /// Whether the pair (in either order) is declared.

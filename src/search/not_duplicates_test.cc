@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,6 +55,45 @@ TEST(NotDuplicates, FileKeepsOrderedPairsOfContents) {
   testing::WriteBytes(file, std::vector<uint8_t>(20, 0));
   EXPECT_THROW(tNotDuplicates::Load(file), EStreamError);
   EXPECT_THROW(tNotDuplicates::Change(file, {P(1, 1, 2, 2)}, {}), EStreamError);
+}
+
+// A FIFO or a link to a device in the file's place is refused at once by
+// readers and writers: neither waits for a writer nor reads without end; a
+// file above 1 GiB (a sparse one here) is refused before it is read.
+TEST(NotDuplicates, WhatIsNotARegularFileOrTooLargeIsRefusedWithoutWaiting) {
+  tTempDir dir;
+  const std::string file = (dir.path() / "NotDuplicates.dat").string();
+  const struct {
+    const char* kind;
+    const char* message;
+  } cases[] = {{"fifo", "is not a regular file"}, {"/dev/zero", "is not a regular file"}, {"sparse", "is too large"}};
+  for (const auto& [kind, message] : cases) {
+    SCOPED_TRACE(kind);
+    std::filesystem::remove(file);
+    if (kind[0] == '/')
+      std::filesystem::create_symlink(kind, file);
+    else if (kind[0] == 's')
+      testing::WriteBytes(file, {}), std::filesystem::resize_file(file, (uint64_t{1} << 30) + 16);
+    else
+      ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+    for (const bool change : {false, true}) {
+      EXPECT_EXIT(
+          {
+            alarm(10);
+            try {
+              if (change)
+                tNotDuplicates::Change(file, {P(1, 1, 2, 2)}, {});
+              else
+                tNotDuplicates::Load(file);
+            } catch (const EStreamError& e) {
+              _exit(std::string(e.what()).find(message) != std::string::npos ? 0 : 2);
+            }
+            _exit(1);
+          },
+          ::testing::ExitedWithCode(0), "")
+          << (change ? "Change" : "Load");
+    }
+  }
 }
 
 // A writer that dies while it replaces the file leaves the old file whole,

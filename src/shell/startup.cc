@@ -40,7 +40,7 @@ std::unique_ptr<tCRCList> OpenStartupRepository(std::string& message) {
     SetCRCRepository(repository.get());
     return repository;
   } catch (const std::exception& e) {
-    message = CRCRepositoryStartupMessage(e.what(), paths.path);
+    message = CRCRepositoryStartupMessage(e, paths.path);
     return nullptr;
   }
 }

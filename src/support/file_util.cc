@@ -79,6 +79,31 @@ void RemoveStaleReplacementFiles(const std::string& target) {
   ::closedir(dir);
 }
 
+int OpenRegularFile(const std::string& file, int64_t max_bytes, int64_t& size) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return -1;
+    ThrowFileError(file, "Cannot open", errno);
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
+    ::close(fd);
+    ThrowFileError(file, "Cannot read", err);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw EStreamError(StrFormat("\"%s\" is not a regular file", file.c_str()));
+  }
+  if (st.st_size > max_bytes) {
+    ::close(fd);
+    throw EStreamError(StrFormat("\"%s\" is too large (%lld bytes)", file.c_str(), (long long)st.st_size));
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  size = st.st_size;
+  return fd;
+}
+
 unsigned FileModeOf(int fd) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) return 0644;

@@ -84,4 +84,12 @@ void RemoveStaleReplacementFiles(const std::string& target);
 /// The permission bits of an open file, for its replacement.
 unsigned FileModeOf(int fd);
 
+/// Opens `file` for reading without ever blocking on it (a FIFO or a device
+/// put in its place) and checks that it is a regular file of at most
+/// `max_bytes`. Returns the descriptor (reads block as usual from then on)
+/// and the file's size in `size`, or -1 when the file does not exist.
+/// Throws EStreamError ""<file>" is not a regular file" or ""<file>" is too
+/// large (N bytes)", EFileError when it cannot be opened.
+int OpenRegularFile(const std::string& file, int64_t max_bytes, int64_t& size);
+
 }  // namespace paravis

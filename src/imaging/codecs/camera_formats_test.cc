@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/codecs/decoders.h"
 #include "imaging/graphic_detect.h"
 #include "imaging/graphic_loader.h"
 #include "imaging/testing/dng_writer.h"
@@ -207,6 +208,33 @@ TEST_F(DngTest, LimitsAndDamage) {
     EXPECT_TRUE(pic && !pic->bitmap.empty());
   } catch (const EInfMsg& e) {
     EXPECT_FALSE(std::string(e.what()).empty());
+  }
+}
+
+// An editor's RGB TIFF of a shot keeps the camera's Make and a raw mark; the
+// raw library refuses it, so it is the TIFF it is: detection reports TIFF's
+// type and size (identify, scan and render agree), and it loads as a TIFF.
+TEST_F(DngTest, TiffWithACameraMakersMarksIsReadAsTiff) {
+  const struct {
+    const char* make;
+    testing::tCameraMark mark;
+  } cases[] = {{"NIKON CORPORATION", testing::tCameraMark::kSubIfds}, {"SONY", testing::tCameraMark::kSonyRawFileType}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.make);
+    const std::string path = (dir_.path() / "edited.tif").string();
+    testing::WriteCameraMarkedTiff(path, gradient_, c.make, c.mark);
+    const Bytes bytes = testing::ReadFileBytes<Bytes>(path);
+    EXPECT_EQ(Detect(bytes), T::RAW) << "the marks make a raw candidate";
+    const TGraphicInfo info = GetGraphicType(path);
+    EXPECT_EQ(info.type, T::TIFF);
+    EXPECT_EQ(info.width, gradient_.width());
+    EXPECT_EQ(info.height, gradient_.height());
+    EXPECT_EQ(info.bits_per_pixel, 24);
+    auto pic = LoadGenericGraphic(path, true);
+    ASSERT_TRUE(pic);
+    EXPECT_EQ(pic->bitmap, gradient_);
+    // The raw decoder itself, given the file, reads it as a TIFF too.
+    EXPECT_EQ(DecodeRAW(tBytes(bytes.data(), bytes.size())).bitmap, gradient_);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "imaging/codecs/decoders.h"
+#include "imaging/formats/head_reader.h"
 #include "imaging/graphic_detect.h"
 
 namespace paravis {
@@ -28,6 +29,28 @@ using tProcessed = std::unique_ptr<libraw_processed_image_t, tMemImage>;
 
 void Check(int rc, const char* what) {
   if (rc != LIBRAW_SUCCESS) codec::Fail("RAW", "%s: %s", what, libraw_strerror(rc));
+}
+
+bool IsTiffWithCameraMarks(tBytes data) {
+  tMemoryView view(data);
+  formats::tHeadReader r(view);
+  return formats::IsTiffWithCameraMarks(r);
+}
+
+/// A file the raw library refuses (it cannot open it or unpack its data)
+/// that is a TIFF taken for a raw file only by a camera maker's marks is read
+/// as a TIFF. Otherwise (a DNG, a CR2, a TIFF that cannot be read either) the
+/// raw library's refusal stands.
+tPicture RefusedByLibRaw(int rc, const char* what, tBytes data, const tDecodeOptions& opt) {
+  if (IsTiffWithCameraMarks(data)) {
+    try {
+      return DecodeTIFF(data, opt);
+    } catch (const EInfMsg&) {
+      // Not a readable TIFF either: the raw library's reason is the one to give.
+    }
+  }
+  Check(rc, what);
+  return {};
 }
 
 /// The embedded preview, or an empty picture when there is none of the size.
@@ -64,7 +87,8 @@ tPicture DecodeRAW(tBytes data, const tDecodeOptions& opt) {
   raw->set_dataerror_handler([](void* flag, const char*, int) { *static_cast<bool*>(flag) = true; }, &damaged);
   auto& params = raw->imgdata.params;
   params.max_raw_memory_mb = static_cast<unsigned>(std::clamp<uint64_t>(PixelLimit() * 8 >> 20, 64, 4096));
-  Check(raw->open_buffer(const_cast<uint8_t*>(data.data()), data.size()), "cannot read the file");
+  if (const int rc = raw->open_buffer(const_cast<uint8_t*>(data.data()), data.size()); rc != LIBRAW_SUCCESS)
+    return RefusedByLibRaw(rc, "cannot read the file", data, opt);
   const auto& s = raw->imgdata.sizes;
   codec::CheckPixelLimit("RAW", std::max(s.raw_width, s.width), std::max(s.raw_height, s.height));
   const uint8_t orientation = OrientationOfFlip(s.flip);
@@ -76,7 +100,8 @@ tPicture DecodeRAW(tBytes data, const tDecodeOptions& opt) {
     params.user_flip = 0;  // as the sensor stores it
     params.use_camera_wb = 1;
     params.output_bps = 8;
-    Check(raw->unpack(), "cannot read the raw data");
+    if (const int rc = raw->unpack(); rc != LIBRAW_SUCCESS)
+      return RefusedByLibRaw(rc, "cannot read the raw data", data, opt);
     if (damaged) codec::Fail("RAW", "the raw data is damaged or cut short");
     Check(raw->dcraw_process(), "cannot develop the raw data");
     int rc = LIBRAW_SUCCESS;

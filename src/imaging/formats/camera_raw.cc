@@ -44,18 +44,22 @@ bool IsRawMaker(std::string_view make) {
   return false;
 }
 
-/// Classic TIFF with a DNG tag, or a camera maker's raw marks, in IFD 0.
-bool IsTiffStructuredRaw(tHeadReader& r) {
+enum class tTiffRaw { kNone, kRaw, kMakerMarks };
+
+/// Classic TIFF with a DNG tag or the CR2 mark (a raw file for certain), or
+/// with a camera maker's raw marks in IFD 0 (a raw file, or an editor's TIFF
+/// of one that kept them).
+tTiffRaw ClassifyTiff(tHeadReader& r) {
   const bool little = r.Matches(0, "II*\0"sv);
-  if (!little && !r.Matches(0, "MM\0*"sv)) return false;
-  if (little && r.Matches(8, "CR\x02"sv)) return true;  // CR2
+  if (!little && !r.Matches(0, "MM\0*"sv)) return tTiffRaw::kNone;
+  if (little && r.Matches(8, "CR\x02"sv)) return tTiffRaw::kRaw;  // CR2
   uint8_t h[8];
-  if (!r.Get(0, h, 8)) return false;
+  if (!r.Get(0, h, 8)) return tTiffRaw::kNone;
   auto u16 = [&](const uint8_t* p) { return little ? LE16(p) : BE16(p); };
   auto u32 = [&](const uint8_t* p) { return little ? LE32(p) : BE32(p); };
   const uint32_t ifd = u32(h + 4);
   uint8_t c[2];
-  if (ifd < 8 || !r.Get(ifd, c, 2)) return false;
+  if (ifd < 8 || !r.Get(ifd, c, 2)) return tTiffRaw::kNone;
   const uint16_t entries = std::min<uint16_t>(u16(c), 1024);
   bool maker = false, raw_mark = false;
   for (uint16_t i = 0; i < entries; ++i) {
@@ -65,7 +69,7 @@ bool IsTiffStructuredRaw(tHeadReader& r) {
     const uint32_t count = u32(e + 4);
     switch (tag) {
       case kDngVersion:
-        return true;
+        return tTiffRaw::kRaw;
       case kMake: {
         char make[32] = {};
         const size_t n = std::min<size_t>(count, sizeof make - 1);
@@ -88,7 +92,7 @@ bool IsTiffStructuredRaw(tHeadReader& r) {
         break;
     }
   }
-  return maker && raw_mark;
+  return maker && raw_mark ? tTiffRaw::kMakerMarks : tTiffRaw::kNone;
 }
 
 /// The raw library reads the head through this stream, never the whole file.
@@ -163,8 +167,10 @@ bool IsCameraRaw(tHeadReader& r) {
          || r.Matches(0, "IIRO"sv) || r.Matches(0, "IIRS"sv) || r.Matches(0, "MMOR"sv)  // ORF
          || r.Matches(0, "IIU\0"sv)                                                     // RW2
          || IsIsoBrand(r, "crx ")                                                       // CR3
-         || IsTiffStructuredRaw(r);
+         || ClassifyTiff(r) != tTiffRaw::kNone;
 }
+
+bool IsTiffWithCameraMarks(tHeadReader& r) { return ClassifyTiff(r) == tTiffRaw::kMakerMarks; }
 
 bool ReadCameraRawHeader(tHeadReader& r, tHeaderDims& d) {
   auto raw = std::make_unique<LibRaw>(LIBRAW_OPTIONS_NONE);

@@ -143,6 +143,9 @@ bool ReadJxlHeader(tHeadReader& r, tHeaderDims& d);
 
 // camera_raw.cc: every camera's raw file (TIFF-structured ones included).
 bool IsCameraRaw(tHeadReader& r);
+/// A raw candidate only by a camera maker's name and a raw mark in a classic
+/// TIFF (no DNG, no CR2): an editor's TIFF of a shot may carry them too.
+bool IsTiffWithCameraMarks(tHeadReader& r);
 bool ReadCameraRawHeader(tHeadReader& r, tHeaderDims& d);
 
 }  // namespace paravis::formats

@@ -2,6 +2,7 @@
 
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -119,6 +120,34 @@ void WriteLinearDng(const std::string& path, const tBitmap24& picture, const tDn
   }
   WriteRaw(tif.get(), picture, options, !with_preview, path);
   if (!TIFFWriteDirectory(tif.get())) throw EInfMsg("cannot write \"" + path + "\"");
+}
+
+void WriteCameraMarkedTiff(const std::string& path, const tBitmap24& picture, const std::string& make,
+                           tCameraMark mark) {
+  constexpr ttag_t kSonyRawFileType = 0x7000;
+  TIFFSetWarningHandler(nullptr);
+  std::unique_ptr<TIFF, void (*)(TIFF*)> tif(TIFFOpen(path.c_str(), "w"), TIFFClose);
+  if (!tif) throw EInfMsg("cannot create \"" + path + "\"");
+  SetCommon(tif.get(), picture, 0, 8, PHOTOMETRIC_RGB);
+  TIFFSetField(tif.get(), TIFFTAG_MAKE, make.c_str());
+  if (mark == tCameraMark::kSubIfds) {
+    uint64_t sub = 0;
+    TIFFSetField(tif.get(), TIFFTAG_SUBIFD, 1, &sub);
+  } else {
+    static const TIFFFieldInfo kField[] = {
+        {kSonyRawFileType, 1, 1, TIFF_SHORT, FIELD_CUSTOM, 1, 0, const_cast<char*>("SonyRawFileType")}};
+    TIFFMergeFieldInfo(tif.get(), kField, 1);
+    TIFFSetField(tif.get(), kSonyRawFileType, uint16_t{0});
+  }
+  WriteRgbRows(tif.get(), picture, false, path);
+  if (!TIFFWriteDirectory(tif.get())) throw EInfMsg("cannot write \"" + path + "\"");
+  if (mark == tCameraMark::kSubIfds) {
+    tBitmap24 small(std::min(8u, picture.width()), std::min(8u, picture.height()));
+    for (uint32_t y = 0; y < small.height(); ++y) std::copy_n(picture.Row(y), small.stride(), small.Row(y));
+    SetCommon(tif.get(), small, FILETYPE_REDUCEDIMAGE, 8, PHOTOMETRIC_RGB);
+    WriteRgbRows(tif.get(), small, false, path);
+    if (!TIFFWriteDirectory(tif.get())) throw EInfMsg("cannot write \"" + path + "\"");
+  }
 }
 
 }  // namespace paravis::testing

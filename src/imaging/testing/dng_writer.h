@@ -24,4 +24,14 @@ struct tDngOptions {
 /// colours. Throws EInfMsg when the file cannot be written.
 void WriteLinearDng(const std::string& path, const tBitmap24& picture, const tDngOptions& options = {});
 
+/// The mark beside a camera maker's name that makes a TIFF look like a raw
+/// file to detection.
+enum class tCameraMark { kSubIfds, kSonyRawFileType };
+
+/// Writes `picture` as a plain 8-bit RGB TIFF that carries `make` and
+/// `mark`, as an editor writes a shot it changed (the sub-directory holds a
+/// small copy). Throws EInfMsg when the file cannot be written.
+void WriteCameraMarkedTiff(const std::string& path, const tBitmap24& picture, const std::string& make,
+                           tCameraMark mark);
+
 }  // namespace paravis::testing
