@@ -653,6 +653,11 @@ void tPVI::CheckWritable() const {
 //  8. Whole-file rewrites (reorganisation, conversion) never rewrite in
 //     place: they write a temporary file in the same folder, sync it and
 //     rename it over the old one while the lock is held.
+//  9. A damaged file (bytes that do not parse with a record that parses
+//     behind them) is never written, cut or appended to: it opens
+//     read-only until a repair has replaced it (pvi_recovery.h).
+// 10. Only what the loader takes for a record is written: a path it would
+//     refuse is refused, a date it would refuse is stored as 0.
 
 void tPVI::WriteAt(int64_t offset, const uint8_t* data, size_t n) {
   WriteFullyAt(file_.fd, data, n, offset, file_name_);
