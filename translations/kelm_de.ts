@@ -1001,6 +1001,26 @@ Details: „%2“</translation>
         <source>makes the thumbs from a reduced decode of the pictures: several times faster, the thumbs differ slightly</source>
         <translation>erzeugt die Miniaturen aus einer verkleinerten Dekodierung der Bilder: mehrfach schneller, die Miniaturen weichen leicht ab</translation>
     </message>
+    <message>
+        <source>Damaged databases were opened read-only; paravis-cli repair recovers their records:</source>
+        <translation>Beschädigte Datenbanken wurden schreibgeschützt geöffnet; paravis-cli repair stellt ihre Einträge wieder her:</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is damaged: the record at byte %2 does not parse, and %3 bytes follow it.</source>
+        <translation>„%1“ ist beschädigt: Der Eintrag bei Byte %2 ist nicht lesbar, und %3 Bytes folgen ihm.</translation>
+    </message>
+    <message>
+        <source>Repair it now? Yes writes the database anew with every record that can be recovered, keeps the damaged file as &quot;%1.damaged&quot; and opens the repaired database. No opens it read-only and leaves it as it is.</source>
+        <translation>Jetzt reparieren? Ja schreibt die Datenbank mit jedem Eintrag neu, der sich wiederherstellen lässt, behält die beschädigte Datei als „%1.damaged“ und öffnet die reparierte Datenbank. Nein öffnet sie schreibgeschützt und lässt sie, wie sie ist.</translation>
+    </message>
+    <message>
+        <source>Could not repair the database! (%1)</source>
+        <translation>Die Datenbank konnte nicht repariert werden! (%1)</translation>
+    </message>
+    <message>
+        <source>%1 records recovered, %2 damaged byte ranges skipped. The damaged file is kept as &quot;%3&quot;.</source>
+        <translation>%1 Einträge wiederhergestellt, %2 beschädigte Bytebereiche übersprungen. Die beschädigte Datei bleibt als „%3“ erhalten.</translation>
+    </message>
 </context>
 <context>
     <name>paravis::TFrm_Options</name>

@@ -1001,6 +1001,26 @@ Détails : « %2 »</translation>
         <source>makes the thumbs from a reduced decode of the pictures: several times faster, the thumbs differ slightly</source>
         <translation>crée les vignettes à partir d&apos;un décodage réduit des images : plusieurs fois plus rapide, les vignettes diffèrent légèrement</translation>
     </message>
+    <message>
+        <source>Damaged databases were opened read-only; paravis-cli repair recovers their records:</source>
+        <translation>Des bases de données endommagées ont été ouvertes en lecture seule ; paravis-cli repair récupère leurs enregistrements :</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is damaged: the record at byte %2 does not parse, and %3 bytes follow it.</source>
+        <translation>« %1 » est endommagée : l&apos;enregistrement à l&apos;octet %2 est illisible, et %3 octets le suivent.</translation>
+    </message>
+    <message>
+        <source>Repair it now? Yes writes the database anew with every record that can be recovered, keeps the damaged file as &quot;%1.damaged&quot; and opens the repaired database. No opens it read-only and leaves it as it is.</source>
+        <translation>La réparer maintenant ? Oui réécrit la base de données avec chaque enregistrement récupérable, garde le fichier endommagé sous « %1.damaged » et ouvre la base réparée. Non l&apos;ouvre en lecture seule et la laisse telle quelle.</translation>
+    </message>
+    <message>
+        <source>Could not repair the database! (%1)</source>
+        <translation>Impossible de réparer la base de données ! (%1)</translation>
+    </message>
+    <message>
+        <source>%1 records recovered, %2 damaged byte ranges skipped. The damaged file is kept as &quot;%3&quot;.</source>
+        <translation>%1 enregistrements récupérés, %2 plages d&apos;octets endommagées ignorées. Le fichier endommagé est gardé sous « %3 ».</translation>
+    </message>
 </context>
 <context>
     <name>paravis::TFrm_Options</name>

@@ -12,6 +12,7 @@ const std::vector<tCommand>& Commands() {
       {"reorganize", "rewrite a picture database without missing pictures", kReorganizeUsage, RunReorganize},
       {"use-orphans", "count and unlock the records of missing pictures", kUseOrphansUsage, RunUseOrphans},
       {"remove-dirs", "remove directories from a picture database", kRemoveDirsUsage, RunRemoveDirs},
+      {"repair", "recover the records of a damaged picture database", kRepairUsage, RunRepair},
       {"dirs", "list the directories of a picture database", kDirsUsage, RunDirs},
       {"delete", "delete, move or copy pictures of a database", kDeleteUsage, RunDelete},
       {"combine", "write a combination of picture databases", kCombineUsage, RunCombine},

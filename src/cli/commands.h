@@ -33,6 +33,8 @@ int RunUseOrphans(const std::vector<std::string>& args);
 extern const char kUseOrphansUsage[];
 int RunRemoveDirs(const std::vector<std::string>& args);
 extern const char kRemoveDirsUsage[];
+int RunRepair(const std::vector<std::string>& args);
+extern const char kRepairUsage[];
 int RunDirs(const std::vector<std::string>& args);
 extern const char kDirsUsage[];
 int RunDelete(const std::vector<std::string>& args);

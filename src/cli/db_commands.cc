@@ -22,6 +22,7 @@
 #include "database/crc_repository.h"
 #include "database/date_time.h"
 #include "database/pvi.h"
+#include "database/pvi_recovery.h"
 #include "database/sort_orders.h"
 #include "database/stats.h"
 #include "fileops/db_file_operations_qt.h"
@@ -164,6 +165,20 @@ const char kRemoveDirsUsage[] =
     "of pictures that no longer exist. A directory that holds no record of the\n"
     "database is reported as an error (exit code 1); the others are removed.\n";
 
+const char kRepairUsage[] =
+    "Usage: paravis-cli repair DB\n"
+    "\n"
+    "Recovers the records of a damaged database: one whose bytes stop parsing\n"
+    "as records somewhere with further records behind them (a broken path\n"
+    "length, bytes overwritten). Such a database opens read-only and nothing\n"
+    "that writes accepts it. The repair writes a new file with every record\n"
+    "it finds by resynchronising on the next record that parses after each\n"
+    "damaged stretch; a record whose only fault is its path length keeps its\n"
+    "path. The damaged file is kept beside it as DB.damaged (DB.damaged.2,\n"
+    ".3 ... when that name is taken). Prints how many records were recovered\n"
+    "and the byte ranges skipped. A database that is not damaged is left as\n"
+    "it is (a torn last record is cut off when it is next opened for writing).\n";
+
 const char kDirsUsage[] =
     "Usage: paravis-cli dirs DB [--merge]\n"
     "\n"
@@ -278,6 +293,33 @@ int RunRemoveDirs(const std::vector<std::string>& args) {
   return failed ? 1 : 0;
 }
 
+int RunRepair(const std::vector<std::string>& args) {
+  tArgs a(args, {});
+  const std::string& path = OnlyDatabase(a);
+  RequireExisting(path);
+  if (IsCombinationFile(path)) throw EInfMsg::Fmt("\"%s\" is a combination: repair its databases", path.c_str());
+  const tPVIRepair r = RepairDatabase(path);
+  if (!r.damaged) {
+    std::fprintf(stderr, "\"%s\" is not damaged; nothing was changed.\n", path.c_str());
+    if (r.torn_bytes > 0)
+      std::fprintf(stderr,
+                   "Its last record is torn (%" PRId64
+                   " bytes); they are cut off when the database is next opened for writing.\n",
+                   r.torn_bytes);
+    return 0;
+  }
+  std::fprintf(stderr, "Repaired \"%s\": %d records recovered", path.c_str(), int(r.records));
+  if (r.mended > 0) std::fprintf(stderr, " (%d with a mended path length)", int(r.mended));
+  std::fprintf(stderr, ", %zu damaged byte ranges skipped.\n", r.skipped.size());
+  for (const tPVIByteRange& range : r.skipped)
+    std::fprintf(stderr, "  skipped bytes %" PRId64 " to %" PRId64 " (%" PRId64 " bytes)\n", range.from, range.to - 1,
+                 range.to - range.from);
+  if (r.torn_bytes > 0) std::fprintf(stderr, "  left out a torn last record (%" PRId64 " bytes)\n", r.torn_bytes);
+  if (r.duplicates > 0) std::fprintf(stderr, "  left out %d second records of a path\n", int(r.duplicates));
+  std::fprintf(stderr, "The damaged file is kept as \"%s\".\n", r.kept_as.c_str());
+  return 0;
+}
+
 int RunDirs(const std::vector<std::string>& args) {
   tArgs a(args, WithOpenOptions({{"merge"}}));
   bool failed = false;
@@ -299,6 +341,9 @@ int RunDelete(const std::vector<std::string>& args) {
   tOpenRepository repository;
   if (destination.empty()) repository = OpenRepository(a, true);
   auto combi = OpenExisting(a, a.Positional()[0], true, &failed);
+  // The records of a damaged database are not to be trusted for deciding
+  // what goes: it is repaired first.
+  if (!combi->Damage().empty()) throw EInfMsg::Fmt("%s (%s)", kReadOnlyMessage, combi->Damage().front().c_str());
   tPVI& db = *combi->Database();
   db.ClearDeleteMarks();
   std::vector<std::unique_ptr<tThumb>> entries;

@@ -201,6 +201,58 @@ TEST_F(DbMaintenanceCommands, DeletingThroughACombinationWorksForEveryCommand) {
   EXPECT_EQ(ReadFileBytes(two), two_bytes);
 }
 
+TEST_F(DbMaintenanceCommands, DamagedDatabaseIsReadWithAWarningRefusedForWritingAndRepaired) {
+  const std::string db = Path("db.pvi");
+  const auto records = testing::SyntheticRecords(200, 5);
+  testing::CreateDatabase(db, records);
+  const std::string sound = ReadFileBytes(db);
+  // Record 100's path length becomes 65535.
+  size_t at = 19;
+  for (int i = 0; i < 100; ++i) at += 1762 + records[size_t(i)].path.size();
+  std::string damaged = sound;
+  damaged[at + 1760] = damaged[at + 1761] = char(0xFF);
+  dir_.WriteFile("db.pvi", damaged);
+  const std::string message = "\"" + db + "\" is damaged: the record at byte " + std::to_string(at) +
+                              " does not parse, and " + std::to_string(damaged.size() - at) +
+                              " bytes follow it; paravis-cli repair \"" + db + "\" recovers its records";
+
+  auto r = Run({"info", db, "--skip-existence-check"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, "paravis-cli: warning: " + message + "\n");
+  EXPECT_NE(r.out.find("Database entries :\t200\n"), std::string::npos) << r.out;
+  r = Run({"list", db, "--skip-existence-check"});
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 200);
+
+  fs::create_directories(Path("empty"));
+  const std::vector<std::vector<std::string>> writers = {
+      {"scan", db, Path("empty")},
+      {"reorganize", db},
+      {"remove-dirs", db, fs::path(records[0].path).parent_path().string()},
+      {"delete", db, records[0].path, "--yes", "--repository", Path("crc.dat")},
+  };
+  for (const auto& command : writers) {
+    r = Run(command);
+    EXPECT_EQ(r.exit_code, 1) << command[0] << ": " << r.err;
+    EXPECT_NE(r.err.find(std::string(kReadOnlyMessage) + " (" + message + ")"), std::string::npos)
+        << command[0] << ": " << r.err;
+    EXPECT_EQ(ReadFileBytes(db), damaged) << command[0];
+  }
+
+  r = Run({"repair", db});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, "Repaired \"" + db +
+                       "\": 200 records recovered (1 with a mended path length), 0 damaged byte ranges skipped.\n"
+                       "The damaged file is kept as \"" +
+                       db + ".damaged\".\n");
+  EXPECT_EQ(ReadFileBytes(db), sound);
+  EXPECT_EQ(ReadFileBytes(db + ".damaged"), damaged);
+  r = Run({"repair", db});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, "\"" + db + "\" is not damaged; nothing was changed.\n");
+  EXPECT_FALSE(fs::exists(db + ".damaged.2"));
+  EXPECT_NE(Run({"--help"}).out.find("\n  repair "), std::string::npos);
+}
+
 TEST_F(DbMaintenanceCommands, EngineSettingsKeepAbsoluteTokenPaths) {
   const std::string token = Picture("keys/token", "secret");
   const std::string relative = fs::relative(token, fs::current_path()).string();

@@ -55,6 +55,7 @@ std::unique_ptr<tCombination> OpenExisting(const tArgs& a, const std::string& pa
   auto combi = std::make_unique<tCombination>(options);
   combi->Open(path, read_only || a.Has("read-only"));
   ReportErrors(combi->Errors(), failed);
+  for (const std::string& damage : combi->Damage()) std::fprintf(stderr, "paravis-cli: warning: %s\n", damage.c_str());
   return combi;
 }
 
@@ -64,6 +65,7 @@ std::unique_ptr<tPVI> OpenWritable(const tArgs& a, const std::string& path, cons
                                                      .skip_existence_check = a.Has("skip-existence-check"),
                                                      .progress = ProgressBar(),
                                                      .confirm = Confirmation(a.Has("yes"))});
+  if (db->Damaged()) db->CheckWritable();  // names the damage and the repair
   if (db->ReadOnly()) throw EInfMsg::Fmt("\"%s\": %s", path.c_str(), refusal);
   return db;
 }

@@ -40,11 +40,13 @@ void ReportErrors(tObjectOwningStringList& errors, bool* failed);
 /// Opens an existing database or combination (.mpv: members linked) with
 /// the terminal's questions and progress bar; read-only when asked here or
 /// with --read-only. Failures of members are reported on stderr and set
-/// `*failed`.
+/// `*failed`; a damaged database is a warning on stderr (it opens read-only
+/// with the records a repair would keep).
 std::unique_ptr<tCombination> OpenExisting(const tArgs& a, const std::string& path, bool read_only = true,
                                            bool* failed = nullptr, TPVIProgressEvent progress = ProgressBar());
 /// Opens one database for writing; throws "\"PATH\": `refusal`" when it can
-/// only be read.
+/// only be read, and the read-only message naming the damage when it is
+/// damaged.
 std::unique_ptr<tPVI> OpenWritable(const tArgs& a, const std::string& path, const char* refusal);
 
 /// Takes the CRC repository out of the database services when released.

@@ -117,6 +117,7 @@ void tCombination::Close() {
   db_.reset();
   list_.clear();
   errors_.Clear();
+  damage_.clear();
 }
 
 void tCombination::Open(const std::string& path, bool read_only, bool reorganize) {
@@ -137,6 +138,7 @@ void tCombination::Open(const std::string& path, bool read_only, bool reorganize
                                                   .progress = options_.progress,
                                                   .validate = options_.validate,
                                                   .confirm = options_.confirm});
+  if (db_->Damaged()) damage_.push_back(db_->DamageMessage());
   if (reorganize) db_->CompressDB();
   AddToList(first);
   DatenbankenHinzuLinken(std::move(members), reorganize);
@@ -162,6 +164,7 @@ void tCombination::DatenbankenHinzuLinken(std::vector<std::string> paths, bool r
                                                    .progress = options_.progress,
                                                    .validate = options_.validate,
                                                    .confirm = options_.confirm});
+      if (other->Damaged()) damage_.push_back(other->DamageMessage());
       if (reorganize) {
         try {
           other->CompressDB();

@@ -63,6 +63,9 @@ class tCombination {
   /// One line per failure; lines of failures carry the call stack captured
   /// for them (a tStringsObject).
   tObjectOwningStringList& Errors() { return errors_; }
+  /// The damage messages of the databases opened (tPVI::DamageMessage): they
+  /// opened read-only with the records a repair would keep.
+  const std::vector<std::string>& Damage() const { return damage_; }
 
  private:
   void AddToList(const std::string& path);
@@ -71,6 +74,7 @@ class tCombination {
   std::unique_ptr<tPVI> db_;
   std::vector<std::string> list_;
   tObjectOwningStringList errors_;
+  std::vector<std::string> damage_;
 };
 
 }  // namespace paravis

@@ -19,18 +19,10 @@ namespace paravis {
 namespace {
 
 using testing::CreateDatabase;
+using testing::MessageOf;
 using testing::ReadFileBytes;
 using testing::tTestRecord;
 namespace fs = std::filesystem;
-
-std::string MessageOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "(no exception)";
-}
 
 /// File operations that act at once and record what they were asked.
 class FakeFileOperations : public tFileOperations {

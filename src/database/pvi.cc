@@ -19,6 +19,7 @@
 
 #include "database/byte_order.h"
 #include "database/format.h"
+#include "database/pvi_recovery.h"
 #include "imaging/file_mapping.h"
 #include "support/einfmsg.h"
 #include "support/file_util.h"
@@ -60,10 +61,12 @@ constexpr size_t kFieldsSize = fmt::kRecordFixedSize - fmt::kFileSizeOffset;
 /// through the bus-error guard (RunMappedAccess).
 class LoadMapping {
  public:
-  LoadMapping(int fd, int64_t size, const std::string& file) {
+  /// With `private_copy` the file is read into memory of its own, which no
+  /// other program can take away.
+  LoadMapping(int fd, int64_t size, const std::string& file, bool private_copy = false) {
     if (size <= 0) return;
     size_ = mapped_ = size_t(size);
-    void* p = ::mmap(nullptr, size_, PROT_READ, MAP_SHARED, fd, 0);
+    void* p = private_copy ? MAP_FAILED : ::mmap(nullptr, size_, PROT_READ, MAP_SHARED, fd, 0);
     if (p != MAP_FAILED) {
       ::madvise(p, size_, MADV_SEQUENTIAL);
       data_ = static_cast<const uint8_t*>(p);
@@ -381,7 +384,23 @@ void tPVI::LoadRecords(bool skip_existence_check) {
   auto shortened = [this] {
     throw EStreamError(StrFormat("Cannot read \"%s\": the file was shortened while it was read", file_name_.c_str()));
   };
+  std::string exists_path;
+  auto add_item = [&](std::unique_ptr<tPVItem> item, std::string_view full_name) {
+    if (!item->HoldsPicture()) {
+      item->exists = false;  // its file stopped being a picture
+    } else if (skip_existence_check) {
+      item->exists = true;
+    } else {
+      exists_path.assign(full_name);
+      struct stat pst {};
+      item->exists = ::stat(exists_path.c_str(), &pst) == 0;
+    }
+    item->index = static_cast<int32_t>(items_.size());
+    items_.push_back(std::move(item));
+  };
   bool aborted = false;
+  bool damaged = false;
+  int64_t last_start = -1;  // the last record loaded
   {
     LoadMapping mapping(file_.fd, file_size, file_name_);
     // Only worth a thread for databases of some size.
@@ -390,7 +409,6 @@ void tPVI::LoadRecords(bool skip_existence_check) {
     // straight from the mapping into the pattern.
     std::vector<uint8_t> record(fmt::kRecordFixedSize + fmt::kMaxNameLength);
     constexpr size_t kPrefetchRecords = 8;
-    std::string exists_path;
     int64_t pos = fmt::kHeaderSize;
     size_t prepared = 0;
     const size_t cleared_here = skip_existence_check ? 5 : 1;
@@ -453,19 +471,11 @@ void tPVI::LoadRecords(bool skip_existence_check) {
           __builtin_prefetch(source + ahead + fmt::kFileSizeOffset + 128);
         }
         std::string_view full_name(reinterpret_cast<const char*>(record.data() + fmt::kRecordFixedSize), name_length);
-        auto item = tPVItem::Create(record.data(), pos, full_name, dirs_.get(), false);
-        if (!item->HoldsPicture()) {
-          item->exists = false;  // its file stopped being a picture
-        } else if (skip_existence_check) {
-          item->exists = true;
-        } else {
-          exists_path.assign(full_name);
-          struct stat pst {};
-          item->exists = ::stat(exists_path.c_str(), &pst) == 0;
-        }
-        item->index = static_cast<int32_t>(items_.size());
-        items_.push_back(std::move(item));
+        // Bytes that do not parse: a torn tail or damage, told apart below.
+        if (!PlausibleRecordFields(record.data()) || !PlausibleRecordPath(full_name)) break;
+        add_item(tPVItem::Create(record.data(), pos, full_name, dirs_.get(), false), full_name);
         copier.Add(source + fmt::kThumbOffset, &items_.back()->Pattern());
+        last_start = pos;
         pos += int64_t(fmt::kRecordFixedSize + name_length);
         file_end_ = pos;
 
@@ -483,10 +493,61 @@ void tPVI::LoadRecords(bool skip_existence_check) {
       throw;
     }
     if (!copier.Finish() || shrank()) shortened();
+    if (!aborted && pos < mapping.Size()) {
+      // Bytes behind the last record loaded: damage when a record that
+      // parses follows them. The record before may be the broken one, so
+      // the search starts just behind its start.
+      struct Search {
+        const uint8_t* data;
+        int64_t size, from, found;
+      } search{mapping.Data(), mapping.Size(), (last_start >= 0 ? last_start : pos) + 1, -1};
+      if (!RunMappedAccess(
+              [](void* c) {
+                auto& s = *static_cast<Search*>(c);
+                s.found = FindPVIResync(s.data, s.size, s.from);
+              },
+              &search) ||
+          shrank())
+        shortened();
+      damaged = search.found >= 0;
+    }
+  }
+  if (aborted) throw EInfMsg("User abort!");
+  if (damaged) {
+    // What a repair would keep is loaded, read-only: nothing may cut or
+    // append to the file before it is repaired. The walk runs over a private
+    // copy: it is not built to be left by a jump when the file shrinks.
+    LoadMapping copy(file_.fd, file_size, file_name_, /*private_copy=*/true);
+    if (copy.Size() != file_size) shortened();
+    const tPVIRecordWalk walk = WalkPVIRecords(copy.Data(), copy.Size());
+    items_.clear();
+    dirs_ = std::make_unique<tDirList>();
+    uint8_t block[fmt::kRecordFixedSize];
+    for (const tPVIRecordSpan& r : walk.records) {
+      if (items_.size() % 1024 == 0) {
+        bool abort = false;
+        Report(tPVIProgressKind::Loading, r.offset, file_size, &abort);
+        if (abort) throw EInfMsg("User abort!");
+      }
+      std::memcpy(block, copy.Data() + r.offset, sizeof block);
+      le::Store<uint16_t>(block + fmt::kNameLengthOffset, r.name_length);
+      const std::string_view name(reinterpret_cast<const char*>(copy.Data() + r.offset) + sizeof block, r.name_length);
+      // A second record of a path (the file could not be loaded with it):
+      // left out here as by a repair.
+      if (dirs_->FileNameIndex().Find(name)) continue;
+      add_item(tPVItem::Create(block, r.offset, name, dirs_.get()), name);
+    }
+    items_.shrink_to_fit();
+    damage_at_ = walk.damage_at;
+    damage_bytes_following_ = file_size - walk.damage_at;
+    read_only_reason_ = paravis::DamageMessage(file_name_, damage_at_, damage_bytes_following_);
+    if (locked_) ::flock(file_.fd, LOCK_UN);
+    locked_ = false;
+    read_only_ = true;
+    return;
   }
   if (items_.empty()) file_end_ = fmt::kHeaderSize;
   items_.shrink_to_fit();
-  if (aborted) throw EInfMsg("User abort!");
 
   // A torn last record (the program or the machine stopped during an
   // append): cut it off when writable, so that the next append starts at a
@@ -560,6 +621,10 @@ void tPVI::SetRO(bool read_only) {
   locked_ = false;
 }
 
+std::string tPVI::DamageMessage() const {
+  return Damaged() ? paravis::DamageMessage(file_name_, damage_at_, damage_bytes_following_) : std::string();
+}
+
 void tPVI::CheckWritable() const {
   if (!read_only_) return;
   if (read_only_reason_.empty()) throw EInfMsg(kReadOnlyMessage);
@@ -588,6 +653,11 @@ void tPVI::CheckWritable() const {
 //  8. Whole-file rewrites (reorganisation, conversion) never rewrite in
 //     place: they write a temporary file in the same folder, sync it and
 //     rename it over the old one while the lock is held.
+//  9. A damaged file (bytes that do not parse with a record that parses
+//     behind them) is never written, cut or appended to: it opens
+//     read-only until a repair has replaced it (pvi_recovery.h).
+// 10. Only what the loader takes for a record is written: a path it would
+//     refuse is refused, a date it would refuse is stored as 0.
 
 void tPVI::WriteAt(int64_t offset, const uint8_t* data, size_t n) {
   WriteFullyAt(file_.fd, data, n, offset, file_name_);
@@ -603,6 +673,12 @@ int32_t tPVI::WriteRecord(const tBitmap24& thumb, const tFileInformation& file_i
     throw EInfMsg::Fmt("The path \"%.*s\" is too long for the database \"%s\" (more than %zu bytes)",
                        int(std::min<size_t>(full_path.size(), 200)), full_path.data(), file_name_.c_str(),
                        fmt::kMaxNameLength);
+  // The loader takes any other path for damage.
+  if (!PlausibleRecordPath(full_path))
+    throw EInfMsg::Fmt(
+        "The path \"%.*s\" cannot be stored in the database \"%s\": it must be a full path, "
+        "not end with \"/\" and hold no NUL byte",
+        int(std::min<size_t>(full_path.size(), 200)), full_path.data(), file_name_.c_str());
   tPVItem* existing = nullptr;
   if (existing_index >= 0) {
     if (existing_index >= GetCount()) throw std::out_of_range("tPVI.WriteRecord: index out of range");
@@ -620,7 +696,8 @@ int32_t tPVI::WriteRecord(const tBitmap24& thumb, const tFileInformation& file_i
     std::memcpy(record.data() + fmt::kThumbOffset + size_t(r) * kPatternBytesPerRow, thumb.Row(r), kPatternBytesPerRow);
   le::Store<uint32_t>(record.data() + fmt::kFileSizeOffset, file_info.file_size);
   le::Store<uint32_t>(record.data() + fmt::kCrcOffset, file_info.crc);
-  le::Store<double>(record.data() + fmt::kFileDateOffset, file_info.file_date);
+  le::Store<double>(record.data() + fmt::kFileDateOffset,
+                    StorableFileDate(file_info.file_date) ? file_info.file_date : 0.0);
   StoreGraphicInfo(file_info.info, record.data() + fmt::kGraphicInfoOffset);
   le::Store<uint16_t>(record.data() + fmt::kNameLengthOffset, uint16_t(full_path.size()));
   std::memcpy(record.data() + fmt::kRecordFixedSize, full_path.data(), full_path.size());

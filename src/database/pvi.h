@@ -86,8 +86,8 @@ class tPVI final : public IThumbListAccessor {
  public:
   /// Opens `file_name`, creating it (always writable) when it does not exist.
   /// An existing file opens read-only when asked, and silently read-only when
-  /// it cannot be opened for writing or another process holds it for
-  /// writing. `confirm` answers the question whether an old file should be
+  /// it cannot be opened for writing, another process holds it for writing
+  /// or it is damaged (Damaged()). `confirm` answers the question whether an old file should be
   /// converted (no callback: No). Throws on failure; nothing stays open then.
   tPVI(std::string file_name, tPVIOptions options = {});
   ~tPVI();
@@ -125,8 +125,8 @@ class tPVI final : public IThumbListAccessor {
   /// false throws on a read-only database and changes nothing otherwise.
   void SetRO(bool read_only);
   /// Throws EInfMsg kReadOnlyMessage when the database is read-only; when it
-  /// fell back to read-only because another program holds it for writing
-  /// (or the file is not writable), the message says so.
+  /// fell back to read-only because another program holds it for writing,
+  /// the file is not writable or it is damaged, the message says so.
   void CheckWritable() const;
 
   /// Writes one record: appends a new one (`existing_index` = -1) or
@@ -211,6 +211,17 @@ class tPVI final : public IThumbListAccessor {
   /// Bytes behind the last complete record that a read-only open ignored.
   int64_t TornBytesIgnored() const { return torn_bytes_ignored_; }
   const TPVIValidateEvent& ValidateEvent() const { return validate_; }
+  /// Whether the file is damaged: bytes that do not parse with records
+  /// behind them (docs/pvi-format.md). A damaged database is read-only,
+  /// whatever was asked, holds every record a repair would keep, and its
+  /// file is never changed; CheckWritable names the damage.
+  bool Damaged() const { return damage_at_ >= 0; }
+  /// Offset of the first damaged byte and how many bytes follow it.
+  int64_t DamageOffset() const { return damage_at_; }
+  int64_t DamageBytesFollowing() const { return damage_bytes_following_; }
+  /// The message naming the file, the damage and the repair; empty when the
+  /// file is not damaged.
+  std::string DamageMessage() const;
 
  private:
   struct Fd {
@@ -244,6 +255,8 @@ class tPVI final : public IThumbListAccessor {
   int64_t file_end_ = 0;  ///< end of the last complete record
   int64_t torn_bytes_cut_ = 0;
   int64_t torn_bytes_ignored_ = 0;
+  int64_t damage_at_ = -1;
+  int64_t damage_bytes_following_ = 0;
 };
 
 }  // namespace paravis

@@ -17,6 +17,7 @@
 #include "database/byte_order.h"
 #include "database/format.h"
 #include "database/pvi.h"
+#include "database/pvi_recovery.h"
 #include "imaging/crc32.h"
 #include "support/einfmsg.h"
 #include "support/file_util.h"
@@ -114,15 +115,17 @@ void tPVI::ConvertDB(uint16_t version, const uint8_t* header) {
     } else {
       date = le::Load<double>(old.data() + 2504);
     }
-    le::Store<double>(record + fmt::kFileDateOffset, date);
+    le::Store<double>(record + fmt::kFileDateOffset, StorableFileDate(date) ? date : 0.0);
     std::memcpy(record + fmt::kGraphicInfoOffset, old.data() + layout->info_offset, 16);
     le::Store<uint16_t>(record + fmt::kNameLengthOffset, uint16_t(name_length));
     uint32_t size = layout->size_offset >= 0 ? le::Load<uint32_t>(old.data() + layout->size_offset) : 0;
     uint32_t crc = layout->crc_offset >= 0 ? le::Load<uint32_t>(old.data() + layout->crc_offset) : 0;
 
-    // Records of missing pictures are dropped; a second record of the same
-    // path too (the converted file could not be loaded with it).
-    if (name.empty() || name.find('\0') != std::string::npos || seen.count(name)) continue;
+    // Records of missing pictures are dropped, and so are those of names
+    // that are no full path of a file (the loader would take them for
+    // damage), and a second record of the same path (the converted file
+    // could not be loaded with it).
+    if (!PlausibleRecordPath(name) || seen.count(name)) continue;
     // Only regular files are pictures: a path that now names a device or a
     // folder is not opened at all.
     struct stat pst {};

@@ -19,6 +19,7 @@ namespace paravis {
 namespace {
 
 using testing::CreateDatabase;
+using testing::MessageOf;
 using testing::OpenForReading;
 using testing::ReadFileBytes;
 using testing::tTestRecord;
@@ -59,15 +60,6 @@ std::string RecordBytes(const std::string& path, uint32_t size, uint32_t crc, do
 void WriteAll(const fs::path& p, const std::string& bytes) {
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
   out << bytes;
-}
-
-std::string MessageOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "(no exception)";
 }
 
 class PVITest : public ::testing::Test {

@@ -36,6 +36,7 @@
 #include <memory>
 
 #include "database/pvi.h"
+#include "database/pvi_recovery.h"
 #include "database/stats.h"
 #include "scan/dir_walk.h"
 #include "scan/settings.h"
@@ -894,6 +895,45 @@ tCombination::Options TFrm_Main::CombinationOptions() {
 }
 
 void TFrm_Main::DatenbankLaden(const std::string& path, bool read_only, bool reorganize) {
+  LoadDatabase(path, read_only, reorganize);
+  // Asked once the load has ended: a repair opens the database anew.
+  if (combination_ && !combination_->Damage().empty()) OfferRepair(read_only);
+}
+
+void TFrm_Main::OfferRepair(bool read_only) {
+  if (combination_->IsCombination()) {
+    QString text = tr("Damaged databases were opened read-only; paravis-cli repair recovers their records:");
+    for (const std::string& damage : combination_->Damage()) text += "\r" + QString::fromStdString(damage);
+    Dialogs().ShowInfo(text, true);
+    return;
+  }
+  const tPVI& db = *Database();
+  const std::string file = db.FileName();
+  const QString question =
+      tr("\"%1\" is damaged: the record at byte %2 does not parse, and %3 bytes follow it.")
+          .arg(QPath(file))
+          .arg(db.DamageOffset())
+          .arg(db.DamageBytesFollowing()) +
+      "\r" +
+      tr("Repair it now? Yes writes the database anew with every record that can be recovered, keeps the damaged "
+         "file as \"%1.damaged\" and opens the repaired database. No opens it read-only and leaves it as it is.")
+          .arg(QPath(file));
+  if (!Dialogs().YesNoQuestion({}, question, false, tQuestionIcon::kWarning)) return;
+  tPVIRepair repair;
+  try {
+    repair = RepairDatabase(file);
+  } catch (const std::exception& e) {
+    Dialogs().ShowInfo(tr("Could not repair the database! (%1)").arg(QString::fromStdString(e.what())), true);
+    return;
+  }
+  Dialogs().ShowInfo(tr("%1 records recovered, %2 damaged byte ranges skipped. The damaged file is kept as \"%3\".")
+                         .arg(repair.records)
+                         .arg(repair.skipped.size())
+                         .arg(QPath(repair.kept_as)));
+  LoadDatabase(file, read_only, false);
+}
+
+void TFrm_Main::LoadDatabase(const std::string& path, bool read_only, bool reorganize) {
   acn_CloseDBExecute();
   tBusyScope busy(busy_);
   if (IsCombinationFile(path)) {

@@ -61,7 +61,9 @@ class TFrm_Main : public QMainWindow, public tResultHost, public tPVEngineHost {
   /// Opens a database or a combination file (DatenbankLaden); with
   /// `reorganize` every member is opened for writing and reorganised. A
   /// failure shows "Could not load Database! (%s)"; errors of further members
-  /// are shown together by the error protocol at the end.
+  /// are shown together by the error protocol at the end. A damaged database
+  /// (opened read-only) is offered for repair; a damaged member of a
+  /// combination is named.
   void DatenbankLaden(const std::string& path, bool read_only, bool reorganize);
   /// The open database, or null.
   tPVI* Database() const;
@@ -178,6 +180,11 @@ class TFrm_Main : public QMainWindow, public tResultHost, public tPVEngineHost {
   void acn_AboutExecute();
   void acn_ManualExecute();
   void OpenDatabaseDialog(bool create_prompt);
+  /// DatenbankLaden without the repair question.
+  void LoadDatabase(const std::string& path, bool read_only, bool reorganize);
+  /// Asks whether to repair the damaged database just opened; Yes repairs
+  /// it and opens the repaired file, No keeps it open read-only.
+  void OfferRepair(bool read_only);
   void cb_SubDirsClick();
   /// True when nothing holds the database in addition mode through the
   /// automation service any more (there was none, or the user ended it);

@@ -188,6 +188,53 @@ TEST(MainWindow, LinksSavesAndReopensACombination) {
   EXPECT_EQ(w.CurrentPage(), TFrm_Main::kPageScan) << "an empty database goes to the scan page";
 }
 
+TEST(MainWindow, DamagedDatabaseIsRepairedOrOpenedReadOnly) {
+  tTempDir dir;
+  const std::string file = (dir.path() / "db.pvi").string();
+  const auto records = testing::SyntheticRecords(40, 3);
+  testing::CreateDatabase(file, records);
+  const std::string sound = testing::ReadFileBytes(file);
+  // Record 20's path length becomes 0.
+  size_t at = 19;
+  for (int i = 0; i < 20; ++i) at += 1762 + records[size_t(i)].path.size();
+  std::string damaged = sound;
+  damaged[at + 1760] = damaged[at + 1761] = 0;
+  dir.WriteFile("db.pvi", damaged);
+  TFrm_Main w;
+  {
+    tScriptedDialogs script;
+    script.AnswerYesNo(false);
+    w.DatenbankLaden(file, false, false);
+    ASSERT_EQ(script.shown().size(), 1u);
+    const std::string question = script.shown()[0].text.toStdString();
+    EXPECT_NE(
+        question.find("\"" + file + "\" is damaged: the record at byte " + std::to_string(at) + " does not parse"),
+        std::string::npos)
+        << question;
+    ASSERT_NE(w.Database(), nullptr);
+    EXPECT_TRUE(w.Database()->ReadOnly());
+    EXPECT_EQ(w.Database()->GetCount(), 40);
+    EXPECT_TRUE(w.findChild<QLabel*>("lbl_RO")->isVisibleTo(&w));
+    EXPECT_EQ(testing::ReadFileBytes(file), damaged);
+  }
+  {
+    tScriptedDialogs script;
+    script.AnswerYesNo(true).AcknowledgeInfo();
+    w.DatenbankLaden(file, false, false);
+    EXPECT_EQ(
+        script.shown().back().text,
+        QString("40 records recovered, 0 damaged byte ranges skipped. The damaged file is kept as \"%1.damaged\".")
+            .arg(QString::fromStdString(file)));
+    ASSERT_NE(w.Database(), nullptr);
+    EXPECT_FALSE(w.Database()->Damaged());
+    EXPECT_FALSE(w.Database()->ReadOnly());
+    EXPECT_EQ(w.Database()->GetCount(), 40);
+  }
+  w.Action("acn_CloseDB")->trigger();
+  EXPECT_EQ(testing::ReadFileBytes(file), sound);
+  EXPECT_EQ(testing::ReadFileBytes(file + ".damaged"), damaged);
+}
+
 TEST(MainWindow, RemovesTheTickedDirectories) {
   tTempDir dir;
   const std::string root = dir.path().string();

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -37,6 +38,9 @@ Bytes ReadFileBytes(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
+
+/// The message of what `f` throws, or "(no exception)".
+std::string MessageOf(const std::function<void()>& f);
 
 /// Writes `bytes` as the whole content of `file`.
 void WriteBytes(const std::filesystem::path& file, const std::vector<uint8_t>& bytes);
