@@ -229,6 +229,7 @@ TEST_F(DbMaintenanceCommands, DamagedDatabaseIsReadWithAWarningRefusedForWriting
       {"reorganize", db},
       {"remove-dirs", db, fs::path(records[0].path).parent_path().string()},
       {"delete", db, records[0].path, "--yes", "--repository", Path("crc.dat")},
+      {"search", db, "--crc", "--overkill", "--delete", "--yes", "--repository", Path("crc.dat")},
   };
   for (const auto& command : writers) {
     r = Run(command);

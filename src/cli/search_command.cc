@@ -73,7 +73,8 @@ const char kSearchUsage[] =
     "                          backslash, tab, line feed or carriage return in a\n"
     "                          path is written as \\\\, \\t, \\n, \\r, every other\n"
     "                          control character (such as ESC) as \\xHH (\\x1b);\n"
-    "                          the --export file keeps the paths as they are; json: an array of objects with\n"
+    "                          the --export file keeps the paths as they are;\n"
+    "                          json: an array of objects with\n"
     "                          these keys (marked true/false), the format for\n"
     "                          scripts. With --orientations tsv and json end\n"
     "                          with the orientation of the picture against the\n"
@@ -314,6 +315,10 @@ int RunSearch(const std::vector<std::string>& args) {
   // of deleted pictures become orphans in memory): it works read-only, also
   // through a combination, as the delete command and the result window do.
   const auto combi = OpenExisting(a, request.database, true, &failed, progress);
+  // The thumbs of a damaged database may be garbage that parses: its groups
+  // do not decide what is deleted until it is repaired.
+  if (remove && !combi->Damage().empty())
+    throw EInfMsg::Fmt("%s (%s)", kReadOnlyMessage, combi->Damage().front().c_str());
   tPVI& db = *combi->Database();
 
   TGroupedThumbList result, grouped;

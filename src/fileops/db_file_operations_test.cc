@@ -117,7 +117,7 @@ TEST(TrashFileOperations, ANameTooLongForTheTrashSaysWhy) {
   testing::tTempDir dir;
   const std::string file = dir.WriteFile(std::string(251, 'n') + ".jpg", "long").string();
   tObjectOwningStringList errors;
-  tQtFileOperations().Run(tFileOperationMode::Delete, {file}, "", false, "Deleting", errors);
+  tQtFileOperations().Run(tFileOperationMode::Delete, {file}, "", false, "Deleting", errors, {});
   ASSERT_EQ(errors.Count(), 1u);
   EXPECT_EQ(errors.Strings(0), "Cannot move \"" + file +
                                    "\" to the trash: its name is too long for the trash (the trash adds to the "
