@@ -33,6 +33,7 @@ int RunApplyEsp(const std::vector<std::string>& args) {
     return 1;
   }
   tPVI db(path, {.validate = [esp](const TGraphicInfo& info) { return ValidateESP(esp, info); }});
+  WarnIfTorn(db);
   const int32_t before = db.GetCount();
   ApplyESP(db);
   std::printf("removed %d of %d records\n", before - db.GetCount(), before);

@@ -12,6 +12,7 @@ namespace paravis {
 namespace {
 
 using testing::BuiltProgram;
+using testing::ReadFileBytes;
 using testing::RunProgram;
 using testing::tTempDir;
 namespace fs = std::filesystem;
@@ -125,7 +126,11 @@ TEST(DbCommands, ReadingCommandsRefuseMissingOrInvalidDatabasesAndOpenReadOnly) 
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out.substr(0, 9), "/p/a.jpg\t");
   EXPECT_EQ(fs::file_size(db), size) << "a reading command changed the file";
+  EXPECT_EQ(r.err, "paravis-cli: warning: \"" + db +
+                       "\" ends inside a record: its incomplete last record (100 bytes) is left out (the next "
+                       "writable open cuts it off and keeps it beside the database)\n");
   tPVI writer(db, {.skip_existence_check = true});
+  EXPECT_EQ(ReadFileBytes(db + ".torn"), std::string(100, 'z'));
   ASSERT_FALSE(writer.ReadOnly());
   r = RunProgram({kCli, "info", db});
   EXPECT_EQ(r.exit_code, 0) << "a reader must not need the write lock: " << r.err;

@@ -39,6 +39,11 @@ std::string DestinationFolder(const tArgs& a) {
   return FullPath(folder);
 }
 
+void WarnIfTorn(const tPVI& db) {
+  if (const std::string torn = db.TornMessage(); !torn.empty())
+    std::fprintf(stderr, "paravis-cli: warning: %s\n", torn.c_str());
+}
+
 void ReportErrors(tObjectOwningStringList& errors, bool* failed) {
   for (size_t i = 0; i < errors.Count(); ++i) std::fprintf(stderr, "%s\n", errors.Strings(i).c_str());
   if (!errors.Empty() && failed) *failed = true;
@@ -56,6 +61,7 @@ std::unique_ptr<tCombination> OpenExisting(const tArgs& a, const std::string& pa
   combi->Open(path, read_only || a.Has("read-only"));
   ReportErrors(combi->Errors(), failed);
   for (const std::string& damage : combi->Damage()) std::fprintf(stderr, "paravis-cli: warning: %s\n", damage.c_str());
+  for (const std::string& torn : combi->Torn()) std::fprintf(stderr, "paravis-cli: warning: %s\n", torn.c_str());
   return combi;
 }
 
@@ -66,6 +72,7 @@ std::unique_ptr<tPVI> OpenWritable(const tArgs& a, const std::string& path, cons
                                                      .progress = ProgressBar(),
                                                      .confirm = Confirmation(a.Has("yes"))});
   if (db->Damaged()) db->CheckWritable();  // names the damage and the repair
+  WarnIfTorn(*db);
   if (db->ReadOnly()) throw EInfMsg::Fmt("\"%s\": %s", path.c_str(), refusal);
   return db;
 }

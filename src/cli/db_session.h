@@ -36,6 +36,8 @@ std::string DestinationFolder(const tArgs& a);
 /// Writes the lines of an error list to stderr and empties it; sets `*failed`
 /// when there were any.
 void ReportErrors(tObjectOwningStringList& errors, bool* failed);
+/// A warning line on stderr when `db` ended inside a record (cut or ignored).
+void WarnIfTorn(const tPVI& db);
 
 /// Opens an existing database or combination (.mpv: members linked) with
 /// the terminal's questions and progress bar; read-only when asked here or

@@ -245,6 +245,7 @@ int RunScan(const std::vector<std::string>& args) {
 
   tPVI db(pos[0], {.skip_existence_check = true,
                    .validate = [esp](const TGraphicInfo& info) { return ValidateESP(esp, info); }});
+  WarnIfTorn(db);
   if (db_dirs) db.ExtractPathsFromPicDb(dirs, false);
 
   tAdditions* current = nullptr;

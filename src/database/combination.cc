@@ -118,6 +118,7 @@ void tCombination::Close() {
   list_.clear();
   errors_.Clear();
   damage_.clear();
+  torn_.clear();
 }
 
 void tCombination::Open(const std::string& path, bool read_only, bool reorganize) {
@@ -139,6 +140,7 @@ void tCombination::Open(const std::string& path, bool read_only, bool reorganize
                                                   .validate = options_.validate,
                                                   .confirm = options_.confirm});
   if (db_->Damaged()) damage_.push_back(db_->DamageMessage());
+  if (std::string torn = db_->TornMessage(); !torn.empty()) torn_.push_back(std::move(torn));
   if (reorganize) db_->CompressDB();
   AddToList(first);
   DatenbankenHinzuLinken(std::move(members), reorganize);
@@ -165,6 +167,7 @@ void tCombination::DatenbankenHinzuLinken(std::vector<std::string> paths, bool r
                                                    .validate = options_.validate,
                                                    .confirm = options_.confirm});
       if (other->Damaged()) damage_.push_back(other->DamageMessage());
+      if (std::string torn = other->TornMessage(); !torn.empty()) torn_.push_back(std::move(torn));
       if (reorganize) {
         try {
           other->CompressDB();

@@ -66,6 +66,8 @@ class tCombination {
   /// The damage messages of the databases opened (tPVI::DamageMessage): they
   /// opened read-only with the records a repair would keep.
   const std::vector<std::string>& Damage() const { return damage_; }
+  /// The torn-record messages of the databases opened (tPVI::TornMessage).
+  const std::vector<std::string>& Torn() const { return torn_; }
 
  private:
   void AddToList(const std::string& path);
@@ -75,6 +77,7 @@ class tCombination {
   std::vector<std::string> list_;
   tObjectOwningStringList errors_;
   std::vector<std::string> damage_;
+  std::vector<std::string> torn_;
 };
 
 }  // namespace paravis

@@ -551,8 +551,20 @@ void tPVI::LoadRecords(bool skip_existence_check) {
 
   // A torn last record (the program or the machine stopped during an
   // append): cut it off when writable, so that the next append starts at a
-  // record boundary; a read-only open only ignores it.
+  // record boundary; a read-only open only ignores it. The bytes cut go to
+  // "NAME.torn" first: nothing the program removes is gone for good. Where
+  // they cannot be kept, the file is not cut and opens read-only.
   if (file_size > file_end_) {
+    if (!read_only_) {
+      try {
+        torn_kept_in_ = KeepTornBytes(file_size);
+      } catch (const std::exception& e) {
+        read_only_reason_ = e.what();
+        if (locked_) ::flock(file_.fd, LOCK_UN);
+        locked_ = false;
+        read_only_ = true;
+      }
+    }
     if (read_only_) {
       torn_bytes_ignored_ = file_size - file_end_;
     } else {
@@ -561,6 +573,41 @@ void tPVI::LoadRecords(bool skip_existence_check) {
       torn_bytes_cut_ = file_size - file_end_;
     }
   }
+}
+
+std::string tPVI::KeepTornBytes(int64_t file_size) {
+  std::string bytes(size_t(file_size - file_end_), '\0');
+  if (::pread(file_.fd, bytes.data(), bytes.size(), file_end_) != ssize_t(bytes.size()))
+    ThrowFileError(file_name_, "Cannot read the incomplete last record of", errno ? errno : EIO);
+  struct stat st {};
+  const unsigned mode = ::fstat(file_.fd, &st) == 0 ? unsigned(st.st_mode & 0666) : 0600u;
+  for (int number = 1; number < 10000; ++number) {
+    const std::string name = file_name_ + ".torn" + (number == 1 ? "" : "." + std::to_string(number));
+    try {
+      tReplacementFile kept(name, mode);
+      kept.Write(bytes.data(), bytes.size());
+      if (kept.CommitNew()) return name;
+    } catch (const std::exception& e) {
+      throw EInfMsg::Fmt("its incomplete last record (%lld bytes) cannot be kept in \"%s\": %s",
+                         static_cast<long long>(bytes.size()), name.c_str(), e.what());
+    }
+  }
+  throw EInfMsg::Fmt("no free name to keep the incomplete last record of \"%s\" beside it", file_name_.c_str());
+}
+
+std::string tPVI::TornMessage() const {
+  if (torn_bytes_cut_ > 0)
+    return StrFormat(
+        "\"%s\" ended inside a record: its incomplete last record (%lld bytes) was cut off and kept in "
+        "\"%s\"",
+        file_name_.c_str(), static_cast<long long>(torn_bytes_cut_), torn_kept_in_.c_str());
+  if (torn_bytes_ignored_ > 0)
+    return StrFormat("\"%s\" ends inside a record: its incomplete last record (%lld bytes) is left out%s",
+                     file_name_.c_str(), static_cast<long long>(torn_bytes_ignored_),
+                     read_only_reason_.empty()
+                         ? " (the next writable open cuts it off and keeps it beside the database)"
+                         : (" and stays, since " + read_only_reason_).c_str());
+  return {};
 }
 
 void tPVI::ReopenForConversion() {

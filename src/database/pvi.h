@@ -210,6 +210,11 @@ class tPVI final : public IThumbListAccessor {
   int64_t TornBytesCut() const { return torn_bytes_cut_; }
   /// Bytes behind the last complete record that a read-only open ignored.
   int64_t TornBytesIgnored() const { return torn_bytes_ignored_; }
+  /// Where the cut bytes were kept before they were cut ("NAME.torn").
+  const std::string& TornBytesKeptIn() const { return torn_kept_in_; }
+  /// The message for the user about a torn last record, cut or ignored;
+  /// empty when the file ended at a record boundary.
+  std::string TornMessage() const;
   const TPVIValidateEvent& ValidateEvent() const { return validate_; }
   /// Whether the file is damaged: bytes that do not parse with records
   /// behind them (docs/pvi-format.md). A damaged database is read-only,
@@ -224,6 +229,9 @@ class tPVI final : public IThumbListAccessor {
   std::string DamageMessage() const;
 
  private:
+  /// Writes the bytes behind the last complete record to "NAME.torn" (or
+  /// "NAME.torn.N"), synced; returns the name. Throws when it cannot.
+  std::string KeepTornBytes(int64_t file_size);
   struct Fd {
     int fd = -1;
     ~Fd();
@@ -255,6 +263,7 @@ class tPVI final : public IThumbListAccessor {
   int64_t file_end_ = 0;  ///< end of the last complete record
   int64_t torn_bytes_cut_ = 0;
   int64_t torn_bytes_ignored_ = 0;
+  std::string torn_kept_in_;
   int64_t damage_at_ = -1;
   int64_t damage_bytes_following_ = 0;
 };

@@ -236,10 +236,23 @@ TEST_F(PVITest, TornLastRecordIsCutOffOnTheNextWritableOpen) {
   const std::string torn = RecordBytes("/pics/b.jpg", 1, 2, 3, 1, 1, 1, 24, 0).substr(0, 1770);
   WriteAll(Db(), good + torn);
   {
+    // A reader leaves the file as it is and says so.
+    auto reader = OpenForReading(Db());
+    EXPECT_EQ(reader->TornMessage(),
+              "\"" + Db().string() +
+                  "\" ends inside a record: its incomplete last record (1770 bytes) is "
+                  "left out (the next writable open cuts it off and keeps it beside the database)");
+  }
+  {
     tPVI db(Db(), {.skip_existence_check = true});
     EXPECT_EQ(db.GetCount(), 1);
     EXPECT_EQ(db.TornBytesCut(), int64_t(torn.size()));
     EXPECT_EQ(ReadFileBytes(Db()), good);
+    EXPECT_EQ(ReadFileBytes(Db().string() + ".torn"), torn) << "the bytes cut are kept beside the database";
+    EXPECT_EQ(db.TornMessage(), "\"" + Db().string() +
+                                    "\" ended inside a record: its incomplete last record (1770 bytes) was "
+                                    "cut off and kept in \"" +
+                                    Db().string() + ".torn\"");
     testing::AddRecords(db, {{.path = "/pics/c.jpg", .crc = 77}});
   }
   auto db = OpenForReading(Db());
@@ -247,6 +260,15 @@ TEST_F(PVITest, TornLastRecordIsCutOffOnTheNextWritableOpen) {
   EXPECT_EQ(db->Item(1).GetFN(), "/pics/c.jpg");
   EXPECT_EQ(db->Item(1).crc, 77u);
   EXPECT_EQ(db->TornBytesIgnored(), 0);
+  EXPECT_EQ(db->TornMessage(), "");
+  // A second torn record keeps the first one's bytes and goes beside them.
+  db.reset();
+  const std::string again = ReadFileBytes(Db());
+  WriteAll(Db(), again + torn.substr(0, 100));
+  EXPECT_EQ(tPVI(Db(), {.skip_existence_check = true}).TornBytesKeptIn(), Db().string() + ".torn.2");
+  EXPECT_EQ(ReadFileBytes(Db().string() + ".torn.2"), torn.substr(0, 100));
+  EXPECT_EQ(ReadFileBytes(Db().string() + ".torn"), torn);
+  EXPECT_EQ(ReadFileBytes(Db()), again);
 }
 
 TEST_F(PVITest, OverwriteInPlaceKeepsSizeAndOtherRecords) {

@@ -896,6 +896,12 @@ tCombination::Options TFrm_Main::CombinationOptions() {
 
 void TFrm_Main::DatenbankLaden(const std::string& path, bool read_only, bool reorganize) {
   LoadDatabase(path, read_only, reorganize);
+  // Said once the load has ended: a file that ended inside a record.
+  if (combination_ && !combination_->Torn().empty()) {
+    QString text = tr("A database ended inside a record: the program or the computer stopped while it was written.");
+    for (const std::string& torn : combination_->Torn()) text += "\r" + QPath(torn);
+    Dialogs().ShowInfo(text, true);
+  }
   // Asked once the load has ended: a repair opens the database anew.
   if (combination_ && !combination_->Damage().empty()) OfferRepair(read_only);
 }

@@ -235,6 +235,26 @@ TEST(MainWindow, DamagedDatabaseIsRepairedOrOpenedReadOnly) {
   EXPECT_EQ(testing::ReadFileBytes(file + ".damaged"), damaged);
 }
 
+TEST(MainWindow, ADatabaseThatEndedInsideARecordIsSaidAfterTheOpen) {
+  tTempDir dir;
+  const std::string file = (dir.path() / "db.pvi").string();
+  testing::CreateDatabase(file, testing::SyntheticRecords(5, 1));
+  { std::ofstream(file, std::ios::app | std::ios::binary) << std::string(300, 'z'); }
+  TFrm_Main w;
+  tScriptedDialogs script;
+  script.AcknowledgeInfo();
+  w.DatenbankLaden(file, false, false);
+  ASSERT_EQ(script.shown().size(), 1u);
+  const QString text = script.shown()[0].text;
+  EXPECT_TRUE(text.contains(QString("\"%1\" ended inside a record: its incomplete last record (300 bytes) was cut off "
+                                    "and kept in \"%1.torn\"")
+                                .arg(QString::fromStdString(file))))
+      << text.toStdString();
+  ASSERT_NE(w.Database(), nullptr);
+  EXPECT_EQ(w.Database()->GetCount(), 5);
+  EXPECT_EQ(testing::ReadFileBytes(file + ".torn"), std::string(300, 'z'));
+}
+
 TEST(MainWindow, RemovesTheTickedDirectories) {
   tTempDir dir;
   const std::string root = dir.path().string();
