@@ -380,7 +380,14 @@ void Tfra_QualityPreview::SetResCaption() {
   const double fx = picture_.width() * 100.0 / loaded_w_;
   const double fy = picture_.height() * 100.0 / loaded_h_;
   QString text = QString(" %1% x %2%").arg(Decimals(fx), Decimals(fy));
-  if (std::abs(fx - fy) > 0.09) text += QString(" (%1)").arg(tr("stretched"));
+  const bool other_proportions =
+      reference_.width() > 0 && reference_.height() > 0 &&
+      std::abs(double(loaded_w_) / loaded_h_ - double(reference_.width()) / reference_.height()) >
+          0.01 * double(reference_.width()) / reference_.height();
+  if (other_proportions)
+    text += QString(" (%1)").arg(tr("proportions differ from the reference"));
+  else if (std::abs(fx - fy) > 0.09)
+    text += QString(" (%1)").arg(tr("stretched"));
   lbl_Faktor->setText(text);
   QPalette p = lbl_Faktor->palette();
   p.setColor(QPalette::WindowText, fx > 100 || fy > 100 ? QColor(128, 0, 0) : palette().color(QPalette::WindowText));
@@ -945,6 +952,7 @@ void Tfrm_QualityCheck::DoImageProcess(bool remove_border, bool auto_level) {
   const tBitmap24& third = panes_[2]->Picture();
   const int w = int(third.width()), h = int(third.height());
   last_target_ = QSize(w, h);
+  panes_[1]->SetReferenceSize(QSize(panes_[0]->LoadedWidth(), panes_[0]->LoadedHeight()));
   panes_[0]->ScaleTo(w, h, auto_level, remove_border);
   panes_[1]->ScaleTo(w, h, auto_level, remove_border);
   {
@@ -998,7 +1006,13 @@ void Tfrm_QualityCheck::BuildDiffBmp() {
 QSize Tfrm_QualityCheck::FitSize() const {
   const QSize a = panes_[0]->ScrollBox()->maximumViewportSize();
   const QSize b = panes_[1]->ScrollBox()->maximumViewportSize();
-  return QSize(std::min(a.width(), b.width()), std::min(a.height(), b.height()));
+  const QSize room(std::min(a.width(), b.width()), std::min(a.height(), b.height()));
+  // The reference keeps its proportions: it fills the room as far as they
+  // let it, and the copy is scaled to exactly that size, so that the
+  // difference still compares like with like.
+  const QSize reference(panes_[0]->LoadedWidth(), panes_[0]->LoadedHeight());
+  if (reference.width() <= 0 || reference.height() <= 0 || room.isEmpty()) return room;
+  return reference.scaled(room, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
 }
 
 void Tfrm_QualityCheck::Zoom(int mode) {

@@ -93,6 +93,9 @@ class Tfra_QualityPreview : public QFrame {
   tOrientation Turn() const { return turn_; }
   int LoadedWidth() const { return loaded_w_; }
   int LoadedHeight() const { return loaded_h_; }
+  /// The loaded size of the picture this one is compared with: where the
+  /// proportions differ (a crop), the footer says so instead of "stretched".
+  void SetReferenceSize(QSize size) { reference_ = size; }
   bool Done() const { return done_; }
   void SetDone(bool done) { done_ = done; }
   /// The error of the last rescale (empty when none); cleared by ScaleTo.
@@ -144,6 +147,7 @@ class Tfra_QualityPreview : public QFrame {
   tBitmap24 picture_;
   tOrientation turn_ = tOrientation::Normal;
   int loaded_w_ = 0, loaded_h_ = 0;
+  QSize reference_;
   bool done_ = true;
   bool waiting_ = false;  // a job of the engine is asked for and not yet delivered
   std::string error_;

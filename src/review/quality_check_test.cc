@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QScrollArea>
 #include <QTest>
 #include <filesystem>
 #include <map>
@@ -300,6 +301,19 @@ TEST_F(QualityCheckTest, ZoomAsksTheEngineForTheTargetSize) {
   EXPECT_EQ(dialogs.shown().size(), 0u);
 }
 
+TEST_F(QualityCheckTest, BestFitOfACropSaysItsProportionsDiffer) {
+  sizes_ = {{"b.jpg", QSize(800, 400)}};
+  Make({{"a.jpg", "b.jpg"}}, 1000, 800);
+  tScriptedDialogs dialogs;
+  window_->Execute(list_.get(), 0);
+  Action("acn_BestFit")->trigger();
+  const QSize fit = window_->LastTarget();
+  EXPECT_LE(std::abs(fit.width() * 800 - fit.height() * 1000), 1000);
+  EXPECT_TRUE(window_->Pane(1)->FactorLabel()->text().endsWith("(proportions differ from the reference)"))
+      << window_->Pane(1)->FactorLabel()->text().toStdString();
+  EXPECT_FALSE(window_->Pane(0)->FactorLabel()->text().contains("(")) << "the reference itself is not stretched";
+}
+
 TEST_F(QualityCheckTest, ZoomTargetsPaneActionsAndReset) {
   sizes_ = {{"b.jpg", QSize(500, 400)}};
   Make({{"a.jpg", "b.jpg"}}, 1000, 800);
@@ -326,8 +340,12 @@ TEST_F(QualityCheckTest, ZoomTargetsPaneActionsAndReset) {
   Action("acn_BestFit")->trigger();
   const QSize fit = window_->LastTarget();
   EXPECT_LT(fit.width(), 1414);
+  EXPECT_LE(std::abs(fit.width() * 800 - fit.height() * 1000), 1000) << "the reference keeps its proportions";
+  const QSize room = window_->Pane(0)->ScrollBox()->maximumViewportSize();
+  EXPECT_TRUE(fit.width() == room.width() || fit.height() == room.height()) << "it fills the room one way";
   EXPECT_EQ(size_of(0), fit);
   EXPECT_EQ(size_of(1), fit);
+  EXPECT_EQ(window_->Pane(1)->FactorLabel()->text().contains("("), false) << "same proportions: not stretched";
   EXPECT_FALSE(Action("acn_BestFit")->isEnabled()) << "already at the fit size";
 
   // A pane's greyscale works on its picture alone; the difference follows.
