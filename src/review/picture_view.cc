@@ -103,6 +103,8 @@ struct tPictureView::tState {
   QImage image;
   double zoom = 100;
   bool wheel_zooms = false;
+  bool fit_by_default = true;
+  bool fitted = false;
   /// Counts loads and blanks; a load's result is taken only while current.
   uint64_t generation = 0;
   QFutureWatcher<QImage>* watcher = nullptr;
@@ -149,6 +151,8 @@ void tPictureView::Load(const std::string& path, int jpeg_scale) {
       d_->image = std::move(image);
       if (!ok) d_->path.clear();
       d_->zoom = 100;
+      d_->fitted = false;
+      if (ok && d_->fit_by_default) ApplyFit();
       UpdateScrollBars();
       horizontalScrollBar()->setValue(0);
       verticalScrollBar()->setValue(0);
@@ -174,8 +178,34 @@ const std::string& tPictureView::Path() const { return d_->path; }
 double tPictureView::Zoom() const { return d_->zoom; }
 
 void tPictureView::SetZoom(double percent) {
+  d_->fitted = false;
   const QPoint centre = viewport()->rect().center();
   ZoomAround(percent, centre);
+}
+
+void tPictureView::SetFitByDefault(bool fit) { d_->fit_by_default = fit; }
+bool tPictureView::FitByDefault() const { return d_->fit_by_default; }
+bool tPictureView::Fitted() const { return d_->fitted; }
+
+void tPictureView::FitToView() {
+  if (d_->image.isNull()) return;
+  ApplyFit();
+  UpdateScrollBars();
+  horizontalScrollBar()->setValue(0);
+  verticalScrollBar()->setValue(0);
+  viewport()->update();
+}
+
+double tPictureView::FitZoom() const {
+  if (d_->image.isNull()) return 100;
+  const QSize port = viewport()->size();
+  const double f = std::min(double(port.width()) / d_->image.width(), double(port.height()) / d_->image.height());
+  return std::clamp(f * 100, kMinZoom, 100.0);
+}
+
+void tPictureView::ApplyFit() {
+  d_->fitted = true;
+  d_->zoom = FitZoom();
 }
 
 void tPictureView::SetWheelZooms(bool zooms) { d_->wheel_zooms = zooms; }
@@ -284,6 +314,7 @@ void tPictureView::paintEvent(QPaintEvent*) {
 
 void tPictureView::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
+  if (d_->fitted) ApplyFit();
   UpdateScrollBars();
 }
 
@@ -326,6 +357,7 @@ void tPictureView::wheelEvent(QWheelEvent* event) {
   const int steps = d_->wheel_rest / 120;
   d_->wheel_rest -= steps * 120;
   if (steps == 0 || d_->image.isNull()) return;
+  d_->fitted = false;
   ZoomAround(d_->zoom * std::pow(kZoomStep, steps), event->position().toPoint());
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 /// The picture view of the result window: one picture over a chessboard,
-/// shown at 100 % after loading, scrolled by dragging with the mouse, zoomed
-/// or scrolled by the wheel (switchable). Pictures are decoded in a worker
+/// fitted into the view after loading (never enlarged; or at 100 % when
+/// fitting is off), scrolled by dragging with the mouse, zoomed or scrolled
+/// by the wheel (switchable). Pictures are decoded in a worker
 /// thread so that the window never waits for a big file; a new load or
 /// Blank() abandons the running one (its result is dropped).
 
@@ -32,9 +33,19 @@ class tPictureView : public QAbstractScrollArea {
   /// The path of the picture shown (or being loaded); empty when blank.
   const std::string& Path() const;
 
-  /// The zoom in percent (100 after every load).
+  /// The zoom in percent (after a load: the fitting zoom, or 100).
   double Zoom() const;
+  /// Sets the zoom; the picture no longer follows the view's size.
   void SetZoom(double percent);
+  /// Whether loads fit the picture into the view (the default): it is shown
+  /// whole with its proportions, never above 100 %, and follows the view's
+  /// size until it is zoomed. Off: loads show it at 100 %.
+  void SetFitByDefault(bool fit);
+  bool FitByDefault() const;
+  /// Fits the shown picture into the view now (see SetFitByDefault).
+  void FitToView();
+  /// Whether the shown picture is fitted (and follows resizes).
+  bool Fitted() const;
   /// Whether the mouse wheel zooms (true) or scrolls (false, the default).
   void SetWheelZooms(bool zooms);
   bool WheelZooms() const;
@@ -65,6 +76,9 @@ class tPictureView : public QAbstractScrollArea {
  private:
   /// The size of the picture at the current zoom (empty when blank).
   QSize ShownSize() const;
+  /// The zoom at which the picture fits into the viewport, at most 100.
+  double FitZoom() const;
+  void ApplyFit();
   void UpdateScrollBars();
   /// Sets the zoom (limited to 5..1600 %) keeping the picture point under
   /// `anchor` (viewport coordinates) in place.

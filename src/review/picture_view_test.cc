@@ -99,6 +99,37 @@ TEST_F(PictureView, LoadsAtTheJpegScaleAndBlanksOnFailure) {
   }
 }
 
+TEST_F(PictureView, ABigPictureFitsTheViewUntilItIsZoomed) {
+  const std::string big = BigJpeg();  // 3000 x 2000
+  auto fits = [this] {
+    const QSize port = view_.viewport()->size();
+    const double f = view_.Zoom() / 100;
+    const int w = int(std::lround(3000 * f)), h = int(std::lround(2000 * f));
+    return w <= port.width() && h <= port.height() && (w >= port.width() - 1 || h >= port.height() - 1);
+  };
+  EXPECT_EQ(LoadAndWait(big, 1), QList<bool>{true});
+  EXPECT_TRUE(view_.Fitted());
+  EXPECT_TRUE(fits()) << view_.Zoom();
+  EXPECT_EQ(view_.horizontalScrollBar()->maximum(), 0) << "the whole picture is in view";
+  view_.resize(600, 450);
+  QApplication::processEvents();
+  EXPECT_TRUE(fits()) << "a fitted picture follows the view's size: " << view_.Zoom();
+  view_.SetZoom(100);  // 1:1
+  EXPECT_FALSE(view_.Fitted());
+  view_.resize(300, 200);
+  QApplication::processEvents();
+  EXPECT_EQ(view_.Zoom(), 100);
+  view_.FitToView();
+  EXPECT_TRUE(fits());
+  // Small pictures are never enlarged; without fitting a load shows 100 %.
+  EXPECT_EQ(LoadAndWait(kJpeg, 1), QList<bool>{true});
+  EXPECT_EQ(view_.Zoom(), 100);
+  view_.SetFitByDefault(false);
+  EXPECT_EQ(LoadAndWait(big, 1), QList<bool>{true});
+  EXPECT_EQ(view_.Zoom(), 100);
+  EXPECT_FALSE(view_.Fitted());
+}
+
 TEST_F(PictureView, PicturesAboveThePixelLimitStayBlank) {
   const uint64_t limit = PixelLimit();
   SetPixelLimit(100 * 100);
@@ -203,6 +234,9 @@ TEST_F(PictureView, WheelScrollsOrZoomsAroundTheCursor) {
   ASSERT_EQ(LoadAndWait(kJpeg, 1), QList<bool>{true});
   view_.resize(100, 80);
   QApplication::processEvents();
+  view_.SetZoom(100);  // 1:1, larger than the view
+  view_.horizontalScrollBar()->setValue(0);
+  view_.verticalScrollBar()->setValue(0);
   auto wheel = [this](QPoint at, int delta) {
     QWheelEvent ev(at, view_.viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
                    Qt::NoScrollPhase, false);
@@ -239,6 +273,9 @@ TEST_F(PictureView, DragScrollsAndDoubleClickIsReported) {
   ASSERT_EQ(LoadAndWait(kJpeg, 1), QList<bool>{true});
   view_.resize(100, 80);
   QApplication::processEvents();
+  view_.SetZoom(100);  // 1:1, larger than the view
+  view_.horizontalScrollBar()->setValue(0);
+  view_.verticalScrollBar()->setValue(0);
   auto mouse = [this](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
     QMouseEvent ev(type, at, view_.viewport()->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
     QApplication::sendEvent(view_.viewport(), &ev);

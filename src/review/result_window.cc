@@ -242,6 +242,26 @@ void TFrm_Result::BuildActions() {
                                QT_TR_NOOP("zoom on mousewheel scroll"), "zoom-in");
   acn_ZoomOnScroll->setCheckable(true);
   connect(acn_ZoomOnScroll, &QAction::toggled, this, [this](bool on) { IEV->SetWheelZooms(on); });
+  // The picture fits the view by default, whole and with its proportions;
+  // its real pixels are a click away.
+  acn_FitPicture =
+      NewAction("acn_FitPicture", QT_TR_NOOP("fit"), QT_TR_NOOP("fit the picture into the view"), "zoom-fit-best");
+  acn_FitPicture->setCheckable(true);
+  acn_FitPicture->setChecked(SettingInt("FitPicture", 1) != 0);
+  connect(acn_FitPicture, &QAction::toggled, this, [this](bool on) {
+    Guarded("TFrm_Result.acn_FitPictureExecute", [&] {
+      IEV->SetFitByDefault(on);
+      if (on)
+        IEV->FitToView();
+      else
+        IEV->SetZoom(100);
+      WriteRegValue(kSection, "FitPicture", on ? "1" : "0");
+    });
+  });
+  acn_ActualSize =
+      NewAction("acn_ActualSize", QT_TR_NOOP("1:1"), QT_TR_NOOP("show the picture at its real size"), "zoom-original");
+  connect(acn_ActualSize, &QAction::triggered, this,
+          guarded("TFrm_Result.acn_ActualSizeExecute", [this] { IEV->SetZoom(100); }));
   acn_AutoLevel = NewAction("acn_AutoLevel", QT_TR_NOOP("Auto Leveling"), QT_TR_NOOP("automatic color balance"),
                             "color-management");
   connect(acn_AutoLevel, &QAction::triggered, this, guarded("TFrm_Result.acn_AutoLevelExecute", [this] {
@@ -416,12 +436,15 @@ void TFrm_Result::BuildControls() {
       button->setToolButtonStyle(Qt::ToolButtonTextOnly);
   }
   pic_bar->addSeparator();
+  pic_bar->addAction(acn_FitPicture);
+  pic_bar->addAction(acn_ActualSize);
   pic_bar->addAction(acn_ZoomOnScroll);
   pic_bar->addAction(acn_AutoLevel);
   pic_bar->addAction(acn_SavePic);
   right_layout->addWidget(pic_bar);
   IEV = new tPictureView(right);
   IEV->setObjectName("IEV");
+  IEV->SetFitByDefault(acn_FitPicture->isChecked());
   IEV->setContextMenuPolicy(Qt::ActionsContextMenu);
   auto add_sep = [this] {
     auto* s = new QAction(IEV);
@@ -712,8 +735,7 @@ void TFrm_Result::ShowSelected() {
   UpdateActions();
 }
 
-void TFrm_Result::PictureLoaded(bool ok) {
-  if (ok) IEV->SetZoom(100);
+void TFrm_Result::PictureLoaded(bool) {
   if (StatusText() == tr("Loading image ...")) SetStatusText(status_before_load_);
   pb_Picture_->SetPosition(0);
   UpdateActions();

@@ -197,6 +197,7 @@ class TFrm_Result : public QMainWindow {  // object name "Frm_Result"
   QAction *acn_ExportResult = nullptr, *acn_SelectAll = nullptr, *acn_HideImage = nullptr;
   QAction *acn_1 = nullptr, *acn_2 = nullptr, *acn_4 = nullptr, *acn_8 = nullptr;
   QAction *acn_ZoomOnScroll = nullptr, *acn_AutoLevel = nullptr, *acn_SavePic = nullptr;
+  QAction *acn_FitPicture = nullptr, *acn_ActualSize = nullptr;
   QAction *acn_OpenExtern = nullptr, *acn_Minimize = nullptr, *acn_StopProcess = nullptr, *acn_Leave = nullptr;
   QAction* acn_Priority = nullptr;
   QAction* priority_actions_[5] = {};
