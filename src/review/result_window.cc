@@ -258,8 +258,8 @@ void TFrm_Result::BuildActions() {
       WriteRegValue(kSection, "FitPicture", on ? "1" : "0");
     });
   });
-  acn_ActualSize =
-      NewAction("acn_ActualSize", QT_TR_NOOP("1:1"), QT_TR_NOOP("show the picture at its real size"), "zoom-original");
+  acn_ActualSize = NewAction("acn_ActualSize", QT_TR_NOOP("100 %"), QT_TR_NOOP("show the picture at its real size"),
+                             "zoom-original");
   connect(acn_ActualSize, &QAction::triggered, this,
           guarded("TFrm_Result.acn_ActualSizeExecute", [this] { IEV->SetZoom(100); }));
   acn_AutoLevel = NewAction("acn_AutoLevel", QT_TR_NOOP("Auto Leveling"), QT_TR_NOOP("automatic color balance"),
