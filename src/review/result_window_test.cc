@@ -634,6 +634,27 @@ TEST(ThumbDelegateTest, ProbesBackgroundBarCrossAndStrike) {
     EXPECT_EQ(image.pixelColor(x, c.y).name(), expected.name()) << c.what;
   }
   SetCRCRepository(nullptr);
+
+  // The columns (difference, size, date) at the far end of the information
+  // line, where the row has room for them: two differences of one colour
+  // draw rows that differ only there.
+  item.deletion_mark = false;
+  item.exists = true;
+  auto draw = [&](uint8_t side, int32_t difference, int width) {
+    tThumb entry(&item, side, difference);
+    QImage image(width, delegate.RowHeight(), QImage::Format_RGB32);
+    image.fill(Qt::gray);
+    QPainter painter(&image);
+    delegate.DrawEntry(painter, image.rect(), entry, false, QApplication::palette(), QApplication::font());
+    painter.end();
+    if (const char* keep = std::getenv("PARAVIS_KEEP_ROWS"))
+      image.save(QString("%1/row-%2-%3.png").arg(keep).arg(side).arg(width));
+    return image;
+  };
+  for (const uint8_t side : {uint8_t(1), uint8_t(0)})
+    for (const int width : {150, 800})
+      EXPECT_EQ(draw(side, 1234, width) != draw(side, 1235, width), width == 800)
+          << "side " << int(side) << ", width " << width;
 }
 
 }  // namespace

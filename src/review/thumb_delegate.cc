@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
+#include <QLocale>
 #include <QPainter>
 #include <cmath>
 
@@ -106,6 +107,23 @@ void tThumbDelegate::DrawEntry(QPainter& p, const QRect& rect, const tThumb& ent
   const int info_top = T + h1 + (S - h2 - h1) / 2;
   p.setPen(selected ? palette.color(QPalette::HighlightedText) : ColorOf(type.text));
   p.drawText(QRect(info_left, info_top, info_width + 1, h2), Qt::AlignLeft | Qt::AlignTop, info);
+
+  // Columns at the far end of the information line, aligned from row to
+  // row: the difference to the reference, the file size, the file date.
+  const QString columns[] = {entry.Difference() >= 0 ? QStringLiteral("\u0394 %1").arg(entry.Difference()) : QString(),
+                             QLocale().formattedDataSize(entry.GetFileSize(), 1, QLocale::DataSizeTraditionalFormat),
+                             QString::fromStdString(entry.GetFileDate())};
+  const int widths[] = {info_metrics.horizontalAdvance(QStringLiteral("\u0394 888888")),
+                        info_metrics.horizontalAdvance(QStringLiteral("888.8 MB")),
+                        info_metrics.horizontalAdvance(QStringLiteral("88/88/8888"))};
+  constexpr int kGap = 10;
+  const int total = widths[0] + widths[1] + widths[2] + 2 * kGap;
+  int column_left = side1 ? R - 4 - total : L + 2;
+  const bool room = side1 ? column_left >= info_left + info_width + kGap : column_left + total + kGap <= info_left;
+  for (int c = 0; c < 3 && room; ++c) {
+    p.drawText(QRect(column_left, info_top, widths[c], h2), Qt::AlignRight | Qt::AlignTop, columns[c]);
+    column_left += widths[c] + kGap;
+  }
 
   // The thumb picture.
   p.drawImage(QPoint(X, T), ThumbImage(entry, S));
