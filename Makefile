@@ -22,6 +22,11 @@ FUZZ_SECONDS ?= 600
 SHOTS_PLATFORM ?= offscreen
 
 CMAKE_COMMON = -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DPARAVIS_WERROR=ON
+# A compiler cache, where the machine has one, makes rebuilds quick.
+CCACHE := $(shell command -v ccache 2>/dev/null)
+ifneq ($(CCACHE),)
+CMAKE_COMMON += -DCMAKE_C_COMPILER_LAUNCHER=$(CCACHE) -DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE)
+endif
 
 .PHONY: deps build run test test-release test-asan bench fuzz deb shots translations format format-check clean
 
