@@ -12,8 +12,10 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <filesystem>
@@ -283,6 +285,62 @@ TEST_F(AutomationTest, ClientLeavingEndsItsAdditionMode) {
   EXPECT_EQ(service_->AcceptedCount(name), 0) << "its count went with it";
 }
 
+/// The scan statistics window on the screen, or null.
+QDialog* StatisticsWindow() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == "Frm_ScanStats" && w->isVisible()) return qobject_cast<QDialog*>(w);
+  return nullptr;
+}
+
+// The statistics of one client's addition mode stay on the screen while the
+// next client's calls are served: the user reads them at leisure.
+TEST_F(AutomationTest, CallsAreServedWhileTheStatisticsAreShown) {
+  tClient a("first"), b("second");
+  // Shown inside the serving of a call, the window would hold the call's
+  // nested wait here: it is closed after a while, so that the test fails
+  // instead of hanging.
+  QObject timeout;
+  QTimer::singleShot(15000, &timeout, [] {
+    if (QDialog* w = StatisticsWindow()) w->accept();
+  });
+  ExpectSuccess(a.Call("BeginAdditions"), "a begins");
+  ExpectSuccess(a.Call("ProcessFile", pictures_[0]), "a adds");
+  ExpectSuccess(a.Call("EndAdditions"), "a ends");
+  ASSERT_TRUE(WaitUntil([] { return StatisticsWindow() != nullptr; }, 10000)) << "no statistics";
+  QPointer<QDialog> first = StatisticsWindow();
+  EXPECT_NE(first->windowModality(), Qt::NonModal);
+
+  QDBusPendingCall begin = b.Send("BeginAdditions");
+  const bool served = WaitUntil([&] { return begin.isFinished(); }, 10000);
+  const bool shown_meanwhile = first && first->isVisible();
+  if (first) first->accept();  // lets a stalled queue go on
+  EXPECT_TRUE(served) << "the call waited for the user to close the statistics";
+  EXPECT_TRUE(shown_meanwhile);
+  ExpectSuccess(tClient::Wait(begin), "b begins");
+  EXPECT_TRUE(WaitUntil([&] { return first.isNull(); })) << "the closed window frees itself";
+  if (!service_->InAdditionMode()) return;
+  ExpectSuccess(b.Call("ProcessFile", pictures_[1]), "b adds");
+  ExpectSuccess(b.End(), "b ends");
+  EXPECT_EQ(Records(), 2);
+}
+
+// A client that leaves the bus while its call waits in the queue (its caller
+// gave up) is not served afterwards.
+TEST_F(AutomationTest, TheWaitingCallsOfAClientThatLeftAreDropped) {
+  service_->SetLeaveGrace(60000);
+  tClient client("impatient");
+  {
+    tBusyScope search(window_->Busy());
+    client.Send("BeginAdditions");
+    ASSERT_TRUE(WaitUntil([&] { return service_->QueuedCalls() == 1; }));
+    client.Leave();
+    EXPECT_TRUE(WaitUntil([&] { return service_->QueuedCalls() == 0; }));
+  }
+  WaitUntil([] { return false; }, 300);
+  EXPECT_FALSE(service_->InAdditionMode()) << "served for a client that had gone";
+  EXPECT_EQ(StatisticsWindow(), nullptr);
+}
+
 /// Runs gdbus as a separate client process; the event loop of this process
 /// keeps serving meanwhile.
 tAnswer Gdbus(const QStringList& call) {
@@ -376,7 +434,8 @@ TEST_F(AutomationTest, ClosingWaitsForTheClientsAdditionMode) {
       }
       ASSERT_EQ(script.shown().size(), 1u);
       EXPECT_TRUE(script.shown()[0].text.contains("Another program is adding pictures"));
-      EXPECT_EQ(statistics.answered(), c.action == kStop) << "statistics only when the window stays";
+      EXPECT_EQ(WaitUntil([&] { return statistics.answered(); }, c.action == kStop ? 5000 : 300), c.action == kStop)
+          << "statistics only when the window stays";
     }
     if (c.end_now) {
       EXPECT_FALSE(service_->InAdditionMode());

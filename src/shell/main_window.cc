@@ -1008,11 +1008,10 @@ std::unique_ptr<tHostAdditions> TFrm_Main::BeginHostAdditions(tPVI& db) {
 }
 
 void TFrm_Main::HostAdditionsEnded(tPVI& db, const tScanStatistics& stats) {
-  struct tRefill {
-    TFrm_Main* w;
-    ~tRefill() { w->VerzeichnislistenFuellen(); }
-  } refill{this};
-  ShowScanStatistics(db, stats, this);
+  VerzeichnislistenFuellen();
+  // Not waited for: the service goes on serving calls (another client may
+  // begin the next addition mode) while the user reads the statistics.
+  OpenScanStatistics(db, stats, this);
 }
 
 // ---- search and overview ----
