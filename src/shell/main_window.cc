@@ -465,6 +465,9 @@ void TFrm_Main::CreatePages() {
       "QToolButton:hover { background: #1c2f9a; }"
       "QToolButton:checked { background: #3656c8; }"
       "QToolButton:disabled { color: #7f86c4; }");
+  // The bar keeps the width of its longest step text in every language;
+  // the page beside it gives way instead.
+  left->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
   auto* bar = new QVBoxLayout(left);
   bar->setContentsMargins(6, 12, 6, 12);
   bar->setSpacing(6);
