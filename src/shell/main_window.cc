@@ -495,14 +495,21 @@ void TFrm_Main::CreatePages() {
   bar->addWidget(logo, 0, Qt::AlignHCenter);
   row->addWidget(left);
 
-  pc_Main = new QStackedWidget(central);
+  // The pages scroll when the window is smaller than they are: on a small
+  // screen (or at a large scale) the window still fits the screen.
+  auto* pages = new QScrollArea(central);
+  pages->setObjectName("sb_Pages");
+  pages->setWidgetResizable(true);
+  pages->setFrameShape(QFrame::NoFrame);
+  pc_Main = new QStackedWidget;
   pc_Main->setObjectName("pc_Main");
   pc_Main->addWidget(CreateOpenPage());
   pc_Main->addWidget(CreateScanPage());
   pc_Main->addWidget(CreateSearchPage());
   pc_Main->addWidget(CreateExtrasPage());
   pc_Main->addWidget(CreateLockPage());
-  row->addWidget(pc_Main, 1);
+  pages->setWidget(pc_Main);
+  row->addWidget(pages, 1);
   setCentralWidget(central);
 }
 
