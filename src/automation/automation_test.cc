@@ -28,6 +28,7 @@
 #include "database/pvi.h"
 #include "engine/testing/photo_maker.h"
 #include "shell/main_window.h"
+#include "support/qt_paths.h"
 #include "testsupport/program_runner.h"
 #include "widgets/busy.h"
 #include "widgets/desktop_registration.h"
@@ -220,6 +221,9 @@ TEST_F(AutomationTest, BeginWithoutDatabaseShowsTheOpenDialog) {
     const tAnswer begin = client.Call("BeginAdditions");
     ASSERT_EQ(script.shown().size(), 1u);
     EXPECT_EQ(script.shown()[0].text, "Select Paravis database :");
+    // Not Paravis's working folder ("/" when D-Bus started it), but the
+    // user's pictures folder: nothing was chosen before in this window.
+    EXPECT_EQ(script.shown()[0].start, DefaultPicturesFolder());
     if (!choose) {
       ExpectError(begin, kPVEngineFailed, "No Paravis database loaded!", "cancelled");
       EXPECT_FALSE(service_->InAdditionMode());
@@ -230,6 +234,14 @@ TEST_F(AutomationTest, BeginWithoutDatabaseShowsTheOpenDialog) {
     ExpectSuccess(client.Call("ProcessFile", pictures_[0]), "add");
     ExpectSuccess(client.End(), "end");
     EXPECT_EQ(Records(), 1);
+    // The next dialog starts in the folder of the database chosen.
+    window_->UpdateActions();
+    window_->Action("acn_CloseDB")->trigger();
+    ASSERT_EQ(window_->Database(), nullptr);
+    script.AnswerOpenDatabase(std::nullopt);
+    ExpectError(client.Call("BeginAdditions"), kPVEngineFailed, "No Paravis database loaded!", "cancelled");
+    ASSERT_EQ(script.shown().size(), 2u);
+    EXPECT_EQ(script.shown()[1].start, fs::path(db_file_).parent_path().string());
   }
 }
 

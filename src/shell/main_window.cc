@@ -966,11 +966,16 @@ void TFrm_Main::acn_CloseDBExecute() {
   UpdateActions();
 }
 
+std::string TFrm_Main::DialogFolder() const {
+  // Never the working folder: started through D-Bus, that is "/".
+  return last_folder_.empty() ? DefaultPicturesFolder() : last_folder_;
+}
+
 void TFrm_Main::OpenDatabaseDialog(bool create_prompt) {
   std::string path;
   bool read_only = false;
   if (!Dialogs().OpenDatabase(this, tr("Select Paravis database :"), tr("Paravis database (*.pvi *.PVI *.mpv *.MPV)"),
-                              path, read_only, create_prompt, last_folder_))
+                              path, read_only, create_prompt, DialogFolder()))
     return;
   if (std::filesystem::path(path).extension().empty()) path += ".pvi";
   last_folder_ = std::filesystem::path(path).parent_path().string();
@@ -1308,7 +1313,7 @@ void TFrm_Main::acn_LinkDBExecute() {
   if (!Database()) return;
   std::string path;
   if (!Dialogs().OpenFile(this, tr("Select Paravis database which should be linked :"),
-                          tr("Paravis database (*.pvi *.PVI *.mpv *.MPV)"), path, last_folder_))
+                          tr("Paravis database (*.pvi *.PVI *.mpv *.MPV)"), path, DialogFolder()))
     return;
   last_folder_ = std::filesystem::path(path).parent_path().string();
   CloseResults();

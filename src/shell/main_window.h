@@ -178,6 +178,9 @@ class TFrm_Main : public QMainWindow, public tResultHost, public tPVEngineHost {
   void acn_AboutExecute();
   void acn_ManualExecute();
   void OpenDatabaseDialog(bool create_prompt);
+  /// Where the database dialogs start: the folder of the last one chosen,
+  /// else the user's pictures folder.
+  std::string DialogFolder() const;
   void cb_SubDirsClick();
   /// True when nothing holds the database in addition mode through the
   /// automation service any more (there was none, or the user ended it);
