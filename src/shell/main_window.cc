@@ -258,6 +258,46 @@ class tWindowAdditions : public tHostAdditions {
   tAdditionRun run_;
 };
 
+/// A page that scrolls only when the window is smaller than the page's
+/// minimum: it is given the viewport's size, never less than its minimum
+/// width and its minimum height at that width. (A resizable QScrollArea
+/// scrolls as soon as a page with wrapped text is below its preferred
+/// height.)
+class tPageScroller : public QScrollArea {
+ public:
+  explicit tPageScroller(QWidget* page) {
+    setObjectName("sb_" + page->objectName());
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(false);
+    setWidget(page);
+    page->installEventFilter(this);
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QScrollArea::resizeEvent(event);
+    FitPage();
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == widget() && event->type() == QEvent::LayoutRequest)
+      QMetaObject::invokeMethod(
+          this, [this] { FitPage(); }, Qt::QueuedConnection);
+    return QScrollArea::eventFilter(watched, event);
+  }
+
+ private:
+  void FitPage() {
+    QWidget* page = widget();
+    if (!page || !page->layout()) return;
+    // The room without scroll bars first; a bar that appears takes its part.
+    const QSize room = maximumViewportSize();
+    const int width = std::max(room.width(), page->minimumSizeHint().width());
+    int height = std::max(page->minimumSizeHint().height(), page->layout()->minimumHeightForWidth(width));
+    height = std::max(height, room.height() - (width > room.width() ? horizontalScrollBar()->sizeHint().height() : 0));
+    page->resize(width, height);
+  }
+};
+
 }  // namespace
 
 TFrm_Main::TFrm_Main(QWidget* parent) : QMainWindow(parent) {
@@ -303,7 +343,7 @@ TFrm_Main::TFrm_Main(QWidget* parent) : QMainWindow(parent) {
   txt_DB->setText(tr("{none}"));
   ShowPage(kPageOpen);
   SetFormPositionSaving(this);
-  resize(860, 600);
+  resize(900, 600);
   UpdateActions();
 }
 
@@ -495,21 +535,18 @@ void TFrm_Main::CreatePages() {
   bar->addWidget(logo, 0, Qt::AlignHCenter);
   row->addWidget(left);
 
-  // The pages scroll when the window is smaller than they are: on a small
-  // screen (or at a large scale) the window still fits the screen.
-  auto* pages = new QScrollArea(central);
-  pages->setObjectName("sb_Pages");
-  pages->setWidgetResizable(true);
-  pages->setFrameShape(QFrame::NoFrame);
-  pc_Main = new QStackedWidget;
+  // Each page scrolls when the window is smaller than it is: on a small
+  // screen (or at a large scale) the window still fits the screen. (The
+  // Extras page scrolls by itself.)
+  auto scrolling = [](QWidget* page) { return new tPageScroller(page); };
+  pc_Main = new QStackedWidget(central);
   pc_Main->setObjectName("pc_Main");
-  pc_Main->addWidget(CreateOpenPage());
-  pc_Main->addWidget(CreateScanPage());
-  pc_Main->addWidget(CreateSearchPage());
+  pc_Main->addWidget(scrolling(CreateOpenPage()));
+  pc_Main->addWidget(scrolling(CreateScanPage()));
+  pc_Main->addWidget(scrolling(CreateSearchPage()));
   pc_Main->addWidget(CreateExtrasPage());
-  pc_Main->addWidget(CreateLockPage());
-  pages->setWidget(pc_Main);
-  row->addWidget(pages, 1);
+  pc_Main->addWidget(scrolling(CreateLockPage()));
+  row->addWidget(pc_Main, 1);
   setCentralWidget(central);
 }
 
