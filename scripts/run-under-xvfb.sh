@@ -53,4 +53,4 @@ for tool in xvfb-run Xvfb xauth openbox xprop; do
   command -v "$tool" >/dev/null 2>&1 || skip "$tool is missing"
 done
 # A random first display number keeps parallel runs from racing for the same one.
-exec xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1280x1024x24" "$0" --inside "$@"
+exec xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 ${XVFB_SCREEN:-1280x1024x24}" "$0" --inside "$@"

@@ -1522,6 +1522,10 @@ Möchten Sie wirklich alle löschen?</numerusform>
         <source>OK</source>
         <translation>OK</translation>
     </message>
+    <message>
+        <source>The scan was stopped: the numbers cover the files handled until then.</source>
+        <translation>Das Einlesen wurde abgebrochen: die Zahlen gelten für die bis dahin bearbeiteten Dateien.</translation>
+    </message>
 </context>
 <context>
     <name>paravis::TFrm_Splash</name>

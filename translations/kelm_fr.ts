@@ -97,7 +97,7 @@
     <name>TFrm_AddProgress</name>
     <message>
         <source>Thread</source>
-        <translation>Thread</translation>
+        <translation>Fil</translation>
     </message>
     <message>
         <source>Machine</source>
@@ -1046,11 +1046,11 @@ Détails : « %2 »</translation>
     </message>
     <message>
         <source>more Threads</source>
-        <translation>plus de threads</translation>
+        <translation>plus de fils</translation>
     </message>
     <message>
         <source>fewer Threads</source>
-        <translation>moins de threads</translation>
+        <translation>moins de fils</translation>
     </message>
     <message>
         <source>test</source>
@@ -1078,7 +1078,7 @@ Détails : « %2 »</translation>
     </message>
     <message>
         <source>Threads</source>
-        <translation>Threads</translation>
+        <translation>Fils d&apos;exécution</translation>
     </message>
     <message>
         <source>Select the directory to which faulty images should be moved to:</source>
@@ -1134,7 +1134,7 @@ Détails : « %2 »</translation>
     </message>
     <message>
         <source>Threads :</source>
-        <translation>Threads :</translation>
+        <translation>Fils :</translation>
     </message>
     <message>
         <source>Speed :</source>
@@ -1521,6 +1521,10 @@ Voulez-vous vraiment les supprimer toutes ?</numerusform>
     <message>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+    <message>
+        <source>The scan was stopped: the numbers cover the files handled until then.</source>
+        <translation>L&apos;analyse a été interrompue : les chiffres portent sur les fichiers traités jusque-là.</translation>
     </message>
 </context>
 <context>

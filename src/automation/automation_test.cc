@@ -13,8 +13,10 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <filesystem>
@@ -27,6 +29,7 @@
 #include "database/pvi.h"
 #include "engine/testing/photo_maker.h"
 #include "shell/main_window.h"
+#include "support/qt_paths.h"
 #include "testsupport/program_runner.h"
 #include "widgets/busy.h"
 #include "widgets/desktop_registration.h"
@@ -243,6 +246,9 @@ TEST_F(AutomationTest, BeginWithoutDatabaseShowsTheOpenDialog) {
     const tAnswer begin = client.Call("BeginAdditions");
     ASSERT_EQ(script.shown().size(), 1u);
     EXPECT_EQ(script.shown()[0].text, "Select Paravis database :");
+    // Not Paravis's working folder ("/" when D-Bus started it), but the
+    // user's pictures folder: nothing was chosen before in this window.
+    EXPECT_EQ(script.shown()[0].start, DefaultPicturesFolder());
     if (!choose) {
       ExpectError(begin, kPVEngineFailed, "No Paravis database loaded!", "cancelled");
       EXPECT_FALSE(service_->InAdditionMode());
@@ -253,6 +259,14 @@ TEST_F(AutomationTest, BeginWithoutDatabaseShowsTheOpenDialog) {
     ExpectSuccess(client.Call("ProcessFile", pictures_[0]), "add");
     ExpectSuccess(client.End(), "end");
     EXPECT_EQ(Records(), 1);
+    // The next dialog starts in the folder of the database chosen.
+    window_->UpdateActions();
+    window_->Action("acn_CloseDB")->trigger();
+    ASSERT_EQ(window_->Database(), nullptr);
+    script.AnswerOpenDatabase(std::nullopt);
+    ExpectError(client.Call("BeginAdditions"), kPVEngineFailed, "No Paravis database loaded!", "cancelled");
+    ASSERT_EQ(script.shown().size(), 2u);
+    EXPECT_EQ(script.shown()[1].start, fs::path(db_file_).parent_path().string());
   }
 }
 
@@ -306,6 +320,62 @@ TEST_F(AutomationTest, ClientLeavingEndsItsAdditionMode) {
   EXPECT_FALSE(window_->IsBusy());
   EXPECT_EQ(Records(), 1);
   EXPECT_EQ(service_->AcceptedCount(name), 0) << "its count went with it";
+}
+
+/// The scan statistics window on the screen, or null.
+QDialog* StatisticsWindow() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == "Frm_ScanStats" && w->isVisible()) return qobject_cast<QDialog*>(w);
+  return nullptr;
+}
+
+// The statistics of one client's addition mode stay on the screen while the
+// next client's calls are served: the user reads them at leisure.
+TEST_F(AutomationTest, CallsAreServedWhileTheStatisticsAreShown) {
+  tClient a("first"), b("second");
+  // Shown inside the serving of a call, the window would hold the call's
+  // nested wait here: it is closed after a while, so that the test fails
+  // instead of hanging.
+  QObject timeout;
+  QTimer::singleShot(15000, &timeout, [] {
+    if (QDialog* w = StatisticsWindow()) w->accept();
+  });
+  ExpectSuccess(a.Call("BeginAdditions"), "a begins");
+  ExpectSuccess(a.Call("ProcessFile", pictures_[0]), "a adds");
+  ExpectSuccess(a.Call("EndAdditions"), "a ends");
+  ASSERT_TRUE(WaitUntil([] { return StatisticsWindow() != nullptr; }, 10000)) << "no statistics";
+  QPointer<QDialog> first = StatisticsWindow();
+  EXPECT_NE(first->windowModality(), Qt::NonModal);
+
+  QDBusPendingCall begin = b.Send("BeginAdditions");
+  const bool served = WaitUntil([&] { return begin.isFinished(); }, 10000);
+  const bool shown_meanwhile = first && first->isVisible();
+  if (first) first->accept();  // lets a stalled queue go on
+  EXPECT_TRUE(served) << "the call waited for the user to close the statistics";
+  EXPECT_TRUE(shown_meanwhile);
+  ExpectSuccess(tClient::Wait(begin), "b begins");
+  EXPECT_TRUE(WaitUntil([&] { return first.isNull(); })) << "the closed window frees itself";
+  if (!service_->InAdditionMode()) return;
+  ExpectSuccess(b.Call("ProcessFile", pictures_[1]), "b adds");
+  ExpectSuccess(b.End(), "b ends");
+  EXPECT_EQ(Records(), 2);
+}
+
+// A client that leaves the bus while its call waits in the queue (its caller
+// gave up) is not served afterwards.
+TEST_F(AutomationTest, TheWaitingCallsOfAClientThatLeftAreDropped) {
+  service_->SetLeaveGrace(60000);
+  tClient client("impatient");
+  {
+    tBusyScope search(window_->Busy());
+    client.Send("BeginAdditions");
+    ASSERT_TRUE(WaitUntil([&] { return service_->QueuedCalls() == 1; }));
+    client.Leave();
+    EXPECT_TRUE(WaitUntil([&] { return service_->QueuedCalls() == 0; }));
+  }
+  WaitUntil([] { return false; }, 300);
+  EXPECT_FALSE(service_->InAdditionMode()) << "served for a client that had gone";
+  EXPECT_EQ(StatisticsWindow(), nullptr);
 }
 
 /// Runs gdbus as a separate client process; the event loop of this process
@@ -401,7 +471,8 @@ TEST_F(AutomationTest, ClosingWaitsForTheClientsAdditionMode) {
       }
       ASSERT_EQ(script.shown().size(), 1u);
       EXPECT_TRUE(script.shown()[0].text.contains("Another program is adding pictures"));
-      EXPECT_EQ(statistics.answered(), c.action == kStop) << "statistics only when the window stays";
+      EXPECT_EQ(WaitUntil([&] { return statistics.answered(); }, c.action == kStop ? 5000 : 300), c.action == kStop)
+          << "statistics only when the window stays";
     }
     if (c.end_now) {
       EXPECT_FALSE(service_->InAdditionMode());

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <climits>
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <stdexcept>
@@ -331,6 +332,12 @@ bool tPVEngineService::EndAdditionsNow(bool show_statistics) {
 
 void tPVEngineService::ClientLeft(const QString& client) {
   watcher_->removeWatchedService(client);
+  const auto gone = std::remove_if(calls_.begin(), calls_.end(), [&](const tCall& c) { return c.client == client; });
+  if (gone != calls_.end()) {
+    OutputDebugStr(1, "PVEngine: " + client.toStdString() + " has left the bus; its " +
+                          std::to_string(calls_.end() - gone) + " waiting call(s) are dropped");
+    calls_.erase(gone, calls_.end());
+  }
   counts_.erase(client);
   participants_.erase(client);
   if (mode_ && participants_.empty()) grace_->start();

@@ -21,7 +21,8 @@
 /// - Errors are error replies carrying the message the user would see.
 /// - Addition mode ends when every client that took part in it has left the
 ///   bus (a client that crashed), after a grace period that lets a script
-///   make each call from a new connection (gdbus call).
+///   make each call from a new connection (gdbus call). The calls a client
+///   left waiting in the queue are dropped: nobody waits for their answers.
 
 #include <QDBusConnection>
 #include <QDBusContext>
@@ -79,7 +80,8 @@ class tPVEngineHost {
   /// Switches addition mode on for `db`; throws the user's message.
   virtual std::unique_ptr<tHostAdditions> BeginHostAdditions(tPVI& db) = 0;
   /// Addition mode of `db` has ended (and the client has its reply): shows
-  /// the scan statistics.
+  /// the scan statistics without waiting for the user, so that the calls
+  /// that follow are served while they are on the screen.
   virtual void HostAdditionsEnded(tPVI& db, const tScanStatistics& stats) = 0;
 };
 
@@ -104,6 +106,8 @@ class tPVEngineService : public QObject, protected QDBusContext {
   bool Serving() const { return serving_; }
   /// Files accepted from `client` (a unique bus name) while it is connected.
   int32_t AcceptedCount(const QString& client) const;
+  /// Calls waiting to be served.
+  size_t QueuedCalls() const { return calls_.size(); }
   /// Ends addition mode at once, the queued files processed (the user ends
   /// it); the host shows the statistics when `show_statistics` (not when the
   /// window is closing). False while a call is being served. A client's

@@ -635,8 +635,8 @@ void TFrm_Result::CleanUp() {
   db_ = nullptr;
   search_mode_ = false;
   idle_ = true;
-  last_shown_ = -1;
-  IEV->Blank();
+  // Nothing of the last picture stays: neither it nor its line below it.
+  ForgetShownPicture();
   UpdateActions();
 }
 
@@ -1010,11 +1010,18 @@ void TFrm_Result::RemoveFromCrcExecute() {
 }
 
 void TFrm_Result::HideImageExecute() {
-  IEV->Blank();
-  last_shown_ = -1;
+  ForgetShownPicture();
   lb_Result->selectionModel()->clearSelection();
-  lbl_Info1->setText(tr(kInfoHeading));
   UpdateActions();
+}
+
+void TFrm_Result::ForgetShownPicture() {
+  IEV->Blank();  // a load under way is abandoned: no Loaded follows
+  last_shown_ = -1;
+  lbl_Info1->setText(tr(kInfoHeading));
+  pb_Picture_->SetPosition(0);
+  if (StatusText() == tr("Loading image ...")) SetStatusText(status_before_load_);
+  status_before_load_.clear();
 }
 
 void TFrm_Result::QualityCheckExecute() {

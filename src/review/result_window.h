@@ -146,6 +146,8 @@ class TFrm_Result : public QMainWindow {  // object name "Frm_Result"
   void FileOperation(tFileOperationMode mode, bool permanent);
   void RemoveFromCrcExecute();
   void HideImageExecute();
+  /// Blanks the picture and its information line and progress.
+  void ForgetShownPicture();
   void QualityCheckExecute();
   void QualityCheckHidden(int row);
   void JpegSize(int scale);

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QListView>
 #include <QPainter>
 #include <QSlider>
@@ -337,6 +338,29 @@ TEST_F(ResultWindowTest, HeldKeysLoadOnReleaseAndDeleteTogglesMarks) {
     EXPECT_EQ(Record("c.jpg").deletion_mark, marked);
     EXPECT_FALSE(Record("b.jpg").deletion_mark);
   }
+}
+
+// A new search keeps nothing of the picture shown before: neither the
+// picture nor its information line, progress or status.
+TEST_F(ResultWindowTest, ANewSearchForgetsThePictureShownBefore) {
+  Make(ThreeAlike());
+  auto* info = window_->findChild<QLabel*>("lbl_Info1");
+  auto* picture = window_->findChild<tPictureView*>("IEV");
+  auto* progress = window_->findChild<tProgressKELM*>("pb_Picture");
+  ASSERT_TRUE(info && picture && progress);
+  const QString heading = info->text();
+  Blocks({{"a.jpg", "b.jpg", "c.jpg"}});
+  Select(1);
+  ASSERT_NE(info->text(), heading);
+  progress->SetPosition(40);  // as a load under way leaves it
+  window_->SetStatusText("Loading image ...");
+  auto list = window_->BeginSearch(*db_);
+  EXPECT_EQ(info->text(), heading);
+  EXPECT_EQ(progress->position(), 0);
+  EXPECT_EQ(window_->StatusText(), "");
+  EXPECT_TRUE(picture->Path().empty());
+  window_->EndSearch(list.get(), GroupsMessage(0, 0));
+  EXPECT_EQ(info->text(), heading);
 }
 
 TEST_F(ResultWindowTest, PriorityMenuWorksOnlyWhileASearchRuns) {

@@ -192,8 +192,9 @@ void tAdditions::FreePool() {
   pool_ = false;
 }
 
-void tAdditions::FreeZWThreads(bool cancel) {
-  if (!pool_) return;
+bool tAdditions::FreeZWThreads(bool cancel) {
+  if (!pool_) return false;
+  bool stopped = cancel;
   waiting_ = true;
   QTimer wake;
   wake.start(kWaitWakeMs);
@@ -209,6 +210,7 @@ void tAdditions::FreeZWThreads(bool cancel) {
         const bool any_busy =
             std::any_of(clients_.begin(), clients_.end(), [](const auto& c) { return c->Busy() && !c->Stopped(); });
         if (options_.progress) options_.progress(uint8_t(tPVIProgressKind::Scanning), abort, processed_, queued_);
+        stopped = stopped || abort;
         // A failed write of the database ends the scan like a cancel.
         abort = abort || write_failed_;
         if (!any_busy || abort) break;
@@ -252,6 +254,7 @@ void tAdditions::FreeZWThreads(bool cancel) {
     bool dummy = false;
     options_.progress(uint8_t(tPVIProgressKind::Scanning), dummy, 0, 0);
   }
+  return stopped;
 }
 
 void tAdditions::BeginAdditions() {
@@ -383,7 +386,7 @@ tScanStatistics tAdditions::EndAdditions(int32_t files_found, bool cancel) {
   if (!addition_mode_) throw std::runtime_error(kNotInAdditionMode);
   tScanStatistics s;
   try {
-    FreeZWThreads(cancel || write_failed_);
+    s.stopped = FreeZWThreads(cancel || write_failed_) && !write_failed_;
     try {
       db_.Sync();
     } catch (const EStreamError&) {

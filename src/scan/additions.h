@@ -207,7 +207,10 @@ class tAdditions {
 
  private:
   void CreateZWThreads();
-  void FreeZWThreads(bool cancel);
+  /// Waits for the engines (or cancels them) and frees them; true when the
+  /// wait ended through `cancel` or the progress event's abort (the user's
+  /// stop) before every queued file was handled.
+  bool FreeZWThreads(bool cancel);
   void FreePool();
   void AddWaiting(tZWThread* client);
   void Changed();

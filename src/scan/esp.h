@@ -55,6 +55,9 @@ struct tScanStatistics {
   /// stop are local times and may jump (a change of summer time). Negative:
   /// not measured, the difference of start and stop stands in.
   double seconds = -1;
+  /// The user stopped the run: files found or queued may not all have been
+  /// handled.
+  bool stopped = false;
 };
 
 /// "%d day(s), HH:MM:SS" of the time between two date-time values.

@@ -259,6 +259,46 @@ class tWindowAdditions : public tHostAdditions {
   tAdditionRun run_;
 };
 
+/// A page that scrolls only when the window is smaller than the page's
+/// minimum: it is given the viewport's size, never less than its minimum
+/// width and its minimum height at that width. (A resizable QScrollArea
+/// scrolls as soon as a page with wrapped text is below its preferred
+/// height.)
+class tPageScroller : public QScrollArea {
+ public:
+  explicit tPageScroller(QWidget* page) {
+    setObjectName("sb_" + page->objectName());
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(false);
+    setWidget(page);
+    page->installEventFilter(this);
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QScrollArea::resizeEvent(event);
+    FitPage();
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == widget() && event->type() == QEvent::LayoutRequest)
+      QMetaObject::invokeMethod(
+          this, [this] { FitPage(); }, Qt::QueuedConnection);
+    return QScrollArea::eventFilter(watched, event);
+  }
+
+ private:
+  void FitPage() {
+    QWidget* page = widget();
+    if (!page || !page->layout()) return;
+    // The room without scroll bars first; a bar that appears takes its part.
+    const QSize room = maximumViewportSize();
+    const int width = std::max(room.width(), page->minimumSizeHint().width());
+    int height = std::max(page->minimumSizeHint().height(), page->layout()->minimumHeightForWidth(width));
+    height = std::max(height, room.height() - (width > room.width() ? horizontalScrollBar()->sizeHint().height() : 0));
+    page->resize(width, height);
+  }
+};
+
 }  // namespace
 
 TFrm_Main::TFrm_Main(QWidget* parent) : QMainWindow(parent) {
@@ -304,7 +344,7 @@ TFrm_Main::TFrm_Main(QWidget* parent) : QMainWindow(parent) {
   txt_DB->setText(tr("{none}"));
   ShowPage(kPageOpen);
   SetFormPositionSaving(this);
-  resize(860, 600);
+  resize(900, 600);
   UpdateActions();
 }
 
@@ -466,6 +506,9 @@ void TFrm_Main::CreatePages() {
       "QToolButton:hover { background: #1c2f9a; }"
       "QToolButton:checked { background: #3656c8; }"
       "QToolButton:disabled { color: #7f86c4; }");
+  // The bar keeps the width of its longest step text in every language;
+  // the page beside it gives way instead.
+  left->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
   auto* bar = new QVBoxLayout(left);
   bar->setContentsMargins(6, 12, 6, 12);
   bar->setSpacing(6);
@@ -493,13 +536,17 @@ void TFrm_Main::CreatePages() {
   bar->addWidget(logo, 0, Qt::AlignHCenter);
   row->addWidget(left);
 
+  // Each page scrolls when the window is smaller than it is: on a small
+  // screen (or at a large scale) the window still fits the screen. (The
+  // Extras page scrolls by itself.)
+  auto scrolling = [](QWidget* page) { return new tPageScroller(page); };
   pc_Main = new QStackedWidget(central);
   pc_Main->setObjectName("pc_Main");
-  pc_Main->addWidget(CreateOpenPage());
-  pc_Main->addWidget(CreateScanPage());
-  pc_Main->addWidget(CreateSearchPage());
+  pc_Main->addWidget(scrolling(CreateOpenPage()));
+  pc_Main->addWidget(scrolling(CreateScanPage()));
+  pc_Main->addWidget(scrolling(CreateSearchPage()));
   pc_Main->addWidget(CreateExtrasPage());
-  pc_Main->addWidget(CreateLockPage());
+  pc_Main->addWidget(scrolling(CreateLockPage()));
   row->addWidget(pc_Main, 1);
   setCentralWidget(central);
 }
@@ -1002,11 +1049,16 @@ void TFrm_Main::acn_CloseDBExecute() {
   UpdateActions();
 }
 
+std::string TFrm_Main::DialogFolder() const {
+  // Never the working folder: started through D-Bus, that is "/".
+  return last_folder_.empty() ? DefaultPicturesFolder() : last_folder_;
+}
+
 void TFrm_Main::OpenDatabaseDialog(bool create_prompt) {
   std::string path;
   bool read_only = false;
   if (!Dialogs().OpenDatabase(this, tr("Select Paravis database :"), tr("Paravis database (*.pvi *.PVI *.mpv *.MPV)"),
-                              path, read_only, create_prompt, last_folder_))
+                              path, read_only, create_prompt, DialogFolder()))
     return;
   if (std::filesystem::path(path).extension().empty()) path += ".pvi";
   last_folder_ = std::filesystem::path(path).parent_path().string();
@@ -1054,11 +1106,10 @@ std::unique_ptr<tHostAdditions> TFrm_Main::BeginHostAdditions(tPVI& db) {
 }
 
 void TFrm_Main::HostAdditionsEnded(tPVI& db, const tScanStatistics& stats) {
-  struct tRefill {
-    TFrm_Main* w;
-    ~tRefill() { w->VerzeichnislistenFuellen(); }
-  } refill{this};
-  ShowScanStatistics(db, stats, this);
+  VerzeichnislistenFuellen();
+  // Not waited for: the service goes on serving calls (another client may
+  // begin the next addition mode) while the user reads the statistics.
+  OpenScanStatistics(db, stats, this);
 }
 
 // ---- search and overview ----
@@ -1345,7 +1396,7 @@ void TFrm_Main::acn_LinkDBExecute() {
   if (!Database()) return;
   std::string path;
   if (!Dialogs().OpenFile(this, tr("Select Paravis database which should be linked :"),
-                          tr("Paravis database (*.pvi *.PVI *.mpv *.MPV)"), path, last_folder_))
+                          tr("Paravis database (*.pvi *.PVI *.mpv *.MPV)"), path, DialogFolder()))
     return;
   last_folder_ = std::filesystem::path(path).parent_path().string();
   CloseResults();

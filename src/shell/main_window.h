@@ -185,6 +185,9 @@ class TFrm_Main : public QMainWindow, public tResultHost, public tPVEngineHost {
   /// Asks whether to repair the damaged database just opened; Yes repairs
   /// it and opens the repaired file, No keeps it open read-only.
   void OfferRepair(bool read_only);
+  /// Where the database dialogs start: the folder of the last one chosen,
+  /// else the user's pictures folder.
+  std::string DialogFolder() const;
   void cb_SubDirsClick();
   /// True when nothing holds the database in addition mode through the
   /// automation service any more (there was none, or the user ended it);

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <filesystem>
 #include <fstream>
@@ -516,6 +517,28 @@ TEST(MainWindow, LanguageSwitchRetitlesTheOpenWindows) {
   EXPECT_EQ(w.Action("acn_SelectDB")->text(), "open database");
   EXPECT_EQ(label("lbl_FarbeCaption"), "Color tolerance :");
   EXPECT_EQ(w.ResultWindow()->findChild<QAction*>("acn_UnMark")->text(), "deselect");
+  WriteRegValue("Language", "Module", "");
+}
+
+// The steps' buttons on the left show their whole texts in every language,
+// at the window's first size and at its minimum size.
+TEST(MainWindow, StepButtonsShowTheirWholeTextsInEveryLanguage) {
+  TFrm_Main w;
+  w.show();
+  for (const char* language : {"acn_LangFrench", "acn_LangGerman", "acn_LangEnglish"}) {
+    SCOPED_TRACE(language);
+    w.findChild<QAction*>(language)->trigger();
+    for (const QSize size : {QSize(860, 600), w.minimumSizeHint()}) {
+      w.resize(size);
+      testing::WaitUntil([] { return false; }, 50);  // LanguageChange, then the layout requests
+      for (const char* name : {"tb_TabOeffnen", "tb_TabEinlesen", "tb_TabSuchen", "tb_TabExtras"}) {
+        auto* button = w.findChild<QToolButton*>(name);
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_GE(button->width(), button->sizeHint().width())
+            << name << " \"" << button->text().toStdString() << "\" is cut at " << size.width();
+      }
+    }
+  }
   WriteRegValue("Language", "Module", "");
 }
 

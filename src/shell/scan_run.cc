@@ -110,6 +110,10 @@ void ShowScanStatistics(tPVI& db, const tScanStatistics& stats, QWidget* owner) 
   statistics->Execute(stats, db.ErrorList());
 }
 
+void OpenScanStatistics(tPVI& db, const tScanStatistics& stats, QWidget* owner) {
+  (new TFrm_ScanStats(owner))->Open(stats, db.ErrorList());
+}
+
 tScanStatistics RunScan(tPVI& db, const tScanRequest& request, QWidget* owner) {
   if (request.types == 0)
     throw EInfMsg(Tr(QT_TRANSLATE_NOOP("ScanRun", "No file type for scanning was selected!")).toStdString());

@@ -79,6 +79,10 @@ class tAdditionRun {
 /// Shows the scan statistics with the database's error list modally (the
 /// list is empty afterwards).
 void ShowScanStatistics(tPVI& db, const tScanStatistics& stats, QWidget* owner);
+/// Shows the same window modal to `owner` without waiting for the user: the
+/// window takes the database's error list over (it is empty at once) and
+/// frees itself when it is closed.
+void OpenScanStatistics(tPVI& db, const tScanStatistics& stats, QWidget* owner);
 
 /// Scans the directories of `request` into `db` and returns the statistics
 /// after the statistics window has been shown modally (the database's error

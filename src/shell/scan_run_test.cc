@@ -7,6 +7,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QRadioButton>
@@ -69,11 +71,15 @@ class ScanRunTest : public ::testing::Test {
     return r;
   }
   /// One scan into the database file; the statistics window is closed with
-  /// OK and its title recorded.
+  /// OK, its title checked and whether it said the run was stopped recorded.
   tScanStatistics Scan(const tScanRequest& request, QWidget* owner = nullptr, tPVIOptions options = {}) {
     options.skip_existence_check = true;
     tPVI db(db_file_, options);
-    testing::tModalCloser closer = testing::tModalCloser::Accepting();
+    testing::tModalCloser closer([this](QDialog* statistics) {
+      auto* note = statistics->findChild<QLabel*>("lbl_Stopped");
+      said_stopped_ = note && note->isVisible();
+      statistics->accept();
+    });
     const tScanStatistics stats = RunScan(db, request, owner);
     EXPECT_TRUE(closer.answered());
     EXPECT_EQ(closer.title(), "Scan statistics");
@@ -84,6 +90,7 @@ class ScanRunTest : public ::testing::Test {
   testing::tTempDir dir_;
   fs::path pics_;
   std::string db_file_;
+  bool said_stopped_ = false;
 };
 
 TEST_F(ScanRunTest, NewRescanTouchedAndReplacedPictures) {
@@ -103,6 +110,8 @@ TEST_F(ScanRunTest, NewRescanTouchedAndReplacedPictures) {
   EXPECT_EQ(first.picture_files, 3);
   EXPECT_EQ(first.added, 3);
   EXPECT_EQ(first.failed, 0);
+  EXPECT_FALSE(first.stopped);
+  EXPECT_FALSE(said_stopped_);
   EXPECT_GE(first.seconds, 0);
   EXPECT_TRUE(window_shown);
   EXPECT_EQ(ProgressWindow(), nullptr) << "the progress window ends with the scan";
@@ -133,6 +142,8 @@ TEST_F(ScanRunTest, StopDuringTheWalkKeepsOnlyWhatArrived) {
   tScanRequest request = Request();
   request.stop_requested = [&] { return ++checks > 6; };
   const tScanStatistics stats = Scan(request);
+  EXPECT_TRUE(stats.stopped);
+  EXPECT_TRUE(said_stopped_) << "the statistics say that the run was stopped";
   EXPECT_LT(stats.files_found, 16);
   auto db = testing::OpenForReading(db_file_);
   EXPECT_EQ(db->GetCount(), stats.added);

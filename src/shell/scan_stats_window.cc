@@ -42,6 +42,15 @@ TFrm_ScanStats::TFrm_ScanStats(QWidget* parent)
   setObjectName("Frm_ScanStats");
   setWindowTitle(tr("Scan statistics"));
 
+  // A stopped run's numbers cover only the part done: said above them.
+  lbl_stopped_ = new QLabel(tr("The scan was stopped: the numbers cover the files handled until then."), this);
+  lbl_stopped_->setObjectName("lbl_Stopped");
+  lbl_stopped_->setWordWrap(true);
+  QFont bold = lbl_stopped_->font();
+  bold.setBold(true);
+  lbl_stopped_->setFont(bold);
+  lbl_stopped_->hide();
+
   auto* grid = new QGridLayout;
   grid->setHorizontalSpacing(ScreenScale(16));
   int row = 0;
@@ -84,6 +93,7 @@ TFrm_ScanStats::TFrm_ScanStats(QWidget* parent)
   buttons->addWidget(ok_button);
 
   auto* layout = new QVBoxLayout(this);
+  layout->addWidget(lbl_stopped_);
   layout->addLayout(grid);
   layout->addSpacing(ScreenScale(8));
   layout->addLayout(buttons);
@@ -94,6 +104,7 @@ void TFrm_ScanStats::Fill(const tScanStatistics& stats, tObjectOwningStringList*
   const auto lines = ScanStatisticsLines(stats);
   for (size_t i = 0; i < values_.size() && i < lines.size(); ++i)
     values_[i]->setText(QString::fromUtf8(lines[i].second));
+  lbl_stopped_->setVisible(stats.stopped);
   errors_ = errors;
   acn_error_protocol_->setEnabled(errors_ && errors_->Count() > 0);
 }
@@ -110,6 +121,13 @@ void TFrm_ScanStats::Execute(const tScanStatistics& stats, tObjectOwningStringLi
   } empty{this, errors};
   Fill(stats, &errors);
   exec();
+}
+
+void TFrm_ScanStats::Open(const tScanStatistics& stats, tObjectOwningStringList& errors) {
+  own_errors_.TakeOver(errors);
+  Fill(stats, &own_errors_);
+  setAttribute(Qt::WA_DeleteOnClose);
+  open();
 }
 
 QString TFrm_ScanStats::Value(const QString& caption) const {

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 
 #include "support/string_lists.h"
@@ -40,6 +41,34 @@ TEST(ScanStatisticsWindow, ShowsTheLinesOfTheCommandLineRightAligned) {
   auto* failed = window.findChild<QLabel*>("lbl_Failed");
   ASSERT_NE(failed, nullptr);
   EXPECT_TRUE(failed->alignment() & Qt::AlignRight);
+
+  // A stopped run is said to be stopped above its numbers.
+  auto* stopped = window.findChild<QLabel*>("lbl_Stopped");
+  ASSERT_NE(stopped, nullptr);
+  EXPECT_FALSE(stopped->isVisibleTo(&window));
+  tScanStatistics halted = s;
+  halted.stopped = true;
+  window.Fill(halted, nullptr);
+  EXPECT_TRUE(stopped->isVisibleTo(&window));
+  EXPECT_TRUE(stopped->text().contains("stopped"));
+  window.Fill(s, nullptr);
+  EXPECT_FALSE(stopped->isVisibleTo(&window));
+}
+
+// Opened for a caller that does not wait: the window keeps the entries, the
+// caller's list is free for the next run at once, and closing frees both.
+TEST(ScanStatisticsWindow, OpenTakesTheEntriesOverAndFreesItselfOnClose) {
+  QWidget owner;
+  tObjectOwningStringList errors;
+  errors.Add("\"/p/a.jpg\" : broken", std::make_unique<tStringsObject>(std::vector<std::string>{"at"}));
+  QPointer<TFrm_ScanStats> window = new TFrm_ScanStats(&owner);
+  window->Open(SampleStatistics(), errors);
+  EXPECT_EQ(errors.Count(), 0u);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_NE(window->windowModality(), Qt::NonModal);
+  EXPECT_TRUE(window->ErrorProtocolAction()->isEnabled()) << "its own entries";
+  window->findChild<QAction*>("acn_OK")->trigger();
+  EXPECT_TRUE(testing::WaitUntil([&] { return window.isNull(); }));
 }
 
 TEST(ScanStatisticsWindow, ErrorProtocolOnlyWithEntriesAndTheListIsEmptiedAfterwards) {

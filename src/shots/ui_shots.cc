@@ -47,7 +47,16 @@ bool WriteShot(const tShot& shot, const QDir& folder) {
   QApplication::setApplicationName(shot.program);
   QApplication::setApplicationDisplayName(shot.program);
   std::unique_ptr<QWidget> window = shot.make();
+  // The state's own size (the one its factory gave, else the window's
+  // natural one): showing fits a window to the screen (the offscreen screen
+  // is small) and applies a stored size, but a shot shows the window as made.
+  const bool sized = window->testAttribute(Qt::WA_Resized);
+  const QSize made = window->size();
   window->show();
+  if (sized)
+    window->resize(made);
+  else
+    window->adjustSize();
   QApplication::processEvents();
   const QImage image = window->grab().toImage();
   window->close();

@@ -16,4 +16,10 @@ void tObjectOwningStringList::Clear() {
   entries_.clear();
 }
 
+void tObjectOwningStringList::TakeOver(tObjectOwningStringList& other) {
+  if (&other == this) return;
+  for (auto& entry : other.entries_) entries_.push_back(std::move(entry));
+  other.entries_.clear();
+}
+
 }  // namespace paravis

@@ -40,6 +40,9 @@ class tObjectOwningStringList {
   /// The entry's object, owned by the list; null when it has none.
   tListObject* Objects(size_t index) const { return entries_.at(index).object.get(); }
   void Clear();
+  /// Appends the entries of `other` with their objects, in order; `other`
+  /// is empty afterwards.
+  void TakeOver(tObjectOwningStringList& other);
 
  private:
   struct Entry {

@@ -72,6 +72,10 @@ bool LongYesNoQuestion(const QString& caption, const QString& text, bool yes_def
   return dialog.exec() == QDialog::Accepted;
 }
 
+// Where a dialog given no start opens: the user's pictures folder, never the
+// working folder (a program started through D-Bus works in "/").
+std::string StartOrPictures(const std::string& start) { return start.empty() ? DefaultPicturesFolder() : start; }
+
 }  // namespace
 
 tDialogs& Dialogs() {
@@ -106,7 +110,8 @@ void tQtDialogs::ShowInfo(const QString& text, bool warning, const QString& capt
 bool tQtDialogs::SelectDirectory(QWidget* owner, const QString& title, std::string& path,
                                  const std::string& start_folder) {
   path.clear();
-  const QString dir = QFileDialog::getExistingDirectory(owner, title, QPath(ShowableFolder(start_folder)));
+  const QString dir =
+      QFileDialog::getExistingDirectory(owner, title, QPath(ShowableFolder(StartOrPictures(start_folder))));
   if (dir.isEmpty()) return false;
   path = PathOf(dir);
   return true;
@@ -114,7 +119,7 @@ bool tQtDialogs::SelectDirectory(QWidget* owner, const QString& title, std::stri
 
 bool tQtDialogs::OpenFile(QWidget* owner, const QString& title, const QString& filter, std::string& path,
                           const std::string& start) {
-  const QString file = QFileDialog::getOpenFileName(owner, title, QPath(start), filter);
+  const QString file = QFileDialog::getOpenFileName(owner, title, QPath(StartOrPictures(start)), filter);
   if (file.isEmpty()) return false;
   path = PathOf(file);
   return true;
@@ -123,7 +128,7 @@ bool tQtDialogs::OpenFile(QWidget* owner, const QString& title, const QString& f
 bool tQtDialogs::OpenDatabase(QWidget* owner, const QString& title, const QString& filter, std::string& path,
                               bool& read_only, bool create_prompt, const std::string& start) {
   // Qt's own dialog, so that the read-only box can join it.
-  QFileDialog dialog(owner, title, QPath(ShowableFolder(start)), filter);
+  QFileDialog dialog(owner, title, QPath(ShowableFolder(StartOrPictures(start))), filter);
   dialog.setObjectName("od_DB");
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -149,7 +154,7 @@ bool tQtDialogs::OpenDatabase(QWidget* owner, const QString& title, const QStrin
 
 bool tQtDialogs::SaveFile(QWidget* owner, const QString& title, const QString& filter, std::string& path,
                           const std::string& start) {
-  const QString file = QFileDialog::getSaveFileName(owner, title, QPath(start), filter);
+  const QString file = QFileDialog::getSaveFileName(owner, title, QPath(StartOrPictures(start)), filter);
   if (file.isEmpty()) return false;
   path = PathOf(file);
   return true;

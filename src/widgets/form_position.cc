@@ -37,6 +37,11 @@ QRect PrimaryArea() {
   return s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
 }
 
+// Room left around a window for the frame the window manager draws (Qt
+// places the client area): the title bar above, a border on the other sides.
+constexpr int kTitleBarAllowance = 32;
+constexpr int kBorderAllowance = 4;
+
 bool IsSizeable(const QWidget* window) { return window->minimumSize() != window->maximumSize(); }
 
 QString ClassName(const QWidget* window) {
@@ -98,6 +103,13 @@ bool IsPositionVisible(const QRect& window, const QList<QRect>& screens) {
          OnAnyScreen(window.left() + window.width(), window.top() + window.height(), screens);
 }
 
+QRect CentredInArea(QSize size, QSize minimum, const QRect& area) {
+  const QRect inner = area.adjusted(kBorderAllowance, kTitleBarAllowance, -kBorderAllowance, -kBorderAllowance);
+  const QSize fitted = size.boundedTo(inner.size()).expandedTo(minimum);
+  return QRect(inner.left() + std::max(0, (inner.width() - fitted.width()) / 2),
+               inner.top() + std::max(0, (inner.height() - fitted.height()) / 2), fitted.width(), fitted.height());
+}
+
 QString FormPositionGroup(const QWidget* window) {
   return "FormPos_" + QGuiApplication::applicationDisplayName() + "/" + ClassName(window);
 }
@@ -108,8 +120,8 @@ void LoadFormPosition(QWidget* window, bool default_maximised) {
   settings->beginGroup(FormPositionGroup(window));
   const QRect area = PrimaryArea();
   const QSize current = window->size();
-  QRect r(ToInt(settings->value("left"), area.left() + (area.width() - current.width()) / 2),
-          ToInt(settings->value("top"), area.top() + (area.height() - current.height()) / 2), current.width(),
+  const QRect centred = CentredInArea(current, window->minimumSize().expandedTo(window->minimumSizeHint()), area);
+  QRect r(ToInt(settings->value("left"), centred.left()), ToInt(settings->value("top"), centred.top()), current.width(),
           current.height());
   bool maximised = default_maximised;
   if (IsSizeable(window)) {
@@ -120,8 +132,7 @@ void LoadFormPosition(QWidget* window, bool default_maximised) {
     maximised = false;
   }
   if (!IsPositionVisible(r, CurrentScreens())) {
-    r = QRect(area.left() + (area.width() - current.width()) / 2, area.top() + (area.height() - current.height()) / 2,
-              current.width(), current.height());
+    r = CentredInArea(current, window->minimumSize().expandedTo(window->minimumSizeHint()), area);
     maximised = IsSizeable(window) && default_maximised;
   } else {
     OutputDebugStrF(0, true, 0, "LFP \"%s\"; set Position: (%dx%d / %dx%d)", ClassName(window).toUtf8().constData(),

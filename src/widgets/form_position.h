@@ -27,11 +27,19 @@ bool IsPositionVisible(const QRect& window, const QList<QRect>& screens);
 /// The settings group of a window: "FormPos_<title>/<class>".
 QString FormPositionGroup(const QWidget* window);
 
+/// A window of `size` centred in a screen's available `area`, with room for
+/// the window manager's frame (title bar and borders) inside the area: the
+/// size is reduced to fit, never below `minimum`; a window that cannot fit
+/// keeps its title bar on the screen (top-left corner of the room).
+QRect CentredInArea(QSize size, QSize minimum, const QRect& area);
+
 /// Applies the stored position to a top-level window. A window of fixed size
 /// keeps its size, and is never restored maximised by default. A position off
-/// every current screen is discarded: the window is centred on the primary
-/// screen with its current size and `default_maximised` applies. On Wayland
-/// only the size is applied (a client cannot place itself).
+/// every current screen (or none stored) is discarded: the window is centred
+/// on the primary screen's available area with its current size, made
+/// smaller where the area is smaller (CentredInArea), and `default_maximised`
+/// applies. On Wayland only the size is applied (a client cannot place
+/// itself).
 void LoadFormPosition(QWidget* window, bool default_maximised);
 
 /// Stores the restored-state rectangle and the maximised state of a top-level

@@ -68,7 +68,28 @@ TEST_F(FormPosition, PositionOffEveryScreenOpensCentred) {
   EXPECT_FALSE(a.windowState() & Qt::WindowMaximized);
   EXPECT_EQ(a.size(), QSize(120, 80));
   EXPECT_TRUE(IsPositionVisible(a.geometry(), {QGuiApplication::primaryScreen()->geometry()}));
-  EXPECT_EQ(a.geometry().center(), QGuiApplication::primaryScreen()->availableGeometry().center());
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_EQ(a.geometry().center().x(), area.center().x());
+  EXPECT_TRUE(area.contains(a.geometry().adjusted(0, -30, 0, 0))) << "with room for the title bar";
+}
+
+// A window is centred in the room the screen's available area leaves inside
+// the window manager's frame; where the area is smaller, the window is made
+// smaller (never below its minimum), and a window that cannot fit keeps its
+// title bar on the screen.
+TEST(CentredInAreaTest, WindowsFitTheAvailableArea) {
+  const struct {
+    const char* what;
+    QSize size, minimum;
+    QRect area, expected;
+  } cases[] = {
+      {"small window", {200, 100}, {50, 50}, {0, 0, 1000, 800}, {400, 364, 200, 100}},
+      {"a 1600 x 1000 screen at scale 2", {860, 600}, {204, 408}, {0, 0, 800, 500}, {4, 32, 792, 464}},
+      {"a panel above", {860, 600}, {204, 408}, {0, 27, 800, 473}, {4, 59, 792, 437}},
+      {"larger minimum", {860, 600}, {820, 520}, {0, 0, 800, 500}, {4, 32, 820, 520}},
+      {"second screen", {300, 200}, {0, 0}, {1920, 0, 1280, 1024}, {2410, 426, 300, 200}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CentredInArea(c.size, c.minimum, c.area), c.expected) << c.what;
 }
 
 TEST_F(FormPosition, FixedSizeWindowKeepsItsSize) {

@@ -4,11 +4,16 @@
 
 #include <QAction>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QXmlStreamReader>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "support/settings.h"
 #include "widgets/testing/scripted_dialogs.h"
@@ -78,6 +83,49 @@ TEST_F(LanguageTest, ALanguageWithoutCatalogueFallsBackToEnglish) {
   SwitchApplicationLanguage({});
   EXPECT_EQ(script.shown().size(), 1u);
   EXPECT_EQ(StoredLanguage(), "");
+}
+
+// Every text of a catalogue is translated: none is left unfinished, and a
+// translation equal to the English text is one of the words both languages
+// write alike (names, units, abbreviations) - never a text that was merely
+// copied over.
+TEST(Catalogues, EveryTextIsTranslated) {
+  // Written alike in both languages; file-type names and other all-capital
+  // abbreviations are accepted by their form.
+  const std::set<QString> alike_everywhere = {"Paravis", "OK",  "Info",  "Extras", "WebP", "HEIF/HEIC",
+                                              "JPEG XL", "xMF", "RAM :", "GHz",    "Test"};
+  const std::set<QString> alike_fr = {"options",    "&Options...", "&Options", "Options",    "Machine",
+                                      "Machines :", "Type",        "Total :",  "Protection", " Protection "};
+  const std::set<QString> alike_de = {"Thread", "Threads", "Threads :", "Pixel",  "Icon", "KB",
+                                      "% (MB)", "Start :", "4. Start",  "Normal", "GB",   "Version: %1"};
+  for (const char* language : {"fr", "de"}) {
+    SCOPED_TRACE(language);
+    QFile file(QStringLiteral(PARAVIS_TRANSLATIONS_DIR "/kelm_%1.ts").arg(language));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+    const std::set<QString>& alike = std::string(language) == "fr" ? alike_fr : alike_de;
+    QXmlStreamReader xml(&file);
+    QString context, source;
+    std::vector<std::string> copied, unfinished;
+    while (!xml.atEnd()) {
+      xml.readNext();
+      if (!xml.isStartElement()) continue;
+      if (xml.name() == u"name") {
+        context = xml.readElementText();
+      } else if (xml.name() == u"source") {
+        source = xml.readElementText();
+      } else if (xml.name() == u"translation") {
+        const bool done = xml.attributes().value("type").isEmpty();
+        const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+        const bool abbreviation = !source.isEmpty() && source == source.toUpper();
+        if (!done) unfinished.push_back((context + ": " + source).toStdString());
+        if (done && text == source && !abbreviation && !alike_everywhere.count(source) && !alike.count(source))
+          copied.push_back((context + ": " + source).toStdString());
+      }
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_EQ(unfinished, std::vector<std::string>{});
+    EXPECT_EQ(copied, std::vector<std::string>{}) << "left in English";
+  }
 }
 
 }  // namespace

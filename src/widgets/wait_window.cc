@@ -261,7 +261,12 @@ tUniWaitWrapper::~tUniWaitWrapper() {
 tFrm_Wait* tUniWaitWrapper::Live() const { return window_ && !window_->IsClosed() ? window_.data() : nullptr; }
 
 tFrm_Wait& tUniWaitWrapper::Window() {
-  if (!Live()) window_ = new tFrm_Wait(owner_);
+  if (!Live()) {
+    QWidget* owner = QApplication::activeWindow();
+    if (!owner || qobject_cast<tFrm_Wait*>(owner) || !owner->isVisible() || (owner->windowType() == Qt::Popup))
+      owner = owner_;
+    window_ = new tFrm_Wait(owner);
+  }
   return *window_;
 }
 

@@ -81,9 +81,12 @@ class tFrm_Wait : public QDialog {
   QElapsedTimer last_processing_;
 };
 
-/// IUniversalWait on the wait window, which it creates on first use (as a
-/// tool window of `owner`, when given) and forgets once the window closed.
-/// Main thread only.
+/// IUniversalWait on the wait window, which it creates on first use and
+/// forgets once the window closed. The window is a tool window of the window
+/// the user works in (the active one: the quality check, an error protocol),
+/// else of `owner` when given: the window manager keeps a tool window with
+/// its owner, so owning it by another window would bring that one to the
+/// front over the user's. Main thread only.
 class tUniWaitWrapper : public IUniversalWait {
  public:
   explicit tUniWaitWrapper(QWidget* owner = nullptr) : owner_(owner) {}

@@ -13,6 +13,7 @@
 
 #include "support/debug_log.h"
 #include "widgets/progress_kelm.h"
+#include "widgets/testing/rig.h"
 #include "widgets/testing/scripted_dialogs.h"
 
 namespace paravis {
@@ -225,6 +226,31 @@ TEST_F(WaitWindow, SubProgressNestsRestoresTextsAndGrowsOnlyPastTheHighWaterMark
   EXPECT_EQ(Bar("PB_Sub1"), nullptr);
   EXPECT_EQ(Shown()->height(), base);
   w.EndWaitProgress();
+}
+
+// The wait window belongs to the window the user works in, so that the
+// window manager, which keeps a tool window with its owner, does not bring
+// the main window to the front over it; without an active window it belongs
+// to the installed owner.
+TEST(WaitWindowOwner, TheActiveWindowOwnsTheWaitWindow) {
+  QWidget main, other;
+  main.show();
+  other.show();
+  tUniWaitWrapper wait(&main);
+  for (QWidget* active : {&other, &main}) {
+    active->activateWindow();
+    ASSERT_TRUE(testing::WaitUntil([&] { return QApplication::activeWindow() == active; }));
+    wait.BeginWaitProgress("Scaling images...", {}, 2, 0, false);
+    ASSERT_NE(wait.window(), nullptr);
+    EXPECT_EQ(wait.window()->parentWidget(), active);
+    wait.EndWaitProgress();
+  }
+  other.hide();
+  main.hide();
+  QApplication::setActiveWindow(nullptr);
+  wait.BeginWaitProgress("Sorting...", {}, 2, 0, false);
+  EXPECT_EQ(wait.window()->parentWidget(), &main);
+  wait.EndWaitProgress();
 }
 
 }  // namespace

@@ -65,27 +65,37 @@ bool IsFolder(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-/// A check box that shows and sets a checkable action.
+/// Makes `button` show and set the checkable `action`: its check mark, and
+/// its text, tip and enabled state also after they change (a switch of the
+/// language retranslates the action, not the button). Check boxes show the
+/// text without its accelerator.
+template <class tButton>
+tButton* ButtonShowing(QAction* action, QWidget* parent, const char* prefix, bool keep_accelerator) {
+  auto* button = new tButton(parent);
+  button->setObjectName(QLatin1String(prefix) + action->objectName().mid(4));
+  auto follow = [button, action, keep_accelerator] {
+    button->setText(keep_accelerator ? action->text() : action->text().remove(QLatin1Char('&')));
+    button->setToolTip(action->toolTip());
+    button->setEnabled(action->isEnabled());
+  };
+  follow();
+  button->setChecked(action->isChecked());
+  QObject::connect(action, &QAction::changed, button, follow);
+  QObject::connect(action, &QAction::toggled, button, &tButton::setChecked);
+  return button;
+}
+
 QCheckBox* CheckBoxFor(QAction* action, QWidget* parent) {
-  auto* box = new QCheckBox(action->text().remove(QLatin1Char('&')), parent);
-  box->setObjectName(QStringLiteral("cb_") + action->objectName().mid(4));
-  box->setToolTip(action->toolTip());
-  box->setChecked(action->isChecked());
+  auto* box = ButtonShowing<QCheckBox>(action, parent, "cb_", false);
   QObject::connect(box, &QCheckBox::clicked, action, [action](bool on) {
     if (action->isChecked() != on) action->trigger();
   });
-  QObject::connect(action, &QAction::toggled, box, &QCheckBox::setChecked);
-  QObject::connect(action, &QAction::changed, box, [box, action] { box->setEnabled(action->isEnabled()); });
   return box;
 }
 
 QRadioButton* RadioFor(QAction* action, QWidget* parent) {
-  auto* radio = new QRadioButton(action->text(), parent);
-  radio->setObjectName(QStringLiteral("rb_") + action->objectName().mid(4));
-  radio->setToolTip(action->toolTip());
-  radio->setChecked(action->isChecked());
+  auto* radio = ButtonShowing<QRadioButton>(action, parent, "rb_", true);
   QObject::connect(radio, &QRadioButton::clicked, action, [action] { action->trigger(); });
-  QObject::connect(action, &QAction::toggled, radio, &QRadioButton::setChecked);
   return radio;
 }
 
@@ -675,6 +685,7 @@ void TFrm_Main::Interpolieren() {
 
   run_scope_.emplace(busy_);
   try {
+    SetPanel0({});
     progress_->SetStatus(tr("Initializing ..."));
     run_bar_->SetMaximum(model_->rowCount());
     run_bar_->SetPosition(0);
@@ -729,14 +740,18 @@ void TFrm_Main::ThreadFertig() {
   std::vector<std::string> errors = feeder_->errors();
   feeder_.reset();
   fehler_->SetFehlerListe(errors);
-  SetPanel0({});
+  // The progress window belongs to the run: it goes (with its picture), and
+  // the main window's status says the run is done.
+  const QString done = tr("All pictures have been processed.");
+  SetPanel0(done);
   run_bar_->hide();
   panel1_->show();
-  progress_->SetStatus(tr("All pictures have been processed."));
+  progress_->SetStatus(done);
+  progress_->hide();
+  progress_->ClearPicture();
   run_scope_.reset();
   RequestUpdateActions();
   if (!closing_) fehler_->ShowIfNeccessary(&errors);
-  if (!progress_->isVisible()) progress_->ClearPicture();
   Q_EMIT RunEnded();
 }
 

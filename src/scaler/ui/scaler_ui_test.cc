@@ -1,9 +1,11 @@
 // Tests of the Zoomwell window on the offscreen platform.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -11,6 +13,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QProgressBar>
+#include <QRadioButton>
 #include <QSlider>
 #include <QTimer>
 #include <algorithm>
@@ -347,12 +350,21 @@ TEST_F(ScalerFolder, ARunWritesTheFilesTheCommandLineWrites) {
 
   tScriptedDialogs no_dialogs;  // a message or an error list fails the test
   bool ended = false;
+  bool progress_shown = false;
   QObject::connect(w.get(), &TFrm_Main::RunEnded, [&] { ended = true; });
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout,
+                   [&] { progress_shown = progress_shown || w->ProgressWindow()->isVisible(); });
+  poll.start(1);
   Trigger(*w, "acn_Interpolieren");
   EXPECT_TRUE(w->Busy().IsBusy());
   ASSERT_TRUE(WaitUntil([&] { return ended; }, 60000));
   EXPECT_FALSE(w->Busy().IsBusy());
-  EXPECT_EQ(w->ProgressWindow()->Status(), "All pictures have been processed.");
+  // The progress window goes with the run; the main window says it is done.
+  EXPECT_TRUE(progress_shown);
+  EXPECT_FALSE(w->ProgressWindow()->isVisible()) << "the progress window stayed after the run";
+  EXPECT_TRUE(w->ProgressWindow()->Picture().isNull());
+  EXPECT_EQ(w->Panel0(), "All pictures have been processed.");
 
   const fs::path cli_out = dir_.path() / "cli";
   fs::create_directories(cli_out);
@@ -447,13 +459,21 @@ TEST_F(ScalerWindow, LanguageSwitchRetitlesTheWindowAndIsRemembered) {
   auto w = MakeWindow();
   QAction* source = w->Action("acn_QuellVerz");
   ASSERT_EQ(source->text(), "Select source");
+  // The check boxes and radio buttons show their actions' texts.
+  std::vector<std::pair<QAbstractButton*, QString>> buttons;
+  for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
+    if (qobject_cast<QCheckBox*>(b) || qobject_cast<QRadioButton*>(b)) buttons.emplace_back(b, b->text());
+  ASSERT_GE(buttons.size(), 8u) << "five check boxes, the scale modes";
   w->findChild<QAction*>("acn_LangFrench")->trigger();
   QCoreApplication::processEvents();
   EXPECT_EQ(source->text(), "Choisir la source");
   EXPECT_EQ(w->findChild<QGroupBox*>("pnl_1")->title(), "1. Choisir les fichiers source");
+  for (const auto& [button, english] : buttons)
+    EXPECT_NE(button->text(), english) << button->objectName().toStdString() << " kept its English text";
   EXPECT_EQ(QString::fromStdString(ReadRegValue("Language", "Module", "")), "fr");
   w->findChild<QAction*>("acn_LangEnglish")->trigger();
   EXPECT_EQ(source->text(), "Select source");
+  for (const auto& [button, english] : buttons) EXPECT_EQ(button->text(), english);
   WriteRegValue("Language", "Module", "");
 }
 

@@ -37,7 +37,8 @@ std::unique_ptr<QWidget> ScanProgress() {
   return window;
 }
 
-std::unique_ptr<QWidget> ScanStatistics() {
+/// The statistics of a run; `stopped`: the user stopped it.
+std::unique_ptr<QWidget> ScanStatistics(bool stopped) {
   static tObjectOwningStringList errors;
   errors.Clear();
   errors.Add("\"/home/anna/Pictures/locked.png\" : Permission denied");
@@ -53,6 +54,7 @@ std::unique_ptr<QWidget> ScanStatistics() {
   stats.added = 1261;
   stats.updated = 44;
   stats.work_total = int64_t(349525.33333333333334 * 2900);
+  stats.stopped = stopped;
   auto window = std::make_unique<TFrm_ScanStats>();
   window->Fill(stats, &errors);
   return window;
@@ -72,7 +74,8 @@ std::unique_ptr<QWidget> ESPDialog() {
 
 void AddScanWindowShots(tShotList& shots) {
   shots.push_back({"scan-progress", "Paravis", ScanProgress});
-  shots.push_back({"scan-statistics", "Paravis", ScanStatistics});
+  shots.push_back({"scan-statistics", "Paravis", [] { return ScanStatistics(false); }});
+  shots.push_back({"scan-statistics-stopped", "Paravis", [] { return ScanStatistics(true); }});
   shots.push_back({"esp-dialog", "Paravis", ESPDialog});
 }
 

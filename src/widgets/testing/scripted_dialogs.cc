@@ -62,7 +62,7 @@ tScriptedDialogs& tScriptedDialogs::AnswerInput(std::optional<QString> text) {
 
 std::optional<tScriptedDialogs::tAnswer> tScriptedDialogs::Take(tDialogKind kind, const QString& caption,
                                                                 const QString& text, bool flag) {
-  shown_.push_back({kind, caption, text, flag});
+  shown_.push_back({kind, caption, text, flag, {}});
   if (script_.empty() || script_.front().kind != kind) {
     ADD_FAILURE() << "unexpected " << DialogKindName(kind) << " \"" << text.toStdString() << "\""
                   << (script_.empty() ? std::string(" (no answer left)")
@@ -83,33 +83,38 @@ void tScriptedDialogs::ShowInfo(const QString& text, bool warning, const QString
   Take(tDialogKind::kInfo, CaptionOrTitle(caption), text, warning);
 }
 
-bool tScriptedDialogs::AnswerPath(tDialogKind kind, const QString& title, std::string& path) {
+bool tScriptedDialogs::AnswerPath(tDialogKind kind, const QString& title, std::string& path, const std::string& start) {
   auto a = Take(kind, CaptionOrTitle({}), title);
+  shown_.back().start = start;
   if (!a || !a->path) return false;
   path = *a->path;
   return true;
 }
 
-bool tScriptedDialogs::SelectDirectory(QWidget*, const QString& title, std::string& path, const std::string&) {
+bool tScriptedDialogs::SelectDirectory(QWidget*, const QString& title, std::string& path,
+                                       const std::string& start_folder) {
   path.clear();
-  return AnswerPath(tDialogKind::kDirectory, title, path);
+  return AnswerPath(tDialogKind::kDirectory, title, path, start_folder);
 }
 
-bool tScriptedDialogs::OpenFile(QWidget*, const QString& title, const QString&, std::string& path, const std::string&) {
-  return AnswerPath(tDialogKind::kOpenFile, title, path);
+bool tScriptedDialogs::OpenFile(QWidget*, const QString& title, const QString&, std::string& path,
+                                const std::string& start) {
+  return AnswerPath(tDialogKind::kOpenFile, title, path, start);
 }
 
 bool tScriptedDialogs::OpenDatabase(QWidget*, const QString& title, const QString&, std::string& path, bool& read_only,
-                                    bool create_prompt, const std::string&) {
+                                    bool create_prompt, const std::string& start) {
   auto a = Take(tDialogKind::kOpenDatabase, CaptionOrTitle({}), title, create_prompt);
+  shown_.back().start = start;
   if (!a || !a->path) return false;
   path = *a->path;
   read_only = a->yes;
   return true;
 }
 
-bool tScriptedDialogs::SaveFile(QWidget*, const QString& title, const QString&, std::string& path, const std::string&) {
-  return AnswerPath(tDialogKind::kSaveFile, title, path);
+bool tScriptedDialogs::SaveFile(QWidget*, const QString& title, const QString&, std::string& path,
+                                const std::string& start) {
+  return AnswerPath(tDialogKind::kSaveFile, title, path, start);
 }
 
 bool tScriptedDialogs::InputQuery(QWidget*, const QString& caption, const QString& prompt, QString& value) {

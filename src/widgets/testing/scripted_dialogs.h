@@ -37,12 +37,14 @@ class tScriptedDialogs : public tDialogs {
 
   /// What a dialog showed: its caption (after the title default), its text
   /// (question, message, title or prompt), and for questions whether Yes was
-  /// the default, for messages whether it was a warning.
+  /// the default, for messages whether it was a warning; for file and folder
+  /// dialogs the folder or file it started at.
   struct tShown {
     tDialogKind kind;
     QString caption;
     QString text;
     bool flag = false;
+    std::string start;
   };
   const std::vector<tShown>& shown() const { return shown_; }
   /// Answers not used yet.
@@ -69,7 +71,7 @@ class tScriptedDialogs : public tDialogs {
   };
   /// The next answer when it is of `kind`; none (and a test failure) otherwise.
   std::optional<tAnswer> Take(tDialogKind kind, const QString& caption, const QString& text, bool flag = false);
-  bool AnswerPath(tDialogKind kind, const QString& title, std::string& path);
+  bool AnswerPath(tDialogKind kind, const QString& title, std::string& path, const std::string& start);
 
   std::deque<tAnswer> script_;
   std::vector<tShown> shown_;
