@@ -1021,6 +1021,10 @@ Details: „%2“</translation>
         <source>%1 records recovered, %2 damaged byte ranges skipped. The damaged file is kept as &quot;%3&quot;.</source>
         <translation>%1 Einträge wiederhergestellt, %2 beschädigte Bytebereiche übersprungen. Die beschädigte Datei bleibt als „%3“ erhalten.</translation>
     </message>
+    <message>
+        <source>A database ended inside a record: the program or the computer stopped while it was written.</source>
+        <translation>Eine Datenbank endet mitten in einem Eintrag: Das Programm oder der Computer hielt an, während sie geschrieben wurde.</translation>
+    </message>
 </context>
 <context>
     <name>paravis::TFrm_Options</name>
@@ -1507,6 +1511,22 @@ Möchten Sie wirklich alle löschen?</numerusform>
         <source>%1 pairs declared not duplicates; later searches leave them apart</source>
         <translation>%1 Paare als keine Duplikate erklärt; spätere Suchen halten sie auseinander</translation>
     </message>
+    <message>
+        <source>fit</source>
+        <translation>einpassen</translation>
+    </message>
+    <message>
+        <source>fit the picture into the view</source>
+        <translation>passt das Bild in die Ansicht ein</translation>
+    </message>
+    <message>
+        <source>100 %</source>
+        <translation>100 %</translation>
+    </message>
+    <message>
+        <source>show the picture at its real size</source>
+        <translation>zeigt das Bild in seiner wirklichen Größe</translation>
+    </message>
 </context>
 <context>
     <name>paravis::TFrm_ScanStats</name>
@@ -1607,6 +1627,10 @@ Möchten Sie wirklich alle löschen?</numerusform>
     <message>
         <source>shown %1</source>
         <translation>%1 angezeigt</translation>
+    </message>
+    <message>
+        <source>proportions differ from the reference</source>
+        <translation>Seitenverhältnis anders als beim Referenzbild</translation>
     </message>
 </context>
 <context>

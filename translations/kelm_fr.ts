@@ -1021,6 +1021,10 @@ Détails : « %2 »</translation>
         <source>%1 records recovered, %2 damaged byte ranges skipped. The damaged file is kept as &quot;%3&quot;.</source>
         <translation>%1 enregistrements récupérés, %2 plages d&apos;octets endommagées ignorées. Le fichier endommagé est gardé sous « %3 ».</translation>
     </message>
+    <message>
+        <source>A database ended inside a record: the program or the computer stopped while it was written.</source>
+        <translation>Une base de données se termine au milieu d&apos;un enregistrement : le programme ou l&apos;ordinateur s&apos;est arrêté pendant son écriture.</translation>
+    </message>
 </context>
 <context>
     <name>paravis::TFrm_Options</name>
@@ -1507,6 +1511,22 @@ Voulez-vous vraiment les supprimer toutes ?</numerusform>
         <source>%1 pairs declared not duplicates; later searches leave them apart</source>
         <translation>%1 paires déclarées sans doublon ; les recherches suivantes les séparent</translation>
     </message>
+    <message>
+        <source>fit</source>
+        <translation>ajuster</translation>
+    </message>
+    <message>
+        <source>fit the picture into the view</source>
+        <translation>ajuste l&apos;image à la vue</translation>
+    </message>
+    <message>
+        <source>100 %</source>
+        <translation>100 %</translation>
+    </message>
+    <message>
+        <source>show the picture at its real size</source>
+        <translation>affiche l&apos;image à sa taille réelle</translation>
+    </message>
 </context>
 <context>
     <name>paravis::TFrm_ScanStats</name>
@@ -1607,6 +1627,10 @@ Voulez-vous vraiment les supprimer toutes ?</numerusform>
     <message>
         <source>shown %1</source>
         <translation>affichée %1</translation>
+    </message>
+    <message>
+        <source>proportions differ from the reference</source>
+        <translation>proportions différentes de l&apos;image de référence</translation>
     </message>
 </context>
 <context>

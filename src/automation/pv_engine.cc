@@ -8,8 +8,8 @@
 #include <QFile>
 #include <QPointer>
 #include <QTimer>
-#include <climits>
 #include <algorithm>
+#include <climits>
 #include <exception>
 #include <filesystem>
 #include <stdexcept>
