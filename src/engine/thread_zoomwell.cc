@@ -659,7 +659,7 @@ void tThread_Zoomwell::PrepareFinalResult() {
     if (!error_text_.empty()) {
       final_.error = error_text_;
     } else if (bmp_) {
-      final_.bmp_file = BitmapToBMPFile(*bmp_);
+      final_.bmp_file = BitmapToBMPString(*bmp_);
       final_.his_id = his_id_;
       final_.crc = s_.calc_crc ? crc_ : 0;
       final_.work_counter = work_counter();

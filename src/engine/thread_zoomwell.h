@@ -58,8 +58,10 @@ inline constexpr int kStatusFinished = 255;
 struct tZoomwellResult {
   std::string error;
   /// The result bitmap as a Windows BMP file: 54-byte headers, 24 bits per
-  /// pixel, rows bottom-up padded to 4 bytes (1782 bytes for 24 x 24).
-  std::vector<uint8_t> bmp_file;
+  /// pixel, rows bottom-up padded to 4 bytes (1782 bytes for 24 x 24). A
+  /// string, so that the engine moves it into its reply instead of copying
+  /// a result that may be as large as the memory budget allows.
+  std::string bmp_file;
   /// Fingerprint of the histogram before the final levels (zero without them).
   tHisID his_id{};
   uint32_t crc = 0;  ///< CRC-32 of the source bytes; 0 when not computed
@@ -68,6 +70,10 @@ struct tZoomwellResult {
   bool grey = false;
 
   bool failed() const { return !error.empty(); }
+  /// The BMP file as bytes.
+  std::span<const uint8_t> bmp_bytes() const {
+    return {reinterpret_cast<const uint8_t*>(bmp_file.data()), bmp_file.size()};
+  }
 };
 
 /// GetBestFit: the target size for a picture of `width` x `height`. With
