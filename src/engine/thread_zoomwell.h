@@ -68,6 +68,9 @@ struct tZoomwellResult {
   int32_t work_counter = 0;
   /// Every result pixel has its three channels within 9 of each other.
   bool grey = false;
+  /// Not empty when the picture is damaged (a file cut short): what the
+  /// decoder said. The result is then made of what could be decoded.
+  std::string damage;
 
   bool failed() const { return !error.empty(); }
   /// The BMP file as bytes.
@@ -164,6 +167,9 @@ class tThread_Zoomwell {
 
   int state_code() const { return state_code_; }
   const std::string& error_text() const { return error_text_; }
+  /// What the decoder said of missing or broken picture data; empty for an
+  /// intact picture (tZoomwellResult::damage).
+  const std::string& damage() const { return damage_; }
   bool grey() const { return grey_; }
   uint32_t crc() const { return crc_; }
   int32_t work_counter() const;
@@ -203,6 +209,7 @@ class tThread_Zoomwell {
 
   std::unique_ptr<tBitmap24> bmp_;
   std::string error_text_;
+  std::string damage_;
   bool grey_ = false;
   uint32_t crc_ = 0;
   tHisID his_id_{};

@@ -479,18 +479,20 @@ TEST_F(EngineTest, AResultKeepsItsShareOfTheBudgetUntilTheClientHasReadIt) {
 }
 
 // The result's BMP file goes into the reply without a copy (a copy is memory
-// the budget does not hold).
-TEST(ResultMessage, MovesTheBmpFile) {
+// the budget does not hold), and a damaged picture's words go with it.
+TEST(ResultMessage, MovesTheBmpFileAndCarriesTheDamage) {
   tZoomwellResult result;
   result.bmp_file.assign(1 << 20, 'x');
   result.crc = 7;
   result.work_counter = 9;
+  result.damage = "Premature end of JPEG file";
   const char* bytes = result.bmp_file.data();
   const zoomwell::ProcessComplete m = zoomwell::ResultMessage(std::move(result));
   ASSERT_TRUE(m.has_result());
   EXPECT_EQ(m.result().bitmap().data(), bytes);
   EXPECT_EQ(m.result().crc(), 7u);
   EXPECT_EQ(m.result().work_counter(), 9);
+  EXPECT_EQ(m.result().damage(), "Premature end of JPEG file");
 
   tZoomwellResult failed;
   failed.error = "unknown picture format";

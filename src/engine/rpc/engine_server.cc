@@ -516,6 +516,7 @@ ProcessComplete ResultMessage(tZoomwellResult&& result) {
   r->set_fingerprint(result.his_id.data(), result.his_id.size());
   r->set_crc(result.crc);
   r->set_work_counter(result.work_counter);
+  r->set_damage(std::move(result.damage));
   return data;
 }
 
