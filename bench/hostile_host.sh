@@ -9,8 +9,10 @@
 # 2. Memory: small files that declare large pictures (bench/make_bombs.py:
 #    a 2 x 2 PNG scaled to 16000 x 16000, a 16384^2 AVIF, a 16000^2 TIFF, a
 #    16383^2 WebP), four at once per host, through bench_host_memory
-#    (BM_Bomb), with ZOOMWELL_MEMORY_BUDGET (1 GiB unless set). Prints each
-#    host's peak resident memory and how many jobs were refused.
+#    (BM_Bomb), once with a memory budget of 1 GiB and once with 3 GiB
+#    (ZOOMWELL_MEMORY_BUDGET, when set, names the budgets instead). Prints
+#    each host's peak resident memory (host_peak_MB, in MiB) and how many
+#    jobs were refused.
 #
 # Usage: bench/hostile_host.sh [BUILD_DIR]   (default: build)
 set -euo pipefail
@@ -83,12 +85,13 @@ kill "$host_pid"
 wait "$host_pid" 2>/dev/null || true
 host_pid=
 
-echo
-echo "== bombs, four at once per host, memory budget ${ZOOMWELL_MEMORY_BUDGET:=1073741824} bytes"
-export ZOOMWELL_MEMORY_BUDGET
 bombs=$work/bombs
 python3 "$here/make_bombs.py" "$bombs"
 avifenc -s 10 "$bombs/flat.png" "$bombs/bomb.avif" >/dev/null
 cwebp -quiet -q 10 "$bombs/webp.png" -o "$bombs/bomb.webp"
 export HOST_MEMORY_BOMBS="$bombs/tiny.png@16000x16000;$bombs/bomb.avif@24x24;$bombs/tiff.tif@24x24;$bombs/bomb.webp@24x24"
-"$build/bench/bench_host_memory" --benchmark_filter=BM_Bomb
+for budget in ${ZOOMWELL_MEMORY_BUDGET:-1073741824 3221225472}; do
+  echo
+  echo "== bombs, four at once per host, memory budget $budget bytes ($((budget >> 20)) MiB)"
+  ZOOMWELL_MEMORY_BUDGET=$budget "$build/bench/bench_host_memory" --benchmark_filter=BM_Bomb
+done

@@ -118,14 +118,16 @@ double DecoderPeakPerPixel(const TGraphicInfo& info);
 /// analysis) decoded at 1 / 2^decode_scale of its size and scaled to
 /// `target_pixels`: the larger of the decoder's peak; the decoded 24-bit bitmap
 /// beside the second bitmap that border removal or a scaling pass makes from
-/// it; and the result twice (the bitmap and its BMP file, later the file and
-/// its copy on its way to the client). A picture without a known size
+/// it; and the result twice (ResultMemory). A picture without a known size
 /// (metafiles) counts as 2^24 pixels, the most a metafile is drawn with.
 int64_t JobMemoryEstimate(const TGraphicInfo& info, int decode_scale, uint64_t target_pixels);
 
 /// The part of a job's share that its result keeps once the job has run:
-/// twice the BMP file of `result_bytes` (the file and its copy on its way
-/// to the client).
+/// twice the BMP file of `result_bytes`. Never more than two copies of a
+/// result are alive at once: the job's bitmap beside its BMP file, then the
+/// file moved into the reply message beside the bytes gRPC serialises from
+/// it (the engine writes the reply through, so gRPC holds none of them when
+/// the write returns).
 inline int64_t ResultMemory(uint64_t result_bytes) { return static_cast<int64_t>(2 * result_bytes); }
 
 }  // namespace paravis

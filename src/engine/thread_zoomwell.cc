@@ -339,6 +339,7 @@ void tThread_Zoomwell::Load() {
       if (seen_rows - counted_rows >= 32) count_up_to(bitmap, seen_rows);
     };
     std::unique_ptr<tPicture> pic = LoadGenericGraphic(source_, true, decode_scale_, progress, rows_done);
+    damage_ = std::move(pic->damage);
     if (decode_scale_ == 0) {
       full_w = pic->bitmap.width();
       full_h = pic->bitmap.height();
@@ -659,11 +660,12 @@ void tThread_Zoomwell::PrepareFinalResult() {
     if (!error_text_.empty()) {
       final_.error = error_text_;
     } else if (bmp_) {
-      final_.bmp_file = BitmapToBMPFile(*bmp_);
+      final_.bmp_file = BitmapToBMPString(*bmp_);
       final_.his_id = his_id_;
       final_.crc = s_.calc_crc ? crc_ : 0;
       final_.work_counter = work_counter();
       final_.grey = grey_;
+      final_.damage = damage_;
     } else {
       final_.error = kBitmapIsNil;
     }

@@ -58,16 +58,25 @@ inline constexpr int kStatusFinished = 255;
 struct tZoomwellResult {
   std::string error;
   /// The result bitmap as a Windows BMP file: 54-byte headers, 24 bits per
-  /// pixel, rows bottom-up padded to 4 bytes (1782 bytes for 24 x 24).
-  std::vector<uint8_t> bmp_file;
+  /// pixel, rows bottom-up padded to 4 bytes (1782 bytes for 24 x 24). A
+  /// string, so that the engine moves it into its reply instead of copying
+  /// a result that may be as large as the memory budget allows.
+  std::string bmp_file;
   /// Fingerprint of the histogram before the final levels (zero without them).
   tHisID his_id{};
   uint32_t crc = 0;  ///< CRC-32 of the source bytes; 0 when not computed
   int32_t work_counter = 0;
   /// Every result pixel has its three channels within 9 of each other.
   bool grey = false;
+  /// Not empty when the picture is damaged (a file cut short): what the
+  /// decoder said. The result is then made of what could be decoded.
+  std::string damage;
 
   bool failed() const { return !error.empty(); }
+  /// The BMP file as bytes.
+  std::span<const uint8_t> bmp_bytes() const {
+    return {reinterpret_cast<const uint8_t*>(bmp_file.data()), bmp_file.size()};
+  }
 };
 
 /// GetBestFit: the target size for a picture of `width` x `height`. With
@@ -158,6 +167,9 @@ class tThread_Zoomwell {
 
   int state_code() const { return state_code_; }
   const std::string& error_text() const { return error_text_; }
+  /// What the decoder said of missing or broken picture data; empty for an
+  /// intact picture (tZoomwellResult::damage).
+  const std::string& damage() const { return damage_; }
   bool grey() const { return grey_; }
   uint32_t crc() const { return crc_; }
   int32_t work_counter() const;
@@ -197,6 +209,7 @@ class tThread_Zoomwell {
 
   std::unique_ptr<tBitmap24> bmp_;
   std::string error_text_;
+  std::string damage_;
   bool grey_ = false;
   uint32_t crc_ = 0;
   tHisID his_id_{};

@@ -25,6 +25,8 @@ namespace {
 using testing::ReadFileBytes;
 using Bytes = std::vector<uint8_t>;
 
+Bytes BmpOf(const tZoomwellResult& r) { return Bytes(r.bmp_bytes().begin(), r.bmp_bytes().end()); }
+
 tBitmap24 Filled(uint32_t w, uint32_t h, uint8_t b, uint8_t g, uint8_t r) {
   tBitmap24 bmp(w, h);
   for (uint32_t y = 0; y < h; ++y)
@@ -190,7 +192,7 @@ TEST(ScalingJob, ResultHoldsBmpFingerprintCrcAndWork) {
   scan.priority_boost = true;
   const tRecordedJob r = RunRecorded(file, scan);
   ASSERT_FALSE(r.result.failed()) << r.result.error;
-  const auto& bmp = r.result.bmp_file;
+  const std::span<const uint8_t> bmp = r.result.bmp_bytes();
   ASSERT_EQ(bmp.size(), 1782u);
   EXPECT_EQ(bmp[0], 'B');
   EXPECT_EQ(bmp[1], 'M');
@@ -276,7 +278,7 @@ TEST(ScalingJob, GoldenThumbs) {
     const tZoomwellResult r =
         RunZoomwellJob(ReadFileBytes<Bytes>(std::string(PARAVIS_TESTDATA "/formats/") + c.input), s);
     ASSERT_FALSE(r.failed()) << c.input << ": " << r.error;
-    EXPECT_EQ(r.bmp_file, ReadFileBytes<Bytes>(std::string(PARAVIS_TESTDATA "/thumbs/") + c.expected)) << c.input;
+    EXPECT_EQ(BmpOf(r), ReadFileBytes<Bytes>(std::string(PARAVIS_TESTDATA "/thumbs/") + c.expected)) << c.input;
   }
 }
 
@@ -290,7 +292,7 @@ TEST(ScalingJob, OrientationTagsDoNotTurnThumbs) {
   const Bytes golden = ReadFileBytes<Bytes>(PARAVIS_TESTDATA "/thumbs/jpeg_24x24.bmp");
   const tZoomwellResult jpeg = RunZoomwellJob(ReadFileBytes<Bytes>(PARAVIS_TESTDATA "/formats/jpeg_exif_rot6.jpg"), s);
   ASSERT_FALSE(jpeg.failed()) << jpeg.error;
-  EXPECT_EQ(jpeg.bmp_file, golden);
+  EXPECT_EQ(BmpOf(jpeg), golden);
   const tZoomwellResult heic = RunZoomwellJob(ReadFileBytes<Bytes>(PARAVIS_TESTDATA "/formats/heic_exif_rot6.heic"), s);
   ASSERT_FALSE(heic.failed()) << heic.error;
   ASSERT_EQ(heic.bmp_file.size(), golden.size());
@@ -306,8 +308,8 @@ TEST(ScalingJob, OrientationTagsDoNotTurnThumbs) {
         }
     return sum / (24 * 24 * 3);
   };
-  EXPECT_LT(mean_difference(heic.bmp_file, false), 6.0);
-  EXPECT_GT(mean_difference(heic.bmp_file, true), 4 * mean_difference(heic.bmp_file, false));
+  EXPECT_LT(mean_difference(BmpOf(heic), false), 6.0);
+  EXPECT_GT(mean_difference(BmpOf(heic), true), 4 * mean_difference(BmpOf(heic), false));
 }
 
 // The JPEG decoder's rows are counted for the first levels while it decodes;
@@ -363,8 +365,9 @@ TEST(ScalingJob, FastDecodeKeepsTwiceTheTargetAndStaysClose) {
     if (!c.photo) continue;
     int largest = 0;
     double sum = 0;
-    for (size_t i = 54; i < exact.result.bmp_file.size(); ++i) {
-      const int d = std::abs(exact.result.bmp_file[i] - quick.result.bmp_file[i]);
+    const std::span<const uint8_t> e = exact.result.bmp_bytes(), q = quick.result.bmp_bytes();
+    for (size_t i = 54; i < e.size(); ++i) {
+      const int d = std::abs(e[i] - q[i]);
       largest = std::max(largest, d);
       sum += d;
     }

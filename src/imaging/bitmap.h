@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -92,6 +93,10 @@ struct tPicture {
   /// Exif orientation tag (1 = as stored). Thumbs ignore it; previews apply
   /// it with TurnByOrientation (imaging/codecs/decoders.h).
   uint8_t orientation = 1;
+  /// What the decoder said of picture data it found missing or broken (a
+  /// file cut short, say); the picture then holds what could be decoded.
+  /// Empty for an intact file.
+  std::string damage{};
 };
 
 }  // namespace paravis

@@ -39,7 +39,7 @@ bool WriteNewFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   }
 }
 
-void WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
+void WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes) {
   try {
     tReplacementFile out(path, NewFileMode());
     out.Write(bytes.data(), bytes.size());

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -129,7 +130,7 @@ bool WriteNewFile(const std::string& path, const std::vector<uint8_t>& bytes);
 
 /// Writes `bytes` to `path` through a temporary file, replacing `path` only
 /// when the whole file is written. Throws EInfMsg when writing fails.
-void WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes);
+void WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes);
 
 // ---- The file list ---------------------------------------------------------
 

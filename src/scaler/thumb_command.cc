@@ -77,7 +77,7 @@ int RunThumb(const std::vector<std::string>& args) {
     std::fprintf(stderr, "zoomwell thumb: \"%s\": %s\n", file.c_str(), r.error.c_str());
     return 1;
   }
-  WriteFileAtomically(out, r.bmp_file);
+  WriteFileAtomically(out, {reinterpret_cast<const uint8_t*>(r.bmp_file.data()), r.bmp_file.size()});
   std::printf("%08" PRIX32 "\t%d\t%" PRId32 "\n", r.crc, r.grey ? 1 : 0, r.work_counter);
   return 0;
 }

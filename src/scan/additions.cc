@@ -465,6 +465,10 @@ void tAdditions::EngineFailed(const std::string& file, const std::string& entry,
   LosePicture(file);
 }
 
+void tAdditions::DamagedPicture(const std::string& file, const std::string& what) {
+  AddFailure("\"" + file + "\" : damaged picture: " + what);
+}
+
 void tAdditions::AddWaiting(tZWThread* client) {
   if (std::find(waiting_list_.begin(), waiting_list_.end(), client) == waiting_list_.end())
     waiting_list_.push_back(client);

@@ -164,8 +164,9 @@ class tAdditions {
   int32_t ProcessedCount() const { return processed_; }
   int32_t AddedCount() const { return added_; }
   int32_t UpdatedCount() const { return updated_; }
-  /// Files that ended without a record (the statistics' "failed :"); a note
-  /// that a file was re-queued is not a failure.
+  /// Files that ended without a record, and damaged pictures (the
+  /// statistics' "failed :"); a note that a file was re-queued is not a
+  /// failure.
   int32_t FailedCount() const { return failed_; }
   int32_t ClientCount() const { return int32_t(clients_.size()); }
   /// Whether the engines are asked for their reduced decode (fast scan).
@@ -198,6 +199,11 @@ class tAdditions {
   /// the engine's call stack; it counts as failed and its record is given up
   /// (LosePicture).
   void EngineFailed(const std::string& file, const std::string& entry, const std::string& stack);
+  /// A damaged picture (a file cut short, say) whose record was written from
+  /// what could be decoded: the error-list line ""FILE" : damaged picture:
+  /// WHAT" with the decoder's words; it counts as failed, so that the user
+  /// looks at it, but keeps its record.
+  void DamagedPicture(const std::string& file, const std::string& what);
   /// Puts a file back into the queue after its engine was lost; false when
   /// it has been re-queued too often (an error entry is made instead).
   bool Requeue(const std::string& file, const TGraphicInfo& info, const std::string& entry);

@@ -261,6 +261,23 @@ TEST_F(ScanTest, RescanGivesUpTheRecordOfAPictureThatBroke) {
   EXPECT_TRUE(db->DirList().FileNameIndex().Find(files[0].string())->exists);
 }
 
+// A JPEG cut in half is stored with what could be decoded, and the error
+// list names it as damaged: it counts as failed, so that the user looks.
+TEST_F(ScanTest, ADamagedPictureKeepsItsRecordAndIsNamedAsDamaged) {
+  auto files = MakePictures(2, 160, 120);
+  const std::vector<uint8_t> jpeg = testing::MakePhotoLikeJPEG(640, 480, 5);
+  const std::vector<uint8_t> half(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(jpeg.size() / 2));
+  WriteBytes(files[1], half);
+  tRun run = Scan({});
+  EXPECT_EQ(run.stats.added, 2);
+  EXPECT_EQ(run.stats.failed, 1);
+  EXPECT_THAT(run.errors,
+              ::testing::ElementsAre("\"" + files[1].string() + "\" : damaged picture: Premature end of JPEG file"));
+  const tPVItem* record = Reopen()->DirList().FileNameIndex().Find(files[1].string());
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->crc, CalcCRC(half.data(), half.size()));
+}
+
 // Permission denied, in the walk (cannot even be classified) and when the
 // file is taken for its upload: one line with the reason, counted as failed.
 TEST_F(ScanTest, UnreadablePictureFailsWithItsReason) {

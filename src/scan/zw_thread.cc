@@ -225,6 +225,7 @@ void tZWThread::ThreadFertig(const tZWProcessData& data) {
                                            picture.bitmap.height()));
       file_info_.crc = data.crc;
       owner_.AddResult(current_file_, picture.bitmap, file_info_, update_index_, data.work_counter);
+      if (!data.damage.empty()) owner_.DamagedPicture(current_file_, data.damage);
       work_total_ += data.work_counter;
       const int64_t total = owner_.WorkTotal();
       const double share = total > 0 ? double(work_total_) * 100.0 / double(total) : 0.0;

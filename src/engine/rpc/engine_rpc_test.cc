@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "engine/memory_budget.h"
@@ -26,6 +27,7 @@
 #include "engine/rpc/zw_engine.h"
 #include "engine/testing/photo_maker.h"
 #include "engine/thread_zoomwell.h"
+#include "imaging/codecs/bmp_encoder.h"
 #include "imaging/crc32.h"
 #include "support/einfmsg.h"
 #include "testsupport/program_runner.h"
@@ -172,7 +174,7 @@ TEST_F(EngineTest, ResultEqualsTheInProcessJobAtChunkEdgesAndDefaultSize) {
 
     tZoomwellResult local = RunZoomwellJob(file, tZoomwellSettings{});
     ASSERT_FALSE(local.failed()) << local.error;
-    EXPECT_EQ(got.bitmap, local.bmp_file);
+    EXPECT_EQ(got.bitmap, Bytes(local.bmp_bytes().begin(), local.bmp_bytes().end()));
     EXPECT_EQ(got.bitmap.size(), 54u + 20 * 20 * 3);  // 20 x 20 unless told otherwise
     EXPECT_EQ(got.fingerprint, std::vector<uint8_t>(local.his_id.begin(), local.his_id.end()));
     EXPECT_EQ(got.crc, CalcCRC(file.data(), file.size()));
@@ -289,6 +291,12 @@ class tRawSession {
     ADD_FAILURE() << "the stream ended";
     return {};
   }
+  // The next message from the server (an event), or nullopt when the stream ended.
+  std::optional<zoomwell::ServerMessage> Next() {
+    zoomwell::ServerMessage in;
+    if (!stream_->Read(&in)) return std::nullopt;
+    return in;
+  }
   zoomwell::Reply Upload(std::optional<std::string> data, int32_t transfered, int32_t left) {
     zoomwell::ClientMessage m;
     auto* b = m.mutable_bulk_transfer();
@@ -351,15 +359,25 @@ TEST_F(EngineTest, PingNeedsAnEventSinkAndAnAnswerWithinFiveSeconds) {
 // --- limits of an engine host, served in this process so that its memory
 // budget can be looked at
 
+zoomwell::tEngineServerOptions WithBudget(tMemoryBudget& budget) {
+  zoomwell::tEngineServerOptions options;
+  options.memory_budget = &budget;
+  return options;
+}
+
 class tInProcessHost {
  public:
   explicit tInProcessHost(zoomwell::tEngineServerOptions options) : server_(std::move(options)) {
     server_.AddListener("127.0.0.1:0", grpc::InsecureServerCredentials(), &port_);
     server_.Start();
   }
+  /// A host with the default options and `budget`.
+  explicit tInProcessHost(tMemoryBudget& budget) : tInProcessHost(WithBudget(budget)) {}
   std::string Address() const { return "127.0.0.1:" + std::to_string(port_); }
   std::shared_ptr<grpc::Channel> Channel() const {
-    return grpc::CreateChannel(Address(), grpc::InsecureChannelCredentials());
+    grpc::ChannelArguments args;
+    args.SetMaxReceiveMessageSize(-1);  // results of any size
+    return grpc::CreateCustomChannel(Address(), grpc::InsecureChannelCredentials(), args);
   }
   zoomwell::tEngineServer& server() { return server_; }
 
@@ -370,9 +388,7 @@ class tInProcessHost {
 
 TEST_F(EngineTest, AnAnnouncedUploadTakesMemoryOnlyAsItsBytesArrive) {
   tMemoryBudget budget(int64_t{4} << 30);
-  zoomwell::tEngineServerOptions options;
-  options.memory_budget = &budget;
-  tInProcessHost host(options);
+  tInProcessHost host(budget);
   {
     tRawSession s(host.Channel());
     // One byte of an announced gigabyte.
@@ -395,9 +411,7 @@ TEST_F(EngineTest, AnAnnouncedUploadTakesMemoryOnlyAsItsBytesArrive) {
 
 TEST_F(EngineTest, UploadsBeyondTheMemoryBudgetAreRefused) {
   tMemoryBudget budget(int64_t{3} << 20);
-  zoomwell::tEngineServerOptions options;
-  options.memory_budget = &budget;
-  tInProcessHost host(options);
+  tInProcessHost host(budget);
   tRawSession a(host.Channel()), b(host.Channel());
   EXPECT_THAT(a.Upload("x", 1, 4 << 20).error(),
               HasSubstr("The upload of 4194305 bytes exceeds the engine host's memory budget of 3145728 bytes!"));
@@ -417,6 +431,72 @@ TEST_F(EngineTest, UploadsBeyondTheMemoryBudgetAreRefused) {
   EXPECT_THAT(upload(b), HasSubstr("The engine host has no memory left for this upload"));
   // The refused upload gave back what it had; the other one keeps its share.
   EXPECT_EQ(budget.reserved(), 2 << 20);
+}
+
+// A result holds its share of the budget (its BMP file twice: the job's
+// bitmap beside the file, then the reply message beside its serialised
+// bytes) until the reply has been written to the client, however long the
+// client takes to read it.
+TEST_F(EngineTest, AResultKeepsItsShareOfTheBudgetUntilTheClientHasReadIt) {
+  tMemoryBudget budget(int64_t{1} << 30);
+  tInProcessHost host(budget);
+  tRawSession s(host.Channel());
+  auto put = [&](zoomwell::Member member, std::optional<int32_t> int_value, bool bool_value = false) {
+    zoomwell::ClientMessage m;
+    m.mutable_put()->set_member(member);
+    if (int_value)
+      m.mutable_put()->set_int_value(*int_value);
+    else
+      m.mutable_put()->set_bool_value(bool_value);
+    return s.Call(m).error();
+  };
+  ASSERT_EQ(put(zoomwell::MAX_X, 4000), "");
+  ASSERT_EQ(put(zoomwell::MAX_Y, 4000), "");
+  ASSERT_EQ(put(zoomwell::REMOVE_BORDER, std::nullopt, false), "");
+  ASSERT_EQ(put(zoomwell::AUTO_LEVEL, std::nullopt, false), "");
+  zoomwell::ClientMessage connect;
+  connect.set_connect_events(true);
+  ASSERT_EQ(s.Call(connect).error(), "");
+  const std::vector<uint8_t> picture = BitmapToBMPFile(tBitmap24(8, 8));
+  const auto size = static_cast<int32_t>(picture.size());
+  ASSERT_EQ(s.Upload(std::string(picture.begin(), picture.end()), size, 0).error(), "");
+  zoomwell::ClientMessage interpolate;
+  interpolate.mutable_interpolate();
+  ASSERT_EQ(s.Call(interpolate).error(), "");
+
+  // 4000 x 4000 pixels: a BMP file of 48 MB, far more than the connection
+  // takes in while the client reads nothing. The job reserved the result
+  // twice; once the upload is freed, only that share is left.
+  const uint64_t pixels = uint64_t{4000} * 4000 * 3, file = 54 + pixels;
+  const auto share = static_cast<int64_t>(2 * pixels);
+  ASSERT_TRUE(SpinUntil([&] { return budget.reserved() == share; }, 30s)) << budget.reserved();
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(budget.reserved(), share);
+  std::optional<zoomwell::ServerMessage> event = s.Next();
+  ASSERT_TRUE(event);
+  EXPECT_EQ(event->process_complete().result().bitmap().size(), file);
+  EXPECT_TRUE(SpinUntil([&] { return budget.reserved() == 0; }, 10s)) << budget.reserved();
+}
+
+// The result's BMP file goes into the reply without a copy (a copy is memory
+// the budget does not hold), and a damaged picture's words go with it.
+TEST(ResultMessage, MovesTheBmpFileAndCarriesTheDamage) {
+  tZoomwellResult result;
+  result.bmp_file.assign(1 << 20, 'x');
+  result.crc = 7;
+  result.work_counter = 9;
+  result.damage = "Premature end of JPEG file";
+  const char* bytes = result.bmp_file.data();
+  const zoomwell::ProcessComplete m = zoomwell::ResultMessage(std::move(result));
+  ASSERT_TRUE(m.has_result());
+  EXPECT_EQ(m.result().bitmap().data(), bytes);
+  EXPECT_EQ(m.result().crc(), 7u);
+  EXPECT_EQ(m.result().work_counter(), 9);
+  EXPECT_EQ(m.result().damage(), "Premature end of JPEG file");
+
+  tZoomwellResult failed;
+  failed.error = "unknown picture format";
+  EXPECT_EQ(zoomwell::ResultMessage(std::move(failed)).error_text(), "unknown picture format");
 }
 
 TEST_F(EngineTest, AHostServesALimitedNumberOfSessions) {

@@ -132,9 +132,9 @@ class tEngineObject {
     cv_.notify_all();
   }
 
-  void Send(const ServerMessage& msg) {
+  void Send(const ServerMessage& msg, grpc::WriteOptions options = {}) {
     std::lock_guard lock(write_mu_);
-    stream_.Write(msg);
+    stream_.Write(msg, options);
   }
 
   void SendReply(uint64_t call_id, Reply reply) {
@@ -318,37 +318,33 @@ class tEngineObject {
       ReleaseJob();
       return;
     }
-    // The result's memory stays in the budget until it has been sent; its
-    // copies are made one after the other, each after the last is freed.
+    // The result's share (twice its BMP file) stays in the budget until the
+    // reply has been written: the job's bitmap beside the file, then the
+    // file in the message beside its serialised bytes.
     result_memory_ = job_->TakeMemory();
     tZoomwellResult result = job_->TakeFinalResult();
     trace_ = job_->exception_trace();
     ReleaseJob();
-    ProcessComplete data;
-    if (result.failed()) {
-      data.set_error_text(result.error);
-    } else {
-      JobResult* r = data.mutable_result();
-      r->set_bitmap(result.bmp_file.data(), result.bmp_file.size());
-      std::vector<uint8_t>().swap(result.bmp_file);
-      r->set_fingerprint(result.his_id.data(), result.his_id.size());
-      r->set_crc(result.crc);
-      r->set_work_counter(result.work_counter);
-    }
-    pending_ = std::move(data);
+    pending_ = ResultMessage(std::move(result));
     // Decouples the event from the job's end, as a posted message does.
     Post([this] { SendResultEvent(); });
   }
 
   void SendResultEvent() {
     if (!pending_) return;
-    ServerMessage msg;
-    *msg.mutable_process_complete() = std::move(*pending_);
-    pending_.reset();
-    busy_ = false;
-    FreeReceived();
-    if (!cancelled_ && sink_) Send(msg);
-    msg.Clear();
+    {
+      ServerMessage msg;
+      *msg.mutable_process_complete() = std::move(*pending_);
+      pending_.reset();
+      busy_ = false;
+      FreeReceived();
+      // Written through: the write returns once the last byte has gone to
+      // the socket, so gRPC holds none of the serialised copy afterwards.
+      // (By default it returns as soon as the bytes pass flow control and
+      // may still hold them in its buffers.)
+      if (!cancelled_ && sink_) Send(msg, grpc::WriteOptions().set_write_through());
+    }
+    // Every copy of the result is gone now.
     result_memory_.Release();
     std::lock_guard lock(mu_);
     last_call_ = std::chrono::steady_clock::now();
@@ -506,6 +502,25 @@ class tEngineObject {
   std::optional<ProcessComplete> pending_;
   std::vector<std::string> trace_;
 };
+
+}  // namespace
+
+ProcessComplete ResultMessage(tZoomwellResult&& result) {
+  ProcessComplete data;
+  if (result.failed()) {
+    data.set_error_text(std::move(result.error));
+    return data;
+  }
+  JobResult* r = data.mutable_result();
+  r->set_bitmap(std::move(result.bmp_file));
+  r->set_fingerprint(result.his_id.data(), result.his_id.size());
+  r->set_crc(result.crc);
+  r->set_work_counter(result.work_counter);
+  r->set_damage(std::move(result.damage));
+  return data;
+}
+
+namespace {
 
 // gRPC's own log lines (a port it cannot bind, a client that went away) are
 // diagnostics of this program, not messages for whoever started it.

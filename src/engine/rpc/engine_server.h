@@ -27,9 +27,12 @@ class ServerCredentials;
 
 namespace paravis {
 class tMemoryBudget;
-}
+struct tZoomwellResult;
+}  // namespace paravis
 
 namespace paravis::zoomwell {
+
+class ProcessComplete;
 
 /// The version text VersionID reports; clients refuse engines that sort before it.
 inline constexpr char kEngineVersion[] = "2007_04_04#A";
@@ -138,6 +141,12 @@ class tEngineServer {
   bool stop_ = false;
   std::chrono::steady_clock::time_point last_release_;
 };
+
+/// The ProcessComplete event of a job's final result. The result's BMP file
+/// is moved into the message, never copied: the host's memory budget counts
+/// the result twice (the message, and its serialised bytes while gRPC
+/// writes them), so a third copy would take memory nobody reserved.
+ProcessComplete ResultMessage(tZoomwellResult&& result);
 
 /// VersionID's values for this machine.
 struct tMachineVersion {

@@ -176,6 +176,7 @@ class TZWEngine::tConnection : public std::enable_shared_from_this<tConnection> 
             data.fingerprint.assign(pc.result().fingerprint().begin(), pc.result().fingerprint().end());
             data.crc = pc.result().crc();
             data.work_counter = pc.result().work_counter();
+            data.damage = pc.result().damage();
           }
           ToOwner([data = std::move(data)](TZWEngine& owner) {
             if (owner.OnProcessComplete) owner.OnProcessComplete(owner, data);

@@ -62,6 +62,10 @@ struct tZWProcessData {
   std::vector<uint8_t> fingerprint;
   uint32_t crc = 0;
   int32_t work_counter = 0;
+  /// Kind::Result of a damaged picture (made of what could be decoded): what
+  /// the decoder said; empty for an intact picture and from hosts that do not
+  /// report damage.
+  std::string damage;
 
   /// Empty for a result; otherwise the error to report (the text, or the
   /// message for a value that is neither).

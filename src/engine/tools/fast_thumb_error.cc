@@ -26,6 +26,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -56,8 +57,8 @@ class tMeasure {
 class tChannelDifference : public tMeasure {
  public:
   void Add(const tThumbPair& p) override {
-    const auto& a = p.exact.bmp_file;
-    const auto& b = p.fast.bmp_file;
+    const std::span<const uint8_t> a = p.exact.bmp_bytes();
+    const std::span<const uint8_t> b = p.fast.bmp_bytes();
     if (a.size() != b.size() || a.size() < 54) {
       std::printf("%-28s thumbs of different size\n", p.name.c_str());
       return;

@@ -58,14 +58,27 @@ void WriteBMPFile(const tBitmap24& bitmap, uint32_t pixels_per_metre,
   }
 }
 
-std::vector<uint8_t> BitmapToBMPFile(const tBitmap24& bitmap, uint32_t pixels_per_metre) {
-  std::vector<uint8_t> out;
+namespace {
+
+template <class Bytes>
+Bytes BMPFileAs(const tBitmap24& bitmap, uint32_t pixels_per_metre) {
+  Bytes out;
   out.reserve(kHeaderSize + ImageSize(bitmap));
   WriteBMPFile(bitmap, pixels_per_metre, [&](const void* data, size_t n) {
-    const auto* p = static_cast<const uint8_t*>(data);
+    const auto* p = static_cast<const typename Bytes::value_type*>(data);
     out.insert(out.end(), p, p + n);
   });
   return out;
+}
+
+}  // namespace
+
+std::vector<uint8_t> BitmapToBMPFile(const tBitmap24& bitmap, uint32_t pixels_per_metre) {
+  return BMPFileAs<std::vector<uint8_t>>(bitmap, pixels_per_metre);
+}
+
+std::string BitmapToBMPString(const tBitmap24& bitmap, uint32_t pixels_per_metre) {
+  return BMPFileAs<std::string>(bitmap, pixels_per_metre);
 }
 
 }  // namespace paravis

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "imaging/bitmap.h"
@@ -16,6 +17,9 @@ namespace paravis {
 /// resolution fields (0: none given). Throws EInfMsg when the picture is too
 /// large for the format.
 std::vector<uint8_t> BitmapToBMPFile(const tBitmap24& bitmap, uint32_t pixels_per_metre = 0);
+/// The same file in a string, for a protocol message that takes it over
+/// without a copy.
+std::string BitmapToBMPString(const tBitmap24& bitmap, uint32_t pixels_per_metre = 0);
 
 /// The same bytes handed to `put` piece by piece (the header, then one row
 /// after the other), for a writer that does not hold the whole file.

@@ -1,6 +1,7 @@
 // Decoders and the generic loader over the sample pictures (a red/black
 // gradient with a white disc), hostile headers, truncation and the preview
 // loader.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -87,6 +88,7 @@ TEST_P(FixtureTest, DecodesToTheExpectedPicture) {
   ASSERT_EQ(pic->bitmap.width(), f.width);
   ASSERT_EQ(pic->bitmap.height(), f.height);
   EXPECT_TRUE(pic->alpha.empty() || pic->alpha.size() == size_t{f.width} * f.height);
+  EXPECT_EQ(pic->damage, "") << f.file;
   for (const tColorCheck& c : f.checks) {
     const uint8_t* p = pic->bitmap.Pixel(c.x, c.y);
     EXPECT_NEAR(p[2], c.r, 40) << f.file << " red at " << c.x << "," << c.y;
@@ -176,6 +178,59 @@ TEST_P(FixtureTest, TruncatedFileNeverCrashes) {
     if (pic) {
       EXPECT_FALSE(pic->bitmap.empty());
     }
+  }
+}
+
+// An uncompressed RGB TIFF of one row per strip whose directory comes first,
+// so that a cut keeps the directory and loses picture rows.
+std::vector<uint8_t> TiffWithDirectoryFirst(uint32_t w, uint32_t h) {
+  std::vector<uint8_t> out = {'I', 'I', 42, 0, 8, 0, 0, 0};
+  auto put16 = [&](uint32_t v) { out.insert(out.end(), {uint8_t(v), uint8_t(v >> 8)}); };
+  auto put32 = [&](uint32_t v) { put16(v & 0xffff), put16(v >> 16); };
+  const uint32_t kEntries = 9, bps = 8 + 2 + kEntries * 12 + 4, offsets = bps + 6, counts = offsets + 4 * h;
+  const uint32_t pixels = counts + 4 * h, row = w * 3;
+  put16(kEntries);
+  auto entry = [&](uint16_t tag, uint16_t type, uint32_t n, uint32_t value) {
+    put16(tag), put16(type), put32(n), put32(value);
+  };
+  entry(256, 4, 1, w);        // width
+  entry(257, 4, 1, h);        // height
+  entry(258, 3, 3, bps);      // 8 bits per sample
+  entry(259, 3, 1, 1);        // no compression
+  entry(262, 3, 1, 2);        // RGB
+  entry(273, 4, h, offsets);  // strip offsets
+  entry(277, 3, 1, 3);        // samples per pixel
+  entry(278, 4, 1, 1);        // one row per strip
+  entry(279, 4, h, counts);   // strip byte counts
+  put32(0);
+  for (int i = 0; i < 3; ++i) put16(8);
+  for (uint32_t y = 0; y < h; ++y) put32(pixels + y * row);
+  for (uint32_t y = 0; y < h; ++y) put32(row);
+  for (uint32_t i = 0; i < h * row; ++i) out.push_back(static_cast<uint8_t>(i % 251));
+  return out;
+}
+
+// A file cut short is decoded as far as it goes, and the decoder says that
+// the picture is damaged; the whole file says nothing.
+TEST(DamagedPicture, ACutFileIsDecodedAsFarAsItGoesAndSaysSo) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> file;
+    const char* damage;
+  };
+  const Case cases[] = {
+      {"jpeg", ReadFixture("jpeg.jpg"), "Premature end of JPEG file"},
+      {"gif", ReadFixture("gif.gif"), "the picture ends after"},
+      {"tiff", TiffWithDirectoryFirst(64, 48), "Read error"},
+  };
+  for (const Case& c : cases) {
+    tMemoryView whole(c.file.data(), c.file.size());
+    EXPECT_EQ(LoadGenericGraphic(whole, true)->damage, "") << c.name;
+    tMemoryView half(c.file.data(), c.file.size() / 2);
+    std::unique_ptr<tPicture> pic = LoadGenericGraphic(half, true);
+    ASSERT_TRUE(pic) << c.name;
+    EXPECT_FALSE(pic->bitmap.empty()) << c.name;
+    EXPECT_THAT(pic->damage, ::testing::HasSubstr(c.damage)) << c.name;
   }
 }
 

@@ -93,8 +93,11 @@ tPicture DecodeGIF(tBytes data, const tDecodeOptions& opt) {
   uint32_t done = 0;
   for (int y : order) {
     if (DGifGetLine(gif, line.data(), d.Width) == GIF_ERROR) {
-      if (done == 0) codec::Fail("GIF", "%s", GifErrorString(gif->Error));
-      break;  // a truncated picture keeps the rows read so far
+      const char* why = GifErrorString(gif->Error);
+      if (done == 0) codec::Fail("GIF", "%s", why);
+      // A truncated picture keeps the rows read so far.
+      pic.damage = StrFormat("the picture ends after %u of %d rows (%s)", done, d.Height, why ? why : "read error");
+      break;
     }
     uint8_t* dst = pic.bitmap.Pixel(uint32_t(d.Left), uint32_t(d.Top + y));
     for (int x = 0; x < d.Width; ++x, dst += 3) {

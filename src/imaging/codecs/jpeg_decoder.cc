@@ -4,6 +4,7 @@
 // clang-format off
 #include <cstdio>
 #include <jpeglib.h>
+#include <jerror.h>
 // clang-format on
 
 #include <algorithm>
@@ -22,7 +23,18 @@ namespace {
 constexpr int kMaxScans = 1000;
 
 using codec::tJpegErrorMgr;
-void OnMessage(j_common_ptr, int) {}  // warnings are not printed
+
+// Warnings are not printed. Those that say picture data is missing (a file
+// cut short, a broken entropy-coded segment) are kept: libjpeg makes up the
+// rest of the picture, which then is damaged. Others (extraneous bytes
+// before a marker, odd parameters) leave the picture whole.
+void OnMessage(j_common_ptr cinfo, int level) {
+  if (level >= 0) return;  // trace messages
+  auto* err = reinterpret_cast<tJpegErrorMgr*>(cinfo->err);
+  const int code = cinfo->err->msg_code;
+  if (code != JWRN_JPEG_EOF && code != JWRN_HIT_MARKER && code != JWRN_MUST_RESYNC) return;
+  if (!err->damage[0]) (*cinfo->err->format_message)(cinfo, err->damage);
+}
 
 struct tProgressMgr {
   jpeg_progress_mgr pub;
@@ -115,6 +127,7 @@ tPicture DecodeJPEG(tBytes data, const tDecodeOptions& opt) {
     }
   }
   jpeg_finish_decompress(&cinfo);
+  pic.damage = err.damage;
   return pic;
 }
 

@@ -11,6 +11,9 @@ struct tJpegErrorMgr {
   jpeg_error_mgr pub;
   jmp_buf jump;
   char message[JMSG_LENGTH_MAX];
+  /// The first warning that picture data is missing or broken (the decoder
+  /// fills what is missing); empty when there was none.
+  char damage[JMSG_LENGTH_MAX];
 };
 
 inline void OnJpegError(j_common_ptr cinfo) {
@@ -24,6 +27,7 @@ inline jpeg_error_mgr* UseJpegErrors(tJpegErrorMgr& err) {
   jpeg_error_mgr* mgr = jpeg_std_error(&err.pub);
   err.pub.error_exit = OnJpegError;
   err.message[0] = 0;
+  err.damage[0] = 0;
   return mgr;
 }
 

@@ -83,10 +83,13 @@ tPicture DecodeTIFF(tBytes data, const tDecodeOptions& opt) {
   tPicture pic;
   pic.bitmap = tBitmap24(w, h);
   if (opt.progress) opt.progress(tProgressStage::Running, 0, kLoadingText);
+  // From here on an error is about the picture data.
+  src.message[0] = 0;
   if (!TIFFRGBAImageGet(&img, raster.data(), w, h) && src.message[0] == 0)
     codec::Fail("TIFF", "cannot decode the picture");
   // A picture that fails half-way keeps what was decoded (libtiff leaves the
-  // rest zero), unless nothing at all could be read.
+  // rest zero) and says what went wrong.
+  pic.damage = src.message;
   const bool has_alpha = img.alpha != 0;
   if (has_alpha) pic.alpha.resize(size_t{w} * h);
   for (uint32_t y = 0; y < h; ++y) {
