@@ -2291,6 +2291,10 @@ Möchten Sie wirklich alle löschen?</numerusform>
         <source>Camera raw files will be added</source>
         <translation>Kamera-RAW-Dateien werden hinzugefügt</translation>
     </message>
+    <message>
+        <source>switch &quot;remove unnecessary borders&quot; off and scale it again to keep them</source>
+        <translation>„Überflüssige Ränder entfernen“ ausschalten und erneut skalieren, um sie zu behalten</translation>
+    </message>
 </context>
 <context>
     <name>paravis::scaler_ui::TFrm_Progress</name>

@@ -2291,6 +2291,10 @@ Voulez-vous vraiment les supprimer toutes ?</numerusform>
         <source>Camera raw files will be added</source>
         <translation>les fichiers RAW d&apos;appareil photo seront ajoutés</translation>
     </message>
+    <message>
+        <source>switch &quot;remove unnecessary borders&quot; off and scale it again to keep them</source>
+        <translation>désactivez « retirer les bords inutiles » et redimensionnez-la pour les garder</translation>
+    </message>
 </context>
 <context>
     <name>paravis::scaler_ui::TFrm_Progress</name>

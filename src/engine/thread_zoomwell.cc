@@ -216,6 +216,14 @@ void tThread_Zoomwell::WaitFor() {
 
 const tBitmap24* tThread_Zoomwell::GetDispBMP() const { return state_code_ == 100 ? bmp_.get() : nullptr; }
 
+uint32_t tThread_Zoomwell::border_columns() const {
+  return static_cast<uint32_t>(std::min(std::nearbyint(border_columns_), static_cast<double>(loaded_width_)));
+}
+
+uint32_t tThread_Zoomwell::border_rows() const {
+  return static_cast<uint32_t>(std::min(std::nearbyint(border_rows_), static_cast<double>(loaded_height_)));
+}
+
 int32_t tThread_Zoomwell::work_counter() const {
   // Large pictures exceed 32 bits; the counter stops at its largest value.
   return static_cast<int32_t>(std::min<uint64_t>(work_, std::numeric_limits<int32_t>::max()));
@@ -519,6 +527,8 @@ void tThread_Zoomwell::RandEntfernen() {
     };
     keep_four(w, left, right);
     keep_four(h, top, bottom);
+    border_columns_ += static_cast<double>(left + right) * line_scale_x_;
+    border_rows_ += static_cast<double>(top + bottom) * line_scale_y_;
     const uint32_t nw = static_cast<uint32_t>(w - left - right);
     const uint32_t nh = static_cast<uint32_t>(h - top - bottom);
     if (nw != w || nh != h) {
@@ -561,6 +571,8 @@ void tThread_Zoomwell::Skalieren(int32_t width, int32_t height) {
     const uint32_t nw = static_cast<double>(width) / bw < 0.5 ? (bw + 1) / 2 : static_cast<uint32_t>(width);
     const uint32_t nh = static_cast<double>(height) / bh < 0.5 ? (bh + 1) / 2 : static_cast<uint32_t>(height);
     ScalePass(nw, nh);
+    line_scale_x_ *= static_cast<double>(bw) / nw;
+    line_scale_y_ *= static_cast<double>(bh) / nh;
     halved = true;
     if (s_.remove_border) {
       RandEntfernen();

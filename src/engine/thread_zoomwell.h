@@ -181,6 +181,11 @@ class tThread_Zoomwell {
   uint32_t loaded_height() const { return loaded_height_; }
   /// The JPEG scale the picture was decoded at (0 full size .. 3 eighth).
   int decode_scale() const { return decode_scale_; }
+  /// How many columns and rows of the picture as decoded (loaded_width x
+  /// loaded_height) border removal took in all its passes; a line taken
+  /// after a halving pass counts for the lines of the picture it stands for.
+  uint32_t border_columns() const;
+  uint32_t border_rows() const;
 
  private:
   class tCancelled;
@@ -221,6 +226,10 @@ class tThread_Zoomwell {
   uint32_t loaded_width_ = 0, loaded_height_ = 0;
   int decode_scale_ = 0;
   std::vector<uint8_t> line_buffer_;
+  /// Border removal's toll in lines of the decoded picture, and how many of
+  /// those one line of the working bitmap stands for (2 after one halving).
+  double border_columns_ = 0, border_rows_ = 0;
+  double line_scale_x_ = 1, line_scale_y_ = 1;
   /// The first automatic levels are not written into the picture at once:
   /// their mapping is applied by whatever reads the picture next (the first
   /// halving pass, border tests and cropping), saving a pass over the largest

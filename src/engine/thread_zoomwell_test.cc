@@ -54,6 +54,7 @@ struct tRecordedJob {
   int border_passes = 0;                                    // phase 1 at 0 %
   tBitmap24 disp;
   int decode_scale = 0;
+  std::pair<uint32_t, uint32_t> border_lines;  // columns and rows border removal took
 };
 tRecordedJob RunRecorded(const std::vector<uint8_t>& file, const tZoomwellSettings& s) {
   tRecordedJob r;
@@ -69,6 +70,7 @@ tRecordedJob RunRecorded(const std::vector<uint8_t>& file, const tZoomwellSettin
   r.result = job.GetFinalResult();
   if (job.GetDispBMP()) r.disp = *job.GetDispBMP();
   r.decode_scale = job.decode_scale();
+  r.border_lines = {job.border_columns(), job.border_rows()};
   return r;
 }
 
@@ -143,6 +145,26 @@ TEST(ScalingJob, OneColourPictureIsCroppedTo6x6) {
   EXPECT_EQ(r.result.work_counter, want);
   EXPECT_EQ(r.scaled_sizes, (std::vector<std::pair<uint32_t, uint32_t>>{{24, 24}}));
   EXPECT_EQ(r.disp, Filled(24, 24, 30, 60, 90));
+  EXPECT_EQ(r.border_lines, std::make_pair(94u, 94u));
+}
+
+// Border removal after a halving pass takes lines of the halved picture; its
+// toll is told in lines of the picture as loaded. A one-pixel checkerboard
+// is no border at full size, but is one even grey after halving.
+TEST(ScalingJob, BorderLinesTakenAfterHalvingCountTwice) {
+  tBitmap24 pic(400, 400);
+  for (uint32_t y = 0; y < 400; ++y)
+    for (uint32_t x = 0; x < 400; ++x) {
+      uint8_t* p = pic.Pixel(x, y);
+      const bool inside = x >= 100 && x < 300 && y >= 100 && y < 300;
+      p[0] = p[1] = p[2] = inside ? (x == 100 ? 0 : static_cast<uint8_t>(x * 7 + y * 13)) : (x + y) % 2 ? 255 : 0;
+    }
+  tZoomwellSettings s = Plain(60, 60);
+  s.remove_border = true;
+  const tRecordedJob r = RunRecorded(BitmapToBMPFile(pic), s);
+  ASSERT_FALSE(r.result.failed()) << r.result.error;
+  // 400 -> 200 by halving, 50 lines of the halved checkerboard off each side.
+  EXPECT_EQ(r.border_lines, std::make_pair(200u, 200u));
 }
 
 TEST(ScalingJob, IconsUpTo32x32KeepTheirBorders) {

@@ -49,6 +49,12 @@ void WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes
   }
 }
 
+std::string BorderCutLine(const tBorderCut& cut, const std::string& advice) {
+  return StrFormat("\"%s\": border removal took %u of %u columns and %u of %u rows; ", cut.path.c_str(), cut.columns,
+                   cut.width, cut.rows, cut.height) +
+         advice;
+}
+
 // ---- Output names --------------------------------------------------------------
 
 std::string OutputName(const std::string& target_dir, const std::string& source, const std::string& ext) {
@@ -165,6 +171,8 @@ void tThread_Feeder::ScaleOne(const std::string& path) {
     errors_.push_back("\"" + path + "\": " + kErrorScaling + ": " + job.error_text());
   } else if (const tBitmap24* bmp = job.GetDispBMP()) {
     WriteOutputs(path, *bmp, job.grey());
+    const tBorderCut cut{path, job.border_columns(), job.loaded_width(), job.border_rows(), job.loaded_height()};
+    if (4 * uint64_t{cut.columns} > cut.width || 4 * uint64_t{cut.rows} > cut.height) border_cuts_.push_back(cut);
   } else {
     errors_.push_back("\"" + path + "\": " + kErrorNoBitmap);
   }

@@ -60,6 +60,21 @@ struct tFeederSettings {
   uint8_t jpeg_quality = 85;
 };
 
+/// A picture whose border removal took more than a quarter of its width or
+/// height. The line test takes a faint pattern or a smooth gradient for a
+/// border as readily as a plain frame, so such a picture may have lost much
+/// of itself; the user is told, to scale it again with its borders kept.
+struct tBorderCut {
+  std::string path;
+  uint32_t columns = 0, width = 0;  ///< columns taken, of the decoded width
+  uint32_t rows = 0, height = 0;    ///< rows taken, of the decoded height
+};
+
+/// The line that names a tBorderCut: ""PATH": border removal took C of W
+/// columns and R of H rows; " followed by `advice` (how to keep the borders
+/// where the line is shown).
+std::string BorderCutLine(const tBorderCut& cut, const std::string& advice);
+
 /// Width, height and stretch flag for a scale mode: the proportional modes by
 /// one side get an unlimited other side.
 void ApplyScaleMode(tScaleMode mode, int32_t width, int32_t height, tFeederSettings& settings);
@@ -101,6 +116,9 @@ class tThread_Feeder {
   const std::vector<std::string>& errors() const { return errors_; }
   /// Output files written so far.
   const std::vector<std::string>& written() const { return written_; }
+  /// The pictures written whose border removal took more than a quarter of
+  /// their width or height, in list order. Read after the loop.
+  const std::vector<tBorderCut>& border_cuts() const { return border_cuts_; }
 
  private:
   void ScaleOne(const std::string& path);
@@ -113,6 +131,7 @@ class tThread_Feeder {
   std::function<void(tThread_Feeder&)> end_handler_;
   std::vector<std::string> errors_;
   std::vector<std::string> written_;
+  std::vector<tBorderCut> border_cuts_;
   std::thread thread_;
 };
 

@@ -27,7 +27,9 @@ const char kScaleUsage[] =
     "Existing files are never overwritten: a taken name becomes \"NAME (2).JPG\",\n"
     "\"NAME (3).JPG\", ... Grey results are written as single-channel JPEG files.\n"
     "DIR is not created. Failures are listed at the end (exit code 1); Ctrl-C\n"
-    "stops after the picture in work (exit code 1).\n"
+    "stops after the picture in work (exit code 1). A picture whose border\n"
+    "removal took more than a quarter of its width or height is named on\n"
+    "stderr, to be scaled again with --keep-borders if that was too much.\n"
     "\n"
     "Options:\n"
     "  --out DIR        target folder (must exist)\n"
@@ -177,6 +179,7 @@ int RunScale(const std::vector<std::string>& args) {
   ::sigaction(SIGTERM, &sa, nullptr);
 
   std::vector<std::string> errors, written;
+  std::vector<tBorderCut> cuts;
   {
     tProgress progress(list.entries.size());
     tFeederCallbacks cb;
@@ -187,9 +190,14 @@ int RunScale(const std::vector<std::string>& args) {
     feeder.Execute();
     errors = feeder.errors();
     written = feeder.written();
+    cuts = feeder.border_cuts();
   }
   for (const std::string& w : written) std::printf("%s\n", w.c_str());
   std::fflush(stdout);
+  // Not failures: the pictures were scaled as asked, but may have lost more
+  // than a plain frame.
+  for (const tBorderCut& c : cuts)
+    std::fprintf(stderr, "%s\n", BorderCutLine(c, "scale it again with --keep-borders to keep them").c_str());
   for (const std::string& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
   std::fprintf(stderr, "zoomwell scale: pictures %zu, files written %zu, errors %zu%s\n", list.entries.size(),
                written.size(), errors.size() + list.errors.size(), g_stop ? " (stopped)" : "");

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 // clang-format off
@@ -10,6 +11,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "engine/testing/photo_maker.h"
 #include "scaler/feeder.h"
 #include "testsupport/program_runner.h"
 
@@ -185,6 +187,30 @@ TEST(ZoomwellScale, WrongUsageExitsWithTwo) {
     EXPECT_EQ(r.exit_code, 2) << r.err;
     EXPECT_NE(r.err.find("Usage: zoomwell scale"), std::string::npos) << r.err;
   }
+}
+
+// A photo on a faint checker pattern: the pattern goes as border (the line
+// test's rule, which the scan's thumbs depend on), and the command names the
+// file and the option that keeps it. A picture that loses less says nothing.
+TEST(ScaleCommand, NamesPicturesWhoseBorderRemovalTookMoreThanAQuarter) {
+  tTempDir dir;
+  fs::create_directories(dir.path() / "out");
+  const tBitmap24 framed = testing::MakePhotoOnFaintPattern(3);
+  const std::string framed_file = dir.WriteFile("framed.bmp", BmpFile(framed)).string();
+  const std::string whole_file = dir.WriteFile("whole.bmp", BmpFile(Filled(400, 300, 10, 100, 150))).string();
+  const std::string out = (dir.path() / "out").string();
+
+  const auto r = Scale({"--out", out, "--width", "100", "--height", "100", framed_file, whole_file});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(Lines(r.out).size(), 2u);  // both scaled
+  EXPECT_THAT(Lines(r.err), ::testing::Contains("\"" + framed_file +
+                                                "\": border removal took 282 of 400 columns and 212 of 300 rows; "
+                                                "scale it again with --keep-borders to keep them"));
+  EXPECT_THAT(r.err, ::testing::Not(::testing::HasSubstr(whole_file)));
+
+  const auto kept = Scale({"--out", out, "--width", "100", "--height", "100", "--keep-borders", framed_file});
+  ASSERT_EQ(kept.exit_code, 0) << kept.err;
+  EXPECT_THAT(kept.err, ::testing::Not(::testing::HasSubstr("border removal")));
 }
 
 }  // namespace

@@ -171,4 +171,22 @@ std::vector<uint8_t> MakePhotoLikeJPEG(uint32_t width, uint32_t height, uint64_t
   return EncodeJPEG(MakePhotoLikeBitmap(width, height, seed), quality);
 }
 
+tBitmap24 MakePhotoOnFaintPattern(uint64_t seed) {
+  tBitmap24 picture(400, 300);
+  const tBitmap24 photo = MakePhotoLikeBitmap(120, 90, seed);
+  for (uint32_t y = 0; y < 300; ++y)
+    for (uint32_t x = 0; x < 400; ++x) {
+      uint8_t* p = picture.Pixel(x, y);
+      const bool inside = x >= 140 && x < 260 && y >= 105 && y < 195;
+      const bool edge = inside && (x == 140 || x == 259 || y == 105 || y == 194);
+      if (edge)
+        p[0] = p[1] = p[2] = 0;
+      else if (inside)
+        std::copy_n(photo.Pixel(x - 140, y - 105), 3, p);
+      else
+        p[0] = p[1] = p[2] = (x / 8 + y / 8) % 2 ? 212 : 200;
+    }
+  return picture;
+}
+
 }  // namespace paravis::testing

@@ -738,6 +738,10 @@ void TFrm_Main::ThreadFertig() {
   // The loop has ended and nothing more comes from the thread: joining it
   // now cannot wait for this thread.
   std::vector<std::string> errors = feeder_->errors();
+  // Pictures that border removal may have cut into go into the same list.
+  const std::string advice =
+      tr("switch \"remove unnecessary borders\" off and scale it again to keep them").toStdString();
+  for (const tBorderCut& cut : feeder_->border_cuts()) errors.push_back(BorderCutLine(cut, advice));
   feeder_.reset();
   fehler_->SetFehlerListe(errors);
   // The progress window belongs to the run: it goes (with its picture), and

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QSlider>
@@ -20,6 +21,7 @@
 #include <filesystem>
 #include <map>
 
+#include "engine/testing/photo_maker.h"
 #include "scaler/feeder.h"
 #include "scaler/ui/main_window.h"
 #include "scaler/ui/picture_list.h"
@@ -29,6 +31,7 @@
 #include "support/qt_paths.h"
 #include "support/settings.h"
 #include "testsupport/program_runner.h"
+#include "widgets/error_protocol.h"
 #include "widgets/preview_window.h"
 #include "widgets/testing/rig.h"
 #include "widgets/testing/scripted_dialogs.h"
@@ -389,6 +392,38 @@ TEST_F(ScalerFolder, ARunWritesTheFilesTheCommandLineWrites) {
   EXPECT_EQ(window_files.size(), 6u);
   EXPECT_TRUE(window_files.count("anim (2).JPG"));
   EXPECT_TRUE(window_files == FolderBytes(cli_out));
+}
+
+// A picture whose border removal took more than a quarter of it is named in
+// the error protocol at the end of the run, with the way to keep its borders.
+TEST_F(ScalerFolder, APictureThatLostMuchToBorderRemovalIsNamedInTheErrorProtocol) {
+  const tBitmap24 framed = testing::MakePhotoOnFaintPattern(3);
+  const std::vector<uint8_t> bmp = BitmapToBMPFile(framed);
+  const std::string file = dir_.WriteFile("more/framed.bmp", std::string(bmp.begin(), bmp.end())).string();
+  auto w = MakeWindow();
+  w->Model()->Add(ListSourcePictures({file}, false, ~0u).entries);
+  w->SetTargetDir(out_.string());
+  w->findChild<QLineEdit*>("txt_X")->setText("100");
+  w->findChild<QLineEdit*>("txt_Y")->setText("100");
+  ASSERT_TRUE(w->Action("acn_RemoveBorder")->isChecked());
+
+  // The error protocol comes up modally at the end: read it and close it.
+  std::string shown;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    TFrm_Fehler* protocol = w->ErrorProtocol();
+    if (!protocol->isVisible()) return;
+    shown = protocol->findChild<QPlainTextEdit*>()->toPlainText().toStdString();
+    protocol->accept();
+  });
+  poll.start(20);
+  bool ended = false;
+  QObject::connect(w.get(), &TFrm_Main::RunEnded, [&] { ended = true; });
+  Trigger(*w, "acn_Interpolieren");
+  ASSERT_TRUE(WaitUntil([&] { return ended; }, 60000));
+  EXPECT_EQ(shown, "\"" + file +
+                       "\": border removal took 282 of 400 columns and 212 of 300 rows; switch \"remove unnecessary "
+                       "borders\" off and scale it again to keep them");
 }
 
 TEST_F(ScalerFolder, ClosingDuringARunStopsItAndClosesWhenItHasEnded) {
