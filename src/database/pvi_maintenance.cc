@@ -382,14 +382,16 @@ int32_t tPVI::DeleteMarkedFiles(const std::vector<tThumb*>& entries, bool copy, 
   size_t remembered_upto = 0;
   auto remember_from = [&](size_t first) {
     std::vector<std::pair<uint32_t, uint32_t>> pairs;
+    std::vector<uint64_t> keys;
     const size_t end = std::min(taken.size(), first + kRememberedAhead);
     for (size_t i = first; i < end; ++i) {
       const tPVItem* item = taken[i];
       if (staying.count(ContentKey(*item)) || repository->CheckCRCExists(item->crc, item->file_size)) continue;
       pairs.emplace_back(item->crc, item->file_size);
+      keys.push_back(ContentKey(*item));
     }
     repository->AddCRCs(pairs);
-    for (const auto& [crc, size] : pairs) remembered_now.insert((uint64_t(size) << 32) | crc);
+    remembered_now.insert(keys.begin(), keys.end());
     remembered_upto = end;
   };
 
