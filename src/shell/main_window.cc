@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -48,6 +49,7 @@
 #include "shell/search_page.h"
 #include "support/einfmsg.h"
 #include "support/qt_paths.h"
+#include "support/recent_list.h"
 #include "support/settings.h"
 #include "support/temporary_files.h"
 #include "widgets/action_icons.h"
@@ -340,7 +342,12 @@ TFrm_Main::TFrm_Main(QWidget* parent) : QMainWindow(parent) {
     if (auto* explained = dynamic_cast<tActionLabel*>(findChild<QLabel*>(label))) explained->action = Action(action);
   RetranslateUi();
 
-  txt_ScanDir->setText(QPath(DefaultPicturesFolder()));
+  // The folder scanned last, while it is there; else the pictures folder.
+  const std::string scan_folder = ReadRegValue("Scan", "Folder", "");
+  std::error_code ignored;
+  txt_ScanDir->setText(QPath(!scan_folder.empty() && std::filesystem::is_directory(scan_folder, ignored)
+                                 ? scan_folder
+                                 : DefaultPicturesFolder()));
   txt_DB->setText(tr("{none}"));
   ShowPage(kPageOpen);
   SetFormPositionSaving(this);
@@ -425,7 +432,11 @@ void TFrm_Main::CreateMenus() {
   bar->setObjectName("mm_Main");
   QMenu* file = bar->addMenu(QString());
   file->setObjectName("mi_File");
-  for (const char* name : {"acn_NewDB", "acn_SelectDB", "acn_Compress", "acn_CloseDB"}) file->addAction(Action(name));
+  for (const char* name : {"acn_NewDB", "acn_SelectDB"}) file->addAction(Action(name));
+  mi_Recent = file->addMenu(QString());
+  mi_Recent->setObjectName("mi_Recent");
+  mi_Recent->setToolTipsVisible(true);
+  for (const char* name : {"acn_Compress", "acn_CloseDB"}) file->addAction(Action(name));
   file->addSeparator();
   file->addAction(Action("acn_LinkDB"));
   file->addAction(Action("acn_SaveGroup"));
@@ -868,6 +879,8 @@ void TFrm_Main::RetranslateUi() {
   if (auto* m = findChild<QMenu*>("mi_Language")) m->setTitle(tr("&Language"));
   if (auto* m = findChild<QMenu*>("mi_Help")) m->setTitle(tr("&Help"));
   if (auto* m = findChild<QMenu*>("mi_Types")) m->setTitle(tr("picture types"));
+  mi_Recent->setTitle(tr("Recent databases"));
+  FillRecentMenu();
   for (const char* tab : kTabActions)
     if (auto* m = findChild<QMenu*>(QString("mi_") + tab)) m->setTitle(Action(tab)->text());
   Action("acn_ApplyESP")->setText(tr("apply extended scan properties"));
@@ -904,6 +917,7 @@ void TFrm_Main::UpdateActions() {
                            "acn_LinkDB", "acn_UseESP", "acn_FastScan", "acn_ApplyESP", "acn_CloseDB"})
     Action(name)->setEnabled(idle_open);
   Action("acn_SelectDB")->setEnabled(!busy);
+  mi_Recent->menuAction()->setEnabled(!busy && !RecentDatabases().empty());
   Action("acn_NewDB")->setEnabled(!busy);
   Action("acn_Options")->setEnabled(!busy);
   Action("acn_WantBreak")->setEnabled(busy);
@@ -1013,6 +1027,12 @@ void TFrm_Main::LoadDatabase(const std::string& path, bool read_only, bool reorg
     return;
   }
   combination_ = std::move(combination);
+  // What the user opened (a combination by its file), not the temporary
+  // combination a reorganisation opens.
+  if (!reorganize) {
+    RememberRecentDatabase(path);
+    FillRecentMenu();
+  }
   txt_DB->setText(combination_->IsCombination() ? tr("{Combination}") : QPath(Database()->FileName()));
   if (combination_->IsCombination()) cb_SubDirs->setChecked(true);
   VerzeichnislistenFuellen();
@@ -1063,6 +1083,54 @@ void TFrm_Main::OpenDatabaseDialog(bool create_prompt) {
   if (std::filesystem::path(path).extension().empty()) path += ".pvi";
   last_folder_ = std::filesystem::path(path).parent_path().string();
   DatenbankLaden(path, read_only, false);
+}
+
+void TFrm_Main::FillRecentMenu() {
+  // The entries go later: the one being triggered may be what refills it.
+  for (QAction* old : mi_Recent->actions()) {
+    mi_Recent->removeAction(old);
+    old->deleteLater();
+  }
+  const std::vector<std::string> recent = RecentDatabases();
+  int number = 0;
+  for (const std::string& path : recent) {
+    ++number;
+    QString text = QPath(path);
+    text.replace('&', "&&");
+    // The first nine carry their number as the mnemonic.
+    QAction* entry = mi_Recent->addAction(number < 10 ? QStringLiteral("&%1  %2").arg(number).arg(text)
+                                                      : QStringLiteral("%1  %2").arg(number).arg(text));
+    entry->setObjectName(QStringLiteral("acn_Recent%1").arg(number));
+    entry->setToolTip(QPath(path));
+    connect(entry, &QAction::triggered, this, [this, path] {
+      Guarded("TFrm_Main::OpenRecent", [&] { OpenRecent(path); });
+      RequestActionUpdate();
+    });
+  }
+  mi_Recent->addSeparator();
+  QAction* clear = mi_Recent->addAction(tr("Clear list"));
+  clear->setObjectName("acn_ClearRecent");
+  clear->setEnabled(!recent.empty());
+  connect(clear, &QAction::triggered, this, [this] {
+    Guarded("TFrm_Main::ClearRecent", [&] {
+      ClearRecentDatabases();
+      FillRecentMenu();
+    });
+    RequestActionUpdate();
+  });
+}
+
+void TFrm_Main::OpenRecent(const std::string& path) {
+  if (busy_.IsBusy()) return;
+  std::error_code ignored;
+  if (!std::filesystem::exists(path, ignored)) {
+    ForgetRecentDatabase(path);
+    FillRecentMenu();
+    Dialogs().ShowInfo(
+        tr("\"%1\" is no longer there; it has been taken off the list of recent databases.").arg(QPath(path)), true);
+    return;
+  }
+  DatenbankLaden(path, false, false);
 }
 
 void TFrm_Main::CloseResults() {
@@ -1124,6 +1192,7 @@ void TFrm_Main::acn_SuchenExecute() {
     tSearchPriority priority = SearchPriority();
     ~tRestorePriority() { SetSearchPriority(priority); }
   } restore_priority;
+  Fra_Search->SaveSettings();
   const bool exact = Fra_Search->CrcMode();
   // The inbound text is resolved before the window opens: a text that matches
   // no directory is said and nothing is searched.
@@ -1306,6 +1375,12 @@ void TFrm_Main::acn_ScanPfadExecute() {
   txt_ScanDir->setText(QPath(path));
   rb_EinzelVerzeichnis->setChecked(true);
   rb_EinzelVerzeichnis->setFocus();
+  RememberScanFolder();
+}
+
+void TFrm_Main::RememberScanFolder() {
+  const QString folder = txt_ScanDir->text().trimmed();
+  if (!folder.isEmpty()) WriteRegValue("Scan", "Folder", PathOf(folder));
 }
 
 void TFrm_Main::acn_EinlesenExecute() {
@@ -1322,6 +1397,7 @@ void TFrm_Main::acn_EinlesenExecute() {
   tScanRequest request;
   request.types = SelectedScanTypes();
   request.directories = ScanDirectories();
+  if (rb_EinzelVerzeichnis->isChecked()) RememberScanFolder();
   request.recurse = cb_SubDirs->isChecked();
   request.stop_requested = [this] { return busy_.StopRequested(); };
   request.on_directory = [this](const std::string& directory) { status_path_->setText(QPath(directory)); };
@@ -1507,6 +1583,7 @@ void TFrm_Main::closeEvent(QCloseEvent* event) {
   // the database is never freed under the running code.
   if (DeferCloseWhileBusy(busy_, this, event)) return;
   SaveFormPosition(this);
+  Fra_Search->SaveSettings();
   CloseResults();
   combination_.reset();
   event->accept();

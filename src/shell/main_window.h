@@ -30,6 +30,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QMenu;
 class QRadioButton;
 class QScrollArea;
 class QStackedWidget;
@@ -102,6 +103,13 @@ class TFrm_Main : public QMainWindow, public tResultHost, public tPVEngineHost {
   /// Runs the update at once (tests).
   void UpdateActions();
 
+  /// The "Recent databases" entries of the File menu, most recent first
+  /// (rebuilt from the stored list after every open).
+  QMenu* RecentMenu() const { return mi_Recent; }
+  /// Opens an entry of the recent list through DatenbankLaden; a file that
+  /// is gone is named in a message and taken off the list.
+  void OpenRecent(const std::string& path);
+
   /// The restore protection: the window shows its lock page until the
   /// password is given (privacy screen, not a security boundary).
   bool Locked() const { return locked_; }
@@ -154,6 +162,9 @@ class TFrm_Main : public QMainWindow, public tResultHost, public tPVEngineHost {
   /// Closes the result window before the records it shows may go away.
   void CloseResults();
   void FirstIdle();
+  void FillRecentMenu();
+  /// The folder of the scan page's field, remembered for the next start.
+  void RememberScanFolder();
   tCombination::Options CombinationOptions();
 
   // Action handlers.
@@ -220,6 +231,7 @@ class TFrm_Main : public QMainWindow, public tResultHost, public tPVEngineHost {
   tProgressKELM* status_progress_ = nullptr;
   QLabel* status_path_ = nullptr;
   std::vector<QToolButton*> tab_buttons_;
+  QMenu* mi_Recent = nullptr;
 
   // Page 1.
   QLineEdit* txt_DB = nullptr;

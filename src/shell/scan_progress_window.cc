@@ -2,12 +2,16 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIcon>
 #include <QLabel>
+#include <QProgressBar>
 #include <QStatusBar>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
 #include "scan/additions.h"
 #include "widgets/action_icons.h"
@@ -124,9 +128,25 @@ TFrm_AddProgress::TFrm_AddProgress(tAddProgressModel& model, QWidget* owner)
   stack_ = add_pair(tr("Stack :"), "SB_Stack");
   sb->addWidget(new QLabel(this), 1);  // the empty panel
 
+  // The overall progress above the engines.
+  auto* overall = new QWidget(this);
+  auto* overall_row = new QHBoxLayout(overall);
+  overall_row->setContentsMargins(ScreenScale(6), ScreenScale(4), ScreenScale(6), ScreenScale(4));
+  overall_ = new QLabel(overall);
+  overall_->setObjectName("lbl_Overall");
+  overall_row->addWidget(overall_);
+  overall_bar_ = new QProgressBar(overall);
+  overall_bar_->setObjectName("pb_Overall");
+  overall_bar_->setRange(0, 0);
+  overall_row->addWidget(overall_bar_, 1);
+  remaining_ = new QLabel(overall);
+  remaining_->setObjectName("lbl_Remaining");
+  overall_row->addWidget(remaining_);
+
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
+  layout->addWidget(overall);
   layout->addWidget(lv_threads_, 1);
   layout->addWidget(sb);
 
@@ -136,6 +156,7 @@ TFrm_AddProgress::TFrm_AddProgress(tAddProgressModel& model, QWidget* owner)
   panels_.setInterval(100);
   connect(&panels_, &QTimer::timeout, this, [this] { RefreshPanels(); });
   since_refresh_.start();
+  since_start_.start();
   SetFormPositionSaving(this);
 }
 
@@ -167,7 +188,52 @@ void TFrm_AddProgress::RefreshPanels() {
   set(queued_, model_.queued);
   set(processed_, model_.processed);
   set(stack_, model_.stack);
+  RefreshOverall();
   if (!panels_.isActive()) panels_.start();
+}
+
+void TFrm_AddProgress::SetTotalKnown() {
+  total_known_ = true;
+  RefreshPanels();
+}
+
+void TFrm_AddProgress::SetStopped() {
+  stopped_ = true;
+  RefreshPanels();
+}
+
+void TFrm_AddProgress::RefreshOverall() {
+  const int32_t total = std::max(model_.queued, 0);
+  const int32_t done = std::clamp(model_.processed, 0, total);
+  if (!total_known_ && !stopped_) {
+    // Files are still being found: a moving bar, no estimate.
+    overall_bar_->setRange(0, 0);
+    overall_->setText(tr("%1 files handled, %2 found so far; still looking for files").arg(done).arg(total));
+    remaining_->clear();
+    return;
+  }
+  overall_bar_->setRange(0, std::max(total, 1));
+  overall_bar_->setValue(total > 0 ? done : 1);
+  if (stopped_) {
+    overall_->setText(tr("stopped: %1 of %2 files handled").arg(done).arg(total));
+    remaining_->clear();
+    return;
+  }
+  overall_->setText(tr("%1 of %2 files").arg(done).arg(total));
+  remaining_->setText(RemainingText(done, total, double(since_start_.elapsed()) / 1000.0));
+}
+
+QString TFrm_AddProgress::RemainingText(int64_t done, int64_t total, double elapsed_seconds) {
+  if (done < kEstimateAfterFiles || elapsed_seconds < kEstimateAfterSeconds || done >= total) return {};
+  const double rate = double(done) / elapsed_seconds;
+  return tr("remaining time: %1").arg(FormatRemaining(double(total - done) / rate));
+}
+
+QString TFrm_AddProgress::FormatRemaining(double seconds) {
+  if (seconds < 60) return tr("less than a minute");
+  const long minutes = std::lround(seconds / 60);
+  if (minutes < 90) return tr("about %1 min").arg(minutes);
+  return tr("about %1 h %2 min").arg(minutes / 60).arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
 void TFrm_AddProgress::closeEvent(QCloseEvent* event) {
@@ -185,7 +251,7 @@ void TFrm_AddProgress::showEvent(QShowEvent* event) {
 
 void TFrm_AddProgress::hideEvent(QHideEvent* event) {
   panels_.stop();
-  for (QLabel* l : {scanned_, queued_, processed_, stack_}) l->clear();
+  for (QLabel* l : {scanned_, queued_, processed_, stack_, overall_, remaining_}) l->clear();
   QWidget::hideEvent(event);
 }
 

@@ -5,6 +5,7 @@
 #include <QAbstractItemModelTester>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QProgressBar>
 #include <QTreeView>
 
 #include "scan/additions.h"
@@ -62,6 +63,57 @@ TEST(ScanProgressWindow, RefusesToCloseWithoutPermissionAndEmptiesItsPanelsWhenH
   EXPECT_FALSE(window.isVisible());
   for (const char* name : {"SB_Scanned", "SB_Queued", "SB_Processed", "SB_Stack"})
     EXPECT_EQ(Panel(window, name), "") << name;
+}
+
+// Until the walk has ended the number of files to handle still grows: the
+// bar only moves and nothing is estimated. Then it fills with the files
+// handled; a stopped scan says so.
+TEST(ScanProgressWindow, OverallBarWaitsForTheTotalAndShowsAStop) {
+  tAddProgressModel model;
+  model.queued = 40;
+  model.processed = 10;
+  TFrm_AddProgress window(model);
+  window.show();
+  auto* bar = window.findChild<QProgressBar*>("pb_Overall");
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->maximum(), 0) << "busy, no total yet";
+  EXPECT_EQ(Panel(window, "lbl_Overall"), "10 files handled, 40 found so far; still looking for files");
+  EXPECT_EQ(Panel(window, "lbl_Remaining"), "");
+
+  window.SetTotalKnown();
+  EXPECT_EQ(bar->maximum(), 40);
+  EXPECT_EQ(bar->value(), 10);
+  EXPECT_EQ(Panel(window, "lbl_Overall"), "10 of 40 files");
+  model.processed = 40;
+  window.Refresh();
+  EXPECT_EQ(bar->value(), bar->maximum()) << "full at the end";
+  EXPECT_EQ(Panel(window, "lbl_Remaining"), "") << "nothing left";
+
+  model.processed = 25;
+  window.SetStopped();
+  EXPECT_EQ(Panel(window, "lbl_Overall"), "stopped: 25 of 40 files handled");
+  EXPECT_EQ(Panel(window, "lbl_Remaining"), "");
+}
+
+TEST(ScanProgressWindow, RemainingTimeFromTheRateSoFar) {
+  struct {
+    int64_t done, total;
+    double elapsed;
+    const char* text;
+  } const cases[] = {
+      {4, 100, 60, ""},                                     // too few files for a rate
+      {50, 100, 4, ""},                                     // too early
+      {100, 100, 60, ""},                                   // done
+      {50, 100, 20, "remaining time: less than a minute"},  // 20 s
+      {10, 100, 10, "remaining time: about 2 min"},         // 90 s
+      {10, 1000, 60, "remaining time: about 1 h 39 min"},   // 5940 s
+      {10, 10000, 60, "remaining time: about 16 h 39 min"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(TFrm_AddProgress::RemainingText(c.done, c.total, c.elapsed), c.text) << c.done << " " << c.elapsed;
+  EXPECT_EQ(TFrm_AddProgress::FormatRemaining(89 * 60), "about 89 min");
+  EXPECT_EQ(TFrm_AddProgress::FormatRemaining(90 * 60 + 20), "about 1 h 30 min");
+  EXPECT_EQ(TFrm_AddProgress::FormatRemaining(2 * 3600 + 5 * 60), "about 2 h 05 min");
 }
 
 TEST(ScanProgressWindow, BurstsOfChangesAreRefreshedAtMostOncePerIntervalAndTheLastOneIsShown) {

@@ -58,6 +58,7 @@ tAdditionRun::tAdditionRun(tPVI& db, tAdditionOptions options, std::function<boo
   };
   options.progress = [this](uint8_t, bool& abort, int64_t, int64_t) {
     abort = abort || (stop_requested_ && stop_requested_());
+    if (abort && progress_) progress_->SetStopped();
   };
   options.locate_engine = [this] { return LocateEngine(owner_); };
   add_ = std::make_unique<tAdditions>(db, std::move(options));
@@ -88,7 +89,12 @@ void tAdditionRun::Begin() {
 }
 
 tScanStatistics tAdditionRun::End(int32_t files_found, bool cancel) {
-  if (progress_) progress_->Refresh();
+  if (progress_) {
+    // Nothing more is queued: what is queued is the whole of the run.
+    progress_->SetTotalKnown();
+    if (cancel) progress_->SetStopped();
+    progress_->Refresh();
+  }
   tScanStatistics stats;
   try {
     stats = add_->EndAdditions(files_found, cancel);

@@ -17,9 +17,24 @@ namespace paravis {
 namespace {
 
 struct tLine {
-  const char* caption;  // as ScanStatisticsLines gives it
-  const char* name;     // of the value label
+  const char* caption;         // as ScanStatisticsLines gives it
+  const char* name;            // of the value label
+  const char* hint = nullptr;  // what the number counts, where it is not plain
 };
+
+// The engines report, for every picture, a work counter: the bytes of pixel
+// data they went through. The two figures below are made from its total.
+constexpr char kAmountHint[] = QT_TRANSLATE_NOOP(
+    "TFrm_ScanStats",
+    "Three times the engines' work counter, in GB of 1024 MB (1 MB = 1,048,576 bytes). The work counter adds up "
+    "the bytes of pixel data the engines went through for each picture: 3 per pixel of the decoded picture, 6 per "
+    "pixel for each automatic levels pass, 3 per pixel of every row or column tested for a border and of every "
+    "scaled result. It measures the engines' work, not the size of the files that were read.");
+constexpr char kSpeedHint[] = QT_TRANSLATE_NOOP(
+    "TFrm_ScanStats",
+    "Three times the engines' work counter in MB (1,048,576 bytes), divided by the duration of the scan in "
+    "seconds; 0 when the scan took no measurable time. See \"amount analyzed\" for what the counter counts.");
+
 // In the order of ScanStatisticsLines.
 constexpr tLine kLines[] = {
     {QT_TRANSLATE_NOOP("TFrm_ScanStats", "Start :"), "lbl_Start"},
@@ -31,8 +46,8 @@ constexpr tLine kLines[] = {
     {QT_TRANSLATE_NOOP("TFrm_ScanStats", "new in database :"), "lbl_New"},
     {QT_TRANSLATE_NOOP("TFrm_ScanStats", "updated in database :"), "lbl_Updated"},
     {QT_TRANSLATE_NOOP("TFrm_ScanStats", "analyzed pictures :"), "lbl_Analyzed"},
-    {QT_TRANSLATE_NOOP("TFrm_ScanStats", "amount analyzed [GB] :"), "lbl_Amount"},
-    {QT_TRANSLATE_NOOP("TFrm_ScanStats", "analyze speed [MB/s] :"), "lbl_Speed"},
+    {QT_TRANSLATE_NOOP("TFrm_ScanStats", "amount analyzed [GB] :"), "lbl_Amount", kAmountHint},
+    {QT_TRANSLATE_NOOP("TFrm_ScanStats", "analyze speed [MB/s] :"), "lbl_Speed", kSpeedHint},
 };
 
 }  // namespace
@@ -55,8 +70,13 @@ TFrm_ScanStats::TFrm_ScanStats(QWidget* parent)
   grid->setHorizontalSpacing(ScreenScale(16));
   int row = 0;
   for (const tLine& line : kLines) {
-    grid->addWidget(new QLabel(tr(line.caption), this), row, 0);
+    auto* caption = new QLabel(tr(line.caption), this);
+    grid->addWidget(caption, row, 0);
     auto* value = new QLabel(this);
+    if (line.hint) {
+      caption->setToolTip(tr(line.hint));
+      value->setToolTip(tr(line.hint));
+    }
     value->setObjectName(line.name);
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);

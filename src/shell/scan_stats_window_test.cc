@@ -41,6 +41,10 @@ TEST(ScanStatisticsWindow, ShowsTheLinesOfTheCommandLineRightAligned) {
   auto* failed = window.findChild<QLabel*>("lbl_Failed");
   ASSERT_NE(failed, nullptr);
   EXPECT_TRUE(failed->alignment() & Qt::AlignRight);
+  // The two figures made from the engines' work counter say so.
+  for (const char* name : {"lbl_Amount", "lbl_Speed"})
+    EXPECT_TRUE(window.findChild<QLabel*>(name)->toolTip().startsWith("Three times the engines' work counter")) << name;
+  EXPECT_TRUE(failed->toolTip().isEmpty());
 
   // A stopped run is said to be stopped above its numbers.
   auto* stopped = window.findChild<QLabel*>("lbl_Stopped");

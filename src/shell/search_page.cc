@@ -15,9 +15,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 #include "database/pvi.h"
 #include "support/qt_paths.h"
+#include "support/settings.h"
 #include "widgets/gradient_strip.h"
 #include "widgets/slot_guard.h"
 
@@ -234,8 +236,67 @@ TFra_Search::TFra_Search(QWidget* parent) : QWidget(parent) {
   layout->addWidget(cb_CRC);
 
   RetranslateUi();
-  // The start: "small tolerance", trash threshold 75000.
+  // The start: "small tolerance", trash threshold 75000, unless the last
+  // run kept other values.
+  LoadSettings();
   ShowTolerance();
+  lb_InboundChange();
+}
+
+// The options kept as booleans, by action.
+constexpr std::pair<const char*, const char*> kKeptOptions[] = {
+    {"acn_SearchSamePicExtends", "SameDimensions"},
+    {"acn_SearchOrientations", "Orientations"},
+    {"acn_SearchIgnoreColour", "IgnoreColour"},
+};
+
+void TFra_Search::SaveSettings() const {
+  auto settings = OpenApplicationSettings();
+  settings->beginGroup("Search");
+  settings->setValue("Preset", tolerance_.CheckedPreset());
+  settings->setValue("Color", tolerance_.BaseColor());
+  settings->setValue("Disturbance", tolerance_.BaseDisturbance());
+  settings->setValue("Intensity", tolerance_.Intensity());
+  settings->setValue("Trash", tolerance_.Trash());
+  for (const auto& [action, key] : kKeptOptions) settings->setValue(key, Action(action)->isChecked());
+  settings->setValue("CrcCompare", cb_CRC->isChecked());
+  const bool inbound = cb_Inbound->isChecked() && !lb_Inbound->currentText().isEmpty();
+  settings->setValue("Inbound", inbound ? lb_Inbound->currentText() : QString());
+  settings->setValue("InboundRecursive", inbound && Action("acn_InboundRekursive")->isChecked());
+  settings->setValue("ExclusiveSearch", inbound && Action("acn_ExclusiveSearch")->isChecked());
+  settings->endGroup();
+  settings->sync();
+}
+
+void TFra_Search::LoadSettings() {
+  auto settings = OpenApplicationSettings();
+  settings->beginGroup("Search");
+  if (settings->contains("Preset"))
+    tolerance_.Restore(settings->value("Preset").toInt(), settings->value("Color").toInt(),
+                       settings->value("Disturbance").toInt(), settings->value("Intensity").toInt(),
+                       settings->value("Trash", kTrashDefault).toInt());
+  for (const auto& [action, key] : kKeptOptions) Action(action)->setChecked(settings->value(key, false).toBool());
+  cb_CRC->setChecked(settings->value("CrcCompare", false).toBool());
+  cb_CRCClick();
+  remembered_inbound_ = settings->value("Inbound").toString();
+  remembered_recursive_ = settings->value("InboundRecursive", false).toBool();
+  remembered_exclusive_ = settings->value("ExclusiveSearch", false).toBool();
+}
+
+void TFra_Search::ApplyRememberedInbound() {
+  if (remembered_inbound_.isEmpty() || lb_Inbound->count() <= 1) return;
+  const QString text = std::exchange(remembered_inbound_, {});
+  if (remembered_recursive_) {
+    // A typed beginning of paths.
+    Action("acn_InboundRekursive")->setChecked(true);
+    acn_InboundRekursiveExecute();
+    lb_Inbound->setEditText(text);
+  } else {
+    const int at = lb_Inbound->findText(text);
+    if (at <= 0) return;
+    lb_Inbound->setCurrentIndex(at);
+  }
+  Action("acn_ExclusiveSearch")->setChecked(remembered_exclusive_);
   lb_InboundChange();
 }
 
@@ -284,6 +345,7 @@ void TFra_Search::SetDirectories(const std::vector<std::string>& directories) {
       lb_Inbound->setCurrentIndex(std::max(again, 0));
   }
   lb_InboundChange();
+  ApplyRememberedInbound();
 }
 
 void TFra_Search::UpdateActions(bool busy) {

@@ -29,16 +29,18 @@ struct tLanguageAction {
   const char* name;
   const char* module;  // empty: the system's language
   const char* caption;
+  bool native;  // the caption is the language's own name, never translated
   const char* hint;
 };
+// Each language is named in itself, as desktops name them: someone who
+// cannot read the current language still finds their own.
 const tLanguageAction kLanguageActions[] = {
-    {"acn_LangEnglish", "en", QT_TRANSLATE_NOOP("paravis::Language", "&English"),
+    {"acn_LangEnglish", "en", "&English", true,
      QT_TRANSLATE_NOOP("paravis::Language", "Switch translation to English")},
-    {"acn_LangFrench", "fr", QT_TRANSLATE_NOOP("paravis::Language", "&French"),
+    {"acn_LangFrench", "fr", "&Fran\u00e7ais", true,
      QT_TRANSLATE_NOOP("paravis::Language", "Switch translation to French")},
-    {"acn_LangGerman", "de", QT_TRANSLATE_NOOP("paravis::Language", "&German"),
-     QT_TRANSLATE_NOOP("paravis::Language", "Switch translation to German")},
-    {"acn_LangSystem", "", QT_TRANSLATE_NOOP("paravis::Language", "System Default"),
+    {"acn_LangGerman", "de", "&Deutsch", true, QT_TRANSLATE_NOOP("paravis::Language", "Switch translation to German")},
+    {"acn_LangSystem", "", QT_TRANSLATE_NOOP("paravis::Language", "System Default"), false,
      QT_TRANSLATE_NOOP("paravis::Language", "automatically detect systems language")},
 };
 
@@ -142,7 +144,10 @@ tLanguageMenu::tLanguageMenu(QWidget* window, QMenu* menu) : QObject(window), gr
     auto* action = new QAction(window);
     action->setObjectName(entry.name);
     action->setData(QString::fromLatin1(entry.module));
-    SetTranslated(action, "text", kContext, entry.caption);
+    if (entry.native)
+      action->setText(QString::fromUtf8(entry.caption));
+    else
+      SetTranslated(action, "text", kContext, entry.caption);
     SetTranslated(action, "toolTip", kContext, entry.hint);
     SetTranslated(action, "statusTip", kContext, entry.hint);
     if (*entry.module) {
