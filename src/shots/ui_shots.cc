@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QSaveFile>
+#include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -91,6 +92,14 @@ int main(int argc, char** argv) {
     for (const tShot& shot : Shots()) std::printf("%s\n", shot.name);
     return 0;
   }
+  // The windows remember what they showed (positions, recent databases,
+  // search settings): in a settings folder of this run, never the user's.
+  QTemporaryDir settings;
+  if (!settings.isValid()) {
+    std::fprintf(stderr, "paravis-ui-shots: cannot create a temporary settings folder\n");
+    return 1;
+  }
+  ::setenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit().constData(), 1);
   tApplication app(argc, argv);
   if (!language.isEmpty() && !InstallLanguage(language)) {
     std::fprintf(stderr, "paravis-ui-shots: no texts in the language %s\n", qPrintable(language));

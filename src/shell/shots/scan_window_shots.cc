@@ -13,7 +13,8 @@
 namespace paravis {
 namespace {
 
-std::unique_ptr<QWidget> ScanProgress() {
+/// `counted`: the walk has ended, the total is known.
+std::unique_ptr<QWidget> ScanProgress(bool counted) {
   auto* model = new tAddProgressModel;
   const char* const rows[][7] = {
       {"1", "Local @ 3400 MHz", "JPEG", "2,418", "/home/anna/Pictures/2024/Holiday/IMG_4711.jpg", "118", "51.20"},
@@ -34,6 +35,7 @@ std::unique_ptr<QWidget> ScanProgress() {
   model->stack = 1075;
   auto window = std::make_unique<TFrm_AddProgress>(*model);
   model->setParent(window.get());
+  if (counted) window->SetTotalKnown();
   return window;
 }
 
@@ -73,7 +75,8 @@ std::unique_ptr<QWidget> ESPDialog() {
 }  // namespace
 
 void AddScanWindowShots(tShotList& shots) {
-  shots.push_back({"scan-progress", "Paravis", ScanProgress});
+  shots.push_back({"scan-progress", "Paravis", [] { return ScanProgress(false); }});
+  shots.push_back({"scan-progress-counted", "Paravis", [] { return ScanProgress(true); }});
   shots.push_back({"scan-statistics", "Paravis", [] { return ScanStatistics(false); }});
   shots.push_back({"scan-statistics-stopped", "Paravis", [] { return ScanStatistics(true); }});
   shots.push_back({"esp-dialog", "Paravis", ESPDialog});
