@@ -1,6 +1,7 @@
 #include "shell/scan_stats_window.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,6 +35,10 @@ constexpr char kSpeedHint[] = QT_TRANSLATE_NOOP(
     "TFrm_ScanStats",
     "Three times the engines' work counter in MB (1,048,576 bytes), divided by the duration of the scan in "
     "seconds; 0 when the scan took no measurable time. See \"amount analyzed\" for what the counter counts.");
+
+// The lines' texts are catalogued under the context they are marked with, not
+// the class's own (which carries the namespace).
+QString Translated(const char* text) { return QCoreApplication::translate("TFrm_ScanStats", text); }
 
 // In the order of ScanStatisticsLines.
 constexpr tLine kLines[] = {
@@ -70,12 +75,12 @@ TFrm_ScanStats::TFrm_ScanStats(QWidget* parent)
   grid->setHorizontalSpacing(ScreenScale(16));
   int row = 0;
   for (const tLine& line : kLines) {
-    auto* caption = new QLabel(tr(line.caption), this);
+    auto* caption = new QLabel(Translated(line.caption), this);
     grid->addWidget(caption, row, 0);
     auto* value = new QLabel(this);
     if (line.hint) {
-      caption->setToolTip(tr(line.hint));
-      value->setToolTip(tr(line.hint));
+      caption->setToolTip(Translated(line.hint));
+      value->setToolTip(Translated(line.hint));
     }
     value->setObjectName(line.name);
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
