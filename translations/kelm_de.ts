@@ -1563,6 +1563,14 @@ Möchten Sie wirklich alle löschen?</numerusform>
         <source>show the picture at its real size</source>
         <translation>zeigt das Bild in seiner wirklichen Größe</translation>
     </message>
+    <message>
+        <source>picture thumbnails</source>
+        <translation>Vorschaubilder</translation>
+    </message>
+    <message>
+        <source>shows a small picture of each file beside its thumb</source>
+        <translation>zeigt neben der Miniatur jeder Datei ein kleines Bild von ihr</translation>
+    </message>
 </context>
 <context>
     <name>paravis::TFrm_ScanStats</name>

@@ -1563,6 +1563,14 @@ Voulez-vous vraiment les supprimer toutes ?</numerusform>
         <source>show the picture at its real size</source>
         <translation>affiche l&apos;image à sa taille réelle</translation>
     </message>
+    <message>
+        <source>picture thumbnails</source>
+        <translation>miniatures des images</translation>
+    </message>
+    <message>
+        <source>shows a small picture of each file beside its thumb</source>
+        <translation>affiche une petite image de chaque fichier à côté de sa vignette</translation>
+    </message>
 </context>
 <context>
     <name>paravis::TFrm_ScanStats</name>

@@ -17,6 +17,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSlider>
 #include <QSplitter>
 #include <QStatusBar>
@@ -38,6 +39,7 @@
 #include "review/quality_check.h"
 #include "review/result_model.h"
 #include "review/thumb_delegate.h"
+#include "review/thumbnail_loader.h"
 #include "search/duplicate_search.h"
 #include "search/search_priority.h"
 #include "support/einfmsg.h"
@@ -54,6 +56,8 @@ namespace paravis {
 namespace {
 
 constexpr char kSection[] = "Frm_Result";
+/// How long scrolling must rest before the rows in view get their thumbnails (ms).
+constexpr int kThumbnailDelay = 40;
 
 /// The list view of the rows: no type-ahead search (a million rows).
 class tResultListView : public QListView {
@@ -120,6 +124,17 @@ TFrm_Result::TFrm_Result(tResultHost& host, QWidget* parent)
   // Room for both tool bars and a picture; the position saved last wins.
   resize(900, 600);
   setMinimumSize(630, 200);
+  {
+    const std::string folder = DefaultThumbnailFolder();
+    const int64_t cap =
+        ThumbnailCacheCap(ReadRegValue("Options/Thumbnails", "CacheMB", std::to_string(kDefaultThumbnailCacheMB)));
+    thumbnails_ = new tThumbnailLoader(folder.empty() ? nullptr : std::make_shared<tThumbnailCache>(folder, cap), this);
+  }
+  connect(thumbnails_, &tThumbnailLoader::Loaded, this, &TFrm_Result::ThumbnailLoaded);
+  thumbnail_timer_.setSingleShot(true);
+  thumbnail_timer_.setInterval(kThumbnailDelay);
+  connect(&thumbnail_timer_, &QTimer::timeout, this,
+          [this] { Guarded("TFrm_Result.RequestThumbnails", [&] { RequestThumbnails(); }); });
   BuildActions();
   BuildControls();
   connect(&host_.Busy(), &tBusyState::BusyChanged, this, [this] { UpdateActions(); });
@@ -128,6 +143,7 @@ TFrm_Result::TFrm_Result(tResultHost& host, QWidget* parent)
   ThumbSizeChanged(tb_ThumbSize->value());
   const int jpeg = SettingInt("JPEGSize", 1);
   JpegSize(jpeg == 2 || jpeg == 4 || jpeg == 8 ? jpeg : 1);
+  ThumbnailsToggled(acn_Thumbnails->isChecked());
   SetFormPositionSaving(this);
   UpdateActions();
 }
@@ -203,6 +219,12 @@ void TFrm_Result::BuildActions() {
                                "list-remove-user");
   connect(acn_NotDuplicate, &QAction::triggered, this,
           guarded("TFrm_Result.acn_NotDuplicateExecute", [this] { NotDuplicateExecute(); }));
+  acn_Thumbnails = NewAction("acn_Thumbnails", QT_TR_NOOP("picture thumbnails"),
+                             QT_TR_NOOP("shows a small picture of each file beside its thumb"), "image-x-generic");
+  acn_Thumbnails->setCheckable(true);
+  acn_Thumbnails->setChecked(SettingInt("Thumbnails", 1) != 0);
+  connect(acn_Thumbnails, &QAction::toggled, this,
+          [this](bool on) { Guarded("TFrm_Result.acn_ThumbnailsExecute", [&] { ThumbnailsToggled(on); }); });
   acn_ExportResult = NewAction("acn_ExportResult", QT_TR_NOOP("export result to file"), nullptr, "document-save-as");
   connect(acn_ExportResult, &QAction::triggered, this,
           guarded("TFrm_Result.acn_ExportResultExecute", [this] { ExportExecute(); }));
@@ -353,7 +375,16 @@ void TFrm_Result::BuildControls() {
   SetTranslated(tb_ThumbSize, "toolTip", kContext, QT_TR_NOOP("thumb size"));
   connect(tb_ThumbSize, &QSlider::valueChanged, this,
           [this](int v) { Guarded("TFrm_Result.tb_ThumbSizeChange", [&] { ThumbSizeChanged(v); }); });
-  left_layout->addWidget(tb_ThumbSize);
+  auto* size_row = new QHBoxLayout;
+  size_row->setContentsMargins(0, 0, 0, 0);
+  size_row->addWidget(tb_ThumbSize, 1);
+  auto* thumbnails_button = new QToolButton(left);
+  thumbnails_button->setObjectName("tb_Thumbnails");
+  thumbnails_button->setDefaultAction(acn_Thumbnails);
+  thumbnails_button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  thumbnails_button->setAutoRaise(true);
+  size_row->addWidget(thumbnails_button);
+  left_layout->addLayout(size_row);
   rg_Order = new QGroupBox(left);
   rg_Order->setObjectName("rg_Order");
   SetTranslated(rg_Order, "title", kContext, QT_TR_NOOP(" Sort by "));
@@ -395,7 +426,18 @@ void TFrm_Result::BuildControls() {
   lb_Result->addAction(acn_RemoveGroup);
   lb_Result->addAction(acn_NotDuplicate);
   lb_Result->addAction(acn_ExportResult);
+  auto* sep2 = new QAction(lb_Result);
+  sep2->setSeparator(true);
+  lb_Result->addAction(sep2);
+  lb_Result->addAction(acn_Thumbnails);
   lb_Result->installEventFilter(this);
+  // The rows in view change: their thumbnails are asked for once it rests.
+  lb_Result->viewport()->installEventFilter(this);
+  const auto rows_moved = [this] { thumbnail_timer_.start(); };
+  connect(lb_Result->verticalScrollBar(), &QScrollBar::valueChanged, this, rows_moved);
+  connect(model_, &QAbstractItemModel::modelReset, this, rows_moved);
+  connect(model_, &QAbstractItemModel::rowsInserted, this, rows_moved);
+  connect(model_, &QAbstractItemModel::layoutChanged, this, rows_moved);
   model_->SetSelectionModel(lb_Result->selectionModel());
   connect(lb_Result->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this] { Guarded("TFrm_Result.lb_ResultClick", [&] { ShowSelected(); }); });
@@ -631,6 +673,7 @@ void TFrm_Result::CleanUp() {
   search_list_.reset();
   grouped_list_.reset();
   grouped_done_ = false;
+  thumbnails_->Clear();
   if (db_ && !search_mode_) db_->ClearDefaultThumbs();
   db_ = nullptr;
   search_mode_ = false;
@@ -751,6 +794,51 @@ void TFrm_Result::ThumbSizeChanged(int position) {
   const QModelIndex current = lb_Result->currentIndex();
   if (current.isValid() && lb_Result->selectionModel()->isSelected(current)) lb_Result->scrollTo(current);
   WriteRegValue(kSection, "ThumbSize", std::to_string(position));
+  thumbnail_timer_.start();
+}
+
+void TFrm_Result::ThumbnailsToggled(bool on) {
+  delegate_->SetThumbnails(on ? thumbnails_ : nullptr);
+  if (!on) thumbnails_->SetWanted({});
+  WriteRegValue(kSection, "Thumbnails", on ? "1" : "0");
+  RepaintList();
+  thumbnail_timer_.start();
+}
+
+void TFrm_Result::SetThumbnailCache(std::shared_ptr<tThumbnailCache> cache) {
+  thumbnails_->SetCache(std::move(cache));
+  thumbnail_timer_.start();
+}
+
+void TFrm_Result::RowsInView(int& first, int& last) const {
+  first = 0;
+  last = -1;
+  const QRect area = lb_Result->viewport()->rect();
+  const QModelIndex top = lb_Result->indexAt(area.topLeft());
+  if (!top.isValid()) return;
+  const QModelIndex bottom = lb_Result->indexAt(QPoint(area.left(), area.bottom()));
+  first = top.row();
+  last = bottom.isValid() ? bottom.row() : model_->rowCount() - 1;
+}
+
+void TFrm_Result::RequestThumbnails() {
+  if (!delegate_->Thumbnails() || !isVisible()) return;
+  thumbnails_->SetBox(delegate_->ThumbnailBox() * lb_Result->devicePixelRatioF());
+  int first = 0, last = -1;
+  RowsInView(first, last);
+  std::vector<tThumbnailLoader::tRequest> wanted;
+  for (int row = first; row <= last; ++row)
+    if (const tThumb* e = model_->Entry(row); e && e->Item()->exists)
+      wanted.push_back({{e->Item()->crc, e->Item()->file_size}, e->GetFileName()});
+  thumbnails_->SetWanted(wanted);
+}
+
+void TFrm_Result::ThumbnailLoaded(quint32 crc, quint32 size) {
+  int first = 0, last = -1;
+  RowsInView(first, last);
+  for (int row = first; row <= last; ++row)
+    if (const tThumb* e = model_->Entry(row); e && e->Item()->crc == crc && e->Item()->file_size == size)
+      lb_Result->update(model_->index(row));
 }
 
 void TFrm_Result::JpegSize(int scale) {
@@ -1061,6 +1149,7 @@ void TFrm_Result::SetPriority(int priority) {
 void TFrm_Result::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   last_shown_ = -1;
+  thumbnail_timer_.start();
   UpdateActions();
 }
 
@@ -1091,6 +1180,7 @@ void TFrm_Result::Closing() {
 }
 
 bool TFrm_Result::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == lb_Result->viewport() && event->type() == QEvent::Resize) thumbnail_timer_.start();
   if (watched == lb_Result) {
     if (event->type() == QEvent::KeyPress) {
       key_held_ = true;

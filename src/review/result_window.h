@@ -38,6 +38,8 @@ class tPictureView;
 class tProgressKELM;
 class tResultModel;
 class tThumbDelegate;
+class tThumbnailCache;
+class tThumbnailLoader;
 class Tfrm_QualityCheck;
 
 /// What the result window needs of the main window.
@@ -95,6 +97,12 @@ class TFrm_Result : public QMainWindow {  // object name "Frm_Result"
   tResultModel& Model() const { return *model_; }
   QListView& List() const;
   tThumbDelegate& Delegate() const { return *delegate_; }
+  /// The picture thumbnails of the rows (on or off, the loader stays).
+  tThumbnailLoader& Thumbnails() const { return *thumbnails_; }
+  /// Another thumbnail cache (tests, shots); the rows in view are asked for anew.
+  void SetThumbnailCache(std::shared_ptr<tThumbnailCache> cache);
+  /// The rows the list shows now, first to last (last < first: none).
+  void RowsInView(int& first, int& last) const;
   /// The list shown now (null in the overview or when cleaned up).
   TGroupedThumbList* ShownList() const { return shown_; }
   /// How often the grouped view was computed since the last search.
@@ -133,6 +141,12 @@ class TFrm_Result : public QMainWindow {  // object name "Frm_Result"
   void ShowSelected();
   void PictureLoaded(bool ok);
   void ThumbSizeChanged(int position);
+  /// Picture thumbnails on or off (remembered in the settings).
+  void ThumbnailsToggled(bool on);
+  /// Names the rows in view to the thumbnail loader (after scrolling stops).
+  void RequestThumbnails();
+  /// Repaints the rows in view of that content.
+  void ThumbnailLoaded(quint32 crc, quint32 size);
   void OrderClicked(int index);
   void GroupingToggled(bool on);
   void RegroupInto(SortOrderType order);
@@ -179,6 +193,10 @@ class TFrm_Result : public QMainWindow {  // object name "Frm_Result"
 
   tResultModel* model_ = nullptr;
   tThumbDelegate* delegate_ = nullptr;
+  tThumbnailLoader* thumbnails_ = nullptr;
+  /// Restarted by every scroll, resize and change of the rows: the rows in
+  /// view are named to the loader once it runs out.
+  QTimer thumbnail_timer_;
   Tfrm_QualityCheck* quality_ = nullptr;
   QListView* lb_Result = nullptr;
   tPictureView* IEV = nullptr;
@@ -196,6 +214,7 @@ class TFrm_Result : public QMainWindow {  // object name "Frm_Result"
   QAction *acn_Delete = nullptr, *acn_DeletePermanently = nullptr, *acn_Move = nullptr, *acn_Copy = nullptr;
   QAction *acn_RemoveFromCRC = nullptr, *acn_MarkFile = nullptr, *acn_RemoveGroup = nullptr;
   QAction* acn_NotDuplicate = nullptr;
+  QAction* acn_Thumbnails = nullptr;
   QAction *acn_ExportResult = nullptr, *acn_SelectAll = nullptr, *acn_HideImage = nullptr;
   QAction *acn_1 = nullptr, *acn_2 = nullptr, *acn_4 = nullptr, *acn_8 = nullptr;
   QAction *acn_ZoomOnScroll = nullptr, *acn_AutoLevel = nullptr, *acn_SavePic = nullptr;
