@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QSlider>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -27,6 +28,20 @@ namespace paravis {
 namespace {
 
 QString Tr(const char* text) { return QCoreApplication::translate("paravis::TFra_Search", text); }
+
+// A text button that opens its menu at once. The style draws the menu arrow
+// in the button's corner without making room for it, so it sat on the last
+// letter of the preset's name: the room is added here.
+class tPopupTextButton : public QToolButton {
+ public:
+  using QToolButton::QToolButton;
+  QSize sizeHint() const override {
+    QSize size = QToolButton::sizeHint();
+    size.rwidth() += 2 * style()->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, this);
+    return size;
+  }
+  QSize minimumSizeHint() const override { return sizeHint(); }
+};
 
 // The texts of the presets and options, marked for the translation tools.
 [[maybe_unused]] constexpr const char* kPresetTexts[] = {
@@ -121,7 +136,7 @@ TFra_Search::TFra_Search(QWidget* parent) : QWidget(parent) {
   QFont bold = lbl_Tol->font();
   bold.setBold(true);
   lbl_Tol->setFont(bold);
-  eb_Tol = new QToolButton(tolerance);
+  eb_Tol = new tPopupTextButton(tolerance);
   eb_Tol->setObjectName("eb_Tol");
   eb_Tol->setPopupMode(QToolButton::InstantPopup);
   eb_Tol->setToolButtonStyle(Qt::ToolButtonTextOnly);
