@@ -61,9 +61,9 @@ QAction* tActionMaker::operator()(const tActionSpec& spec, std::function<void()>
   return action;
 }
 
-QAction* tActionMaker::Toggle(const tActionSpec& spec, std::function<void(bool)> on_toggled) const {
+QAction* tActionMaker::Toggle(tActionSpec spec, std::function<void(bool)> on_toggled) const {
+  spec.checkable = true;
   QAction* action = Make(spec);
-  action->setCheckable(true);
   QObject::connect(
       action, &QAction::toggled, owner_,
       [where = ActionLogName(action), work = std::move(on_toggled)](bool on) { RunGuarded(where, [&] { work(on); }); });

@@ -55,7 +55,7 @@ class tActionMaker {
   QAction* operator()(const tActionSpec& spec, std::function<void()> on_triggered = {}) const;
   /// A checkable action whose handler runs on `toggled`: also when its check
   /// mark is set by the program.
-  QAction* Toggle(const tActionSpec& spec, std::function<void(bool)> on_toggled) const;
+  QAction* Toggle(tActionSpec spec, std::function<void(bool)> on_toggled) const;
 
  private:
   QAction* Make(const tActionSpec& spec) const;
