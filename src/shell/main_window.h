@@ -145,7 +145,6 @@ class TFrm_Main : public QMainWindow, public tResultHost, public tPVEngineHost {
   QWidget* CreateExtrasPage();
   QWidget* CreateLockPage();
   void CreateStatusBar();
-  void Connect(const char* action, void (TFrm_Main::*handler)());
 
   void ShowPage(int page);
   void SetStatusText(const QString& text);
@@ -220,6 +219,7 @@ class TFrm_Main : public QMainWindow, public tResultHost, public tPVEngineHost {
   tProgressKELM* status_progress_ = nullptr;
   QLabel* status_path_ = nullptr;
   std::vector<QToolButton*> tab_buttons_;
+  std::vector<QAction*> filter_actions_;  // the picture types, in ScanFilters() order
 
   // Page 1.
   QLineEdit* txt_DB = nullptr;
