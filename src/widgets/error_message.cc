@@ -156,11 +156,13 @@ Tfrm_ErrorMessage::Tfrm_ErrorMessage(QWidget* parent)
   });
 
   const tActionMaker make(this);
-  acn_SendReport_ =
-      make({.name = "acn_SendReport", .text = QT_TR_NOOP("send error report (via internet)"), .icon = "mail-send"},
-           [this] { SendReport(); });
-  acn_SaveReport_ = make({.name = "acn_SaveReport", .text = QT_TR_NOOP("Save report..."), .icon = "document-save-as"},
-                         [this] { SaveReport(); });
+  acn_SendReport_ = make({.name = "acn_SendReport", .text = QT_TR_NOOP("send error report (via internet)")},
+                         [this] { SendReport(); });
+  acn_SaveReport_ = make({.name = "acn_SaveReport", .text = QT_TR_NOOP("Save report...")}, [this] { SaveReport(); });
+  // The desktop's own icons only, like the help button's: the window may open
+  // before any icon theme is chosen, and then shows plain buttons.
+  acn_SendReport_->setIcon(QIcon::fromTheme("mail-send"));
+  acn_SaveReport_->setIcon(QIcon::fromTheme("document-save-as"));
 
   const auto button_for = [this](QAction* action, const char* name) {
     auto* button = new QPushButton(action->icon(), action->text(), this);
