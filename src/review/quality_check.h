@@ -229,7 +229,6 @@ class Tfrm_QualityCheck : public QWidget {  // object name "frm_QualityCheck"
  private:
   void BuildActions();
   void BuildControls();
-  QAction* NewAction(const char* name, const char* caption, const char* hint, const QString& icon = {});
   int Count() const;
   uint8_t SideAt(int row) const;
 

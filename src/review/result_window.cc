@@ -44,7 +44,7 @@
 #include "search/search_priority.h"
 #include "support/einfmsg.h"
 #include "support/settings.h"
-#include "widgets/action_icons.h"
+#include "widgets/actions.h"
 #include "widgets/busy.h"
 #include "widgets/dialogs.h"
 #include "widgets/form_position.h"
@@ -155,91 +155,69 @@ TFrm_Result::~TFrm_Result() {
 
 QListView& TFrm_Result::List() const { return *lb_Result; }
 
-QAction* TFrm_Result::NewAction(const char* name, const char* caption, const char* hint, const QString& icon) {
-  auto* action = new QAction(this);
-  action->setObjectName(name);
-  // The texts follow a switch of the language.
-  SetTranslated(action, "text", kContext, caption);
-  SetTranslated(action, "toolTip", kContext, hint ? hint : caption);
-  if (!icon.isEmpty()) SetActionIcon(action, icon);
-  return action;
-}
-
 void TFrm_Result::BuildActions() {
-  auto guarded = [this](const char* where, auto work) {
-    return [where, work, this](bool) { Guarded(where, [&] { work(); }); };
-  };
-  acn_Grouping =
-      NewAction("acn_Grouping", QT_TR_NOOP("grouped"), QT_TR_NOOP("compresses the groups"), "view-list-tree");
-  acn_Grouping->setCheckable(true);
-  connect(acn_Grouping, &QAction::triggered, this,
-          [this](bool on) { Guarded("TFrm_Result.acn_GroupingExecute", [&] { GroupingToggled(on); }); });
-  acn_QualityCheck = NewAction("acn_QualityCheck", QT_TR_NOOP("quality check"), nullptr, "quality-check");
-  connect(acn_QualityCheck, &QAction::triggered, this,
-          [this] { Guarded("TFrm_Result.acn_QualityCheckExecute", [&] { QualityCheckExecute(); }); });
-  acn_UnMark = NewAction("acn_UnMark", QT_TR_NOOP("deselect"),
-                         QT_TR_NOOP("deselects all files which are marked for deletetion"), "edit-clear");
-  connect(acn_UnMark, &QAction::triggered, this, guarded("TFrm_Result.acn_UnMarkExecute", [this] { UnMarkExecute(); }));
-  acn_Overkill = NewAction("acn_Overkill", QT_TR_NOOP("overkill"),
-                           QT_TR_NOOP("marks all files, except the first one per group, to be deleted"), "overkill");
-  connect(acn_Overkill, &QAction::triggered, this,
-          guarded("TFrm_Result.acn_OverkillExecute", [this] { OverkillExecute(); }));
-  acn_Delete =
-      NewAction("acn_Delete", QT_TR_NOOP("delete"), QT_TR_NOOP("all marked files will be deleted"), "edit-delete");
-  connect(acn_Delete, &QAction::triggered, this,
-          guarded("TFrm_Result.acn_DeleteExecute", [this] { FileOperation(tFileOperationMode::Delete, false); }));
-  acn_DeletePermanently = NewAction("acn_DeletePermanently", QT_TR_NOOP("delete permanently..."),
-                                    QT_TR_NOOP("all marked files will be deleted for good, not moved to the trash"));
-  connect(acn_DeletePermanently, &QAction::triggered, this, guarded("TFrm_Result.acn_DeletePermanentlyExecute", [this] {
-            FileOperation(tFileOperationMode::Delete, true);
-          }));
-  acn_Move = NewAction("acn_Move", QT_TR_NOOP("move..."),
-                       QT_TR_NOOP("all marked files will be moved to a directory of your choice"));
-  connect(acn_Move, &QAction::triggered, this,
-          guarded("TFrm_Result.acn_MoveExecute", [this] { FileOperation(tFileOperationMode::Move, false); }));
-  acn_Copy = NewAction("acn_Copy", QT_TR_NOOP("copy..."),
-                       QT_TR_NOOP("all marked files will be copied to a directory of your choice"));
-  connect(acn_Copy, &QAction::triggered, this,
-          guarded("TFrm_Result.acn_CopyExecute", [this] { FileOperation(tFileOperationMode::Copy, false); }));
-  acn_RemoveFromCRC = NewAction("acn_RemoveFromCRC", QT_TR_NOOP("remove selected file from crc blacklist"),
-                                QT_TR_NOOP("removes this entry from the crc blacklist"));
-  acn_RemoveFromCRC->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_C));
-  connect(acn_RemoveFromCRC, &QAction::triggered, this,
-          guarded("TFrm_Result.acn_RemoveFromCRCExecute", [this] { RemoveFromCrcExecute(); }));
-  acn_MarkFile = NewAction("acn_MarkFile", QT_TR_NOOP("toggle \"to delete\"-status"),
-                           QT_TR_NOOP("marks the selected file(s) to be deleted"), "edit-cut");
-  connect(acn_MarkFile, &QAction::triggered, this,
-          guarded("TFrm_Result.acn_MarkFileExecute", [this] { MarkFileExecute(); }));
-  acn_RemoveGroup = NewAction("acn_RemoveGroup", QT_TR_NOOP("remove group from list"), nullptr, "list-remove");
-  connect(acn_RemoveGroup, &QAction::triggered, this,
-          guarded("TFrm_Result.acn_RemoveGroupExecute", [this] { RemoveGroupExecute(); }));
-  acn_NotDuplicate = NewAction("acn_NotDuplicate", QT_TR_NOOP("not a duplicate"),
-                               QT_TR_NOOP("the selected pictures are not duplicates of each other: later searches "
-                                          "leave them apart"),
-                               "list-remove-user");
-  connect(acn_NotDuplicate, &QAction::triggered, this,
-          guarded("TFrm_Result.acn_NotDuplicateExecute", [this] { NotDuplicateExecute(); }));
-  acn_Thumbnails = NewAction("acn_Thumbnails", QT_TR_NOOP("picture thumbnails"),
-                             QT_TR_NOOP("shows a small picture of each file beside its thumb"), "image-x-generic");
-  acn_Thumbnails->setCheckable(true);
-  acn_Thumbnails->setChecked(SettingInt("Thumbnails", 1) != 0);
-  connect(acn_Thumbnails, &QAction::toggled, this,
-          [this](bool on) { Guarded("TFrm_Result.acn_ThumbnailsExecute", [&] { ThumbnailsToggled(on); }); });
-  acn_ExportResult = NewAction("acn_ExportResult", QT_TR_NOOP("export result to file"), nullptr, "document-save-as");
-  connect(acn_ExportResult, &QAction::triggered, this,
-          guarded("TFrm_Result.acn_ExportResultExecute", [this] { ExportExecute(); }));
-  acn_SelectAll = NewAction("acn_SelectAll", QT_TR_NOOP("select all"), nullptr);
-  acn_SelectAll->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
-  connect(acn_SelectAll, &QAction::triggered, this, guarded("TFrm_Result.acn_SelectAllExecute", [this] {
-            if (RowCount() > 0)
-              lb_Result->selectionModel()->select(
-                  QItemSelection(model_->index(0), model_->index(model_->rowCount() - 1)),
-                  QItemSelectionModel::ClearAndSelect);
-          }));
-  acn_HideImage = NewAction("acn_HideImage", QT_TR_NOOP("hide picture"), QT_TR_NOOP("hides the displayed picture"),
-                            "image-missing");
-  connect(acn_HideImage, &QAction::triggered, this,
-          guarded("TFrm_Result.acn_HideImageExecute", [this] { HideImageExecute(); }));
+  const tActionMaker make(this);
+  acn_Grouping = make({.name = "acn_Grouping",
+                       .text = QT_TR_NOOP("grouped"),
+                       .hint = QT_TR_NOOP("compresses the groups"),
+                       .icon = "view-list-tree",
+                       .checkable = true},
+                      [this] { GroupingToggled(acn_Grouping->isChecked()); });
+  acn_QualityCheck = make({.name = "acn_QualityCheck", .text = QT_TR_NOOP("quality check"), .icon = "quality-check"},
+                          [this] { QualityCheckExecute(); });
+  acn_UnMark = make({"acn_UnMark", QT_TR_NOOP("deselect"),
+                     QT_TR_NOOP("deselects all files which are marked for deletetion"), "edit-clear"},
+                    [this] { UnMarkExecute(); });
+  acn_Overkill = make({"acn_Overkill", QT_TR_NOOP("overkill"),
+                       QT_TR_NOOP("marks all files, except the first one per group, to be deleted"), "overkill"},
+                      [this] { OverkillExecute(); });
+  acn_Delete = make({"acn_Delete", QT_TR_NOOP("delete"), QT_TR_NOOP("all marked files will be deleted"), "edit-delete"},
+                    [this] { FileOperation(tFileOperationMode::Delete, false); });
+  acn_DeletePermanently = make({"acn_DeletePermanently", QT_TR_NOOP("delete permanently..."),
+                                QT_TR_NOOP("all marked files will be deleted for good, not moved to the trash")},
+                               [this] { FileOperation(tFileOperationMode::Delete, true); });
+  acn_Move = make(
+      {"acn_Move", QT_TR_NOOP("move..."), QT_TR_NOOP("all marked files will be moved to a directory of your choice")},
+      [this] { FileOperation(tFileOperationMode::Move, false); });
+  acn_Copy = make(
+      {"acn_Copy", QT_TR_NOOP("copy..."), QT_TR_NOOP("all marked files will be copied to a directory of your choice")},
+      [this] { FileOperation(tFileOperationMode::Copy, false); });
+  acn_RemoveFromCRC = make({.name = "acn_RemoveFromCRC",
+                            .text = QT_TR_NOOP("remove selected file from crc blacklist"),
+                            .hint = QT_TR_NOOP("removes this entry from the crc blacklist"),
+                            .shortcut = QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_C)},
+                           [this] { RemoveFromCrcExecute(); });
+  acn_MarkFile = make({"acn_MarkFile", QT_TR_NOOP("toggle \"to delete\"-status"),
+                       QT_TR_NOOP("marks the selected file(s) to be deleted"), "edit-cut"},
+                      [this] { MarkFileExecute(); });
+  acn_RemoveGroup =
+      make({.name = "acn_RemoveGroup", .text = QT_TR_NOOP("remove group from list"), .icon = "list-remove"},
+           [this] { RemoveGroupExecute(); });
+  acn_NotDuplicate = make({"acn_NotDuplicate", QT_TR_NOOP("not a duplicate"),
+                           QT_TR_NOOP("the selected pictures are not duplicates of each other: later searches "
+                                      "leave them apart"),
+                           "list-remove-user"},
+                          [this] { NotDuplicateExecute(); });
+  acn_Thumbnails = make.Toggle({.name = "acn_Thumbnails",
+                                .text = QT_TR_NOOP("picture thumbnails"),
+                                .hint = QT_TR_NOOP("shows a small picture of each file beside its thumb"),
+                                .icon = "image-x-generic",
+                                .checkable = true,
+                                .checked = SettingInt("Thumbnails", 1) != 0},
+                               [this](bool on) { ThumbnailsToggled(on); });
+  acn_ExportResult =
+      make({.name = "acn_ExportResult", .text = QT_TR_NOOP("export result to file"), .icon = "document-save-as"},
+           [this] { ExportExecute(); });
+  acn_SelectAll = make(
+      {.name = "acn_SelectAll", .text = QT_TR_NOOP("select all"), .shortcut = QKeySequence(Qt::CTRL | Qt::Key_A)},
+      [this] {
+        if (RowCount() > 0)
+          lb_Result->selectionModel()->select(QItemSelection(model_->index(0), model_->index(model_->rowCount() - 1)),
+                                              QItemSelectionModel::ClearAndSelect);
+      });
+  acn_HideImage =
+      make({"acn_HideImage", QT_TR_NOOP("hide picture"), QT_TR_NOOP("hides the displayed picture"), "image-missing"},
+           [this] { HideImageExecute(); });
   const char* const sizes[] = {"acn_1", "acn_2", "acn_4", "acn_8"};
   const char* const size_hints[] = {
       QT_TR_NOOP("display JPEG's in full size"), QT_TR_NOOP("display JPEG's in half size"),
@@ -250,79 +228,70 @@ void TFrm_Result::BuildActions() {
   QAction** size_actions[] = {&acn_1, &acn_2, &acn_4, &acn_8};
   auto* jpeg_group = new QActionGroup(this);
   for (int i = 0; i < 4; ++i) {
-    QAction* a = NewAction(sizes[i], size_captions[i], size_hints[i]);
+    const int scale = 1 << i;
+    QAction* a = make({.name = sizes[i], .text = size_captions[i], .hint = size_hints[i], .checkable = true},
+                      [this, scale] { JpegSize(scale); });
     // The buttons show the scale; the menu shows the caption.
     a->setIconText(size_texts[i]);
-    a->setCheckable(true);
     jpeg_group->addAction(a);
-    const int scale = 1 << i;
-    connect(a, &QAction::triggered, this,
-            guarded("TFrm_Result.acn_JPEGSizeExecute", [this, scale] { JpegSize(scale); }));
     *size_actions[i] = a;
   }
-  acn_ZoomOnScroll = NewAction("acn_ZoomOnScroll", QT_TR_NOOP("zoom on mousewheel scroll"),
-                               QT_TR_NOOP("zoom on mousewheel scroll"), "zoom-in");
-  acn_ZoomOnScroll->setCheckable(true);
-  connect(acn_ZoomOnScroll, &QAction::toggled, this, [this](bool on) { IEV->SetWheelZooms(on); });
+  acn_ZoomOnScroll = make.Toggle(
+      {"acn_ZoomOnScroll", QT_TR_NOOP("zoom on mousewheel scroll"), QT_TR_NOOP("zoom on mousewheel scroll"), "zoom-in"},
+      [this](bool on) { IEV->SetWheelZooms(on); });
   // The picture fits the view by default, whole and with its proportions;
   // its real pixels are a click away.
-  acn_FitPicture =
-      NewAction("acn_FitPicture", QT_TR_NOOP("fit"), QT_TR_NOOP("fit the picture into the view"), "zoom-fit-best");
-  acn_FitPicture->setCheckable(true);
-  acn_FitPicture->setChecked(SettingInt("FitPicture", 1) != 0);
-  connect(acn_FitPicture, &QAction::toggled, this, [this](bool on) {
-    Guarded("TFrm_Result.acn_FitPictureExecute", [&] {
-      IEV->SetFitByDefault(on);
-      if (on)
-        IEV->FitToView();
-      else
-        IEV->SetZoom(100);
-      WriteRegValue(kSection, "FitPicture", on ? "1" : "0");
-    });
-  });
-  acn_ActualSize = NewAction("acn_ActualSize", QT_TR_NOOP("100 %"), QT_TR_NOOP("show the picture at its real size"),
-                             "zoom-original");
-  connect(acn_ActualSize, &QAction::triggered, this,
-          guarded("TFrm_Result.acn_ActualSizeExecute", [this] { IEV->SetZoom(100); }));
-  acn_AutoLevel = NewAction("acn_AutoLevel", QT_TR_NOOP("Auto Leveling"), QT_TR_NOOP("automatic color balance"),
-                            "color-management");
-  connect(acn_AutoLevel, &QAction::triggered, this, guarded("TFrm_Result.acn_AutoLevelExecute", [this] {
-            acn_AutoLevel->setEnabled(false);
-            IEV->AutoLevel();
-            last_shown_ = -1;
-            UpdateActions();
-          }));
+  acn_FitPicture = make.Toggle({.name = "acn_FitPicture",
+                                .text = QT_TR_NOOP("fit"),
+                                .hint = QT_TR_NOOP("fit the picture into the view"),
+                                .icon = "zoom-fit-best",
+                                .checked = SettingInt("FitPicture", 1) != 0},
+                               [this](bool on) {
+                                 IEV->SetFitByDefault(on);
+                                 if (on)
+                                   IEV->FitToView();
+                                 else
+                                   IEV->SetZoom(100);
+                                 WriteRegValue(kSection, "FitPicture", on ? "1" : "0");
+                               });
+  acn_ActualSize =
+      make({"acn_ActualSize", QT_TR_NOOP("100 %"), QT_TR_NOOP("show the picture at its real size"), "zoom-original"},
+           [this] { IEV->SetZoom(100); });
+  acn_AutoLevel =
+      make({"acn_AutoLevel", QT_TR_NOOP("Auto Leveling"), QT_TR_NOOP("automatic color balance"), "color-management"},
+           [this] {
+             acn_AutoLevel->setEnabled(false);
+             IEV->AutoLevel();
+             last_shown_ = -1;
+             UpdateActions();
+           });
   acn_SavePic =
-      NewAction("acn_SavePic", QT_TR_NOOP("save picture"), QT_TR_NOOP("saves the picture as JPEG"), "document-save");
-  acn_OpenExtern = NewAction("acn_OpenExtern", QT_TR_NOOP("open with default application"), nullptr, "document-open");
-  connect(acn_OpenExtern, &QAction::triggered, this, guarded("TFrm_Result.acn_OpenExternExecute", [this] {
-            const QModelIndex current = lb_Result->currentIndex();
-            if (tThumb* e = model_->Entry(current.row()))
-              QDesktopServices::openUrl(QUrl::fromLocalFile(Decoded(e->GetFileName())));
-          }));
-  acn_Minimize = NewAction("acn_Minimize", QT_TR_NOOP("minimize"), QT_TR_NOOP("minimizes the program"), "go-down");
-  connect(acn_Minimize, &QAction::triggered, this, guarded("TFrm_Result.acn_MinimizeExecute", [this] {
-            if (host_.PasswordOnMinimize()) HideImageExecute();
-            host_.MinimizeApplication();
-          }));
+      make({"acn_SavePic", QT_TR_NOOP("save picture"), QT_TR_NOOP("saves the picture as JPEG"), "document-save"});
+  acn_OpenExtern = make(
+      {.name = "acn_OpenExtern", .text = QT_TR_NOOP("open with default application"), .icon = "document-open"}, [this] {
+        const QModelIndex current = lb_Result->currentIndex();
+        if (tThumb* e = model_->Entry(current.row()))
+          QDesktopServices::openUrl(QUrl::fromLocalFile(Decoded(e->GetFileName())));
+      });
+  acn_Minimize = make({"acn_Minimize", QT_TR_NOOP("minimize"), QT_TR_NOOP("minimizes the program"), "go-down"}, [this] {
+    if (host_.PasswordOnMinimize()) HideImageExecute();
+    host_.MinimizeApplication();
+  });
   acn_StopProcess =
-      NewAction("acn_StopProcess", QT_TR_NOOP("stop process"), QT_TR_NOOP("stops the current process"), "process-stop");
-  connect(acn_StopProcess, &QAction::triggered, this, [this] { host_.StopProcess(); });
-  acn_Leave = NewAction("acn_Leave", QT_TR_NOOP("back"),
-                        QT_TR_NOOP("closes the window and cancels the current process if there is one"), "go-previous");
-  connect(acn_Leave, &QAction::triggered, this, [this] { close(); });
-  acn_Priority = NewAction("acn_Priority", QT_TR_NOOP("Priority"), QT_TR_NOOP("Priority"), "preferences-system");
+      make({"acn_StopProcess", QT_TR_NOOP("stop process"), QT_TR_NOOP("stops the current process"), "process-stop"},
+           [this] { host_.StopProcess(); });
+  acn_Leave = make({"acn_Leave", QT_TR_NOOP("back"),
+                    QT_TR_NOOP("closes the window and cancels the current process if there is one"), "go-previous"},
+                   [this] { close(); });
+  acn_Priority = make({"acn_Priority", QT_TR_NOOP("Priority"), QT_TR_NOOP("Priority"), "preferences-system"});
   const char* const prio_names[] = {"acn_PriorityLow", "acn_PriorityLower", "acn_PriorityNormal", "acn_PriorityHigher",
                                     "acn_PriorityHigh"};
   const char* const prio_texts[] = {QT_TR_NOOP("Idle"), QT_TR_NOOP("Lower"), QT_TR_NOOP("Normal"), QT_TR_NOOP("Higher"),
                                     QT_TR_NOOP("High")};
   auto* prio_group = new QActionGroup(this);
   for (int i = 0; i < 5; ++i) {
-    QAction* a = NewAction(prio_names[i], prio_texts[i], nullptr);
-    a->setCheckable(true);
+    QAction* a = make({.name = prio_names[i], .text = prio_texts[i], .checkable = true}, [this, i] { SetPriority(i); });
     prio_group->addAction(a);
-    connect(a, &QAction::triggered, this,
-            [this, i] { Guarded("TFrm_Result.acn_PriorityExecute", [&] { SetPriority(i); }); });
     priority_actions_[i] = a;
   }
   addActions({acn_SelectAll, acn_RemoveFromCRC});

@@ -128,7 +128,6 @@ class TFrm_Result : public QMainWindow {  // object name "Frm_Result"
   void BuildControls();
   /// A window action whose caption and hint (English source texts, null for
   /// none) follow the language.
-  QAction* NewAction(const char* name, const char* caption, const char* hint, const QString& icon = {});
 
   /// Shows `list` in the model (bound to it); null shows nothing.
   void Show(TGroupedThumbList* list);

@@ -21,6 +21,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -34,6 +35,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "database/pvi.h"
@@ -52,7 +54,7 @@
 #include "support/recent_list.h"
 #include "support/settings.h"
 #include "support/temporary_files.h"
-#include "widgets/action_icons.h"
+#include "widgets/actions.h"
 #include "widgets/control_binding.h"
 #include "widgets/dialogs.h"
 #include "widgets/error_protocol.h"
@@ -104,7 +106,7 @@ const tActionEntry kActions[] = {
     {"acn_ExtendedScanProperties", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "setup extended scan properties"),
      QT_TRANSLATE_NOOP("paravis::TFrm_Main", "displays the setup dialog for extended scan properties"),
      "document-properties"},
-    {"acn_ApplyESP", "", "", ""},
+    {"acn_ApplyESP", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "apply extended scan properties"), "", ""},
     {"acn_Dump", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "database overview"),
      QT_TRANSLATE_NOOP("paravis::TFrm_Main", "displays an overview of all files in the database"), "view-list-details"},
     {"acn_Suchen", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "search duplicates"),
@@ -171,8 +173,17 @@ const char* FilterCaption(std::string_view action) {
   return "";
 }
 
-// Texts of the tables below, translated in the window's context.
-QString Tr(const char* text) { return QCoreApplication::translate("paravis::TFrm_Main", text); }
+constexpr char kContext[] = "paravis::TFrm_Main";
+
+// Texts of the tables, translated in the window's context.
+QString Tr(const char* text) { return QCoreApplication::translate(kContext, text); }
+
+// The caption of the action `name` in the action table.
+const char* CaptionOf(std::string_view name) {
+  for (const tActionEntry& entry : kActions)
+    if (name == entry.name) return entry.caption;
+  return "";
+}
 
 // A tool button that shows an action with its caption beside the icon.
 QToolButton* ActionButton(QAction* action, QWidget* parent = nullptr) {
@@ -216,16 +227,18 @@ class tActionLabel : public QLabel {
   }
 };
 
-QLabel* Explanation(QWidget* parent, const char* name) {
+QLabel* Explanation(QWidget* parent, const char* name, const char* text) {
   auto* label = new tActionLabel(parent);
   label->setObjectName(name);
+  SetTranslated(label, "text", kContext, text);
   label->setWordWrap(true);
   return label;
 }
 
-QLabel* StepTitle(QWidget* parent, const char* name) {
+QLabel* StepTitle(QWidget* parent, const char* name, const char* text) {
   auto* title = new QLabel(parent);
   title->setObjectName(name);
+  SetTranslated(title, "text", kContext, text);
   QFont font = title->font();
   font.setPointSizeF(font.pointSizeF() * 1.5);
   font.setBold(true);
@@ -234,9 +247,10 @@ QLabel* StepTitle(QWidget* parent, const char* name) {
 }
 
 // A panel of the Extras page: title, explanation, then the given buttons.
-QGroupBox* ExtrasPanel(QWidget* parent, const char* name) {
+QGroupBox* ExtrasPanel(QWidget* parent, const char* name, const char* title) {
   auto* box = new QGroupBox(parent);
   box->setObjectName(name);
+  SetTranslated(box, "title", kContext, title);
   return box;
 }
 
@@ -365,64 +379,66 @@ TFrm_Main::~TFrm_Main() {
 // ---- frame ----
 
 void TFrm_Main::CreateActions() {
+  // A handler of the window; the actions' states are updated after it.
+  const auto run = [this](void (TFrm_Main::*handler)()) -> std::function<void()> {
+    return [this, handler] {
+      const auto update = qScopeGuard([this] { RequestActionUpdate(); });
+      (this->*handler)();
+    };
+  };
+  struct tWiring {
+    std::function<void()> work;
+    QKeySequence shortcut = {};
+  };
+  std::map<std::string_view, tWiring> wiring = {
+      {"acn_SelectDB", {run(&TFrm_Main::acn_SelectDBExecute), QKeySequence::Open}},
+      {"acn_NewDB", {run(&TFrm_Main::acn_NewDBExecute), QKeySequence::New}},
+      {"acn_CloseDB", {run(&TFrm_Main::acn_CloseDBExecute)}},
+      {"acn_WantBreak", {run(&TFrm_Main::acn_WantBreakExecute), QKeySequence(Qt::Key_Escape)}},
+      {"acn_UnDel", {run(&TFrm_Main::acn_UnDelExecute)}},
+      {"acn_ScanPfad", {run(&TFrm_Main::acn_ScanPfadExecute)}},
+      {"acn_Einlesen", {run(&TFrm_Main::acn_EinlesenExecute)}},
+      {"acn_UseESP", {run(&TFrm_Main::acn_UseESPExecute)}},
+      {"acn_ExtendedScanProperties", {run(&TFrm_Main::acn_ExtendedScanPropertiesExecute)}},
+      {"acn_ApplyESP", {run(&TFrm_Main::acn_ApplyESPExecute)}},
+      {"acn_Suchen", {run(&TFrm_Main::acn_SuchenExecute)}},
+      {"acn_Dump", {run(&TFrm_Main::acn_DumpExecute)}},
+      {"acn_Compress", {run(&TFrm_Main::acn_CompressExecute)}},
+      {"acn_LinkDB", {run(&TFrm_Main::acn_LinkDBExecute)}},
+      {"acn_SaveGroup", {run(&TFrm_Main::acn_SaveGroupExecute)}},
+      {"acn_RemDir", {run(&TFrm_Main::acn_RemDirExecute)}},
+      {"acn_RemDirClearChecks", {run(&TFrm_Main::acn_RemDirClearChecksExecute)}},
+      {"acn_RemDirInvertSelection", {run(&TFrm_Main::acn_RemDirInvertSelectionExecute)}},
+      {"acn_RemDirSubDir", {run(&TFrm_Main::acn_RemDirSubDirExecute)}},
+      {"acn_Options", {run(&TFrm_Main::acn_OptionsExecute)}},
+      {"acn_About", {run(&TFrm_Main::acn_AboutExecute)}},
+      {"acn_Manual", {run(&TFrm_Main::acn_ManualExecute), QKeySequence::HelpContents}},
+      {"acn_Beenden", {[this] { close(); }, QKeySequence::Quit}},
+  };
+  for (int page = kPageOpen; page <= kPageExtras; ++page)
+    wiring[kTabActions[page]] = {[this, page] { ShowPage(page); }};
+
+  const tActionMaker make(this, {.status_tips = true});
   for (const tActionEntry& entry : kActions) {
-    auto* action = new QAction(this);
-    action->setObjectName(entry.name);
-    action->setCheckable(entry.checkable);
-    action->setChecked(entry.checked);
-    if (*entry.icon) SetActionIcon(action, entry.icon);
+    tWiring& wired = wiring[entry.name];
+    make({.name = entry.name,
+          .text = entry.caption,
+          .hint = entry.hint,
+          .icon = entry.icon,
+          .shortcut = wired.shortcut,
+          .checkable = entry.checkable,
+          .checked = entry.checked},
+         std::move(wired.work));
   }
   for (const tScanFilter& filter : ScanFilters()) {
-    auto* action = new QAction(this);
-    action->setObjectName(QString::fromUtf8(filter.action.data(), int(filter.action.size())));
-    action->setCheckable(true);
-    action->setChecked(InGraphicTypes(DefaultScanTypes(), filter.type));
+    const std::string name(filter.action);
+    filter_actions_.push_back(make({.name = name.c_str(),
+                                    .text = FilterCaption(filter.action),
+                                    .checkable = true,
+                                    .checked = InGraphicTypes(DefaultScanTypes(), filter.type)}));
   }
   auto* tabs = new QActionGroup(this);
-  for (int page = kPageOpen; page <= kPageExtras; ++page) {
-    QAction* action = Action(kTabActions[page]);
-    tabs->addAction(action);
-    connect(action, &QAction::triggered, this,
-            [this, page] { Guarded("TFrm_Main::tba_LeftClick", [&] { ShowPage(page); }); });
-  }
-
-  Connect("acn_SelectDB", &TFrm_Main::acn_SelectDBExecute);
-  Connect("acn_NewDB", &TFrm_Main::acn_NewDBExecute);
-  Connect("acn_CloseDB", &TFrm_Main::acn_CloseDBExecute);
-  Connect("acn_WantBreak", &TFrm_Main::acn_WantBreakExecute);
-  Connect("acn_UnDel", &TFrm_Main::acn_UnDelExecute);
-  Connect("acn_ScanPfad", &TFrm_Main::acn_ScanPfadExecute);
-  Connect("acn_Einlesen", &TFrm_Main::acn_EinlesenExecute);
-  Connect("acn_UseESP", &TFrm_Main::acn_UseESPExecute);
-  Connect("acn_ExtendedScanProperties", &TFrm_Main::acn_ExtendedScanPropertiesExecute);
-  Connect("acn_ApplyESP", &TFrm_Main::acn_ApplyESPExecute);
-  Connect("acn_Suchen", &TFrm_Main::acn_SuchenExecute);
-  Connect("acn_Dump", &TFrm_Main::acn_DumpExecute);
-  Connect("acn_Compress", &TFrm_Main::acn_CompressExecute);
-  Connect("acn_LinkDB", &TFrm_Main::acn_LinkDBExecute);
-  Connect("acn_SaveGroup", &TFrm_Main::acn_SaveGroupExecute);
-  Connect("acn_RemDir", &TFrm_Main::acn_RemDirExecute);
-  Connect("acn_RemDirClearChecks", &TFrm_Main::acn_RemDirClearChecksExecute);
-  Connect("acn_RemDirInvertSelection", &TFrm_Main::acn_RemDirInvertSelectionExecute);
-  Connect("acn_RemDirSubDir", &TFrm_Main::acn_RemDirSubDirExecute);
-  Connect("acn_Options", &TFrm_Main::acn_OptionsExecute);
-  Connect("acn_About", &TFrm_Main::acn_AboutExecute);
-  Connect("acn_Manual", &TFrm_Main::acn_ManualExecute);
-  connect(Action("acn_Beenden"), &QAction::triggered, this, &QWidget::close);
-  Action("acn_Beenden")->setShortcut(QKeySequence::Quit);
-  Action("acn_SelectDB")->setShortcut(QKeySequence::Open);
-  Action("acn_NewDB")->setShortcut(QKeySequence::New);
-  Action("acn_Manual")->setShortcut(QKeySequence::HelpContents);
-  Action("acn_WantBreak")->setShortcut(Qt::Key_Escape);
-}
-
-void TFrm_Main::Connect(const char* name, void (TFrm_Main::*handler)()) {
-  QAction* action = Action(name);
-  const std::string where = std::string("TFrm_Main::") + name + "Execute";
-  connect(action, &QAction::triggered, this, [this, handler, where] {
-    Guarded(where.c_str(), [&] { (this->*handler)(); });
-    RequestActionUpdate();
-  });
+  for (const char* tab : kTabActions) tabs->addAction(Action(tab));
 }
 
 QAction* TFrm_Main::Action(const char* name) const { return findChild<QAction*>(QString::fromLatin1(name)); }
@@ -432,10 +448,12 @@ void TFrm_Main::CreateMenus() {
   bar->setObjectName("mm_Main");
   QMenu* file = bar->addMenu(QString());
   file->setObjectName("mi_File");
+  SetTranslated(file, "title", kContext, QT_TR_NOOP("&File"));
   for (const char* name : {"acn_NewDB", "acn_SelectDB"}) file->addAction(Action(name));
   mi_Recent = file->addMenu(QString());
   mi_Recent->setObjectName("mi_Recent");
   mi_Recent->setToolTipsVisible(true);
+  SetTranslated(mi_Recent, "title", kContext, QT_TR_NOOP("Recent databases"));
   for (const char* name : {"acn_Compress", "acn_CloseDB"}) file->addAction(Action(name));
   file->addSeparator();
   file->addAction(Action("acn_LinkDB"));
@@ -446,9 +464,11 @@ void TFrm_Main::CreateMenus() {
 
   QMenu* steps = bar->addMenu(QString());
   steps->setObjectName("mi_Steps");
+  SetTranslated(steps, "title", kContext, QT_TR_NOOP("Steps"));
   const auto step = [&](const char* tab, std::initializer_list<const char*> items) {
     QMenu* sub = steps->addMenu(QString());
     sub->setObjectName(QString("mi_") + tab);
+    SetTranslated(sub, "title", kContext, CaptionOf(tab));
     sub->menuAction()->setObjectName(QString("mia_") + tab);
     sub->addAction(Action(tab));
     sub->addSeparator();
@@ -464,7 +484,8 @@ void TFrm_Main::CreateMenus() {
   QMenu* scan = step("acn_TabEinlesen", {"acn_ScanPfad", "acn_UseESP", "acn_ExtendedScanProperties", ""});
   QMenu* types = scan->addMenu(QString());
   types->setObjectName("mi_Types");
-  for (const tScanFilter& filter : ScanFilters()) types->addAction(Action(std::string(filter.action).c_str()));
+  SetTranslated(types, "title", kContext, QT_TR_NOOP("picture types"));
+  for (QAction* filter : filter_actions_) types->addAction(filter);
   scan->addSeparator();
   scan->addAction(Action("acn_Einlesen"));
   QMenu* search = step("acn_TabSuchen", {});
@@ -481,14 +502,17 @@ void TFrm_Main::CreateMenus() {
 
   QMenu* options = bar->addMenu(QString());
   options->setObjectName("mi_Options");
+  SetTranslated(options, "title", kContext, QT_TR_NOOP("&Options"));
   options->addAction(Action("acn_Options"));
 
   QMenu* language = bar->addMenu(QString());
   language->setObjectName("mi_Language");
+  SetTranslated(language, "title", kContext, QT_TR_NOOP("&Language"));
   language_menu_ = new tLanguageMenu(this, language);
 
   QMenu* help = bar->addMenu(QString());
   help->setObjectName("mi_Help");
+  SetTranslated(help, "title", kContext, QT_TR_NOOP("&Help"));
   help->addAction(Action("acn_Manual"));
   help->addSeparator();
   help->addAction(Action("acn_About"));
@@ -566,8 +590,11 @@ QWidget* TFrm_Main::CreateOpenPage() {
   auto* page = new QWidget;
   page->setObjectName("ts_Oeffnen");
   auto* layout = new QVBoxLayout(page);
-  layout->addWidget(StepTitle(page, "lbl_TitleOeffnen"));
-  layout->addWidget(Explanation(page, "Label3"));
+  layout->addWidget(StepTitle(page, "lbl_TitleOeffnen", QT_TR_NOOP("1. open database")));
+  layout->addWidget(Explanation(page, "Label3",
+                                QT_TR_NOOP("Open an existing picture database, or create a new one. A database holds "
+                                           "one record with a small colour fingerprint for every picture that was "
+                                           "scanned into it.")));
   auto* buttons = new QHBoxLayout;
   for (const char* name : {"acn_SelectDB", "acn_NewDB", "acn_CloseDB"})
     buttons->addWidget(ActionButton(Action(name), page));
@@ -576,6 +603,7 @@ QWidget* TFrm_Main::CreateOpenPage() {
   auto* db_row = new QHBoxLayout;
   auto* db_label = new QLabel(page);
   db_label->setObjectName("lbl_DB");
+  SetTranslated(db_label, "text", kContext, QT_TR_NOOP("Database :"));
   db_row->addWidget(db_label);
   txt_DB = new QLineEdit(page);
   txt_DB->setObjectName("txt_DB");
@@ -584,6 +612,7 @@ QWidget* TFrm_Main::CreateOpenPage() {
   layout->addLayout(db_row);
   lbl_RO = new QLabel(page);
   lbl_RO->setObjectName("lbl_RO");
+  SetTranslated(lbl_RO, "text", kContext, QT_TR_NOOP("! Database is opened in Read-Only Mode !"));
   QPalette red = lbl_RO->palette();
   red.setColor(QPalette::WindowText, QColor(200, 0, 0));
   lbl_RO->setPalette(red);
@@ -600,7 +629,10 @@ QWidget* TFrm_Main::CreateOpenPage() {
   lv_DbStats->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
   layout->addWidget(lv_DbStats, 1);
   auto* more = new QHBoxLayout;
-  more->addWidget(Explanation(page, "Label15"), 1);
+  more->addWidget(Explanation(page, "Label15",
+                              QT_TR_NOOP("Orphans are records whose picture file was not found when the database "
+                                         "was opened. \"use orphans\" makes them visible for the search again.")),
+                  1);
   more->addWidget(ActionButton(Action("acn_UnDel"), page));
   layout->addLayout(more);
   auto* stop = new QHBoxLayout;
@@ -614,14 +646,18 @@ QWidget* TFrm_Main::CreateScanPage() {
   auto* page = new QWidget;
   page->setObjectName("ts_einlesen");
   auto* layout = new QVBoxLayout(page);
-  layout->addWidget(StepTitle(page, "lbl_TitleEinlesen"));
-  layout->addWidget(Explanation(page, "Label12"));
+  layout->addWidget(StepTitle(page, "lbl_TitleEinlesen", QT_TR_NOOP("2. scan pictures")));
+  layout->addWidget(Explanation(page, "Label12",
+                                QT_TR_NOOP("Scan a folder for new or changed pictures. Unchanged pictures are "
+                                           "skipped, so a second scan of the same folder is quick.")));
 
   auto* where = new QGroupBox(page);
   where->setObjectName("gb_Directories");
+  SetTranslated(where, "title", kContext, QT_TR_NOOP(" Directories "));
   auto* grid = new QGridLayout(where);
   rb_EinzelVerzeichnis = new QRadioButton(where);
   rb_EinzelVerzeichnis->setObjectName("rb_EinzelVerzeichnis");
+  SetTranslated(rb_EinzelVerzeichnis, "text", kContext, QT_TR_NOOP("only scan pictures in this directory :"));
   rb_EinzelVerzeichnis->setChecked(true);
   grid->addWidget(rb_EinzelVerzeichnis, 0, 0, 1, 2);
   txt_ScanDir = new QLineEdit(where);
@@ -631,6 +667,8 @@ QWidget* TFrm_Main::CreateScanPage() {
   grid->addWidget(ActionButton(Action("acn_ScanPfad"), where), 1, 1);
   rb_DbVerzeichnisse = new QRadioButton(where);
   rb_DbVerzeichnisse->setObjectName("rb_DbVerzeichnisse");
+  SetTranslated(rb_DbVerzeichnisse, "text", kContext,
+                QT_TR_NOOP("scan directories already included in the database for new pictures"));
   grid->addWidget(rb_DbVerzeichnisse, 2, 0, 1, 2);
   lb_VerzInDB = new QListWidget(where);
   lb_VerzInDB->setObjectName("lb_VerzInDB");
@@ -642,6 +680,7 @@ QWidget* TFrm_Main::CreateScanPage() {
   grid->addWidget(lb_VerzInDB, 3, 0, 1, 2);
   cb_SubDirs = new QCheckBox(where);
   cb_SubDirs->setObjectName("cb_SubDirs");
+  SetTranslated(cb_SubDirs, "text", kContext, QT_TR_NOOP("process subdirectories"));
   cb_SubDirs->setChecked(true);
   connect(cb_SubDirs, &QCheckBox::clicked, this,
           [this] { Guarded("TFrm_Main::cb_SubDirsClick", [&] { cb_SubDirsClick(); }); });
@@ -650,10 +689,11 @@ QWidget* TFrm_Main::CreateScanPage() {
 
   auto* types = new QGroupBox(page);
   types->setObjectName("gb_Types");
+  SetTranslated(types, "title", kContext, QT_TR_NOOP(" Picture types "));
   auto* type_grid = new QGridLayout(types);
   int i = 0;
-  for (const tScanFilter& filter : ScanFilters()) {
-    type_grid->addWidget(ActionCheckBox(Action(std::string(filter.action).c_str()), types), i / 7, i % 7);
+  for (QAction* filter : filter_actions_) {
+    type_grid->addWidget(ActionCheckBox(filter, types), i / 7, i % 7);
     ++i;
   }
   layout->addWidget(types);
@@ -680,8 +720,11 @@ QWidget* TFrm_Main::CreateSearchPage() {
   auto* page = new QWidget;
   page->setObjectName("ts_suchen");
   auto* layout = new QVBoxLayout(page);
-  layout->addWidget(StepTitle(page, "lbl_TitleSuchen"));
-  layout->addWidget(Explanation(page, "Label6"));
+  layout->addWidget(StepTitle(page, "lbl_TitleSuchen", QT_TR_NOOP("3. find duplicates")));
+  layout->addWidget(Explanation(page, "Label6",
+                                QT_TR_NOOP("Set the tolerances and search the database for similar pictures. The "
+                                           "result window shows them in groups: look at them, mark the inferior "
+                                           "copies and delete them.")));
   Fra_Search = new TFra_Search(page);
   layout->addWidget(Fra_Search);
   layout->addStretch(1);
@@ -708,24 +751,37 @@ QWidget* TFrm_Main::CreateExtrasPage() {
   auto* content = new QWidget;
   content->setObjectName("pnl_Extras");
   auto* layout = new QVBoxLayout(content);
-  layout->addWidget(StepTitle(content, "lbl_TitleExtras"));
+  layout->addWidget(StepTitle(content, "lbl_TitleExtras", QT_TR_NOOP("Extras")));
 
-  const auto panel = [&](const char* name, const char* label, std::initializer_list<const char*> actions) {
-    QGroupBox* box = ExtrasPanel(content, name);
+  const auto panel = [&](const char* name, const char* title, const char* label, const char* text,
+                         std::initializer_list<const char*> actions) {
+    QGroupBox* box = ExtrasPanel(content, name, title);
     auto* row = new QHBoxLayout(box);
-    row->addWidget(Explanation(box, label), 1);
+    row->addWidget(Explanation(box, label, text), 1);
     for (const char* action : actions) row->addWidget(ActionButton(Action(action), box));
     layout->addWidget(box);
     return box;
   };
-  panel("gb_Dump", "Label11", {"acn_Dump"});
-  panel("gb_Link", "Label16", {"acn_LinkDB"});
-  panel("gb_Combination", "Label7", {"acn_SaveGroup"});
-  panel("gb_Compress", "Label14", {"acn_Compress"});
+  panel("gb_Dump", QT_TR_NOOP(" Database overview "), "Label11",
+        QT_TR_NOOP("Shows every picture of the database in one list."), {"acn_Dump"});
+  panel("gb_Link", QT_TR_NOOP(" Link database "), "Label16",
+        QT_TR_NOOP("Adds the pictures of a further database to the open one, so that both are searched together. "
+                   "The combination is read-only."),
+        {"acn_LinkDB"});
+  panel("gb_Combination", QT_TR_NOOP(" Save combination "), "Label7",
+        QT_TR_NOOP("Saves the list of linked databases as a combination file, which opens them all together next "
+                   "time."),
+        {"acn_SaveGroup"});
+  panel("gb_Compress", QT_TR_NOOP(" Reorganization "), "Label14",
+        QT_TR_NOOP("Removes the records of pictures that no longer exist and rewrites the database file in path "
+                   "order."),
+        {"acn_Compress"});
 
-  QGroupBox* remove = ExtrasPanel(content, "gb_RemDir");
+  QGroupBox* remove = ExtrasPanel(content, "gb_RemDir", QT_TR_NOOP(" Remove directories "));
   auto* column = new QVBoxLayout(remove);
-  column->addWidget(Explanation(remove, "Label25"));
+  column->addWidget(Explanation(remove, "Label25",
+                                QT_TR_NOOP("Tick the directories whose records should be removed from the database. "
+                                           "Their subdirectories stay unless they are ticked too.")));
   lv_RemDir = new QTreeWidget(remove);
   lv_RemDir->setObjectName("lv_RemDir");
   lv_RemDir->setColumnCount(1);
@@ -756,6 +812,7 @@ QWidget* TFrm_Main::CreateLockPage() {
   layout->addStretch(1);
   lbl_LockMessage = new QLabel(page);
   lbl_LockMessage->setObjectName("lbl_LockMessage");
+  SetTranslated(lbl_LockMessage, "text", kContext, QT_TR_NOOP("Please enter password to restore the application:"));
   lbl_LockMessage->setAlignment(Qt::AlignCenter);
   lbl_LockMessage->setWordWrap(true);
   layout->addWidget(lbl_LockMessage);
@@ -768,6 +825,7 @@ QWidget* TFrm_Main::CreateLockPage() {
   row->addWidget(txt_Password);
   auto* unlock = new QPushButton(page);
   unlock->setObjectName("btn_Unlock");
+  SetTranslated(unlock, "text", kContext, QT_TR_NOOP("unlock"));
   row->addWidget(unlock);
   row->addStretch(1);
   layout->addLayout(row);
@@ -808,82 +866,10 @@ void TFrm_Main::CreateStatusBar() {
 
 void TFrm_Main::RetranslateUi() {
   setWindowTitle(tr("Paravis"));
-  for (const tActionEntry& entry : kActions) {
-    QAction* action = Action(entry.name);
-    action->setText(*entry.caption ? Tr(entry.caption) : QString());
-    action->setToolTip(*entry.hint ? Tr(entry.hint) : action->text().remove('&'));
-    action->setStatusTip(*entry.hint ? Tr(entry.hint) : QString());
-  }
-  for (const tScanFilter& filter : ScanFilters()) {
-    QAction* action = Action(std::string(filter.action).c_str());
-    action->setText(Tr(FilterCaption(filter.action)));
-    action->setToolTip(tr("recognize %1 files").arg(action->text()));
-  }
-  const auto set = [this](const char* name, const char* text) {
-    if (auto* widget = findChild<QWidget*>(name)) {
-      if (auto* label = qobject_cast<QLabel*>(widget)) label->setText(Tr(text));
-      if (auto* button = qobject_cast<QAbstractButton*>(widget)) button->setText(Tr(text));
-      if (auto* box = qobject_cast<QGroupBox*>(widget)) box->setTitle(Tr(text));
-    }
-  };
-  set("lbl_TitleOeffnen", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "1. open database"));
-  set("Label3", QT_TRANSLATE_NOOP("paravis::TFrm_Main",
-                                  "Open an existing picture database, or create a new one. A database holds one record "
-                                  "with a small colour fingerprint for every picture that was scanned into it."));
-  set("lbl_DB", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "Database :"));
-  set("lbl_RO", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "! Database is opened in Read-Only Mode !"));
-  set("Label15", QT_TRANSLATE_NOOP("paravis::TFrm_Main",
-                                   "Orphans are records whose picture file was not found when the database was opened. "
-                                   "\"use orphans\" makes them visible for the search again."));
-  set("lbl_TitleEinlesen", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "2. scan pictures"));
-  set("Label12", QT_TRANSLATE_NOOP("paravis::TFrm_Main",
-                                   "Scan a folder for new or changed pictures. Unchanged pictures are skipped, so a "
-                                   "second scan of the same folder is quick."));
-  set("gb_Directories", QT_TRANSLATE_NOOP("paravis::TFrm_Main", " Directories "));
-  set("rb_EinzelVerzeichnis", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "only scan pictures in this directory :"));
-  set("rb_DbVerzeichnisse",
-      QT_TRANSLATE_NOOP("paravis::TFrm_Main", "scan directories already included in the database for new pictures"));
-  set("cb_SubDirs", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "process subdirectories"));
-  set("gb_Types", QT_TRANSLATE_NOOP("paravis::TFrm_Main", " Picture types "));
-  set("lbl_TitleSuchen", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "3. find duplicates"));
-  set("Label6", QT_TRANSLATE_NOOP("paravis::TFrm_Main",
-                                  "Set the tolerances and search the database for similar pictures. The "
-                                  "result window shows them in groups: look at them, mark the inferior copies "
-                                  "and delete them."));
-  set("lbl_TitleExtras", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "Extras"));
-  set("gb_Dump", QT_TRANSLATE_NOOP("paravis::TFrm_Main", " Database overview "));
-  set("Label11", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "Shows every picture of the database in one list."));
-  set("gb_Link", QT_TRANSLATE_NOOP("paravis::TFrm_Main", " Link database "));
-  set("Label16", QT_TRANSLATE_NOOP("paravis::TFrm_Main",
-                                   "Adds the pictures of a further database to the open one, so that both are searched "
-                                   "together. The combination is read-only."));
-  set("gb_Combination", QT_TRANSLATE_NOOP("paravis::TFrm_Main", " Save combination "));
-  set("Label7", QT_TRANSLATE_NOOP("paravis::TFrm_Main",
-                                  "Saves the list of linked databases as a combination file, which opens them all "
-                                  "together next time."));
-  set("gb_Compress", QT_TRANSLATE_NOOP("paravis::TFrm_Main", " Reorganization "));
-  set("Label14",
-      QT_TRANSLATE_NOOP("paravis::TFrm_Main",
-                        "Removes the records of pictures that no longer exist and rewrites the database file "
-                        "in path order."));
-  set("gb_RemDir", QT_TRANSLATE_NOOP("paravis::TFrm_Main", " Remove directories "));
-  set("Label25", QT_TRANSLATE_NOOP("paravis::TFrm_Main",
-                                   "Tick the directories whose records should be removed from the database. Their "
-                                   "subdirectories stay unless they are ticked too."));
-  set("lbl_LockMessage", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "Please enter password to restore the application:"));
-  set("btn_Unlock", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "unlock"));
+  // The other texts are kept with SetTranslated; these are made of parts.
+  for (QAction* filter : filter_actions_) filter->setToolTip(tr("recognize %1 files").arg(filter->text()));
   lv_DbStats->setHeaderLabels({tr("Statistic"), tr("Value")});
-  if (auto* m = findChild<QMenu*>("mi_File")) m->setTitle(tr("&File"));
-  if (auto* m = findChild<QMenu*>("mi_Steps")) m->setTitle(tr("Steps"));
-  if (auto* m = findChild<QMenu*>("mi_Options")) m->setTitle(tr("&Options"));
-  if (auto* m = findChild<QMenu*>("mi_Language")) m->setTitle(tr("&Language"));
-  if (auto* m = findChild<QMenu*>("mi_Help")) m->setTitle(tr("&Help"));
-  if (auto* m = findChild<QMenu*>("mi_Types")) m->setTitle(tr("picture types"));
-  mi_Recent->setTitle(tr("Recent databases"));
   FillRecentMenu();
-  for (const char* tab : kTabActions)
-    if (auto* m = findChild<QMenu*>(QString("mi_") + tab)) m->setTitle(Action(tab)->text());
-  Action("acn_ApplyESP")->setText(tr("apply extended scan properties"));
   if (combination_ && combination_->IsCombination()) txt_DB->setText(tr("{Combination}"));
   if (!Database()) txt_DB->setText(tr("{none}"));
   FillStatistics();
@@ -1089,35 +1075,35 @@ void TFrm_Main::FillRecentMenu() {
   // The entries go later: the one being triggered may be what refills it.
   for (QAction* old : mi_Recent->actions()) {
     mi_Recent->removeAction(old);
+    old->setObjectName({});
     old->deleteLater();
   }
   const std::vector<std::string> recent = RecentDatabases();
+  const tActionMaker make(this);
   int number = 0;
   for (const std::string& path : recent) {
     ++number;
     QString text = QPath(path);
     text.replace('&', "&&");
     // The first nine carry their number as the mnemonic.
-    QAction* entry = mi_Recent->addAction(number < 10 ? QStringLiteral("&%1  %2").arg(number).arg(text)
-                                                      : QStringLiteral("%1  %2").arg(number).arg(text));
-    entry->setObjectName(QStringLiteral("acn_Recent%1").arg(number));
-    entry->setToolTip(QPath(path));
-    connect(entry, &QAction::triggered, this, [this, path] {
-      Guarded("TFrm_Main::OpenRecent", [&] { OpenRecent(path); });
-      RequestActionUpdate();
+    const std::string name = "acn_Recent" + std::to_string(number);
+    QAction* entry = make({.name = name.c_str()}, [this, path] {
+      const auto update = qScopeGuard([this] { RequestActionUpdate(); });
+      OpenRecent(path);
     });
+    entry->setText(number < 10 ? QStringLiteral("&%1  %2").arg(number).arg(text)
+                               : QStringLiteral("%1  %2").arg(number).arg(text));
+    entry->setToolTip(QPath(path));
+    mi_Recent->addAction(entry);
   }
   mi_Recent->addSeparator();
-  QAction* clear = mi_Recent->addAction(tr("Clear list"));
-  clear->setObjectName("acn_ClearRecent");
-  clear->setEnabled(!recent.empty());
-  connect(clear, &QAction::triggered, this, [this] {
-    Guarded("TFrm_Main::ClearRecent", [&] {
-      ClearRecentDatabases();
-      FillRecentMenu();
-    });
+  QAction* clear = make({.name = "acn_ClearRecent", .text = QT_TR_NOOP("Clear list")}, [this] {
+    ClearRecentDatabases();
+    FillRecentMenu();
     RequestActionUpdate();
   });
+  clear->setEnabled(!recent.empty());
+  mi_Recent->addAction(clear);
 }
 
 void TFrm_Main::OpenRecent(const std::string& path) {

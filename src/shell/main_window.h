@@ -153,7 +153,6 @@ class TFrm_Main : public QMainWindow, public tResultHost, public tPVEngineHost {
   QWidget* CreateExtrasPage();
   QWidget* CreateLockPage();
   void CreateStatusBar();
-  void Connect(const char* action, void (TFrm_Main::*handler)());
 
   void ShowPage(int page);
   void SetStatusText(const QString& text);
@@ -232,6 +231,7 @@ class TFrm_Main : public QMainWindow, public tResultHost, public tPVEngineHost {
   QLabel* status_path_ = nullptr;
   std::vector<QToolButton*> tab_buttons_;
   QMenu* mi_Recent = nullptr;
+  std::vector<QAction*> filter_actions_;  // the picture types, in ScanFilters() order
 
   // Page 1.
   QLineEdit* txt_DB = nullptr;

@@ -10,9 +10,9 @@
 #include <QVBoxLayout>
 
 #include "support/string_lists.h"
+#include "widgets/actions.h"
 #include "widgets/error_protocol.h"
 #include "widgets/form_position.h"
-#include "widgets/slot_guard.h"
 
 namespace paravis {
 namespace {
@@ -91,14 +91,11 @@ TFrm_ScanStats::TFrm_ScanStats(QWidget* parent)
     ++row;
   }
 
-  acn_error_protocol_ = new QAction(tr("error protocol"), this);
-  acn_error_protocol_->setObjectName("acn_ErrorProtocol");
+  const tActionMaker make(this);
+  acn_error_protocol_ =
+      make({.name = "acn_ErrorProtocol", .text = QT_TR_NOOP("error protocol")}, [this] { ShowErrorProtocol(); });
   acn_error_protocol_->setEnabled(false);
-  connect(acn_error_protocol_, &QAction::triggered, this,
-          [this] { Guarded("TFrm_ScanStats.acn_ErrorProtocol", [this] { ShowErrorProtocol(); }); });
-  acn_ok_ = new QAction(tr("OK"), this);
-  acn_ok_->setObjectName("acn_OK");
-  connect(acn_ok_, &QAction::triggered, this, &QDialog::accept);
+  acn_ok_ = make({.name = "acn_OK", .text = QT_TR_NOOP("OK")}, [this] { accept(); });
 
   auto button_for = [this](QAction* action, const char* name) {
     auto* button = new QPushButton(action->text(), this);

@@ -68,8 +68,6 @@ class TFra_Search : public QWidget {
   void acn_InboundRekursiveExecute();
   void cb_CRCClick();
 
-  void RetranslateUi();
-
  protected:
   void changeEvent(QEvent* event) override;
 

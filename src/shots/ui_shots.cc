@@ -25,24 +25,7 @@
 
 namespace paravis {
 
-std::string ShotFixture(const char* name) {
-  const char* dir = std::getenv("PARAVIS_TESTDATA");
-  return std::string(dir && *dir ? dir : PARAVIS_TESTDATA) + "/" + name;
-}
-
 namespace {
-
-const tShotList& Shots() {
-  static const tShotList shots = [] {
-    tShotList list;
-    AddWidgetShots(list);
-    AddShellShots(list);
-    AddScalerShots(list);
-    AddReviewShots(list);
-    return list;
-  }();
-  return shots;
-}
 
 bool WriteShot(const tShot& shot, const QDir& folder) {
   QApplication::setApplicationName(shot.program);

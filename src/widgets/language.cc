@@ -6,14 +6,15 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTranslator>
 #include <QVariant>
 #include <QWidget>
 #include <memory>
 
 #include "support/settings.h"
+#include "widgets/actions.h"
 #include "widgets/dialogs.h"
-#include "widgets/slot_guard.h"
 
 namespace paravis {
 namespace {
@@ -140,30 +141,25 @@ void RetranslateKeptTexts(QObject* root) {
 
 tLanguageMenu::tLanguageMenu(QWidget* window, QMenu* menu) : QObject(window), group_(new QActionGroup(this)) {
   group_->setExclusive(true);
+  const tActionMaker make(window, {.context = kContext, .status_tips = true});
   for (const tLanguageAction& entry : kLanguageActions) {
-    auto* action = new QAction(window);
-    action->setObjectName(entry.name);
+    QAction* action = make({.name = entry.name,
+                            .text = entry.native ? nullptr : entry.caption,
+                            .hint = entry.hint,
+                            .checkable = *entry.module != 0},
+                           [this, module = QString::fromLatin1(entry.module)] {
+                             const auto update = qScopeGuard([this] { Update(false); });
+                             SwitchApplicationLanguage(module);
+                             Q_EMIT Switched();
+                           });
     action->setData(QString::fromLatin1(entry.module));
-    if (entry.native)
-      action->setText(QString::fromUtf8(entry.caption));
-    else
-      SetTranslated(action, "text", kContext, entry.caption);
-    SetTranslated(action, "toolTip", kContext, entry.hint);
-    SetTranslated(action, "statusTip", kContext, entry.hint);
-    if (*entry.module) {
-      action->setCheckable(true);
+    // A language's own name stays as it is in every language.
+    if (entry.native) action->setText(QString::fromUtf8(entry.caption));
+    if (*entry.module)
       group_->addAction(action);
-    } else {
+    else
       menu->addSeparator();
-    }
     menu->addAction(action);
-    connect(action, &QAction::triggered, this, [this, module = QString::fromLatin1(entry.module)] {
-      Guarded("SwitchLanguage", [&] {
-        SwitchApplicationLanguage(module);
-        Q_EMIT Switched();
-      });
-      Update(false);
-    });
   }
   Update(false);
 }

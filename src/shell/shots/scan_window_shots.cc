@@ -9,6 +9,7 @@
 #include "shell/scan_stats_window.h"
 #include "shell/shots/shell_shots.h"
 #include "support/string_lists.h"
+#include "widgets/actions.h"
 
 namespace paravis {
 namespace {
@@ -63,11 +64,12 @@ std::unique_ptr<QWidget> ScanStatistics(bool stopped) {
 }
 
 std::unique_ptr<QWidget> ESPDialog() {
-  auto* use_esp = new QAction(QObject::tr("use extended scan properties"));
-  use_esp->setCheckable(true);
-  use_esp->setChecked(true);
+  // The main window's action, held by the dialog for the shot.
+  auto* holder = new QObject;
+  QAction* use_esp = tActionMaker(holder, {.context = "paravis::TFrm_Main"})(
+      {.name = "acn_UseESP", .text = "use extended scan properties", .checkable = true, .checked = true});
   auto window = std::make_unique<TFrm_ESP>(use_esp);
-  use_esp->setParent(window.get());
+  holder->setParent(window.get());
   window->Load(LoadESP(), false);
   return window;
 }
