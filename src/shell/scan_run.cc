@@ -88,6 +88,8 @@ void tAdditionRun::Begin() {
   }
 }
 
+TFrm_AddProgress* tAdditionRun::ProgressWindow() const { return progress_; }
+
 tScanStatistics tAdditionRun::End(int32_t files_found, bool cancel) {
   if (progress_) {
     // Nothing more is queued: what is queued is the whole of the run.
