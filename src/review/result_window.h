@@ -19,6 +19,7 @@
 
 #include "database/file_operations.h"
 #include "database/pvi.h"
+#include "review/result_host.h"
 #include "search/duplicate_search.h"
 #include "search/grouped_thumb_list.h"
 
@@ -32,8 +33,6 @@ class QToolButton;
 
 namespace paravis {
 
-class tBusyState;
-class tObjectOwningStringList;
 class tPictureView;
 class tProgressKELM;
 class tResultModel;
@@ -41,18 +40,6 @@ class tThumbDelegate;
 class tThumbnailCache;
 class tThumbnailLoader;
 class Tfrm_QualityCheck;
-
-/// What the result window needs of the main window.
-class tResultHost {
- public:
-  virtual ~tResultHost() = default;
-  virtual tBusyState& Busy() = 0;                 // the program's busy protocol
-  virtual void StopProcess() = 0;                 // "stop process"
-  virtual void MinimizeApplication() = 0;         // minimise (the main window applies its lock)
-  virtual bool PasswordOnMinimize() const = 0;    // option "ask for password when minimizing ..."
-  virtual TPVIProgressEvent ProgressEvent() = 0;  // progress for sorting / regrouping
-  virtual void ShowErrorProtocol(tObjectOwningStringList& errors) = 0;
-};
 
 class TFrm_Result : public QMainWindow {  // object name "Frm_Result"
   Q_OBJECT

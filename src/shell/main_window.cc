@@ -7,7 +7,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -39,12 +38,10 @@
 #include <memory>
 
 #include "database/pvi.h"
-#include "database/pvi_recovery.h"
 #include "database/stats.h"
 #include "scan/dir_walk.h"
 #include "scan/settings.h"
 #include "search/duplicate_search.h"
-#include "search/search_priority.h"
 #include "shell/esp_dialog.h"
 #include "shell/options_window.h"
 #include "shell/scan_run.h"
@@ -261,20 +258,6 @@ bool IsActivationSwitch(const std::string& parameter) {
   return parameter == "-automation" || parameter == "--automation" || parameter == "/automation";
 }
 
-/// An addition mode of the automation service: the scan's addition mode
-/// with its progress window.
-class tWindowAdditions : public tHostAdditions {
- public:
-  tWindowAdditions(tPVI& db, tAdditionOptions options, std::function<bool()> stop_requested, QWidget* owner)
-      : run_(db, std::move(options), std::move(stop_requested), owner) {}
-  void Begin() { run_.Begin(); }
-  void AddFile(const std::string& path, const TGraphicInfo& info) override { run_.Additions().AddFile(path, info); }
-  tScanStatistics EndAdditions(int32_t files_found) override { return run_.End(files_found, false); }
-
- private:
-  tAdditionRun run_;
-};
-
 /// A page that scrolls only when the window is smaller than the page's
 /// minimum: it is given the viewport's size, never less than its minimum
 /// width and its minimum height at that width. (A resizable QScrollArea
@@ -320,15 +303,17 @@ class tPageScroller : public QScrollArea {
 TFrm_Main::TFrm_Main(QWidget* parent) : QMainWindow(parent) {
   setObjectName("Frm_Main");
   setWindowIcon(QIcon(":/kelm/paravis.svg"));
-  esp_ = LoadESP();
-  esp_.enabled = false;
+  session_.SetView(this);
+  connect(&session_, &tParavisSession::DatabaseClosing, this, [this] { CloseResults(); });
+  connect(&session_, &tParavisSession::DatabaseChanged, this, [this] { DatabaseChanged(); });
+  connect(&session_, &tParavisSession::ContentsChanged, this, [this] { VerzeichnislistenFuellen(); });
 
   update_timer_ = new QTimer(this);
   update_timer_->setSingleShot(true);
   update_timer_->setInterval(0);
   connect(update_timer_, &QTimer::timeout, this,
           [this] { Guarded("TFrm_Main::UpdateActions", [&] { UpdateActions(); }); });
-  connect(&busy_, &tBusyState::BusyChanged, this, [this](bool busy) {
+  connect(&session_, &tParavisSession::BusyChanged, this, [this](bool busy) {
     if (!busy) {
       FillStatistics();
       if (Database()) lbl_RO->setVisible(Database()->ReadOnly());
@@ -342,7 +327,7 @@ TFrm_Main::TFrm_Main(QWidget* parent) : QMainWindow(parent) {
   CreateMenus();
   // The result window lives as long as the main window: a window of its own
   // that the desktop keeps with this one.
-  Frm_Result = new TFrm_Result(*this, this);
+  Frm_Result = new TFrm_Result(session_, this);
   CreateStatusBar();
   for (const auto& [label, action] : {std::pair{"Label3", "acn_SelectDB"},
                                       {"Label15", "acn_UnDel"},
@@ -870,7 +855,7 @@ void TFrm_Main::RetranslateUi() {
   for (QAction* filter : filter_actions_) filter->setToolTip(tr("recognize %1 files").arg(filter->text()));
   lv_DbStats->setHeaderLabels({tr("Statistic"), tr("Value")});
   FillRecentMenu();
-  if (combination_ && combination_->IsCombination()) txt_DB->setText(tr("{Combination}"));
+  if (session_.Combination() && session_.Combination()->IsCombination()) txt_DB->setText(tr("{Combination}"));
   if (!Database()) txt_DB->setText(tr("{none}"));
   FillStatistics();
 }
@@ -895,7 +880,7 @@ void TFrm_Main::SetStatusText(const QString& text) { status_text_->setText(text)
 void TFrm_Main::RequestActionUpdate() { update_timer_->start(); }
 
 void TFrm_Main::UpdateActions() {
-  const bool busy = busy_.IsBusy();
+  const bool busy = IsBusy();
   tPVI* db = Database();
   const bool open = db != nullptr;
   const bool idle_open = open && !busy;
@@ -907,7 +892,7 @@ void TFrm_Main::UpdateActions() {
   Action("acn_NewDB")->setEnabled(!busy);
   Action("acn_Options")->setEnabled(!busy);
   Action("acn_WantBreak")->setEnabled(busy);
-  Action("acn_SaveGroup")->setEnabled(idle_open && combination_->IsCombination());
+  Action("acn_SaveGroup")->setEnabled(idle_open && session_.Combination()->IsCombination());
   Action("acn_Dump")->setEnabled(idle_open);
   Action("acn_Suchen")->setEnabled(idle_open);
   Fra_Search->UpdateActions(busy);
@@ -924,103 +909,21 @@ void TFrm_Main::UpdateActions() {
 
 // ---- database ----
 
-tPVI* TFrm_Main::Database() const { return combination_ ? combination_->Database() : nullptr; }
-
-std::vector<std::string> TFrm_Main::CombinationList() const {
-  return combination_ ? combination_->CombinationList() : std::vector<std::string>{};
-}
-
-tCombination::Options TFrm_Main::CombinationOptions() {
-  tCombination::Options options;
-  options.progress = ProgressEvent();
-  options.validate = [this](const TGraphicInfo& info) { return ValidateESP(esp_, info); };
-  options.create_missing = true;
-  options.confirm = [](const std::string& question) {
-    return Dialogs().YesNoQuestion({}, QString::fromStdString(question), false, tQuestionIcon::kWarning);
-  };
-  return options;
-}
-
-void TFrm_Main::DatenbankLaden(const std::string& path, bool read_only, bool reorganize) {
-  LoadDatabase(path, read_only, reorganize);
-  // Said once the load has ended: a file that ended inside a record.
-  if (combination_ && !combination_->Torn().empty()) {
-    QString text = tr("A database ended inside a record: the program or the computer stopped while it was written.");
-    for (const std::string& torn : combination_->Torn()) text += "\r" + QPath(torn);
-    Dialogs().ShowInfo(text, true);
-  }
-  // Asked once the load has ended: a repair opens the database anew.
-  if (combination_ && !combination_->Damage().empty()) OfferRepair(read_only);
-}
-
-void TFrm_Main::OfferRepair(bool read_only) {
-  if (combination_->IsCombination()) {
-    QString text = tr("Damaged databases were opened read-only; paravis-cli repair recovers their records:");
-    for (const std::string& damage : combination_->Damage()) text += "\r" + QString::fromStdString(damage);
-    Dialogs().ShowInfo(text, true);
-    return;
-  }
-  const tPVI& db = *Database();
-  const std::string file = db.FileName();
-  const QString question =
-      tr("\"%1\" is damaged: the record at byte %2 does not parse, and %3 bytes follow it.")
-          .arg(QPath(file))
-          .arg(db.DamageOffset())
-          .arg(db.DamageBytesFollowing()) +
-      "\r" +
-      tr("Repair it now? Yes writes the database anew with every record that can be recovered, keeps the damaged "
-         "file as \"%1.damaged\" and opens the repaired database. No opens it read-only and leaves it as it is.")
-          .arg(QPath(file));
-  if (!Dialogs().YesNoQuestion({}, question, false, tQuestionIcon::kWarning)) return;
-  tPVIRepair repair;
-  try {
-    repair = RepairDatabase(file);
-  } catch (const std::exception& e) {
-    Dialogs().ShowInfo(tr("Could not repair the database! (%1)").arg(QString::fromStdString(e.what())), true);
-    return;
-  }
-  Dialogs().ShowInfo(tr("%1 records recovered, %2 damaged byte ranges skipped. The damaged file is kept as \"%3\".")
-                         .arg(repair.records)
-                         .arg(repair.skipped.size())
-                         .arg(QPath(repair.kept_as)));
-  LoadDatabase(file, read_only, false);
-}
-
-void TFrm_Main::LoadDatabase(const std::string& path, bool read_only, bool reorganize) {
-  acn_CloseDBExecute();
-  tBusyScope busy(busy_);
-  if (IsCombinationFile(path)) {
-    if (!reorganize) combination_file_ = path;
-    if (ReadMPV(path).empty()) return;  // an empty combination opens nothing
-  }
-  status_path_->setText(QPath(FullPath(path)));
-  // The combination collects the errors of its members (with their call
-  // stacks), also when the open fails; they are shown together at the end.
-  auto combination = std::make_unique<tCombination>(CombinationOptions());
-  struct tFinally {
-    TFrm_Main* w;
-    tCombination& c;
-    ~tFinally() {
-      w->status_path_->clear();
-      w->ShowErrorProtocol(c.Errors());
-    }
-  } finally{this, *combination};
-  try {
-    combination->Open(path, read_only, reorganize);
-  } catch (const std::exception& e) {
-    Dialogs().ShowInfo(tr("Could not load Database! (%1)").arg(QString::fromStdString(e.what())), true);
+void TFrm_Main::DatabaseChanged() {
+  tPVI* db = Database();
+  if (!db) {
+    lv_DbStats->clear();
     VerzeichnislistenFuellen();
+    txt_DB->setText(tr("{none}"));
+    lbl_RO->hide();
+    ShowPage(kPageOpen);
+    UpdateActions();
     return;
   }
-  combination_ = std::move(combination);
-  // What the user opened (a combination by its file), not the temporary
-  // combination a reorganisation opens.
-  if (!reorganize) {
-    RememberRecentDatabase(path);
-    FillRecentMenu();
-  }
-  txt_DB->setText(combination_->IsCombination() ? tr("{Combination}") : QPath(Database()->FileName()));
-  if (combination_->IsCombination()) cb_SubDirs->setChecked(true);
+  FillRecentMenu();
+  const bool combination = session_.Combination()->IsCombination();
+  txt_DB->setText(combination ? tr("{Combination}") : QPath(db->FileName()));
+  if (combination) cb_SubDirs->setChecked(true);
   VerzeichnislistenFuellen();
   if (lb_VerzInDB->count() == 0)
     rb_EinzelVerzeichnis->setChecked(true);
@@ -1032,42 +935,16 @@ void TFrm_Main::ShowErrorProtocol(tObjectOwningStringList& errors) {
   TFrm_Fehler(TFrm_Fehler::tVariant::kWithReports, this).ShowIfNeccessary(&errors);
 }
 
-void TFrm_Main::acn_CloseDBExecute() {
-  if (!ConfirmEndOfAutomation(false)) {
-    // Closed once the client has ended its addition mode.
-    busy_.RunWhenIdle([this] { acn_CloseDBExecute(); });
-    return;
-  }
-  if (busy_.IsBusy()) {
-    // Never under a running operation: closed once it has unwound.
-    busy_.RequestStop();
-    busy_.RunWhenIdle([this] { acn_CloseDBExecute(); });
-    return;
-  }
-  CloseResults();
-  combination_.reset();
-  lv_DbStats->clear();
-  lb_VerzInDB->clear();
-  lv_RemDir->clear();
-  txt_DB->setText(tr("{none}"));
-  lbl_RO->hide();
-  ShowPage(kPageOpen);
-  UpdateActions();
-}
-
-std::string TFrm_Main::DialogFolder() const {
-  // Never the working folder: started through D-Bus, that is "/".
-  return last_folder_.empty() ? DefaultPicturesFolder() : last_folder_;
-}
+void TFrm_Main::acn_CloseDBExecute() { session_.Close(); }
 
 void TFrm_Main::OpenDatabaseDialog(bool create_prompt) {
   std::string path;
   bool read_only = false;
   if (!Dialogs().OpenDatabase(this, tr("Select Paravis database :"), tr("Paravis database (*.pvi *.PVI *.mpv *.MPV)"),
-                              path, read_only, create_prompt, DialogFolder()))
+                              path, read_only, create_prompt, session_.DialogFolder()))
     return;
   if (std::filesystem::path(path).extension().empty()) path += ".pvi";
-  last_folder_ = std::filesystem::path(path).parent_path().string();
+  session_.SetLastFolder(std::filesystem::path(path).parent_path().string());
   DatenbankLaden(path, read_only, false);
 }
 
@@ -1107,7 +984,7 @@ void TFrm_Main::FillRecentMenu() {
 }
 
 void TFrm_Main::OpenRecent(const std::string& path) {
-  if (busy_.IsBusy()) return;
+  if (IsBusy()) return;
   std::error_code ignored;
   if (!std::filesystem::exists(path, ignored)) {
     ForgetRecentDatabase(path);
@@ -1126,82 +1003,33 @@ void TFrm_Main::CloseResults() {
 
 void TFrm_Main::acn_SelectDBExecute() { OpenDatabaseDialog(true); }
 void TFrm_Main::acn_NewDBExecute() { OpenDatabaseDialog(false); }
-void TFrm_Main::acn_WantBreakExecute() {
-  // Between the calls of an automation client "stop process" offers to end
-  // its addition mode; during a call it stops the call's wait.
-  if (automation_ && automation_->InAdditionMode() && !automation_->Serving()) {
-    ConfirmEndOfAutomation(true);
-    return;
-  }
-  busy_.RequestStop();
-}
-
-// ---- automation ----
-
-bool TFrm_Main::ConfirmEndOfAutomation(bool show_statistics) {
-  if (!automation_ || !automation_->InAdditionMode() || automation_->Serving()) return true;
-  if (Dialogs().YesNoQuestion({},
-                              tr("Another program is adding pictures to the database.") + "\r" +
-                                  tr("Do you want to end its addition mode now?"),
-                              false))
-    automation_->EndAdditionsNow(show_statistics);
-  return !automation_->InAdditionMode();
-}
+void TFrm_Main::acn_WantBreakExecute() { session_.StopProcess(); }
 
 void TFrm_Main::SelectDatabase() { acn_SelectDBExecute(); }
-
-std::unique_ptr<tHostAdditions> TFrm_Main::BeginHostAdditions(tPVI& db) {
-  tAdditionOptions options;
-  options.filing = LoadFilingOptions();
-  auto additions = std::make_unique<tWindowAdditions>(
-      db, std::move(options), [this] { return busy_.StopRequested(); }, this);
-  additions->Begin();
-  return additions;
-}
-
-void TFrm_Main::HostAdditionsEnded(tPVI& db, const tScanStatistics& stats) {
-  VerzeichnislistenFuellen();
-  // Not waited for: the service goes on serving calls (another client may
-  // begin the next addition mode) while the user reads the statistics.
-  OpenScanStatistics(db, stats, this);
-}
 
 // ---- search and overview ----
 
 void TFrm_Main::acn_SuchenExecute() {
   tPVI* db = Database();
-  if (!db) return;
-  tBusyScope busy(busy_);
-  // The priority menu of the result window may change the priority of the
-  // search's workers; the next search starts as this one did.
-  struct tRestorePriority {
-    tSearchPriority priority = SearchPriority();
-    ~tRestorePriority() { SetSearchPriority(priority); }
-  } restore_priority;
+  // A second start while busy is a silent abort.
+  if (!db || IsBusy()) return;
   Fra_Search->SaveSettings();
   const bool exact = Fra_Search->CrcMode();
   // The inbound text is resolved before the window opens: a text that matches
   // no directory is said and nothing is searched.
   tSearchParams params = exact ? tSearchParams{} : Fra_Search->Params(*db);
-  // Pairs the user declared not to be duplicates stay out of the result.
-  const tNotDuplicates declared = exact ? tNotDuplicates{} : tNotDuplicates::Load(DefaultNotDuplicatesPath());
-  int64_t hidden = 0;
-  params.not_duplicates = &declared;
-  params.hidden_pairs = &hidden;
-  const std::shared_ptr<TGroupedThumbList> list = Frm_Result->BeginSearch(*db, params);
-  std::string message;
-  try {
-    if (exact)
-      markCRC(*db, *list, message, ProgressEvent());
-    else
-      DuplikateSuchen(*db, *list, params, message, ProgressEvent());
-    Frm_Result->SetHiddenPairs(hidden);
-  } catch (...) {
-    // The window leaves its searching state; what was found stays listed.
-    Frm_Result->EndSearch(list.get(), message);
-    throw;
-  }
-  Frm_Result->EndSearch(list.get(), message);
+  struct tResultSink : tSearchSink {
+    TFrm_Result& window;
+    explicit tResultSink(TFrm_Result& w) : window(w) {}
+    std::shared_ptr<TGroupedThumbList> BeginSearch(tPVI& searched, const tSearchParams& compared_as) override {
+      return window.BeginSearch(searched, compared_as);
+    }
+    void SetHiddenPairs(int64_t hidden) override { window.SetHiddenPairs(hidden); }
+    void EndSearch(const TGroupedThumbList* list, const std::string& message) override {
+      window.EndSearch(list, message);
+    }
+  } sink(*Frm_Result);
+  session_.Search(exact, std::move(params), sink);
 }
 
 void TFrm_Main::acn_DumpExecute() {
@@ -1211,8 +1039,6 @@ void TFrm_Main::acn_DumpExecute() {
   Frm_Result->ShowOverview(*db);
   RequestActionUpdate();
 }
-
-void TFrm_Main::StopProcess() { acn_WantBreakExecute(); }
 
 void TFrm_Main::MinimizeApplication() {
   // The main window's minimise applies the restore protection, which hides
@@ -1225,16 +1051,10 @@ void TFrm_Main::MinimizeApplication() {
 
 bool TFrm_Main::PasswordOnMinimize() const { return Options().restore_password; }
 
-TPVIProgressEvent TFrm_Main::ProgressEvent() {
-  return [this](uint8_t kind, bool& abort, int64_t position, int64_t maximum) {
-    PVIprogress(kind, abort, position, maximum);
-  };
-}
-
 void TFrm_Main::acn_UnDelExecute() {
   tPVI* db = Database();
   if (!db) return;
-  tBusyScope busy(busy_);
+  tBusyScope busy(Busy());
   const int32_t count = db->UnMarkLuecken();
   Dialogs().ShowInfo(tr("%1 orphans have been unlocked.").arg(count));
 }
@@ -1299,7 +1119,7 @@ void TFrm_Main::VerzeichnislistenFuellen() {
 
 // ---- progress ----
 
-void TFrm_Main::PVIprogress(uint8_t kind, bool& abort, int64_t position, int64_t maximum) {
+void TFrm_Main::ShowProgress(uint8_t kind, int64_t position, int64_t maximum) {
   if (maximum > 0) {
     if (status_progress_->isHidden()) {
       status_progress_->SetPosition(0);
@@ -1320,14 +1140,9 @@ void TFrm_Main::PVIprogress(uint8_t kind, bool& abort, int64_t position, int64_t
     SetStatusText({});
     if (Frm_Result && Frm_Result->isVisible()) Frm_Result->SetMainProgress(0, 0);
   }
-  // Pending events at most every 30 ms: enough for a live window, little
-  // enough for a million reports.
-  if (!last_events_.isValid() || last_events_.elapsed() >= 30 || maximum <= 0) {
-    last_events_.start();
-    QCoreApplication::processEvents();
-  }
-  abort = busy_.StopRequested();
 }
+
+void TFrm_Main::ShowPath(const std::string& path) { status_path_->setText(QPath(path)); }
 
 // ---- scan page ----
 
@@ -1370,39 +1185,29 @@ void TFrm_Main::RememberScanFolder() {
 }
 
 void TFrm_Main::acn_EinlesenExecute() {
-  tPVI* db = Database();
-  if (!db) return;
-  tBusyScope busy(busy_);
-  struct tRefill {
-    TFrm_Main* w;
-    ~tRefill() {
-      w->status_path_->clear();
-      w->VerzeichnislistenFuellen();
-    }
-  } refill{this};
+  // A second start while busy is a silent abort.
+  if (!Database() || IsBusy()) return;
   tScanRequest request;
   request.types = SelectedScanTypes();
   request.directories = ScanDirectories();
   if (rb_EinzelVerzeichnis->isChecked()) RememberScanFolder();
   request.recurse = cb_SubDirs->isChecked();
-  request.stop_requested = [this] { return busy_.StopRequested(); };
-  request.on_directory = [this](const std::string& directory) { status_path_->setText(QPath(directory)); };
   request.additions.filing = LoadFilingOptions();
   request.additions.fast_decode = Action("acn_FastScan")->isChecked();
-  RunScan(*db, request, this);
+  session_.Scan(std::move(request));
 }
 
 void TFrm_Main::acn_UseESPExecute() {
-  esp_.enabled = Action("acn_UseESP")->isChecked();
+  ScanProperties().enabled = Action("acn_UseESP")->isChecked();
   // Switching the filter on shows what it will do.
-  if (esp_.enabled && !findChild<TFrm_ESP*>()) acn_ExtendedScanPropertiesExecute();
+  if (ScanProperties().enabled && !findChild<TFrm_ESP*>()) acn_ExtendedScanPropertiesExecute();
 }
 
 void TFrm_Main::acn_ExtendedScanPropertiesExecute() {
   bool apply_now = false;
   {
     TFrm_ESP dialog(Action("acn_UseESP"), this);
-    if (!dialog.Execute(esp_, apply_now)) return;
+    if (!dialog.Execute(ScanProperties(), apply_now)) return;
   }
   if (apply_now) acn_ApplyESPExecute();
 }
@@ -1415,7 +1220,7 @@ void TFrm_Main::acn_ApplyESPExecute() {
           false))
     return;
   CloseResults();
-  tBusyScope busy(busy_);
+  tBusyScope busy(Busy());
   ApplyESP(*db);
   VerzeichnislistenFuellen();
 }
@@ -1433,7 +1238,7 @@ void TFrm_Main::acn_CompressExecute() {
     }
     CloseResults();
     {
-      tBusyScope busy(busy_);
+      tBusyScope busy(Busy());
       db->CompressDB();
     }
     VerzeichnislistenFuellen();
@@ -1458,30 +1263,32 @@ void TFrm_Main::acn_LinkDBExecute() {
   if (!Database()) return;
   std::string path;
   if (!Dialogs().OpenFile(this, tr("Select Paravis database which should be linked :"),
-                          tr("Paravis database (*.pvi *.PVI *.mpv *.MPV)"), path, DialogFolder()))
+                          tr("Paravis database (*.pvi *.PVI *.mpv *.MPV)"), path, session_.DialogFolder()))
     return;
-  last_folder_ = std::filesystem::path(path).parent_path().string();
+  session_.SetLastFolder(std::filesystem::path(path).parent_path().string());
   CloseResults();
+  tCombination& combination = *session_.Combination();
   {
-    tBusyScope busy(busy_);
+    tBusyScope busy(Busy());
     lv_DbStats->clear();
     std::vector<std::string> paths = IsCombinationFile(path) ? ReadMPV(path) : std::vector<std::string>{path};
-    combination_->DatenbankenHinzuLinken(std::move(paths), false);
-    if (combination_->IsCombination()) txt_DB->setText(tr("{Combination}"));
+    combination.DatenbankenHinzuLinken(std::move(paths), false);
+    if (combination.IsCombination()) txt_DB->setText(tr("{Combination}"));
     VerzeichnislistenFuellen();
   }
-  ShowErrorProtocol(combination_->Errors());
+  ShowErrorProtocol(combination.Errors());
 }
 
 void TFrm_Main::acn_SaveGroupExecute() {
-  if (!combination_ || !combination_->IsCombination()) return;
-  std::string path = combination_file_;
+  tCombination* combination = session_.Combination();
+  if (!combination || !combination->IsCombination()) return;
+  std::string path = session_.CombinationFile();
   if (!Dialogs().SaveFile(this, tr("save combination"), tr("Paravis database combination (*.mpv *.MPV)"), path,
-                          combination_file_))
+                          session_.CombinationFile()))
     return;
   if (std::filesystem::path(path).extension().empty()) path += ".mpv";
-  WriteMPV(path, combination_->CombinationList());
-  combination_file_ = path;
+  WriteMPV(path, combination->CombinationList());
+  session_.SetCombinationFile(path);
 }
 
 void TFrm_Main::acn_RemDirExecute() {
@@ -1502,7 +1309,7 @@ void TFrm_Main::acn_RemDirExecute() {
   if (!Dialogs().YesNoQuestion({}, question, false)) return;
   CloseResults();
   {
-    tBusyScope busy(busy_);
+    tBusyScope busy(Busy());
     db->RemoveDirectories(dirs);
   }
   VerzeichnislistenFuellen();
@@ -1560,18 +1367,17 @@ void TFrm_Main::FirstIdle() {
 void TFrm_Main::closeEvent(QCloseEvent* event) {
   // While a client holds addition mode the window closes once it has ended
   // it, unless the user ends it now.
-  if (!ConfirmEndOfAutomation(false)) {
+  if (!session_.ConfirmEndOfAutomation(false)) {
     event->ignore();
-    busy_.RunWhenIdle([this] { close(); });
+    Busy().RunWhenIdle([this] { close(); });
     return;
   }
   // A close during a long operation stops it and closes once it has unwound:
   // the database is never freed under the running code.
-  if (DeferCloseWhileBusy(busy_, this, event)) return;
+  if (DeferCloseWhileBusy(Busy(), this, event)) return;
   SaveFormPosition(this);
   Fra_Search->SaveSettings();
-  CloseResults();
-  combination_.reset();
+  session_.Release();
   event->accept();
 }
 

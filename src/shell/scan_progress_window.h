@@ -9,8 +9,8 @@
 /// and no remaining time is given. Once the total is known (SetTotalKnown)
 /// the bar fills and the remaining time is estimated from the rate so far.
 ///
-/// The table shows the core's tAddProgressModel through an adapter that
-/// repaints at most every ~30 ms: the model changes thousands of times a
+/// The table shows the core's rows (tScanProgress) through tAddProgressModel,
+/// repainted at most every ~30 ms: the rows change thousands of times a
 /// second during a scan, and every progress report processes events.
 /// Object names: "Frm_AddProgress", "lv_Threads" (the table), "SB" (the
 /// status bar) with the value panels "SB_Scanned", "SB_Queued",
@@ -29,21 +29,22 @@ class QTreeView;
 namespace paravis {
 
 class tAddProgressModel;
+class tScanProgress;
 
 class TFrm_AddProgress : public QWidget {
   Q_OBJECT
 
  public:
-  /// `model` must outlive the window. The window is a tool window on top of
-  /// `owner`.
-  explicit TFrm_AddProgress(tAddProgressModel& model, QWidget* owner = nullptr);
+  /// `progress` must outlive the window. The window is a tool window on top
+  /// of `owner`.
+  explicit TFrm_AddProgress(tScanProgress& progress, QWidget* owner = nullptr);
   ~TFrm_AddProgress() override;
 
   /// While off, the window refuses to close (it ends with addition mode).
   void SetClosePermission(bool allowed) { close_permission_ = allowed; }
   bool ClosePermission() const { return close_permission_; }
 
-  /// The model changed: the display is refreshed at once when the last
+  /// The rows or counters changed: the display is refreshed at once when the last
   /// refresh is at least the interval ago, else when the interval is over.
   void NoteChange();
   /// Refreshes the table and the value panels now.
@@ -77,9 +78,8 @@ class TFrm_AddProgress : public QWidget {
   void RefreshPanels();
   void RefreshOverall();
 
-  tAddProgressModel& model_;
-  class tThrottledModel;
-  tThrottledModel* view_model_ = nullptr;
+  tScanProgress& progress_;
+  tAddProgressModel* view_model_ = nullptr;
   QTreeView* lv_threads_ = nullptr;
   QLabel* scanned_ = nullptr;
   QLabel* queued_ = nullptr;

@@ -71,7 +71,7 @@ tAdditionRun::~tAdditionRun() {
 
 void tAdditionRun::Begin() {
   delete progress_.data();
-  progress_ = new TFrm_AddProgress(add_->Model(), owner_);
+  progress_ = new TFrm_AddProgress(add_->Progress(), owner_);
   progress_->SetClosePermission(false);
   progress_->show();
   try {
@@ -87,6 +87,8 @@ void tAdditionRun::Begin() {
     throw;
   }
 }
+
+TFrm_AddProgress* tAdditionRun::ProgressWindow() const { return progress_; }
 
 tScanStatistics tAdditionRun::End(int32_t files_found, bool cancel) {
   if (progress_) {

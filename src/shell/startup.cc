@@ -111,7 +111,7 @@ int RunParavis(int argc, char** argv) {
   // named on the command line) is on its way: calls are served after it.
   // Declared after the main window, so that it goes first. Another program
   // holding the bus name only costs the automation.
-  tPVEngineService automation(main, QDBusConnection::sessionBus());
+  tPVEngineService automation(main.Session(), QDBusConnection::sessionBus());
   if (std::string why; automation.Register(why))
     main.SetAutomation(&automation);
   else
