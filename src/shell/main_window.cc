@@ -20,6 +20,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -997,14 +998,10 @@ void TFrm_Main::LoadDatabase(const std::string& path, bool read_only, bool reorg
   // The combination collects the errors of its members (with their call
   // stacks), also when the open fails; they are shown together at the end.
   auto combination = std::make_unique<tCombination>(CombinationOptions());
-  struct tFinally {
-    TFrm_Main* w;
-    tCombination& c;
-    ~tFinally() {
-      w->status_path_->clear();
-      w->ShowErrorProtocol(c.Errors());
-    }
-  } finally{this, *combination};
+  const auto finally = qScopeGuard([this, &c = *combination] {
+    status_path_->clear();
+    ShowErrorProtocol(c.Errors());
+  });
   try {
     combination->Open(path, read_only, reorganize);
   } catch (const std::exception& e) {
@@ -1120,10 +1117,7 @@ void TFrm_Main::acn_SuchenExecute() {
   tBusyScope busy(busy_);
   // The priority menu of the result window may change the priority of the
   // search's workers; the next search starts as this one did.
-  struct tRestorePriority {
-    tSearchPriority priority = SearchPriority();
-    ~tRestorePriority() { SetSearchPriority(priority); }
-  } restore_priority;
+  const auto restore_priority = qScopeGuard([priority = SearchPriority()] { SetSearchPriority(priority); });
   const bool exact = Fra_Search->CrcMode();
   // The inbound text is resolved before the window opens: a text that matches
   // no directory is said and nothing is searched.
@@ -1312,13 +1306,10 @@ void TFrm_Main::acn_EinlesenExecute() {
   tPVI* db = Database();
   if (!db) return;
   tBusyScope busy(busy_);
-  struct tRefill {
-    TFrm_Main* w;
-    ~tRefill() {
-      w->status_path_->clear();
-      w->VerzeichnislistenFuellen();
-    }
-  } refill{this};
+  const auto refill = qScopeGuard([this] {
+    status_path_->clear();
+    VerzeichnislistenFuellen();
+  });
   tScanRequest request;
   request.types = SelectedScanTypes();
   request.directories = ScanDirectories();
