@@ -1,13 +1,11 @@
 // paravis-cli: the command-line front end of Paravis.
 #include <cstdio>
 #include <cstring>
-#include <exception>
 #include <string>
 #include <vector>
 
 #include "args/args.h"
 #include "cli/commands.h"
-#include "support/einfmsg.h"
 #include "support/source_units.h"
 
 namespace {
@@ -38,22 +36,9 @@ int main(int argc, char** argv) {
   }
   for (const auto& c : Commands()) {
     if (name != c.name) continue;
-    std::vector<std::string> args(argv + 2, argv + argc);
-    try {
-      return c.run(args);
-    } catch (const paravis::tHelpRequested&) {
-      std::fputs(c.usage, stdout);
-      return 0;
-    } catch (const paravis::tUsageError& e) {
-      std::fprintf(stderr, "paravis-cli %s: %s\n\n%s", c.name, e.what(), c.usage);
-      return 2;
-    } catch (const paravis::EInfMsg& e) {
-      std::fprintf(stderr, "paravis-cli %s: %s\n", c.name, e.what());
-      return 1;
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "paravis-cli %s: error: %s\n", c.name, e.what());
-      return 1;
-    }
+    const std::vector<std::string> args(argv + 2, argv + argc);
+    return paravis::RunCommand(
+        "paravis-cli", c.name, c.usage, [&] { return c.run(args); }, "error: ");
   }
   std::fprintf(stderr, "paravis-cli: unknown command '%s'\n\n", name.c_str());
   PrintOverview(stderr);

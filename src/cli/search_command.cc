@@ -15,7 +15,7 @@
 #include "cli/json.h"
 #include "cli/terminal.h"
 #include "database/pvi.h"
-#include "fileops/db_file_operations_qt.h"
+#include "fileops/db_file_operations.h"
 #include "search/duplicate_search.h"
 #include "search/grouped_thumb_list.h"
 #include "search/pattern_variants.h"
@@ -99,11 +99,12 @@ const char kSearchUsage[] =
     "                          own, not the marked one through a link or a folder\n"
     "                          scanned twice); otherwise they stay and an error\n"
     "                          line names the group. A group marked completely is\n"
-    "                          taken as it is. Each marked file is checked right\n"
-    "                          before it goes: one that no longer has its recorded\n"
-    "                          size and CRC stays, unmarked (\"changed since the\n"
-    "                          scan\"). What was done (\"N files moved to the\n"
-    "                          trash\") goes to stderr\n"
+    "                          taken as it is after a second question. Each\n"
+    "                          marked file is checked right before it goes: one\n"
+    "                          that no longer has its recorded size and CRC\n"
+    "                          stays, unmarked (\"changed since the scan\"). What\n"
+    "                          was done (\"N files moved to the trash\") goes to\n"
+    "                          stderr\n"
     "  --permanent             ... for good\n"
     "  --move-to DIR           ... move them into DIR instead\n"
     "  --copy-to DIR           ... copy them into DIR instead\n"
@@ -287,10 +288,18 @@ void RemoveMarked(tPVI& db, const TGroupedThumbList& shown, const tArgs& a, cons
                   tCRCList& repository, bool& failed) {
   std::vector<tThumb*> entries;
   for (int32_t i = 0; i < shown.Count(); ++i) entries.push_back(shown.Objects(i));
-  tQtFileOperations ops;
+  tDbFileOperations ops;
+  const int32_t losing = destination.empty() ? db.GroupsLosingEveryCopy(entries) : 0;
+  const TPVIConfirmEvent ask = Confirmation(a.Has("yes"));
+  auto confirm = [&](const std::string& question) {
+    if (!ask(question)) return false;
+    return losing == 0 || ask(StrFormat("Every picture of %d group(s) is marked: these groups would lose every copy.\n"
+                                        "Do you really want to delete all of them?",
+                                        losing));
+  };
   int32_t done = 0;
-  const int32_t taken = db.DeleteMarkedFiles(entries, a.Has("copy-to"), destination, ops, Confirmation(a.Has("yes")),
-                                             a.Has("permanent"), &done);
+  const int32_t taken =
+      db.DeleteMarkedFiles(entries, a.Has("copy-to"), destination, ops, confirm, a.Has("permanent"), &done);
   ReportErrors(db.ErrorList(), &failed);
   repository.WriteBack();
   if (taken > 0)

@@ -185,6 +185,10 @@ class tPVI final : public IThumbListAccessor {
   int32_t DeleteMarkedFiles(const std::vector<tThumb*>& entries, bool copy, const std::string& destination,
                             tFileOperations& ops, const TPVIConfirmEvent& confirm, bool permanent = false,
                             int32_t* done = nullptr);
+  /// How many groups DeleteMarkedFiles would empty: groups (group id) with a
+  /// marked member among `entries` and no existing unmarked record. Deleting
+  /// asks a second time before it takes them.
+  int32_t GroupsLosingEveryCopy(const std::vector<tThumb*>& entries) const;
   /// UnMarkLuecken ("unmark the gaps"): makes every orphan usable again;
   /// returns how many there were.
   int32_t UnMarkLuecken();

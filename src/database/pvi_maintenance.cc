@@ -225,6 +225,19 @@ int32_t tPVI::CountInDirectory(std::string_view directory) const {
 
 // ---- deleting, moving and copying marked files ----
 
+int32_t tPVI::GroupsLosingEveryCopy(const std::vector<tThumb*>& entries) const {
+  std::unordered_map<int32_t, bool> all_marked;
+  for (const tThumb* e : entries)
+    if (e->Item()->deletion_mark && e->Item()->group_id > 0) all_marked.emplace(e->Item()->group_id, true);
+  if (all_marked.empty()) return 0;
+  for (const auto& item : items_)
+    if (item->exists && !item->deletion_mark) {
+      auto it = all_marked.find(item->group_id);
+      if (it != all_marked.end()) it->second = false;
+    }
+  return int32_t(std::count_if(all_marked.begin(), all_marked.end(), [](const auto& group) { return group.second; }));
+}
+
 int32_t tPVI::DeleteMarkedFiles(const std::vector<tThumb*>& entries, bool copy, const std::string& destination,
                                 tFileOperations& ops, const TPVIConfirmEvent& confirm, bool permanent, int32_t* done) {
   if (done) *done = 0;

@@ -1,5 +1,8 @@
 #include "review/quality_check.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QElapsedTimer>
@@ -22,7 +25,6 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <set>
 
 #include "engine/rpc/zw_engine.h"
@@ -50,8 +52,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char kMinimumVersion[] = "2007_04_04#A";
-
 QString NoAnswerText() { return Tfrm_QualityCheck::tr("Zoomwell did not answer"); }
 
 bool FileExists(const std::string& path) {
@@ -64,15 +64,11 @@ QString Decimals(double value) { return QLocale().toString(value, 'f', 2); }
 /// Copies `source` to the new file `target`; false when `target` exists
 /// (nothing is replaced). The copy gets its name only once it is complete.
 bool CopyToNewFile(const std::string& source, const std::string& target) {
-  std::ifstream in(source, std::ios::binary);
-  if (!in) ThrowFileError(source, "Cannot open", errno);
+  const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) ThrowFileError(source, "Cannot open", errno);
+  const auto close_in = qScopeGuard([in] { ::close(in); });
   tReplacementFile out(target, NewFileMode());
-  std::vector<char> buffer(1 << 20);
-  while (in) {
-    in.read(buffer.data(), std::streamsize(buffer.size()));
-    if (in.gcount() > 0) out.Write(buffer.data(), size_t(in.gcount()));
-  }
-  if (in.bad()) ThrowFileError(source, "Cannot read", errno);
+  CopyFileContents(in, source, [&](const char* data, size_t n) { out.Write(data, n); });
   return out.CommitNew();
 }
 
@@ -80,25 +76,6 @@ bool CopyToNewFile(const std::string& source, const std::string& target) {
 
 // ---------------------------------------------------------------------------
 // Turns
-
-// A turn is a mirror m (0 or 1) followed by k quarter turns clockwise:
-// R^k M^m. A mirror reverses the sense of a turn (M R = R^-1 M), so `first`
-// then `then` is R^(k2 +- k1) M^(m1 xor m2), with minus when `then` mirrors.
-tOrientation CombineOrientations(tOrientation first, tOrientation then) {
-  const int m1 = int(first) >> 2, k1 = int(first) & 3;
-  const int m2 = int(then) >> 2, k2 = int(then) & 3;
-  const int k = (k2 + (m2 ? 4 - k1 : k1)) & 3;
-  return tOrientation(((m1 ^ m2) << 2) | k);
-}
-
-tOrientation InverseOrientation(tOrientation o) {
-  if (int(o) >= 4) return o;  // a mirror, turned or not, undoes itself
-  return tOrientation((4 - int(o)) & 3);
-}
-
-tOrientation MatchingTurn(tOrientation reference, tOrientation copy) {
-  return CombineOrientations(InverseOrientation(copy), reference);
-}
 
 tOrientation OrientationOf(const tThumb& e) {
   return e.Orientation() < kOrientations ? tOrientation(e.Orientation()) : tOrientation::Normal;
@@ -235,6 +212,11 @@ Tfra_QualityPreview::~Tfra_QualityPreview() = default;
 
 QList<QAction*> Tfra_QualityPreview::DecisionActions() const { return {acn_KillThis, acn_RemoveOnly, acn_Later}; }
 QList<QAction*> Tfra_QualityPreview::PictureActions() const { return {acn_RemoveBorder, acn_AutoLevel, acn_SW}; }
+
+void Tfra_QualityPreview::EnablePictureActions(bool allowed) {
+  acn_RemoveBorder->setEnabled(done_ && allowed);
+  for (QAction* a : {acn_AutoLevel, acn_SW}) a->setEnabled(!picture_.empty() && allowed);
+}
 
 void Tfra_QualityPreview::RunPictureAction(int kind) {
   const int w = int(picture_.width()), h = int(picture_.height());
@@ -408,12 +390,13 @@ TZWEngine& Tfra_QualityPreview::Engine() {
     engine_->OnLost = [this](TZWEngine&, const std::string& reason) { EngineLost(reason); };
   }
   if (!engine_->Connected()) {
-    engine_->Connect();
-    if (engine_->VersionID().Version < kMinimumVersion) {
+    tEngineHandshake found;
+    Handshake(*engine_, {}, found);
+    if (found.outcome == tEngineHandshake::tOutcome::kOutdated) {
       engine_->Disconnect();
       throw EInfMsg(tr("Local Zoomwell-Version is outdated!").toStdString());
     }
-    if (!engine_->Ping()) {
+    if (found.outcome == tEngineHandshake::tOutcome::kNoPing) {
       engine_->Disconnect();
       throw EInfMsg(tr("Local bidirectional Zoomwell-Communication not possible!").toStdString());
     }
@@ -1206,8 +1189,7 @@ void Tfrm_QualityCheck::UpdateActions() {
   acn_CopyGroup->setEnabled(!group_.empty());
   for (int k = 0; k < 3; ++k) {
     Tfra_QualityPreview* pane = panes_[k];
-    pane->acn_RemoveBorder->setEnabled(pane->Done() && !processing_);
-    for (QAction* a : {pane->acn_AutoLevel, pane->acn_SW}) a->setEnabled(!pane->Picture().empty() && !processing_);
+    pane->EnablePictureActions(!processing_);
     for (QAction* a : pane->DecisionActions()) a->setEnabled(pair && !processing_);
   }
 }

@@ -17,6 +17,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSlider>
 #include <QSplitter>
@@ -28,12 +29,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <unordered_map>
 
 #include "database/crc_repository.h"
 #include "database/pvi_types.h"
 #include "database/thumb.h"
-#include "fileops/db_file_operations_qt.h"
+#include "fileops/db_file_operations.h"
 #include "review/file_operations_dialog.h"
 #include "review/picture_view.h"
 #include "review/quality_check.h"
@@ -110,7 +110,7 @@ class tWindowFileOperations : public tFileOperations {
   }
 
  private:
-  tQtFileOperations files_;
+  tDbFileOperations files_;
   tFileOperationsWithProgress progress_;
 };
 
@@ -840,13 +840,10 @@ void TFrm_Result::RegroupInto(SortOrderType order) {
   tBusyScope busy(host_.Busy());
   rg_Order->setEnabled(false);
   idle_ = false;
-  struct tRestore {
-    TFrm_Result* w;
-    ~tRestore() {
-      w->idle_ = true;
-      w->UpdateActions();
-    }
-  } restore{this};
+  const auto restore = qScopeGuard([this] {
+    idle_ = true;
+    UpdateActions();
+  });
   {
     // A close arriving in a progress report of the regrouping waits for its
     // end: the grouped list is being written.
@@ -1001,21 +998,7 @@ void TFrm_Result::FileOperation(tFileOperationMode mode, bool permanent) {
       for (int32_t i = 0; i < db.GetCount(); ++i)
         if (db.Item(i).deletion_mark) entries.push_back(db.GetDefaultThumb(i));
     }
-    // Groups (connected pictures) whose every existing member is marked.
-    int32_t losing = 0;
-    if (mode == tFileOperationMode::Delete) {
-      std::unordered_map<int32_t, bool> all_marked;
-      for (tThumb* e : entries)
-        if (e->Item()->deletion_mark && e->Item()->group_id > 0) all_marked.emplace(e->Item()->group_id, true);
-      if (!all_marked.empty()) {
-        for (const auto& item : db.Items())
-          if (item->exists && !item->deletion_mark) {
-            auto it = all_marked.find(item->group_id);
-            if (it != all_marked.end()) it->second = false;
-          }
-        for (const auto& [group, every] : all_marked) losing += every ? 1 : 0;
-      }
-    }
+    const int32_t losing = mode == tFileOperationMode::Delete ? db.GroupsLosingEveryCopy(entries) : 0;
     auto confirm = [&](const std::string& question) {
       QString text = Decoded(question);
       if (permanent)

@@ -77,7 +77,7 @@ class TFrm_Result : public QMainWindow {  // object name "Frm_Result"
   bool SearchMode() const { return search_mode_; }
   bool Idle() const { return idle_; }
 
-  /// The file operations of delete, move and copy (default: tQtFileOperations).
+  /// The file operations of delete, move and copy (default: tDbFileOperations).
   void SetFileOperationsFactory(tFileOperationsFactory factory) { file_operations_ = std::move(factory); }
 
   // For tests and shots.

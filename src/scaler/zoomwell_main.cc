@@ -4,7 +4,6 @@
 // program is the desktop tool.
 #include <algorithm>
 #include <cstdio>
-#include <exception>
 #include <string>
 #include <vector>
 
@@ -14,7 +13,6 @@
 #include "engine/thread_zoomwell.h"
 #include "scaler/ui/desktop_start.h"
 #include "scaler/zoomwell_commands.h"
-#include "support/einfmsg.h"
 #include "support/needful_things.h"
 #include "support/source_units.h"
 #include "widgets/application.h"
@@ -128,18 +126,7 @@ int main(int argc, char** argv) {
   for (const auto& c : Subcommands()) {
     if (name != c.name) continue;
     const std::vector<std::string> args(argv + 2, argv + argc);
-    try {
-      return c.run(args);
-    } catch (const paravis::tHelpRequested&) {
-      std::fputs(c.usage, stdout);
-      return 0;
-    } catch (const paravis::tUsageError& e) {
-      std::fprintf(stderr, "zoomwell %s: %s\n\n%s", c.name, e.what(), c.usage);
-      return 2;
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "zoomwell %s: %s\n", c.name, e.what());
-      return 1;
-    }
+    return paravis::RunCommand("zoomwell", c.name, c.usage, [&] { return c.run(args); });
   }
   std::fprintf(stderr, "zoomwell: unknown command '%s'\n\n", name.c_str());
   PrintOverview(stderr);

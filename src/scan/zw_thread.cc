@@ -13,6 +13,7 @@
 #include "imaging/codecs/decoders.h"
 #include "imaging/graphic_types.h"
 #include "scan/additions.h"
+#include "scan/host_test.h"
 #include "support/einfmsg.h"
 #include "support/needful_things.h"
 #include "support/streams.h"
@@ -20,7 +21,6 @@
 namespace paravis {
 namespace {
 
-constexpr char kMinimumVersion[] = "2007_04_04#A";
 constexpr char kSupport[] = "support@kelm.example";
 
 std::string Unhandled(const char* where, const std::string& message) {
@@ -34,11 +34,6 @@ tZWThread::tZWThread(tAdditions& owner, int row, const tZWServer& server, int cr
   QObject::connect(&timer_, &QTimer::timeout, [this] { Event_CrashCheck(); });
   try {
     engine_ = std::make_unique<TZWEngine>();
-    if (server_.host != "*") {
-      engine_->RemoteMachineName = server_.host;
-      engine_->TokenFile = server_.token_file;
-      engine_->CACertFile = server_.ca_file;
-    }
     engine_->OnLost = [this](TZWEngine&, const std::string& reason) { EngineLost(reason); };
     ConfigureEngine();
     timer_.start(interval_);
@@ -61,10 +56,11 @@ tZWThread::~tZWThread() {
 }
 
 void tZWThread::ConfigureEngine() {
-  engine_->Connect();
-  const tZWVersionInfo v = engine_->VersionID();
-  if (v.Version < kMinimumVersion) throw EInfMsg("outdated version! (" + v.Version + ")");
-  if (!engine_->Ping()) throw EInfMsg("bidirectional communication impossible!");
+  tEngineHandshake found;
+  Handshake(*engine_, EngineAddress(server_), found);
+  const tZWVersionInfo& v = found.version;
+  if (found.outcome == tEngineHandshake::tOutcome::kOutdated) throw EInfMsg("outdated version! (" + v.Version + ")");
+  if (found.outcome == tEngineHandshake::tOutcome::kNoPing) throw EInfMsg("bidirectional communication impossible!");
   tScanRow& shown = Shown();
   shown.connected = true;
   shown.mhz = v.CPU_Freq;

@@ -1246,13 +1246,10 @@ void TFrm_Main::acn_CompressExecute() {
     // A combination is saved to a temporary combination file and opened
     // again with reorganisation: every member is reorganised and linked.
     const std::string list = GetTemporaryFileName(".mpv");
-    struct tRemove {
-      const std::string& path;
-      ~tRemove() {
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
-      }
-    } remove{list};
+    const auto remove = qScopeGuard([&list] {
+      std::error_code ignored;
+      std::filesystem::remove(list, ignored);
+    });
     WriteMPV(list, members);
     DatenbankLaden(list, false, true);
   }
@@ -1393,10 +1390,7 @@ void TFrm_Main::changeEvent(QEvent* event) {
   if (locked_ || !Options().restore_password) return;
   Guarded("TFrm_Main::Minimize", [&] {
     minimising_ = true;
-    struct tReset {
-      bool& flag;
-      ~tReset() { flag = false; }
-    } reset{minimising_};
+    const auto reset = qScopeGuard([this] { minimising_ = false; });
     QString password;
     Dialogs().InputQuery(this, tr("Protection"),
                          tr("Please enter a password which will be required to restore the application:"), password);

@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSlider>
 #include <QTest>
 #include <QThread>
@@ -32,6 +33,7 @@
 #include "support/einfmsg.h"
 #include "support/settings.h"
 #include "testsupport/program_runner.h"
+#include "widgets/language.h"
 #include "widgets/testing/rig.h"
 #include "widgets/testing/scripted_dialogs.h"
 
@@ -240,23 +242,34 @@ TEST(MainWindow, DamagedDatabaseIsRepairedOrOpenedReadOnly) {
 }
 
 TEST(MainWindow, ADatabaseThatEndedInsideARecordIsSaidAfterTheOpen) {
-  tTempDir dir;
-  const std::string file = (dir.path() / "db.pvi").string();
-  testing::CreateDatabase(file, testing::SyntheticRecords(5, 1));
-  { std::ofstream(file, std::ios::app | std::ios::binary) << std::string(300, 'z'); }
-  TFrm_Main w;
-  tScriptedDialogs script;
-  script.AcknowledgeInfo();
-  w.DatenbankLaden(file, false, false);
-  ASSERT_EQ(script.shown().size(), 1u);
-  const QString text = script.shown()[0].text;
-  EXPECT_TRUE(text.contains(QString("\"%1\" ended inside a record: its incomplete last record (300 bytes) was cut off "
-                                    "and kept in \"%1.torn\"")
-                                .arg(QString::fromStdString(file))))
-      << text.toStdString();
-  ASSERT_NE(w.Database(), nullptr);
-  EXPECT_EQ(w.Database()->GetCount(), 5);
-  EXPECT_EQ(testing::ReadFileBytes(file + ".torn"), std::string(300, 'z'));
+  // Said in the window's language, the figures with it.
+  struct tCase {
+    const char* language;
+    const char* cut;  // %1 the database
+  } const cases[] = {
+      {"en", "\"%1\": its incomplete last record (300 bytes) was cut off and kept in \"%1.torn\"."},
+      {"de",
+       "„%1“: Sein unvollständiger letzter Eintrag (300 Bytes) wurde abgeschnitten und in „%1.torn“ "
+       "aufbewahrt."},
+  };
+  const auto restore = qScopeGuard([] { InstallLanguage(QStringLiteral("en")); });
+  for (const tCase& c : cases) {
+    ASSERT_TRUE(InstallLanguage(QString::fromLatin1(c.language)));
+    tTempDir dir;
+    const std::string file = (dir.path() / "db.pvi").string();
+    testing::CreateDatabase(file, testing::SyntheticRecords(5, 1));
+    { std::ofstream(file, std::ios::app | std::ios::binary) << std::string(300, 'z'); }
+    TFrm_Main w;
+    tScriptedDialogs script;
+    script.AcknowledgeInfo();
+    w.DatenbankLaden(file, false, false);
+    ASSERT_EQ(script.shown().size(), 1u);
+    const QString text = script.shown()[0].text;
+    EXPECT_TRUE(text.contains(QString::fromUtf8(c.cut).arg(QString::fromStdString(file)))) << text.toStdString();
+    ASSERT_NE(w.Database(), nullptr);
+    EXPECT_EQ(w.Database()->GetCount(), 5);
+    EXPECT_EQ(testing::ReadFileBytes(file + ".torn"), std::string(300, 'z'));
+  }
 }
 
 TEST(MainWindow, RemovesTheTickedDirectories) {

@@ -29,7 +29,7 @@
 #include <thread>
 
 #include "database/stats.h"  // FormatNumber
-#include "engine/rpc/zw_engine.h"
+#include "scan/host_test.h"
 #include "support/einfmsg.h"
 #include "support/program_info.h"
 #include "support/qt_paths.h"
@@ -137,36 +137,36 @@ std::string OkText(int32_t cpu_freq, int64_t ram_physical) {
   return StrFormat(TrStd("O.k. - %d MHz / %s KB").c_str(), cpu_freq, kb.c_str());
 }
 
-tHostTestResult TestEngineHost(const tZWServer& server, bool local) {
-  tHostTestResult r;
-  try {
-    TZWEngine engine;
-    if (!local && server.host != "*") {
-      engine.RemoteMachineName = server.host;
-      engine.TokenFile = server.token_file;
-      engine.CACertFile = server.ca_file;
-    }
-    engine.Connect();
-    const tZWVersionInfo v = engine.VersionID();
-    r.cpu_freq = v.CPU_Freq;
-    r.ram_physical = v.RAM_Physical;
-    if (v.Version < kMinimumEngineVersion) {
-      r.kind = tHostTestResult::tKind::kOutdated;
+namespace {
+
+/// The row of a tested host: "*" or `local` through this computer's engine
+/// server (started when none runs), any other host over the network with its
+/// token and CA files. Blocks; never throws.
+tHostTestResult TestHostRow(tZWServer server, bool local) {
+  if (local) server.host = "*";
+  const tEngineHostTest test = TestEngineHost(server);
+  using K = tHostTestResult::tKind;
+  using tOutcome = tEngineHostTest::tOutcome;
+  tHostTestResult r{K::kError, test.error, test.version.CPU_Freq, test.version.RAM_Physical};
+  switch (test.outcome) {
+    case tOutcome::kOk:
+      r.kind = K::kOk;
+      r.text = OkText(test.version.CPU_Freq, test.version.RAM_Physical);
+      break;
+    case tOutcome::kOutdated:
+      r.kind = K::kOutdated;
       r.text = TrStd("outdated version!");
-      return r;
-    }
-    if (!engine.Ping()) throw EInfMsg(TrStd("bidirectional communication impossible!"));
-    r.kind = tHostTestResult::tKind::kOk;
-    r.text = OkText(v.CPU_Freq, v.RAM_Physical);
-  } catch (const std::exception& e) {
-    r.kind = tHostTestResult::tKind::kError;
-    r.text = e.what();
-  } catch (...) {
-    r.kind = tHostTestResult::tKind::kError;
-    r.text = "unknown error";
+      break;
+    case tOutcome::kNoPing:
+      r.text = TrStd("bidirectional communication impossible!");
+      break;
+    case tOutcome::kError:
+      break;
   }
   return r;
 }
+
+}  // namespace
 
 // The test's worker threads and the window they report to. A worker queues its
 // result to `receiver` under the lock; the window clears `receiver` under the
@@ -600,7 +600,7 @@ void TFrm_Options::StartTest() {
       ++workers_->running;
     }
     std::thread([w = workers_, self = this, run, row_id, server, local] {
-      const tHostTestResult result = TestEngineHost(server, local);
+      const tHostTestResult result = TestHostRow(server, local);
       std::lock_guard lock(w->mu);
       if (w->receiver)
         QMetaObject::invokeMethod(

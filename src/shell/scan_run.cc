@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QWidget>
 #include <algorithm>
 #include <cctype>
@@ -23,14 +24,6 @@ QString Tr(const char* text) { return QCoreApplication::translate("ScanRun", tex
 bool IsBlank(const std::string& s) {
   return std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isspace(c) != 0; });
 }
-
-/// Frees a window this run made when the run ends, unless it went with its
-/// owner before. Declared after what the window shows, so that it goes first.
-template <class W>
-struct tFreeWindow {
-  QPointer<W>& window;
-  ~tFreeWindow() { delete window.data(); }
-};
 
 /// Asks for the engine program when no engine client started: nullopt gives
 /// up, an empty text tries again without registering anything.
@@ -114,7 +107,8 @@ tScanStatistics tAdditionRun::End(int32_t files_found, bool cancel) {
 
 void ShowScanStatistics(tPVI& db, const tScanStatistics& stats, QWidget* owner) {
   QPointer<TFrm_ScanStats> statistics = new TFrm_ScanStats(owner);
-  const tFreeWindow<TFrm_ScanStats> free_statistics{statistics};
+  // Freed at the end unless it went with its owner before.
+  const auto free_statistics = qScopeGuard([&statistics] { delete statistics.data(); });
   statistics->Execute(stats, db.ErrorList());
 }
 

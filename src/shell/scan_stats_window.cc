@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 #include "support/string_lists.h"
@@ -133,14 +134,10 @@ void TFrm_ScanStats::Fill(const tScanStatistics& stats, tObjectOwningStringList*
 
 void TFrm_ScanStats::Execute(const tScanStatistics& stats, tObjectOwningStringList& errors) {
   // The window may go with its owner while it is shown.
-  struct tEmpty {
-    QPointer<TFrm_ScanStats> self;
-    tObjectOwningStringList& errors;
-    ~tEmpty() {
-      if (self) self->errors_ = nullptr;
-      errors.Clear();
-    }
-  } empty{this, errors};
+  const auto empty = qScopeGuard([self = QPointer<TFrm_ScanStats>(this), &errors] {
+    if (self) self->errors_ = nullptr;
+    errors.Clear();
+  });
   Fill(stats, &errors);
   exec();
 }

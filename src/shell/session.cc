@@ -1,6 +1,7 @@
 #include "shell/session.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <filesystem>
 #include <functional>
 #include <utility>
@@ -81,7 +82,21 @@ void tParavisSession::DatenbankLaden(const std::string& path, bool read_only, bo
     QString text = Tr(QT_TRANSLATE_NOOP(
         "paravis::TFrm_Main",
         "A database ended inside a record: the program or the computer stopped while it was written."));
-    for (const std::string& torn : combination_->Torn()) text += "\r" + QPath(torn);
+    for (const tCombination::tTornDatabase& torn : combination_->TornDatabases()) {
+      if (torn.bytes_cut > 0)
+        text += "\r" + Tr(QT_TRANSLATE_NOOP("paravis::TFrm_Main",
+                                            "\"%1\": its incomplete last record (%2 bytes) was cut off and kept in "
+                                            "\"%3\"."))
+                           .arg(QPath(torn.file))
+                           .arg(torn.bytes_cut)
+                           .arg(QPath(torn.kept_in));
+      else
+        text += "\r" + Tr(QT_TRANSLATE_NOOP("paravis::TFrm_Main",
+                                            "\"%1\": its incomplete last record (%2 bytes) is left out; the database "
+                                            "is open read-only, so the file stays as it is."))
+                           .arg(QPath(torn.file))
+                           .arg(torn.bytes_ignored);
+    }
     Dialogs().ShowInfo(text, true);
   }
   // Asked once the load has ended: a repair opens the database anew.
@@ -141,14 +156,10 @@ void tParavisSession::LoadDatabase(const std::string& path, bool read_only, bool
   // The combination collects the errors of its members (with their call
   // stacks), also when the open fails; they are shown together at the end.
   auto combination = std::make_unique<tCombination>(CombinationOptions());
-  struct tFinally {
-    tParavisSession* s;
-    tCombination& c;
-    ~tFinally() {
-      s->ShowPath({});
-      s->ShowErrorProtocol(c.Errors());
-    }
-  } finally{this, *combination};
+  const auto finally = qScopeGuard([this, &c = *combination] {
+    ShowPath({});
+    ShowErrorProtocol(c.Errors());
+  });
   try {
     combination->Open(path, read_only, reorganize);
   } catch (const std::exception& e) {
@@ -193,13 +204,10 @@ tScanStatistics tParavisSession::Scan(tScanRequest request) {
   tPVI* db = Database();
   if (!db) return {};
   tBusyScope busy(busy_);
-  struct tRefill {
-    tParavisSession* s;
-    ~tRefill() {
-      s->ShowPath({});
-      Q_EMIT s->ContentsChanged();
-    }
-  } refill{this};
+  const auto refill = qScopeGuard([this] {
+    ShowPath({});
+    Q_EMIT ContentsChanged();
+  });
   request.stop_requested = [this, chained = std::move(request.stop_requested)] {
     return busy_.StopRequested() || (chained && chained());
   };
@@ -216,10 +224,7 @@ void tParavisSession::Search(bool exact, tSearchParams params, tSearchSink& sink
   tBusyScope busy(busy_);
   // The priority menu of the result window may change the priority of the
   // search's workers; the next search starts as this one did.
-  struct tRestorePriority {
-    tSearchPriority priority = SearchPriority();
-    ~tRestorePriority() { SetSearchPriority(priority); }
-  } restore_priority;
+  const auto restore_priority = qScopeGuard([priority = SearchPriority()] { SetSearchPriority(priority); });
   // Pairs the user declared not to be duplicates stay out of the result.
   const tNotDuplicates declared = exact ? tNotDuplicates{} : tNotDuplicates::Load(DefaultNotDuplicatesPath());
   int64_t hidden = 0;

@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTimer>
 #include <cstdio>
 #include <cstring>
@@ -80,9 +81,7 @@ int RunParavis(int argc, char** argv) {
     QMessageBox::critical(nullptr, "Paravis", QString::fromStdString(message));
     return 1;
   }
-  struct tUninstall {
-    ~tUninstall() { SetCRCRepository(nullptr); }
-  } uninstall;
+  const auto uninstall = qScopeGuard([] { SetCRCRepository(nullptr); });
   SetApplicationRegRoot("Paravis");
   LoadOptions();
   // The language chosen last, before the first window shows a text.

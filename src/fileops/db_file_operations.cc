@@ -1,4 +1,4 @@
-#include "fileops/db_file_operations_qt.h"
+#include "fileops/db_file_operations.h"
 
 #include <fcntl.h>
 #include <gio/gio.h>
@@ -31,19 +31,6 @@ std::string Candidate(const std::string& from, const std::string& folder, int n)
   return dir + stem + " (" + std::to_string(n) + ")" + ext;
 }
 
-void CopyData(int in, int out, const std::string& from, const std::string& to) {
-  std::vector<char> buf(1 << 20);
-  for (;;) {
-    ssize_t got = ::read(in, buf.data(), buf.size());
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      ThrowFileError(from, "Cannot read", errno);
-    }
-    if (got == 0) break;
-    if (const int err = TryWriteFully(out, buf.data(), size_t(got))) ThrowFileError(to, "Cannot write", err);
-  }
-}
-
 // To the freedesktop trash of the file's file system, through GIO: it writes
 // the entry's original path percent-encoded, so that any byte-string name
 // goes there and a file manager's restore brings it back to its place.
@@ -68,7 +55,7 @@ void MoveToTrash(const std::string& file) {
 
 }  // namespace
 
-std::string tQtFileOperations::CopyInto(const std::string& from, const std::string& folder) {
+std::string tDbFileOperations::CopyInto(const std::string& from, const std::string& folder) {
   const int in = ::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (in < 0) ThrowFileError(from, "Cannot open", errno);
   struct stat st {};
@@ -92,7 +79,9 @@ std::string tQtFileOperations::CopyInto(const std::string& from, const std::stri
     ThrowFileError(to, "Cannot create", EEXIST);
   }
   try {
-    CopyData(in, out, from, to);
+    CopyFileContents(in, from, [&](const char* data, size_t n) {
+      if (const int err = TryWriteFully(out, data, n)) ThrowFileError(to, "Cannot write", err);
+    });
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     ::futimens(out, times);  // the copy keeps the file date
     if (::fsync(out) != 0) ThrowFileError(to, "Cannot write", errno);
@@ -110,7 +99,7 @@ std::string tQtFileOperations::CopyInto(const std::string& from, const std::stri
   return to;
 }
 
-std::string tQtFileOperations::MoveInto(const std::string& from, const std::string& folder) {
+std::string tDbFileOperations::MoveInto(const std::string& from, const std::string& folder) {
   for (int n = 1; n < 10000; ++n) {
     const std::string to = Candidate(from, folder, n);
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return to;
@@ -134,7 +123,7 @@ std::string tQtFileOperations::MoveInto(const std::string& from, const std::stri
   return to;
 }
 
-bool tQtFileOperations::Run(tFileOperationMode mode, const std::vector<std::string>& files,
+bool tDbFileOperations::Run(tFileOperationMode mode, const std::vector<std::string>& files,
                             const std::string& destination, bool permanent, const std::string& title,
                             tObjectOwningStringList& errors, const tFileGuard& guard) {
   OutputDebugStr(kDebugLevel, title);
