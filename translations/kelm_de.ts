@@ -29,13 +29,6 @@
     </message>
 </context>
 <context>
-    <name>QObject</name>
-    <message>
-        <source>use extended scan properties</source>
-        <translation>Erweiterte Einleseoptionen verwenden</translation>
-    </message>
-</context>
-<context>
     <name>ScanRun</name>
     <message>
         <source>Zoomwell could not be found! Would you like to search for the application yourself?</source>
@@ -122,6 +115,18 @@
     <message>
         <source>% (MB)</source>
         <translation>% (MB)</translation>
+    </message>
+    <message>
+        <source>Local</source>
+        <translation>Lokal</translation>
+    </message>
+    <message>
+        <source>idle</source>
+        <translation>wartet</translation>
+    </message>
+    <message>
+        <source>operation aborted</source>
+        <translation>Vorgang abgebrochen</translation>
     </message>
 </context>
 <context>
@@ -1060,6 +1065,14 @@ Details: „%2“</translation>
     <message>
         <source>&quot;%1&quot; is no longer there; it has been taken off the list of recent databases.</source>
         <translation>„%1“ ist nicht mehr vorhanden; die Datei wurde aus der Liste der zuletzt geöffneten Datenbanken entfernt.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot;: its incomplete last record (%2 bytes) was cut off and kept in &quot;%3&quot;.</source>
+        <translation>„%1“: Sein unvollständiger letzter Eintrag (%2 Bytes) wurde abgeschnitten und in „%3“ aufbewahrt.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot;: its incomplete last record (%2 bytes) is left out; the database is open read-only, so the file stays as it is.</source>
+        <translation>„%1“: Sein unvollständiger letzter Eintrag (%2 Bytes) wird ausgelassen; die Datenbank ist schreibgeschützt geöffnet, daher bleibt die Datei, wie sie ist.</translation>
     </message>
 </context>
 <context>

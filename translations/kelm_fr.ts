@@ -29,13 +29,6 @@
     </message>
 </context>
 <context>
-    <name>QObject</name>
-    <message>
-        <source>use extended scan properties</source>
-        <translation>utiliser les propriétés d&apos;analyse étendues</translation>
-    </message>
-</context>
-<context>
     <name>ScanRun</name>
     <message>
         <source>Zoomwell could not be found! Would you like to search for the application yourself?</source>
@@ -122,6 +115,18 @@
     <message>
         <source>% (MB)</source>
         <translation>% (Mo)</translation>
+    </message>
+    <message>
+        <source>Local</source>
+        <translation>En local</translation>
+    </message>
+    <message>
+        <source>idle</source>
+        <translation>en attente</translation>
+    </message>
+    <message>
+        <source>operation aborted</source>
+        <translation>opération interrompue</translation>
     </message>
 </context>
 <context>
@@ -1060,6 +1065,14 @@ Détails : « %2 »</translation>
     <message>
         <source>&quot;%1&quot; is no longer there; it has been taken off the list of recent databases.</source>
         <translation>« %1 » n&apos;existe plus ; elle a été retirée de la liste des bases récentes.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot;: its incomplete last record (%2 bytes) was cut off and kept in &quot;%3&quot;.</source>
+        <translation>« %1 » : son dernier enregistrement incomplet (%2 octets) a été coupé et conservé dans « %3 ».</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot;: its incomplete last record (%2 bytes) is left out; the database is open read-only, so the file stays as it is.</source>
+        <translation>« %1 » : son dernier enregistrement incomplet (%2 octets) est laissé de côté ; la base de données est ouverte en lecture seule, le fichier reste donc tel quel.</translation>
     </message>
 </context>
 <context>
