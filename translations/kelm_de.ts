@@ -1068,11 +1068,11 @@ Details: „%2“</translation>
     </message>
     <message>
         <source>&quot;%1&quot;: its incomplete last record (%2 bytes) was cut off and kept in &quot;%3&quot;.</source>
-        <translation>„%1“: Sein unvollständiger letzter Eintrag (%2 Bytes) wurde abgeschnitten und in „%3“ aufbewahrt.</translation>
+        <translation>„%1“: Ihr unvollständiger letzter Eintrag (%2 Bytes) wurde abgeschnitten und in „%3“ aufbewahrt.</translation>
     </message>
     <message>
         <source>&quot;%1&quot;: its incomplete last record (%2 bytes) is left out; the database is open read-only, so the file stays as it is.</source>
-        <translation>„%1“: Sein unvollständiger letzter Eintrag (%2 Bytes) wird ausgelassen; die Datenbank ist schreibgeschützt geöffnet, daher bleibt die Datei, wie sie ist.</translation>
+        <translation>„%1“: Ihr unvollständiger letzter Eintrag (%2 Bytes) wird ausgelassen; die Datenbank ist schreibgeschützt geöffnet, daher bleibt die Datei, wie sie ist.</translation>
     </message>
 </context>
 <context>

@@ -249,7 +249,7 @@ TEST(MainWindow, ADatabaseThatEndedInsideARecordIsSaidAfterTheOpen) {
   } const cases[] = {
       {"en", "\"%1\": its incomplete last record (300 bytes) was cut off and kept in \"%1.torn\"."},
       {"de",
-       "„%1“: Sein unvollständiger letzter Eintrag (300 Bytes) wurde abgeschnitten und in „%1.torn“ "
+       "„%1“: Ihr unvollständiger letzter Eintrag (300 Bytes) wurde abgeschnitten und in „%1.torn“ "
        "aufbewahrt."},
   };
   const auto restore = qScopeGuard([] { InstallLanguage(QStringLiteral("en")); });
