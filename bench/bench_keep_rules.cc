@@ -6,8 +6,10 @@
 //   BM_MarkRecordRules   the same plan applied: every marked file is looked
 //                        up on disk, as a mark needs the file to exist
 //   BM_QualityFirstRun   the quality triple of 10,000 JPEG files (160 x 120,
+//                        each of its own content, saved at quality 50..99,
 //                        every second one with camera EXIF) with an empty
-//                        cache: every file's headers read
+//                        cache: every file's headers read (the files are in
+//                        the page cache: they were just written)
 //   BM_QualityCached     the same with every value cached
 // The records point at real files: each of the 1,000 record folders is a
 // symbolic link to one folder of 300 small files.
@@ -125,7 +127,7 @@ struct tQualityBench {
     std::vector<testing::tTestRecord> recs;
     for (int i = 0; i < kFiles; ++i) {
       const std::string path = (dir.path() / ("q" + std::to_string(i) + ".jpg")).string();
-      const auto jpeg = testing::MakePhotoLikeJPEG(160, 120, uint64_t(i % 50), 50 + i % 50);
+      const auto jpeg = testing::MakePhotoLikeJPEG(160, 120, uint64_t(i), 50 + i % 50);
       std::ofstream(path, std::ios::binary)
           .write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
       if (i % 2 == 0) {
@@ -153,13 +155,23 @@ tQualityBench& Quality() {
 
 void BM_QualityFirstRun(benchmark::State& state) {
   tQualityBench& b = Quality();
+  std::unordered_map<const tPVItem*, tPictureQuality> out;
   for (auto _ : state) {
     tQualityCache cache("");
-    std::unordered_map<const tPVItem*, tPictureQuality> out;
+    out.clear();
     MeasureQualities(b.items, cache, {}, out);
     benchmark::DoNotOptimize(out.size());
   }
+  // What was read, as a check that every file was: the cameras and the
+  // mean estimated quality (the files were saved at 50..99).
+  double cameras = 0, quality = 0;
+  for (const auto& [item, q] : out) {
+    cameras += q.header.camera;
+    quality += q.header.quality;
+  }
   state.counters["files"] = double(b.items.size());
+  state.counters["cameras"] = cameras;
+  state.counters["mean_quality"] = quality / double(std::max<size_t>(1, out.size()));
 }
 BENCHMARK(BM_QualityFirstRun)->Unit(benchmark::kMillisecond)->Iterations(3);
 
