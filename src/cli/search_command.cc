@@ -18,6 +18,7 @@
 #include "fileops/db_file_operations.h"
 #include "search/duplicate_search.h"
 #include "search/grouped_thumb_list.h"
+#include "search/keep_rules.h"
 #include "search/pattern_variants.h"
 #include "search/tolerance.h"
 #include "support/einfmsg.h"
@@ -30,7 +31,8 @@ const char kSearchUsage[] =
     "         [--exclusive] [--same-dims] [--orientations] [--ignore-colour] [--crc]\n"
     "         [--show-ignored] [--ignore-file FILE] [--grouped [--second-order ORDER]]\n"
     "         [--format blocks|tsv|json] [--export FILE] [--skip-existence-check]\n"
-    "         [--overkill] [--delete [--permanent | --move-to DIR | --copy-to DIR] [--yes]]\n"
+    "         [--overkill | --keep RULES [--prefer-folder DIR]... [--lose-name PATTERN]...]\n"
+    "         [--reference DIR]... [--delete [--permanent | --move-to DIR | --copy-to DIR] [--yes]]\n"
     "\n"
     "Finds similar pictures in a database. The result is a list of blocks: a\n"
     "reference picture followed by the pictures similar to it. The message\n"
@@ -87,11 +89,27 @@ const char kSearchUsage[] =
     "  --skip-existence-check  do not check that the picture files exist\n"
     "Removing duplicates:\n"
     "  --overkill              mark every picture but the first of each block (of\n"
-    "                          each group with --grouped); pictures the search\n"
+    "                          each group with --grouped): the first of the order,\n"
+    "                          not necessarily the best copy; pictures the search\n"
     "                          marked stay marked: with --crc every copy after the\n"
     "                          first, and every content in the CRC blacklist, even\n"
     "                          as the only copy in its block. Check the marks\n"
     "                          (tsv, json) before --delete\n"
+    "  --keep RULES            keep one picture of each group chosen by RULES and\n"
+    "                          mark the others (implies --grouped). RULES: a comma\n"
+    "                          list of quality, resolution, size, date, type,\n"
+    "                          path, folders, name; a leading - reverses one. Ties\n"
+    "                          go to the next, the last tie to the group's order.\n"
+    "                          E.g. quality,resolution,size,date\n"
+    "  --prefer-folder DIR     for \"folders\": a picture below an earlier DIR wins\n"
+    "                          (repeatable)\n"
+    "  --lose-name PATTERN     for \"name\": a picture whose name matches a PATTERN\n"
+    "                          loses (repeatable; default \"* (copy)*\", \"*(1)*\",\n"
+    "                          \"*-edited*\", \"*copy*\"; letter case ignored)\n"
+    "  --reference DIR         pictures below DIR are never marked (by --keep,\n"
+    "                          --overkill or --crc) and never deleted or moved;\n"
+    "                          with --keep a group holding one keeps its reference\n"
+    "                          pictures and marks every other (repeatable)\n"
     "  --delete                delete the marked pictures (to the trash). The\n"
     "                          marked copies of a group go only while an\n"
     "                          unmarked picture of the group is intact (there,\n"
@@ -133,6 +151,10 @@ const std::vector<tOptionSpec> kSearchOptions = {{"preset", true},
                                                  {"export", true},
                                                  {"skip-existence-check"},
                                                  {"overkill"},
+                                                 {"keep", true},
+                                                 {"prefer-folder", true, true},
+                                                 {"lose-name", true, true},
+                                                 {"reference", true, true},
                                                  {"delete"},
                                                  {"permanent"},
                                                  {"move-to", true},
@@ -166,7 +188,8 @@ struct tSearchRequest {
   tToleranceControls tolerance;
   std::string format;  ///< blocks, tsv or json
   SortOrderType second_order = SortOrderType::sotPicDim;
-  std::string destination;  ///< --move-to or --copy-to folder; empty: delete
+  std::string destination;      ///< --move-to or --copy-to folder; empty: delete
+  std::vector<tKeepRule> keep;  ///< --keep
 };
 
 tSearchRequest ParseRequest(const tArgs& a) {
@@ -174,7 +197,10 @@ tSearchRequest ParseRequest(const tArgs& a) {
   const bool inbound = a.Has("inbound") || a.Has("inbound-substring");
   if (a.Has("same-dims") && inbound) throw tUsageError("--same-dims cannot be used with an inbound directory");
   if (a.Has("exclusive") && !inbound) throw tUsageError("--exclusive needs an inbound directory");
-  if (a.Has("second-order") && !a.Has("grouped")) throw tUsageError("--second-order needs --grouped");
+  if (a.Has("second-order") && !a.Has("grouped") && !a.Has("keep")) throw tUsageError("--second-order needs --grouped");
+  if (a.Has("keep") && a.Has("overkill")) throw tUsageError("--keep and --overkill exclude each other");
+  if ((a.Has("prefer-folder") || a.Has("lose-name")) && !a.Has("keep"))
+    throw tUsageError("--prefer-folder and --lose-name need --keep");
   if (a.Has("crc") && (a.Has("orientations") || a.Has("ignore-colour") || a.Has("show-ignored")))
     throw tUsageError("--orientations, --ignore-colour and --show-ignored compare pictures, --crc file contents");
   const int modes = int(a.Has("permanent")) + int(a.Has("move-to")) + int(a.Has("copy-to"));
@@ -185,6 +211,13 @@ tSearchRequest ParseRequest(const tArgs& a) {
   if (r.format != "blocks" && r.format != "tsv" && r.format != "json")
     throw tUsageError("unknown format \"" + r.format + "\"");
   r.second_order = ParseSecondOrder(a.Value("second-order").value_or("picdim"));
+  if (auto rules = a.Value("keep")) {
+    try {
+      r.keep = ParseKeepRules(*rules);
+    } catch (const EInfMsg& e) {
+      throw tUsageError(e.what());
+    }
+  }
 
   if (auto preset = a.Value("preset")) {
     const tTolerancePreset* p = FindPresetByName(*preset);
@@ -199,6 +232,25 @@ tSearchRequest ParseRequest(const tArgs& a) {
   r.destination = DestinationFolder(a);
   r.database = a.Positional()[0];
   return r;
+}
+
+/// The full path of the folder `dir` given to `--option`. A folder that is
+/// neither on disk nor in the database is a mistyped name, not a folder
+/// without pictures.
+std::string FolderArgument(tPVI& db, const char* option, const std::string& dir) {
+  struct stat dir_st {};
+  const std::string full = FullPath(dir);
+  std::string in_db = full;
+  if (in_db.empty() || in_db.back() != '/') in_db.push_back('/');
+  if ((::stat(dir.c_str(), &dir_st) != 0 || !S_ISDIR(dir_st.st_mode)) && db.DirList().FindPath(in_db) < 0)
+    throw EInfMsg::Fmt("--%s \"%s\" is not a folder", option, dir.c_str());
+  return full;
+}
+
+std::vector<std::string> FolderArguments(tPVI& db, const tArgs& a, const char* option) {
+  std::vector<std::string> folders;
+  for (const auto& dir : a.Values(option)) folders.push_back(FolderArgument(db, option, dir));
+  return folders;
 }
 
 /// The duplicate search (or with --crc the exact-copy search) into `result`
@@ -218,17 +270,7 @@ std::string Search(tPVI& db, const tArgs& a, const tSearchRequest& r, TGroupedTh
   params.exclusive = a.Has("exclusive");
   params.orientations = a.Has("orientations");
   params.ignore_colour = a.Has("ignore-colour");
-  for (const auto& dir : a.Values("inbound")) {
-    // A folder that is neither on disk nor in the database is a mistyped
-    // name, not an inbound directory without pictures.
-    struct stat dir_st {};
-    const std::string full = FullPath(dir);
-    std::string in_db = full;
-    if (in_db.empty() || in_db.back() != '/') in_db.push_back('/');
-    if ((::stat(dir.c_str(), &dir_st) != 0 || !S_ISDIR(dir_st.st_mode)) && db.DirList().FindPath(in_db) < 0)
-      throw EInfMsg::Fmt("--inbound \"%s\" is not a folder", dir.c_str());
-    params.inbound.push_back(full);
-  }
+  params.inbound = FolderArguments(db, a, "inbound");
   if (auto text = a.Value("inbound-substring")) {
     for (auto& dir : InboundDirectories(db, *text, true)) params.inbound.push_back(std::move(dir));
   }
@@ -282,6 +324,25 @@ void Output(const TGroupedThumbList& shown, const tArgs& a, const std::string& f
   std::fflush(stdout);
 }
 
+/// Marks all but the keeper of each group of `shown` by the --keep rules;
+/// the quality is read with progress on stderr and cached.
+void MarkByRules(tPVI& db, const TGroupedThumbList& shown, const tArgs& a, const tSearchRequest& r,
+                 const tReferenceFolders& reference, const TPVIProgressEvent& progress) {
+  tKeepOptions options;
+  options.rules = r.keep;
+  options.prefer_folders = FolderArguments(db, a, "prefer-folder");
+  if (a.Has("lose-name")) options.lose_names = a.Values("lose-name");
+  options.reference = reference;
+  tQualityCache cache(tQualityCache::DefaultFile());
+  const tKeepPlan plan = PlanKeep(shown, options, cache, progress);
+  if (plan.stopped) {
+    std::fprintf(stderr, "Reading the picture headers was stopped: nothing marked\n");
+    return;
+  }
+  const int32_t marked = ApplyKeepPlan(shown, plan);
+  std::fprintf(stderr, "%d pictures in %d groups marked by the rules\n", int(marked), int(plan.groups));
+}
+
 /// Deletes, moves or copies the marked pictures of `shown`; error lines and
 /// what was done go to stderr.
 void RemoveMarked(tPVI& db, const TGroupedThumbList& shown, const tArgs& a, const std::string& destination,
@@ -329,13 +390,14 @@ int RunSearch(const std::vector<std::string>& args) {
   if (remove && !combi->Damage().empty())
     throw EInfMsg::Fmt("%s (%s)", kReadOnlyMessage, combi->Damage().front().c_str());
   tPVI& db = *combi->Database();
+  const tReferenceFolders reference(FolderArguments(db, a, "reference"));
 
   TGroupedThumbList result, grouped;
   tSearchParams params;
   int64_t hidden = 0;
   std::string message = Search(db, a, request, result, progress, params, hidden);
   TGroupedThumbList* shown = &result;
-  if (a.Has("grouped")) {
+  if (a.Has("grouped") || a.Has("keep")) {
     db.SetIntGroupSecondOrder(request.second_order);
     message.clear();
     GetRegroupedList(db, grouped, message, progress, &params);
@@ -345,7 +407,11 @@ int RunSearch(const std::vector<std::string>& args) {
   if (hidden > 0)
     std::fprintf(stderr, "%" PRId64 " pairs declared not duplicates hidden (--show-ignored shows them)\n", hidden);
   if (a.Has("overkill")) Overkill(*shown);
+  if (a.Has("keep")) MarkByRules(db, *shown, a, request, reference, progress);
+  if (const int32_t unmarked = UnmarkReferencePictures(*shown, reference))
+    std::fprintf(stderr, "%d pictures in reference folders left unmarked\n", int(unmarked));
   Output(*shown, a, request.format);
+  db.SetReferenceFolders(reference);
   if (remove) RemoveMarked(db, *shown, a, request.destination, *repository, failed);
   return failed ? 1 : 0;
 }

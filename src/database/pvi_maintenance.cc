@@ -252,6 +252,7 @@ int32_t tPVI::DeleteMarkedFiles(const std::vector<tThumb*>& entries, bool copy, 
   std::unordered_set<const tPVItem*> seen;
   double total_kb = 0;
   bool abort = false;
+  int32_t held_as_reference = 0;
   const int64_t count = int64_t(entries.size());
   for (int64_t i = 0; i < count; ++i) {
     if (i % 128 == 0) {
@@ -261,6 +262,16 @@ int32_t tPVI::DeleteMarkedFiles(const std::vector<tThumb*>& entries, bool copy, 
     tPVItem* item = entries[size_t(i)]->Item();
     if (!item->deletion_mark || seen.count(item) || !FileExists(item->GetFN())) continue;
     seen.insert(item);
+    // A picture in a reference folder stays, whoever marked it; unmarked, it
+    // is a kept member of its group that the copies' check below relies on.
+    if (mode != tFileOperationMode::Copy && reference_.Holds(*item)) {
+      item->deletion_mark = false;
+      ++held_as_reference;
+      errors_.Add(StrFormat("\"%s\" not %s: it is in the reference folder \"%s\"", item->GetFN().c_str(),
+                            mode == tFileOperationMode::Delete ? "deleted" : "moved",
+                            reference_.FolderOf(item->GetPathName())->c_str()));
+      continue;
+    }
     taken.push_back(item);
     total_kb += item->file_size / 1024.0;
   }
@@ -362,15 +373,17 @@ int32_t tPVI::DeleteMarkedFiles(const std::vector<tThumb*>& entries, bool copy, 
                              : StrFormat("You have selected %d files (%s MB) to be copied to \"%s\".", files,
                                          mb.c_str(), destination.c_str());
   // The files that stay are said before the user decides.
-  if (held_as_same_file + held_without_keeper > 0) {
+  if (held_as_same_file + held_without_keeper + held_as_reference > 0) {
     std::string why;
+    if (held_as_reference > 0) why = StrFormat("%d in a reference folder", int(held_as_reference));
     if (held_without_keeper > 0)
-      why = StrFormat("%d without an intact unmarked copy in their group", int(held_without_keeper));
+      why += StrFormat("%s%d without an intact unmarked copy in their group", why.empty() ? "" : ", ",
+                       int(held_without_keeper));
     if (held_as_same_file > 0)
       why += StrFormat("%s%d the same file as an unmarked one under another name", why.empty() ? "" : ", ",
                        int(held_as_same_file));
     question += StrFormat("\n%d more marked files stay where they are (%s); the error protocol names them.",
-                          int(held_as_same_file + held_without_keeper), why.c_str());
+                          int(held_as_same_file + held_without_keeper + held_as_reference), why.c_str());
   }
   question += "\nDo you really want to proceed with this operation?";
   if (!confirm || !confirm(question)) return 0;
