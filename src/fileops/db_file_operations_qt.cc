@@ -19,18 +19,6 @@ namespace paravis {
 
 namespace {
 
-/// `folder`/name, or `folder`/stem (n).ext for the n-th attempt (n >= 2).
-std::string Candidate(const std::string& from, const std::string& folder, int n) {
-  std::string name = from.substr(from.rfind('/') + 1);
-  std::string dir = folder;
-  if (dir.empty() || dir.back() != '/') dir.push_back('/');
-  if (n < 2) return dir + name;
-  const size_t dot = name.rfind('.');
-  const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-  const std::string ext = dot == std::string::npos || dot == 0 ? "" : name.substr(dot);
-  return dir + stem + " (" + std::to_string(n) + ")" + ext;
-}
-
 void CopyData(int in, int out, const std::string& from, const std::string& to) {
   std::vector<char> buf(1 << 20);
   for (;;) {
@@ -79,7 +67,7 @@ std::string tQtFileOperations::CopyInto(const std::string& from, const std::stri
   std::string to;
   int out = -1;
   for (int n = 1; out < 0 && n < 10000; ++n) {
-    to = Candidate(from, folder, n);
+    to = NumberedTarget(from, folder, n);
     out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777);
     if (out < 0 && errno != EEXIST) {
       const int err = errno;
@@ -112,7 +100,7 @@ std::string tQtFileOperations::CopyInto(const std::string& from, const std::stri
 
 std::string tQtFileOperations::MoveInto(const std::string& from, const std::string& folder) {
   for (int n = 1; n < 10000; ++n) {
-    const std::string to = Candidate(from, folder, n);
+    const std::string to = NumberedTarget(from, folder, n);
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return to;
     if (errno == EEXIST) continue;
     if (errno == EXDEV) break;
