@@ -24,10 +24,6 @@ inline std::string GuardSays(const tFileGuard& guard, const std::string& file) {
   return guard ? guard(file) : std::string();
 }
 
-/// The n-th name a move or copy of `from` into `folder` tries: `folder`/name,
-/// and for n >= 2 `folder`/stem (n).ext ("a (2).jpg").
-std::string NumberedTarget(const std::string& from, const std::string& folder, int n);
-
 class tFileOperations {
  public:
   virtual ~tFileOperations() = default;

@@ -18,7 +18,7 @@
 #include <sstream>
 
 #include "database/crc_repository.h"
-#include "database/file_operations.h"
+#include "database/numbered_target.h"
 #include "database/pvi.h"
 #include "imaging/crc32.h"
 #include "support/einfmsg.h"

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "database/numbered_target.h"
 #include "support/einfmsg.h"
 #include "support/file_util.h"
 #include "support/needful_things.h"

@@ -10,6 +10,7 @@
 
 #include "automation/pv_engine.h"
 #include "database/crc_repository.h"
+#include "database/operations_journal.h"
 #include "shell/main_window.h"
 #include "shell/options_window.h"
 #include "support/debug_log.h"
@@ -80,8 +81,15 @@ int RunParavis(int argc, char** argv) {
     QMessageBox::critical(nullptr, "Paravis", QString::fromStdString(message));
     return 1;
   }
+  // The file operations of the windows are journaled beside it, so that
+  // they can be undone.
+  tOperationsJournal journal(JournalPathBeside(repository->FileName()));
+  SetOperationsJournal(&journal);
   struct tUninstall {
-    ~tUninstall() { SetCRCRepository(nullptr); }
+    ~tUninstall() {
+      SetOperationsJournal(nullptr);
+      SetCRCRepository(nullptr);
+    }
   } uninstall;
   SetApplicationRegRoot("Paravis");
   LoadOptions();
