@@ -162,6 +162,10 @@ TEST_F(UndoCommand, LinkExactCopiesAndUndo) {
   EXPECT_EQ(fs::hard_link_count(a), 3u);
   EXPECT_EQ(ReadFileBytes(b), "same");
   EXPECT_EQ(testing::OpenForReading(db)->GetCount(), 3);
+  // Linked already: nothing to do, nothing journaled.
+  r = Run({"search", db, "--crc", "--link", "hard", "--yes"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find("0 files replaced by hard links"), std::string::npos) << r.err;
 
   r = Run({"undo"});
   ASSERT_EQ(r.exit_code, 0) << r.err;

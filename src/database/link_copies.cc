@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <tuple>
 #include <unordered_set>
 
 #include "database/operations_journal.h"
@@ -114,6 +115,12 @@ int32_t LinkMarkedCopies(const std::vector<tThumb*>& entries, tLinkKind kind, co
           StrFormat("\"%s\" not replaced by a link: no unmarked exact copy in its group", item->GetFN().c_str()));
       continue;
     }
+    // A copy that leads to the kept file already (linked before) is done.
+    struct stat sk {
+    }, sc{};
+    if (::stat(found->second->GetFN().c_str(), &sk) == 0 && ::stat(item->GetFN().c_str(), &sc) == 0 &&
+        sk.st_dev == sc.st_dev && sk.st_ino == sc.st_ino)
+      continue;
     pairs.emplace_back(item, found->second);
     op.files.push_back(JournalFileAt(item->GetFN(), item->file_size, item->crc));
     op.files.back().target = found->second->GetFN();

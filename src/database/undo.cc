@@ -107,9 +107,13 @@ int MoveBack(const std::string& from, const std::string& to) {
   try {
     const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return errno;
+    struct stat st {};
+    ::fstat(in, &st);
     tReplacementFile out(to, FileModeOf(in));
     CopyAll(in, from, out);
     if (!out.CommitNew()) return EEXIST;
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ::utimensat(AT_FDCWD, to.c_str(), times, 0);  // the file keeps its date
   } catch (const EFileError& e) {
     return e.err();
   }
@@ -189,7 +193,7 @@ std::vector<std::string> TrashFolders(const tUndoOptions& options, const std::st
   const std::string base = top == "/" ? "" : top;
   const std::string uid = std::to_string(::getuid());
   for (const std::string& t : {base + "/.Trash/" + uid, base + "/.Trash-" + uid})
-    if (t != out.front()) out.push_back(t);
+    if (out.empty() || t != out.front()) out.push_back(t);
   return out;
 }
 

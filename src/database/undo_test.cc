@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -192,6 +193,39 @@ TEST_F(UndoFromTrash, ChoosesByTimeAndContentNamesTheRest) {
   EXPECT_EQ(again.Count(tUndoOutcome::Restored), 1);
   EXPECT_EQ(again.Count(tUndoOutcome::InPlace), 2);
   EXPECT_EQ(Slurp(b), "BBB");
+}
+
+// A move across file systems comes back as a copy with the file's date; a
+// file of the same name but other bytes in the target folder stays.
+TEST(UndoMove, AcrossFileSystemsKeepsTheDate) {
+  tTempDir dir;
+  std::error_code ec;
+  const fs::path other = fs::path("/dev/shm") / ("paravis-undo-" + std::to_string(::getpid()));
+  fs::create_directories(other, ec);
+  struct stat here {
+  }, there{};
+  if (ec || ::stat(dir.path().c_str(), &here) != 0 || ::stat(other.c_str(), &there) != 0 || here.st_dev == there.st_dev)
+    GTEST_SKIP() << "no second file system to move to";
+  const std::string a = (dir.path() / "a.jpg").string();
+  std::ofstream(other / "a.jpg") << "other";
+  std::ofstream(other / "a (2).jpg") << "AAA";
+  testing::SetMTime(other / "a (2).jpg", 1000000000);
+  tOperationsJournal journal((dir.path() / "operations.journal").string());
+  tJournalOperation op;
+  op.kind = tJournalKind::Move;
+  op.destination = other.string();
+  op.files = {FileOf(a, "AAA")};
+  journal.Begin(op);
+  journal.Complete(op);
+  const tUndoReport report = UndoOperation(journal, 0);
+  EXPECT_TRUE(report.Complete());
+  EXPECT_EQ(Slurp(a), "AAA");
+  struct stat st {};
+  ASSERT_EQ(::stat(a.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtime, 1000000000);
+  EXPECT_FALSE(fs::exists(other / "a (2).jpg"));
+  EXPECT_EQ(Slurp(other / "a.jpg"), "other");
+  fs::remove_all(other);
 }
 
 TEST(ReplaceByLink, RefusesWhatIsNotAnExactCopy) {
