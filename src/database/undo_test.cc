@@ -195,6 +195,29 @@ TEST_F(UndoFromTrash, ChoosesByTimeAndContentNamesTheRest) {
   EXPECT_EQ(Slurp(b), "BBB");
 }
 
+// Killed during the delete: no end line. Undo tries every file and takes the
+// contents it restores off the blacklist.
+TEST_F(UndoFromTrash, OperationCutShort) {
+  const std::string a = (dir.path() / "a.jpg").string(), b = Place("b.jpg", "BBB");
+  tCRCList repository((dir.path() / "crc.dat").string(), "");
+  tOperationsJournal journal((dir.path() / "operations.journal").string());
+  tJournalOperation op;
+  op.files = {FileOf(a, "AAA"), FileOf(b, "BBB")};
+  journal.Begin(op);
+  Trashed("a.jpg", a, "AAA", std::time(nullptr));
+  repository.AddCRCs({{CalcCRC("AAA", 3), 3}, {CalcCRC("BBB", 3), 3}});
+  tUndoOptions options;
+  options.repository = &repository;
+  options.trash_folders = {trash.string()};
+  const tUndoReport report = UndoOperation(journal, op.number, options);
+  EXPECT_TRUE(report.Complete());
+  EXPECT_EQ(report.Count(tUndoOutcome::Restored), 1);
+  EXPECT_EQ(report.Count(tUndoOutcome::InPlace), 1);
+  EXPECT_EQ(Slurp(a), "AAA");
+  EXPECT_EQ(repository.Count(), 0u);
+  EXPECT_EQ(testing::MessageOf([&] { UndoOperation(journal, op.number, options); }), "Operation 1 was undone already");
+}
+
 // A move across file systems comes back as a copy with the file's date; a
 // file of the same name but other bytes in the target folder stays.
 TEST(UndoMove, AcrossFileSystemsKeepsTheDate) {
