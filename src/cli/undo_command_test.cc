@@ -134,9 +134,14 @@ TEST_F(UndoCommand, MoveBackAndPermanentDeleteRefused) {
   testing::CreateDatabase(db, {Scanned(a, 1), Scanned(b, 2)});
   ASSERT_EQ(Run({"delete", db, a, "--move-to", Path("t"), "--yes"}).exit_code, 0);
   ASSERT_EQ(ReadFileBytes(Path("t/a (2).jpg")), "aaa");
+  // Without a journal to write to, nothing is touched.
+  auto r = Run({"delete", db, b, "--move-to", Path("t"), "--yes", "--repository", "/proc/none/crc.dat"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("No file moved: the operations journal cannot be written"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadFileBytes(b), "bbb");
   ASSERT_EQ(Run({"delete", db, b, "--permanent", "--yes"}).exit_code, 0);
 
-  auto r = Run({"undo"});  // the last undoable one: the move
+  r = Run({"undo"});  // the last undoable one: the move
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(ReadFileBytes(a), "aaa");
   EXPECT_FALSE(fs::exists(Path("t/a (2).jpg")));

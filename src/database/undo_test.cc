@@ -218,6 +218,21 @@ TEST_F(UndoFromTrash, OperationCutShort) {
   EXPECT_EQ(testing::MessageOf([&] { UndoOperation(journal, op.number, options); }), "Operation 1 was undone already");
 }
 
+// The trash at the top of a file system holds paths relative to the top.
+TEST_F(UndoFromTrash, TopTrashWithRelativePaths) {
+  const std::string a = (dir.path() / "p" / "a.jpg").string();
+  tOperationsJournal journal((dir.path() / "operations.journal").string());
+  tJournalOperation op;
+  op.files = {FileOf(a, "AAA")};
+  journal.Begin(op);
+  trash = dir.path() / (".Trash-" + std::to_string(::getuid()));
+  Trashed("a.jpg", "p/a.jpg", "AAA", std::time(nullptr));
+  tUndoOptions options;
+  options.trash_folders = {trash.string()};
+  EXPECT_TRUE(UndoOperation(journal, 0, options).Complete());
+  EXPECT_EQ(Slurp(a), "AAA");
+}
+
 // A move across file systems comes back as a copy with the file's date; a
 // file of the same name but other bytes in the target folder stays.
 TEST(UndoMove, AcrossFileSystemsKeepsTheDate) {
