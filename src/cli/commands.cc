@@ -15,6 +15,7 @@ const std::vector<tCommand>& Commands() {
       {"repair", "recover the records of a damaged picture database", kRepairUsage, RunRepair},
       {"dirs", "list the directories of a picture database", kDirsUsage, RunDirs},
       {"delete", "delete, move or copy pictures of a database", kDeleteUsage, RunDelete},
+      {"undo", "list the file operations done and undo one", kUndoUsage, RunUndo},
       {"combine", "write a combination of picture databases", kCombineUsage, RunCombine},
       {"blacklist", "list or edit the CRC blacklist", kBlacklistUsage, RunBlacklist},
       {"render", "load a picture and write it as a 24-bit BMP file", kRenderUsage, RunRender},

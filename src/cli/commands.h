@@ -39,6 +39,8 @@ int RunDirs(const std::vector<std::string>& args);
 extern const char kDirsUsage[];
 int RunDelete(const std::vector<std::string>& args);
 extern const char kDeleteUsage[];
+int RunUndo(const std::vector<std::string>& args);
+extern const char kUndoUsage[];
 int RunCombine(const std::vector<std::string>& args);
 extern const char kCombineUsage[];
 int RunBlacklist(const std::vector<std::string>& args);

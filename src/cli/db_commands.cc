@@ -337,6 +337,7 @@ int RunDelete(const std::vector<std::string>& args) {
   if (modes > 1) throw tUsageError("--permanent, --move-to and --copy-to exclude each other");
   const std::string destination = DestinationFolder(a);
   bool failed = false;
+  const tJournalScope journal(a);
   // Only deleting feeds the blacklist; it needs the repository's lock.
   tOpenRepository repository;
   if (destination.empty()) repository = OpenRepository(a, true);

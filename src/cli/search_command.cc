@@ -14,6 +14,7 @@
 #include "cli/db_session.h"
 #include "cli/json.h"
 #include "cli/terminal.h"
+#include "database/link_copies.h"
 #include "database/pvi.h"
 #include "fileops/db_file_operations.h"
 #include "search/duplicate_search.h"
@@ -33,6 +34,7 @@ const char kSearchUsage[] =
     "         [--format blocks|tsv|json] [--export FILE] [--skip-existence-check]\n"
     "         [--overkill | --keep RULES [--prefer-folder DIR]... [--lose-name PATTERN]...]\n"
     "         [--reference DIR]... [--delete [--permanent | --move-to DIR | --copy-to DIR] [--yes]]\n"
+    "         [--crc --link hard|symbolic [--yes]]\n"
     "\n"
     "Finds similar pictures in a database. The result is a list of blocks: a\n"
     "reference picture followed by the pictures similar to it. The message\n"
@@ -126,7 +128,14 @@ const char kSearchUsage[] =
     "  --permanent             ... for good\n"
     "  --move-to DIR           ... move them into DIR instead\n"
     "  --copy-to DIR           ... copy them into DIR instead\n"
-    "  --yes                   do not ask before deleting\n"
+    "  --link hard|symbolic    with --crc, instead of --delete: replace each marked\n"
+    "                          copy by a hard link (same file system only) or a\n"
+    "                          symbolic link to an unmarked copy of its group,\n"
+    "                          after comparing their bytes; the path is never\n"
+    "                          missing meanwhile and the database keeps both\n"
+    "                          records. paravis-cli undo gives each its own copy\n"
+    "                          back\n"
+    "  --yes                   do not ask before deleting or linking\n"
     "  --repository FILE       the CRC blacklist to use\n";
 
 namespace {
@@ -159,6 +168,7 @@ const std::vector<tOptionSpec> kSearchOptions = {{"preset", true},
                                                  {"permanent"},
                                                  {"move-to", true},
                                                  {"copy-to", true},
+                                                 {"link", true},
                                                  {"yes"},
                                                  {"repository", true}};
 
@@ -206,6 +216,11 @@ tSearchRequest ParseRequest(const tArgs& a) {
   const int modes = int(a.Has("permanent")) + int(a.Has("move-to")) + int(a.Has("copy-to"));
   if (modes > 1) throw tUsageError("--permanent, --move-to and --copy-to exclude each other");
   if (modes > 0 && !a.Has("delete")) throw tUsageError("--permanent, --move-to and --copy-to need --delete");
+  if (auto link = a.Value("link")) {
+    if (*link != "hard" && *link != "symbolic") throw tUsageError("--link is hard or symbolic, not \"" + *link + "\"");
+    if (!a.Has("crc")) throw tUsageError("--link replaces exact copies: it needs --crc");
+    if (a.Has("delete")) throw tUsageError("--link and --delete exclude each other");
+  }
   tSearchRequest r;
   r.format = a.Value("format").value_or("blocks");
   if (r.format != "blocks" && r.format != "tsv" && r.format != "json")
@@ -369,12 +384,35 @@ void RemoveMarked(tPVI& db, const TGroupedThumbList& shown, const tArgs& a, cons
     std::fprintf(stderr, "Nothing was done.\n");
 }
 
+/// Replaces the marked exact copies of `shown` by links to their kept copy.
+void LinkMarked(tPVI& db, const TGroupedThumbList& shown, const tArgs& a, bool& failed) {
+  std::vector<tThumb*> entries;
+  int32_t marked = 0;
+  for (int32_t i = 0; i < shown.Count(); ++i) {
+    entries.push_back(shown.Objects(i));
+    marked += entries.back()->Item()->deletion_mark ? 1 : 0;
+  }
+  const tLinkKind kind = *a.Value("link") == "hard" ? tLinkKind::Hard : tLinkKind::Symbolic;
+  const std::string question = StrFormat(
+      "%d marked files are to be replaced by %s links.\nDo you really want to "
+      "proceed with this operation?",
+      int(marked), kind == tLinkKind::Hard ? "hard" : "symbolic");
+  if (marked == 0 || !Confirmation(a.Has("yes"))(question)) {
+    std::fprintf(stderr, "Nothing was done.\n");
+    return;
+  }
+  const int32_t done = LinkMarkedCopies(entries, kind, db.FileName(), db.ErrorList());
+  ReportErrors(db.ErrorList(), &failed);
+  std::fprintf(stderr, "%s\n", LinkSummary(done, kind).c_str());
+}
+
 }  // namespace
 
 int RunSearch(const std::vector<std::string>& args) {
   tArgs a(args, kSearchOptions);
   const tSearchRequest request = ParseRequest(a);
   const bool remove = a.Has("delete");
+  const tJournalScope journal(a);
   RequireExisting(request.database);
   // The CRC blacklist: the exact-copy search and the drawing ask it; deleting
   // adds to it and needs its lock.
@@ -413,6 +451,7 @@ int RunSearch(const std::vector<std::string>& args) {
   Output(*shown, a, request.format);
   db.SetReferenceFolders(reference);
   if (remove) RemoveMarked(db, *shown, a, request.destination, *repository, failed);
+  if (a.Has("link")) LinkMarked(db, *shown, a, failed);
   return failed ? 1 : 0;
 }
 

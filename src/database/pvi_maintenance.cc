@@ -14,6 +14,7 @@
 #include "database/byte_order.h"
 #include "database/crc_repository.h"
 #include "database/format.h"
+#include "database/operations_journal.h"
 #include "database/pvi.h"
 #include "database/stats.h"
 #include "database/text_compare.h"
@@ -388,6 +389,27 @@ int32_t tPVI::DeleteMarkedFiles(const std::vector<tThumb*>& entries, bool copy, 
   question += "\nDo you really want to proceed with this operation?";
   if (!confirm || !confirm(question)) return 0;
 
+  // The journal holds the files before the first one is touched, so that
+  // an operation cut short can still be undone.
+  tOperationsJournal* journal = OperationsJournal();
+  tJournalOperation journaled;
+  if (journal) {
+    journaled.kind = mode == tFileOperationMode::Move   ? tJournalKind::Move
+                     : mode == tFileOperationMode::Copy ? tJournalKind::Copy
+                     : permanent                        ? tJournalKind::Delete
+                                                        : tJournalKind::Trash;
+    journaled.database = file_name_;
+    journaled.destination = destination;
+    for (const tPVItem* item : taken)
+      journaled.files.push_back(JournalFileAt(item->GetFN(), item->file_size, item->crc));
+    try {
+      journal->Begin(journaled);
+    } catch (const std::exception& e) {
+      errors_.Add(StrFormat("No file %s: the operations journal cannot be written (%s)", verb, e.what()));
+      return 0;
+    }
+  }
+
   // Contents that stay on disk in some file the operation does not touch.
   // A deleted file whose content is not among them is the last copy of it;
   // that content goes into the CRC repository before the file goes, so that
@@ -499,9 +521,20 @@ int32_t tPVI::DeleteMarkedFiles(const std::vector<tThumb*>& entries, bool copy, 
       ++gone;
       deleted.insert(ContentKey(*item));
     }
+    if (journal) journaled.files[size_t(i)].done = mode == tFileOperationMode::Copy || !exists;
   }
   Report(kind, 0, 0);
   if (done) *done = mode == tFileOperationMode::Copy ? copied : gone;
+  if (journal) {
+    for (const uint64_t key : remembered_now)
+      if (deleted.count(key) && !still_there.count(key))
+        journaled.blacklisted.emplace_back(uint32_t(key), uint32_t(key >> 32));
+    try {
+      journal->Complete(journaled);
+    } catch (const std::exception& e) {
+      errors_.Add(StrFormat("The operations journal cannot be completed (%s)", e.what()));
+    }
+  }
   for (const uint64_t key : remembered_now)
     if (!deleted.count(key) || still_there.count(key)) repository->DeleteCRC(uint32_t(key), uint32_t(key >> 32));
   return files + held_as_same_file + held_without_keeper;

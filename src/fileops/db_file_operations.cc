@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "database/numbered_target.h"
 #include "support/einfmsg.h"
 #include "support/file_util.h"
 #include "support/needful_things.h"
@@ -18,18 +19,6 @@
 namespace paravis {
 
 namespace {
-
-/// `folder`/name, or `folder`/stem (n).ext for the n-th attempt (n >= 2).
-std::string Candidate(const std::string& from, const std::string& folder, int n) {
-  std::string name = from.substr(from.rfind('/') + 1);
-  std::string dir = folder;
-  if (dir.empty() || dir.back() != '/') dir.push_back('/');
-  if (n < 2) return dir + name;
-  const size_t dot = name.rfind('.');
-  const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-  const std::string ext = dot == std::string::npos || dot == 0 ? "" : name.substr(dot);
-  return dir + stem + " (" + std::to_string(n) + ")" + ext;
-}
 
 // To the freedesktop trash of the file's file system, through GIO: it writes
 // the entry's original path percent-encoded, so that any byte-string name
@@ -66,7 +55,7 @@ std::string tDbFileOperations::CopyInto(const std::string& from, const std::stri
   std::string to;
   int out = -1;
   for (int n = 1; out < 0 && n < 10000; ++n) {
-    to = Candidate(from, folder, n);
+    to = NumberedTarget(from, folder, n);
     out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777);
     if (out < 0 && errno != EEXIST) {
       const int err = errno;
@@ -101,7 +90,7 @@ std::string tDbFileOperations::CopyInto(const std::string& from, const std::stri
 
 std::string tDbFileOperations::MoveInto(const std::string& from, const std::string& folder) {
   for (int n = 1; n < 10000; ++n) {
-    const std::string to = Candidate(from, folder, n);
+    const std::string to = NumberedTarget(from, folder, n);
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return to;
     if (errno == EEXIST) continue;
     if (errno == EXDEV) break;

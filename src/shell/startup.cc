@@ -11,6 +11,7 @@
 
 #include "automation/pv_engine.h"
 #include "database/crc_repository.h"
+#include "database/operations_journal.h"
 #include "shell/main_window.h"
 #include "shell/options_window.h"
 #include "support/debug_log.h"
@@ -81,7 +82,14 @@ int RunParavis(int argc, char** argv) {
     QMessageBox::critical(nullptr, "Paravis", QString::fromStdString(message));
     return 1;
   }
-  const auto uninstall = qScopeGuard([] { SetCRCRepository(nullptr); });
+  // The file operations of the windows are journaled beside it, so that
+  // they can be undone.
+  tOperationsJournal journal(JournalPathBeside(repository->FileName()));
+  SetOperationsJournal(&journal);
+  const auto uninstall = qScopeGuard([] {
+    SetOperationsJournal(nullptr);
+    SetCRCRepository(nullptr);
+  });
   SetApplicationRegRoot("Paravis");
   LoadOptions();
   // The language chosen last, before the first window shows a text.
