@@ -87,6 +87,11 @@ int tScanProgress::AddRow(std::string host) {
   return row;
 }
 
+void tScanProgress::UpdateShares(int64_t total) {
+  for (tScanRow& row : rows_)
+    if (row.share) row.share = total > 0 ? double(row.work) * 100.0 / double(total) : 0.0;
+}
+
 void tScanProgress::Clear() {
   if (listener_) listener_->AboutToClear();
   rows_.clear();

@@ -55,6 +55,7 @@ struct tScanRow {
   std::string reason;                ///< why the client gave up
   int32_t files_done = 0;
   std::optional<double> share;  ///< its share of the work total in percent, from its first result on
+  int64_t work = 0;             ///< the work counter of its results
   bool error = false;           ///< the client has given up (the display's error image)
 };
 
@@ -74,6 +75,9 @@ class tScanProgress {
 
   const std::vector<tScanRow>& Rows() const { return rows_; }
   tScanRow& Row(int row) { return rows_.at(size_t(row)); }
+  /// Every row's share of `total` again: a result of one client changes the
+  /// shares of all, which add up to 100 %.
+  void UpdateShares(int64_t total);
   /// A new row for a client of `host`; returns its index.
   int AddRow(std::string host);
   void Clear();

@@ -219,8 +219,9 @@ void tZWThread::ThreadFertig(const tZWProcessData& data) {
       owner_.AddResult(current_file_, picture.bitmap, file_info_, update_index_, data.work_counter);
       if (!data.damage.empty()) owner_.DamagedPicture(current_file_, data.damage);
       work_total_ += data.work_counter;
-      const int64_t total = owner_.WorkTotal();
-      shown.share = total > 0 ? double(work_total_) * 100.0 / double(total) : 0.0;
+      shown.work = work_total_;
+      shown.share = 0.0;
+      owner_.Progress().UpdateShares(owner_.WorkTotal());
     } else {
       const std::string message = data.ErrorText();
       std::string stack;

@@ -952,7 +952,7 @@ void TFrm_Main::FillRecentMenu() {
   // The entries go later: the one being triggered may be what refills it.
   for (QAction* old : mi_Recent->actions()) {
     mi_Recent->removeAction(old);
-    old->setObjectName({});
+    old->setParent(nullptr);
     old->deleteLater();
   }
   const std::vector<std::string> recent = RecentDatabases();

@@ -59,7 +59,7 @@ TEST_F(ActionMaker, SpecAndTogglesAndTextsThatFollowTheLanguage) {
   const tActionMaker make(&window, {.context = "paravis::Language", .status_tips = true});
   std::vector<bool> toggles;
   QAction* german = make.Toggle({.name = "acn_German",
-                                 .text = "&German",
+                                 .text = "System Default",
                                  .hint = "Switch translation to German",
                                  .icon = "document-open",
                                  .shortcut = QKeySequence(Qt::CTRL | Qt::Key_G),
@@ -82,7 +82,7 @@ TEST_F(ActionMaker, SpecAndTogglesAndTextsThatFollowTheLanguage) {
   EXPECT_EQ(faults_, std::vector<std::string>{"QWidget.acn_German: off"});
 
   ASSERT_TRUE(InstallLanguage(QStringLiteral("de")));
-  EXPECT_EQ(german->text(), "&Deutsch");
+  EXPECT_EQ(german->text(), "Systemsprache");
   EXPECT_NE(german->toolTip(), "Switch translation to German");
   EXPECT_EQ(german->toolTip(), german->statusTip());
   // Without status tips the hint is the tool tip only.
