@@ -29,18 +29,22 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <unordered_set>
 
 #include "database/crc_repository.h"
+#include "database/link_copies.h"
 #include "database/pvi_types.h"
 #include "database/thumb.h"
 #include "fileops/db_file_operations.h"
 #include "review/file_operations_dialog.h"
+#include "review/keep_rules_dialog.h"
 #include "review/picture_view.h"
 #include "review/quality_check.h"
 #include "review/result_model.h"
 #include "review/thumb_delegate.h"
 #include "review/thumbnail_loader.h"
 #include "search/duplicate_search.h"
+#include "search/keep_rules.h"
 #include "search/search_priority.h"
 #include "support/einfmsg.h"
 #include "support/settings.h"
@@ -137,6 +141,7 @@ TFrm_Result::TFrm_Result(tResultHost& host, QWidget* parent)
           [this] { Guarded("TFrm_Result.RequestThumbnails", [&] { RequestThumbnails(); }); });
   BuildActions();
   BuildControls();
+  BuildRuleActions();
   connect(&host_.Busy(), &tBusyState::BusyChanged, this, [this] { UpdateActions(); });
   const int thumb = SettingInt("ThumbSize", 100);
   tb_ThumbSize->setValue(std::clamp(thumb, 100, 400));
@@ -723,6 +728,7 @@ void TFrm_Result::UpdateActions() {
     priority_actions_[i]->setChecked(int(in_force) == i);
   }
   rg_Order->setEnabled(operations_ == 0 && idle_ && db_ && (!search_mode_ || acn_Grouping->isChecked()));
+  UpdateRuleActions(searching_idle && list);
 }
 
 void TFrm_Result::RepaintList() { lb_Result->viewport()->update(); }
@@ -889,13 +895,23 @@ void TFrm_Result::GroupingToggled(bool on) {
 void TFrm_Result::OverkillExecute() {
   if (!shown_) return;
   Overkill(*shown_);
+  if (db_ && UnmarkReferencePictures(*shown_, db_->ReferenceFolders()) > 0)
+    SetStatusText(tr("Pictures in reference folders were left unmarked"));
   RepaintList();
 }
 
 void TFrm_Result::MarkFileExecute() {
+  int32_t refused = 0;
   for (const QItemSelectionRange& r : lb_Result->selectionModel()->selection())
     for (int row = r.top(); row <= r.bottom(); ++row)
-      if (tThumb* e = model_->Entry(row)) e->SetDeletionMark(!e->GetDeletionMark());
+      if (tThumb* e = model_->Entry(row)) {
+        // A reference picture is never marked; an old mark may be taken off.
+        if (!e->GetDeletionMark() && IsReference(*e))
+          ++refused;
+        else
+          e->SetDeletionMark(!e->GetDeletionMark());
+      }
+  if (refused > 0) SetStatusText(tr("%n picture(s) in reference folders cannot be marked", "", refused));
   RepaintList();
 }
 
@@ -1150,6 +1166,115 @@ bool TFrm_Result::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return QMainWindow::eventFilter(watched, event);
+}
+
+// ---- rules, reference folders and links ----
+
+void TFrm_Result::BuildRuleActions() {
+  const tActionMaker make(this);
+  acn_MarkByRule =
+      make({"acn_MarkByRule", QT_TR_NOOP("mark by rule..."),
+            QT_TR_NOOP("marks all files but the one per group the rules choose to keep"), "view-sort-descending"},
+           [this] { MarkByRuleExecute(); });
+  acn_LinkHard = make({"acn_LinkHard", QT_TR_NOOP("replace by hard link"),
+                       QT_TR_NOOP("replaces each marked exact copy by a hard link to the kept copy")},
+                      [this] { LinkExecute(tLinkKind::Hard); });
+  acn_LinkSymbolic = make({"acn_LinkSymbolic", QT_TR_NOOP("replace by symbolic link"),
+                           QT_TR_NOOP("replaces each marked exact copy by a symbolic link to the kept copy")},
+                          [this] { LinkExecute(tLinkKind::Symbolic); });
+  // Beside overkill, and the links after copy in the delete drop-down.
+  auto* top = findChild<QToolBar*>("tb_Top");
+  top->insertAction(top->actions().at(top->actions().indexOf(acn_Overkill) + 1), acn_MarkByRule);
+  QMenu* menu = delete_button_->menu();
+  menu->insertActions(menu->actions().at(menu->actions().indexOf(acn_Copy) + 1), {acn_LinkHard, acn_LinkSymbolic});
+  delegate_->SetLocked([this](const tThumb& entry) { return IsReference(entry); });
+}
+
+void TFrm_Result::UpdateRuleActions(bool searching_idle_list) {
+  acn_MarkByRule->setEnabled(searching_idle_list);
+  acn_LinkHard->setEnabled(searching_idle_list);
+  acn_LinkSymbolic->setEnabled(searching_idle_list);
+}
+
+bool TFrm_Result::IsReference(const tThumb& entry) const {
+  return db_ && entry.Item() && db_->ReferenceFolders().Holds(*entry.Item());
+}
+
+void TFrm_Result::MarkByRuleExecute() {
+  tKeepRulesDialog dialog(this);
+  if (dialog.exec() != QDialog::Accepted) return;
+  dialog.Remember();
+  MarkByRules(dialog.Options());
+}
+
+bool TFrm_Result::MarkByRules(tKeepOptions options) {
+  if (!shown_ || !db_ || !idle_ || operations_ > 0) return false;
+  // A picture can keep one block and be a copy in another: rules work on groups.
+  if (!acn_Grouping->isChecked()) acn_Grouping->trigger();
+  if (!shown_ || shown_ != grouped_list_.get()) return false;
+  options.reference = db_->ReferenceFolders();
+  tBusyScope busy(host_.Busy());
+  tKeepPlan plan;
+  {
+    // A close arriving in a progress report of the quality reading waits
+    // for its end: the plan points into the grouped list.
+    tCounted running(operations_);
+    UpdateActions();
+    tQualityCache cache(tQualityCache::DefaultFile());
+    plan = PlanKeep(*shown_, options, cache, host_.ProgressEvent());
+  }
+  if (cleanup_pending_) {
+    CleanUp();
+    return false;
+  }
+  UpdateActions();
+  if (plan.stopped) {
+    SetStatusText(tr("Reading the picture headers was stopped: nothing was marked"));
+    return false;
+  }
+  if (plan.mark.empty()) {
+    SetStatusText(tr("The rules mark no picture"));
+    return false;
+  }
+  if (!Dialogs().YesNoQuestion({},
+                               tr("%1 pictures in %2 groups will be marked.\nDo you want to mark them?")
+                                   .arg(plan.mark.size())
+                                   .arg(plan.groups),
+                               true, tQuestionIcon::kQuestion))
+    return false;
+  const int32_t marked = ApplyKeepPlan(*shown_, plan);
+  SetStatusText(tr("%1 pictures in %2 groups marked by the rules").arg(marked).arg(plan.groups));
+  RepaintList();
+  return true;
+}
+
+void TFrm_Result::LinkExecute(tLinkKind kind) {
+  if (!db_ || !shown_) return;
+  std::vector<tThumb*> entries;
+  std::unordered_set<const tPVItem*> marked;
+  for (int32_t i = 0; i < shown_->Count(); ++i) {
+    entries.push_back(shown_->Objects(i));
+    if (entries.back()->Item()->deletion_mark) marked.insert(entries.back()->Item());
+  }
+  if (marked.empty()) {
+    SetStatusText(tr("No file is marked"));
+    return;
+  }
+  const QString question =
+      kind == tLinkKind::Hard ? tr("%n marked file(s) will be replaced by hard links to the kept copy of their group.\n"
+                                   "Do you really want to proceed with this operation?",
+                                   "", int(marked.size()))
+                              : tr("%n marked file(s) will be replaced by symbolic links to the kept copy of their "
+                                   "group.\nDo you really want to proceed with this operation?",
+                                   "", int(marked.size()));
+  if (!Dialogs().YesNoQuestion({}, question, false, tQuestionIcon::kQuestion)) return;
+  tBusyScope busy(host_.Busy(), tBusyScope::kJoin);
+  const int32_t done = LinkMarkedCopies(entries, kind, db_->FileName(), db_->ErrorList());
+  SetStatusText(kind == tLinkKind::Hard ? tr("%n file(s) replaced by hard links", "", done)
+                                        : tr("%n file(s) replaced by symbolic links", "", done));
+  RepaintList();
+  if (db_->ErrorList().Count() > 0) host_.ShowErrorProtocol(db_->ErrorList());
+  UpdateActions();
 }
 
 }  // namespace paravis

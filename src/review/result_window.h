@@ -40,6 +40,8 @@ class tThumbDelegate;
 class tThumbnailCache;
 class tThumbnailLoader;
 class Tfrm_QualityCheck;
+struct tKeepOptions;
+enum class tLinkKind;
 
 class TFrm_Result : public QMainWindow {  // object name "Frm_Result"
   Q_OBJECT
@@ -97,6 +99,14 @@ class TFrm_Result : public QMainWindow {  // object name "Frm_Result"
   QString StatusText() const;
   /// Re-evaluates the enabled state of every action.
   void UpdateActions();
+  /// "mark by rule": in the grouped view (switched to first), plans the
+  /// marks of `options` with the database's reference folders (the quality
+  /// read with progress; "stop process" ends it and nothing is marked), says
+  /// how many pictures in how many groups will be marked, and marks them
+  /// when the user agrees. True when marked.
+  bool MarkByRules(tKeepOptions options);
+  /// Whether the row's picture lies below a reference folder of the database.
+  bool IsReference(const tThumb& entry) const;
   /// The quality check window (null until first opened).
   Tfrm_QualityCheck* QualityCheck() const { return quality_; }
 
@@ -137,6 +147,12 @@ class TFrm_Result : public QMainWindow {  // object name "Frm_Result"
   void GroupingToggled(bool on);
   void RegroupInto(SortOrderType order);
   void OverkillExecute();
+  /// The actions of the rules and of the links, and their places.
+  void BuildRuleActions();
+  void UpdateRuleActions(bool searching_idle_list);
+  void MarkByRuleExecute();
+  /// Replaces the marked exact copies by links to the kept copy of their group.
+  void LinkExecute(tLinkKind kind);
   void MarkFileExecute();
   void UnMarkExecute();
   void RemoveGroupExecute();
@@ -200,6 +216,7 @@ class TFrm_Result : public QMainWindow {  // object name "Frm_Result"
   QAction *acn_Delete = nullptr, *acn_DeletePermanently = nullptr, *acn_Move = nullptr, *acn_Copy = nullptr;
   QAction *acn_RemoveFromCRC = nullptr, *acn_MarkFile = nullptr, *acn_RemoveGroup = nullptr;
   QAction* acn_NotDuplicate = nullptr;
+  QAction *acn_MarkByRule = nullptr, *acn_LinkHard = nullptr, *acn_LinkSymbolic = nullptr;
   QAction* acn_Thumbnails = nullptr;
   QAction *acn_ExportResult = nullptr, *acn_SelectAll = nullptr, *acn_HideImage = nullptr;
   QAction *acn_1 = nullptr, *acn_2 = nullptr, *acn_4 = nullptr, *acn_8 = nullptr;

@@ -12,25 +12,33 @@
 #include <QImage>
 #include <QLabel>
 #include <QListView>
+#include <QListWidget>
+#include <QMenu>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <set>
+#include <sstream>
 
 #include "database/crc_repository.h"
 #include "database/pvi_types.h"
 #include "database/testing/pvi_builder.h"
 #include "engine/testing/photo_maker.h"
 #include "imaging/crc32.h"
+#include "review/keep_rules_dialog.h"
 #include "review/picture_view.h"
 #include "review/quality_check.h"
 #include "review/result_model.h"
 #include "review/thumb_delegate.h"
 #include "review/thumbnail_loader.h"
 #include "search/duplicate_search.h"
+#include "search/keep_rules.h"
 #include "search/search_priority.h"
 #include "support/string_lists.h"
 #include "testsupport/program_runner.h"
@@ -613,6 +621,150 @@ TEST_F(ResultWindowTest, ExportEqualsTheCommandLineAndAsksBeforeReplacing) {
 std::string PhotoJpeg(uint32_t width, uint32_t height, uint64_t seed) {
   const std::vector<uint8_t> bytes = testing::MakePhotoLikeJPEG(width, height, seed);
   return std::string(bytes.begin(), bytes.end());
+}
+
+/// Copies in Archive/ (the reference folder), Phone/ and Album/: three groups.
+std::vector<tPic> ArchiveAndPhone() {
+  return {{"Archive/a.jpg", 1, "aaaa"},
+          {"Phone/a.jpg", 1, "aaaaaaaa"},
+          {"Phone/a (copy).jpg", 1, "aaaaaaaaaaaa"},
+          {"Phone/b.jpg", 2, "bb"},
+          {"Album/b-edited.jpg", 2, "bbbbbbbbbbb"},
+          {"Album/b.jpg", 2, "bbbbbb"},
+          {"Phone/c.jpg", 3, "ccccccccc"},
+          {"Album/c.jpg", 3, "ccc"},
+          {"x.jpg", 9, "x"}};
+}
+
+TEST_F(ResultWindowTest, MarksByRuleEqualTheCommandLine) {
+  Make(ArchiveAndPhone());
+  db_->SetReferenceFolders(tReferenceFolders({Path("Archive")}));
+  auto list = window_->BeginSearch(*db_);
+  std::string message;
+  DuplikateSuchen(*db_, *list, Params(), message);
+  window_->EndSearch(list.get(), message);
+  for (const char* rules : {"size", "-size,path", "name,-path", "folders,-size", "quality,resolution,size,date"}) {
+    SCOPED_TRACE(rules);
+    Action("acn_UnMark")->trigger();
+    tKeepOptions options;
+    options.rules = ParseKeepRules(rules);
+    options.prefer_folders = {Path("Album")};
+    tScriptedDialogs dialogs;
+    dialogs.AnswerYesNo(true);
+    ASSERT_TRUE(window_->MarkByRules(options));
+    EXPECT_TRUE(Action("acn_Grouping")->isChecked());
+    std::set<std::string> in_window;
+    for (int32_t i = 0; i < db_->GetCount(); ++i)
+      if (db_->Item(i).deletion_mark) in_window.insert(db_->Item(i).GetFN());
+    EXPECT_EQ(dialogs.shown().back().text.toStdString(),
+              std::to_string(in_window.size()) + " pictures in 3 groups will be marked.\nDo you want to mark them?");
+    const auto run =
+        testing::RunProgram({testing::BuiltProgram("src/cli/paravis-cli").string(), "search", db_file_, "--color", "77",
+                             "--disturbance", "6", "--trash", "75000", "--keep", rules, "--prefer-folder",
+                             Path("Album"), "--reference", Path("Archive"), "--format", "tsv"});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    std::set<std::string> on_command_line;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+      std::vector<std::string> fields;
+      std::istringstream cells(line);
+      for (std::string cell; std::getline(cells, cell, '\t');) fields.push_back(cell);
+      if (fields.size() >= 6 && fields[5] == "1") on_command_line.insert(fields[4]);
+    }
+    EXPECT_EQ(in_window, on_command_line);
+    EXPECT_GE(in_window.size(), 4u);
+    EXPECT_FALSE(Record("Archive/a.jpg").deletion_mark);
+  }
+}
+
+TEST_F(ResultWindowTest, ReferencePicturesAreNeverMarkedByHandOrOverkill) {
+  Make(ArchiveAndPhone());
+  db_->SetReferenceFolders(tReferenceFolders({Path("Archive")}));
+  Blocks({{"Phone/a.jpg", "Archive/a.jpg", "Phone/a (copy).jpg"}});
+  // By hand: refused with a message; the other rows of the selection are marked.
+  window_->List().selectAll();
+  Action("acn_MarkFile")->trigger();
+  EXPECT_FALSE(Record("Archive/a.jpg").deletion_mark);
+  EXPECT_TRUE(Record("Phone/a.jpg").deletion_mark);
+  EXPECT_EQ(window_->StatusText(), "1 picture(s) in reference folders cannot be marked");
+  // Overkill keeps the first of each block, but never marks a reference picture.
+  Action("acn_UnMark")->trigger();
+  Action("acn_Overkill")->trigger();
+  EXPECT_FALSE(Record("Archive/a.jpg").deletion_mark);
+  EXPECT_FALSE(Record("Phone/a.jpg").deletion_mark);
+  EXPECT_TRUE(Record("Phone/a (copy).jpg").deletion_mark);
+  // Rows of reference pictures carry the padlock; the others do not.
+  QImage with(400, 40, QImage::Format_RGB32), without(400, 40, QImage::Format_RGB32);
+  for (auto [image, row] : {std::pair{&with, 1}, std::pair{&without, 0}}) {
+    image->fill(Qt::white);
+    QPainter p(image);
+    window_->Delegate().DrawEntry(p, image->rect(), *window_->Model().Entry(row), false, window_->palette(),
+                                  window_->font());
+  }
+  const auto golden = [](const QImage& image) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) n += image.pixel(x, y) == qRgb(0xd4, 0xa0, 0x17) ? 1 : 0;
+    return n;
+  };
+  EXPECT_GT(golden(with), 4);
+  EXPECT_EQ(golden(without), 0);
+}
+
+TEST_F(ResultWindowTest, LinksReplaceMarkedExactCopiesAfterAQuestion) {
+  Make({{"a.jpg", 1, "alpha"}, {"b.jpg", 1, "alpha"}, {"c.jpg", 1, "alpha"}, {"d.jpg", 2, "delta"}});
+  auto list = window_->BeginSearch(*db_);
+  std::string message;
+  markCRC(*db_, *list, message);
+  window_->EndSearch(list.get(), message);
+  ASSERT_TRUE(Record("b.jpg").deletion_mark && Record("c.jpg").deletion_mark);
+  auto* button = window_->findChild<QToolButton*>("tb_Delete");
+  EXPECT_TRUE(button->menu()->actions().contains(Action("acn_LinkHard")));
+  EXPECT_TRUE(button->menu()->actions().contains(Action("acn_LinkSymbolic")));
+  {
+    tScriptedDialogs dialogs;
+    dialogs.AnswerYesNo(false);
+    Action("acn_LinkHard")->trigger();
+    EXPECT_NE(dialogs.shown().back().text.indexOf("2 marked file(s) will be replaced by hard links"), -1);
+  }
+  EXPECT_EQ(fs::hard_link_count(Path("a.jpg")), 1u);
+  tScriptedDialogs dialogs;
+  dialogs.AnswerYesNo(true);
+  Action("acn_LinkHard")->trigger();
+  EXPECT_TRUE(fs::equivalent(Path("a.jpg"), Path("b.jpg")));
+  EXPECT_TRUE(fs::equivalent(Path("a.jpg"), Path("c.jpg")));
+  EXPECT_FALSE(Record("b.jpg").deletion_mark);
+  EXPECT_EQ(window_->StatusText(), "2 file(s) replaced by hard links");
+  EXPECT_TRUE(host_.error_lines.empty());
+}
+
+TEST(KeepRulesDialogTest, StartsWithTheDefaultSetAndRemembersTheLastOne) {
+  {
+    tKeepRulesDialog dialog;
+    EXPECT_EQ(KeepRulesText(dialog.Options().rules), "quality,resolution,size,date");
+    EXPECT_EQ(dialog.Options().lose_names, DefaultLoseNamePatterns());
+    auto* criteria = dialog.findChild<QListWidget*>("lv_Criteria");
+    ASSERT_EQ(criteria->count(), 8);
+    // Tick "path", move it first and reverse it; untick "quality".
+    criteria->item(5)->setCheckState(Qt::Checked);
+    criteria->insertItem(0, criteria->takeItem(5));
+    criteria->setCurrentRow(0);
+    dialog.ReverseCurrent();
+    criteria->item(1)->setCheckState(Qt::Unchecked);
+    dialog.findChild<QPlainTextEdit*>("ed_LoseNames")->setPlainText("*old*\n\n  *tmp* ");
+    dialog.findChild<QPlainTextEdit*>("ed_PreferFolders")->setPlainText("/pictures/best");
+    EXPECT_EQ(criteria->item(0)->text(), "path: the longest path");
+    dialog.Remember();
+  }
+  const tKeepOptions again = tKeepRulesDialog::Remembered();
+  EXPECT_EQ(KeepRulesText(again.rules), "-path,resolution,size,date");
+  EXPECT_EQ(again.lose_names, (std::vector<std::string>{"*old*", "*tmp*"}));
+  EXPECT_EQ(again.prefer_folders, (std::vector<std::string>{"/pictures/best"}));
+  // The unticked keep their place after the ticked ones.
+  tKeepRulesDialog dialog;
+  auto* criteria = dialog.findChild<QListWidget*>("lv_Criteria");
+  EXPECT_EQ(criteria->item(4)->text(), "quality: the best picture");
+  EXPECT_EQ(criteria->item(4)->checkState(), Qt::Unchecked);
 }
 
 TEST_F(ResultWindowTest, ThumbnailsAreLoadedForTheRowsInViewOnly) {

@@ -123,9 +123,13 @@ void tThumbDelegate::DrawEntry(QPainter& p, const QRect& rect, const tThumb& ent
   p.setFont(font);
   const QFontMetrics name_metrics(font);
   const QString path = QFile::decodeName(QByteArray::fromStdString(entry.GetFileName()));
-  const QString name = name_metrics.elidedText(path, Qt::ElideLeft, std::max(0, R - Z - 4 - (L + 2)));
-  p.setPen(palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
   const int h1 = name_metrics.height();
+  // A reference picture: room for a padlock at the end of the name line.
+  const bool locked = locked_ && locked_(entry);
+  const int lock_h = std::max(8, h1 - 2), lock_w = lock_h * 3 / 4;
+  const int lock_room = locked ? lock_w + 6 : 0;
+  const QString name = name_metrics.elidedText(path, Qt::ElideLeft, std::max(0, R - Z - 4 - (L + 2) - lock_room));
+  p.setPen(palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
   p.drawText(QRect(text_left, T, R - text_left, h1), Qt::AlignLeft | Qt::AlignTop, name);
 
   // Information line in a small font.
@@ -181,6 +185,19 @@ void tThumbDelegate::DrawEntry(QPainter& p, const QRect& rect, const tThumb& ent
   if (entry.IsInCrcList()) {
     p.setPen(QPen(Qt::magenta, 2));
     p.drawLine(L, T + 1 + S / 2, R, T + 1 + S / 2);
+  }
+
+  // The padlock: a shackle over a golden body.
+  if (locked) {
+    const int h = lock_h, w = lock_w;
+    const QRect body(side1 ? R - 4 - w : X - 4 - w, T + h / 2 + 1, w, h - h / 2);
+    p.setPen(QPen(selected ? palette.color(QPalette::HighlightedText) : QColor(0x60, 0x60, 0x60), 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRect(body.left() + w / 5, T + 1, w - 2 * (w / 5), h / 2 + 2), 0, 180 * 16);
+    p.setBrush(QColor(0xd4, 0xa0, 0x17));
+    p.setPen(QPen(QColor(0x60, 0x40, 0x00), 1));
+    p.drawRect(body);
+    p.setBrush(Qt::NoBrush);
   }
 
   // Marked (red) or missing (black): a cross over the text and one over the picture.

@@ -2,7 +2,8 @@
 /// tThumbDelegate: draws one row of the result list: the thumb picture, the
 /// record's path and picture information, the difference bar, and the marks
 /// (red cross: marked for deletion; black cross: file missing; magenta
-/// strike: content in the CRC repository). Side 1 puts picture and bar at
+/// strike: content in the CRC repository; a padlock: a picture in a
+/// reference folder, never marked). Side 1 puts picture and bar at
 /// the left, side 0 mirrors both, so consecutive blocks alternate.
 ///
 /// With picture thumbnails on, the picture area holds the 24 x 24 thumb
@@ -13,6 +14,7 @@
 /// picture's proportions.
 
 #include <QStyledItemDelegate>
+#include <functional>
 
 namespace paravis {
 
@@ -46,6 +48,9 @@ class tThumbDelegate : public QStyledItemDelegate {
   /// The side of the 24 x 24 thumb beside a picture thumbnail.
   int FingerprintSide() const;
 
+  /// Which rows get the padlock of reference pictures (none when empty).
+  void SetLocked(std::function<bool(const tThumb&)> locked) { locked_ = std::move(locked); }
+
   /// Draws `entry` into `rect` (`selected`: the selection colours of
   /// `palette`, else the colours of the picture type).
   void DrawEntry(QPainter& painter, const QRect& rect, const tThumb& entry, bool selected, const QPalette& palette,
@@ -59,6 +64,7 @@ class tThumbDelegate : public QStyledItemDelegate {
   void DrawThumbnail(QPainter& p, const QRect& box, const tThumb& entry, const QImage& thumb) const;
 
   double zoom_ = 1.0;
+  std::function<bool(const tThumb&)> locked_;
   const tThumbnailLoader* thumbnails_ = nullptr;
 };
 
