@@ -711,6 +711,9 @@ QWidget* TFrm_Main::CreateSearchPage() {
                                            "result window shows them in groups: look at them, mark the inferior "
                                            "copies and delete them.")));
   Fra_Search = new TFra_Search(page);
+  // The reference folders are the open database's, kept by the session.
+  connect(Fra_Search, &TFra_Search::ReferenceFoldersChanged, this,
+          [this] { session_.SetReferenceFolders(Fra_Search->ReferenceFolders()); });
   layout->addWidget(Fra_Search);
   layout->addStretch(1);
   auto* run = new QHBoxLayout;
@@ -1094,6 +1097,7 @@ void TFrm_Main::VerzeichnislistenFuellen() {
   lb_VerzInDB->clear();
   lv_RemDir->clear();
   Fra_Search->SetDirectories({});
+  Fra_Search->SetReferenceFolders(session_.ReferenceFolders());
   tPVI* db = Database();
   if (!db) {
     RequestActionUpdate();

@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QSlider>
 #include <QStyle>
@@ -22,6 +23,7 @@
 #include "support/qt_paths.h"
 #include "support/settings.h"
 #include "widgets/actions.h"
+#include "widgets/dialogs.h"
 #include "widgets/gradient_strip.h"
 #include "widgets/language.h"
 #include "widgets/slot_guard.h"
@@ -271,6 +273,7 @@ TFra_Search::TFra_Search(QWidget* parent) : QWidget(parent) {
   SetTranslated(cb_CRC, "text", kContext, QT_TR_NOOP("direct file compare (CRC compare)"));
   connect(cb_CRC, &QCheckBox::clicked, this, [this] { Guarded("TFra_Search::cb_CRCClick", [&] { cb_CRCClick(); }); });
   layout->addWidget(cb_CRC);
+  BuildReferenceFolders(layout);
 
   // The start: "small tolerance", trash threshold 75000, unless the last
   // run kept other values.
@@ -502,6 +505,71 @@ void TFra_Search::cb_CRCClick() {
 void TFra_Search::changeEvent(QEvent* event) {
   if (event->type() == QEvent::LanguageChange) ShowTolerance();
   QWidget::changeEvent(event);
+}
+
+// ---- reference folders ----
+
+void TFra_Search::BuildReferenceFolders(QVBoxLayout* layout) {
+  auto* box = new QGroupBox(this);
+  box->setObjectName("gb_Reference");
+  SetTranslated(box, "title", kContext, QT_TR_NOOP("Reference folders (never marked, never deleted)"));
+  auto* row = new QHBoxLayout(box);
+  row->setContentsMargins(4, 2, 4, 2);
+  lb_Reference = new QListWidget(box);
+  lb_Reference->setObjectName("lb_Reference");
+  lb_Reference->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  lb_Reference->setMaximumHeight(fontMetrics().lineSpacing() * 4 + 6);
+  row->addWidget(lb_Reference, 1);
+  auto* buttons = new QVBoxLayout;
+  pb_AddReference = new QToolButton(box);
+  pb_AddReference->setObjectName("pb_AddReference");
+  pb_AddReference->setIcon(QIcon::fromTheme("list-add"));
+  SetTranslated(pb_AddReference, "toolTip", kContext, QT_TR_NOOP("add a reference folder"));
+  connect(pb_AddReference, &QToolButton::clicked, this,
+          [this] { Guarded("TFra_Search::pb_AddReferenceClick", [&] { AddReferenceFolder(); }); });
+  pb_RemoveReference = new QToolButton(box);
+  pb_RemoveReference->setObjectName("pb_RemoveReference");
+  pb_RemoveReference->setIcon(QIcon::fromTheme("list-remove"));
+  SetTranslated(pb_RemoveReference, "toolTip", kContext, QT_TR_NOOP("remove the selected reference folders"));
+  connect(pb_RemoveReference, &QToolButton::clicked, this,
+          [this] { Guarded("TFra_Search::pb_RemoveReferenceClick", [&] { RemoveReferenceFolders(); }); });
+  buttons->addWidget(pb_AddReference);
+  buttons->addWidget(pb_RemoveReference);
+  buttons->addStretch(1);
+  row->addLayout(buttons);
+  layout->addWidget(box);
+}
+
+void TFra_Search::SetReferenceFolders(const std::vector<std::string>& folders) {
+  lb_Reference->clear();
+  for (const std::string& folder : folders) {
+    auto* item = new QListWidgetItem(QPath(folder), lb_Reference);
+    item->setData(Qt::UserRole, QByteArray::fromStdString(folder));
+  }
+}
+
+std::vector<std::string> TFra_Search::ReferenceFolders() const {
+  std::vector<std::string> folders;
+  for (int i = 0; i < lb_Reference->count(); ++i)
+    folders.push_back(lb_Reference->item(i)->data(Qt::UserRole).toByteArray().toStdString());
+  return folders;
+}
+
+void TFra_Search::AddReferenceFolder() {
+  std::string folder;
+  if (!Dialogs().SelectDirectory(this, Tr(QT_TR_NOOP("Add a reference folder")), folder) || folder.empty()) return;
+  std::vector<std::string> folders = ReferenceFolders();
+  if (std::find(folders.begin(), folders.end(), folder) != folders.end()) return;
+  folders.push_back(folder);
+  SetReferenceFolders(folders);
+  Q_EMIT ReferenceFoldersChanged();
+}
+
+void TFra_Search::RemoveReferenceFolders() {
+  const QList<QListWidgetItem*> selected = lb_Reference->selectedItems();
+  if (selected.isEmpty()) return;
+  qDeleteAll(selected);
+  Q_EMIT ReferenceFoldersChanged();
 }
 
 }  // namespace paravis

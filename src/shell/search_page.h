@@ -17,8 +17,10 @@ class QActionGroup;
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QListWidget;
 class QSlider;
 class QToolButton;
+class QVBoxLayout;
 
 namespace paravis {
 
@@ -45,6 +47,15 @@ class TFra_Search : public QWidget {
   /// database); the box keeps one empty entry first for "no inbound
   /// directory".
   void SetDirectories(const std::vector<std::string>& directories);
+  /// The reference folders of the open database: their pictures are never
+  /// marked nor deleted. The list is edited here and kept by the session.
+  void SetReferenceFolders(const std::vector<std::string>& folders);
+  std::vector<std::string> ReferenceFolders() const;
+  /// Asks for a folder and adds it to the reference folders.
+  void AddReferenceFolder();
+  /// Removes the selected reference folders.
+  void RemoveReferenceFolders();
+
   /// Re-evaluates the enabled state of the controls.
   void UpdateActions(bool busy);
 
@@ -68,12 +79,17 @@ class TFra_Search : public QWidget {
   void acn_InboundRekursiveExecute();
   void cb_CRCClick();
 
+ Q_SIGNALS:
+  /// The user added or removed a reference folder.
+  void ReferenceFoldersChanged();
+
  protected:
   void changeEvent(QEvent* event) override;
 
  private:
   /// Shows the state of `tolerance_` in the sliders and labels.
   void ShowTolerance();
+  void BuildReferenceFolders(QVBoxLayout* layout);
   void checkInboundMode();
   void LoadSettings();
   void ApplyRememberedInbound();
@@ -97,6 +113,9 @@ class TFra_Search : public QWidget {
   QCheckBox* cb_Inbound = nullptr;
   QComboBox* lb_Inbound = nullptr;
   QCheckBox* cb_CRC = nullptr;
+  QListWidget* lb_Reference = nullptr;
+  QToolButton* pb_AddReference = nullptr;
+  QToolButton* pb_RemoveReference = nullptr;
   // The inbound choice of the last run, until a database has its directory.
   QString remembered_inbound_;
   bool remembered_recursive_ = false;

@@ -7,11 +7,14 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QToolButton>
 
 #include "search/search_test_util.h"
 #include "support/einfmsg.h"
+#include "widgets/testing/scripted_dialogs.h"
 
 namespace paravis {
 namespace {
@@ -156,6 +159,25 @@ TEST(SearchPage, ParamsResolveTheInboundText) {
   } catch (const EInfMsg& e) {
     EXPECT_STREQ(e.what(), "there are no pathnames in the database which contain \"nowhere\"");
   }
+}
+
+TEST(SearchPage, ReferenceFoldersAreAddedOnceAndRemoved) {
+  TFra_Search f;
+  f.SetReferenceFolders({"/pictures/archive"});
+  QSignalSpy changed(&f, &TFra_Search::ReferenceFoldersChanged);
+  {
+    testing::tScriptedDialogs dialogs;
+    dialogs.AnswerDirectory("/pictures/originals").AnswerDirectory("/pictures/archive");
+    f.findChild<QToolButton*>("pb_AddReference")->click();
+    f.findChild<QToolButton*>("pb_AddReference")->click();  // already listed: nothing changes
+  }
+  EXPECT_EQ(f.ReferenceFolders(), (std::vector<std::string>{"/pictures/archive", "/pictures/originals"}));
+  EXPECT_EQ(changed.count(), 1);
+  auto* list = f.findChild<QListWidget*>("lb_Reference");
+  list->item(0)->setSelected(true);
+  f.findChild<QToolButton*>("pb_RemoveReference")->click();
+  EXPECT_EQ(f.ReferenceFolders(), std::vector<std::string>{"/pictures/originals"});
+  EXPECT_EQ(changed.count(), 2);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QScopeGuard>
+#include <QUrl>
 #include <filesystem>
 #include <functional>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "support/debug_log.h"
 #include "support/qt_paths.h"
 #include "support/recent_list.h"
+#include "support/settings.h"
 #include "support/string_lists.h"
 #include "widgets/dialogs.h"
 
@@ -170,10 +172,44 @@ void tParavisSession::LoadDatabase(const std::string& path, bool read_only, bool
     return;
   }
   combination_ = std::move(combination);
+  Database()->SetReferenceFolders(tReferenceFolders(ReferenceFolders()));
   // What the user opened (a combination by its file), not the temporary
   // combination a reorganisation opens.
   if (!reorganize) RememberRecentDatabase(path);
   Q_EMIT DatabaseChanged();
+}
+
+namespace {
+
+constexpr char kReferenceSection[] = "ReferenceFolders";
+
+/// The settings key of the database `file`: its canonical path, encoded so
+/// that its slashes make no settings groups.
+std::string ReferenceKey(const std::string& file) {
+  std::error_code error;
+  const std::filesystem::path canonical = std::filesystem::weakly_canonical(file, error);
+  return QUrl::toPercentEncoding(QByteArray::fromStdString(error ? file : canonical.string())).toStdString();
+}
+
+}  // namespace
+
+std::vector<std::string> tParavisSession::ReferenceFolders() const {
+  const tPVI* db = Database();
+  if (!db) return {};
+  std::vector<std::string> folders;
+  for (const QByteArray& line :
+       QByteArray::fromStdString(ReadRegValue(kReferenceSection, ReferenceKey(db->FileName()), "")).split('\n'))
+    if (!line.isEmpty()) folders.push_back(line.toStdString());
+  return folders;
+}
+
+void tParavisSession::SetReferenceFolders(const std::vector<std::string>& folders) {
+  tPVI* db = Database();
+  if (!db) return;
+  std::string text;
+  for (const std::string& f : folders) text += (text.empty() ? "" : "\n") + f;
+  WriteRegValue(kReferenceSection, ReferenceKey(db->FileName()), text);
+  db->SetReferenceFolders(tReferenceFolders(folders));
 }
 
 bool tParavisSession::Close() {

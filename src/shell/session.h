@@ -117,6 +117,14 @@ class tParavisSession : public QObject, public tResultHost, public tPVEngineHost
   std::string DialogFolder() const;
   void SetLastFolder(std::string folder) { last_folder_ = std::move(folder); }
 
+  /// The reference folders of the open database (none without one), kept
+  /// per database in the user's settings by the database file's canonical
+  /// path; the session applies them to the database when it opens it.
+  std::vector<std::string> ReferenceFolders() const;
+  /// Keeps `folders` for the open database and applies them to it at once
+  /// (its deletes, and the marks of the result window, follow them).
+  void SetReferenceFolders(const std::vector<std::string>& folders);
+
   /// The extended scan properties the validation event of every opened
   /// database answers with (their `enabled` is "use extended scan
   /// properties").

@@ -132,6 +132,27 @@ TEST_F(SessionTest, ScanAndAutomationWithoutTheMainWindow) {
 
 // Without a view the service's BeginAdditions finds no database and shows
 // no dialog: there is nothing to open one with.
+TEST_F(SessionTest, ReferenceFoldersAreKeptPerDatabaseAndAppliedWhenOpened) {
+  const std::string archive = (dir_.path() / "scanned").string();
+  session_.SetReferenceFolders({archive});  // no database: nothing kept
+  session_.DatenbankLaden(db_file_, false, false);
+  ASSERT_NE(session_.Database(), nullptr);
+  EXPECT_TRUE(session_.ReferenceFolders().empty());
+  session_.SetReferenceFolders({archive});
+  EXPECT_EQ(session_.Database()->ReferenceFolders().Folders(), std::vector<std::string>{archive + "/"});
+  ASSERT_TRUE(session_.Close());
+  // Another database has none; the same one, by another path, has them again.
+  session_.DatenbankLaden((dir_.path() / "other.pvi").string(), false, false);
+  EXPECT_TRUE(session_.ReferenceFolders().empty());
+  EXPECT_TRUE(session_.Database()->ReferenceFolders().empty());
+  ASSERT_TRUE(session_.Close());
+  const fs::path link = dir_.path() / "link.pvi";
+  fs::create_symlink(db_file_, link);
+  session_.DatenbankLaden(link.string(), false, false);
+  EXPECT_EQ(session_.ReferenceFolders(), std::vector<std::string>{archive});
+  EXPECT_EQ(session_.Database()->ReferenceFolders().Folders(), std::vector<std::string>{archive + "/"});
+}
+
 TEST_F(SessionTest, BeginWithoutDatabaseAndWithoutView) {
   testing::tScriptedDialogs dialogs;
   tPVEngineService service(session_, QDBusConnection(QString()));
