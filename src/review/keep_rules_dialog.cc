@@ -125,14 +125,14 @@ tKeepRulesDialog::tKeepRulesDialog(QWidget* parent) : QDialog(parent) {
   grid->addWidget(folders_label, 3, 0, 1, 2);
   ed_PreferFolders = new QPlainTextEdit(this);
   ed_PreferFolders->setObjectName("ed_PreferFolders");
-  ed_PreferFolders->setFixedHeight(fontMetrics().lineSpacing() * 4);
+  ed_PreferFolders->setMinimumHeight(fontMetrics().lineSpacing() * 4);
   grid->addWidget(ed_PreferFolders, 4, 0, 1, 2);
   auto* names_label = new QLabel(this);
   SetTranslated(names_label, "text", kContext, QT_TR_NOOP("Names that lose, one pattern per line (* and ?):"));
   grid->addWidget(names_label, 5, 0, 1, 2);
   ed_LoseNames = new QPlainTextEdit(this);
   ed_LoseNames->setObjectName("ed_LoseNames");
-  ed_LoseNames->setFixedHeight(fontMetrics().lineSpacing() * 4);
+  ed_LoseNames->setMinimumHeight(fontMetrics().lineSpacing() * 5);
   grid->addWidget(ed_LoseNames, 6, 0, 1, 2);
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -141,6 +141,8 @@ tKeepRulesDialog::tKeepRulesDialog(QWidget* parent) : QDialog(parent) {
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   grid->addWidget(buttons, 7, 0, 1, 2);
   SetOptions(Remembered());
+  // The eight rules without room to spare; the text boxes take the rest.
+  lv_Criteria->setFixedHeight(lv_Criteria->sizeHintForRow(0) * lv_Criteria->count() + 2 * lv_Criteria->frameWidth());
 }
 
 void tKeepRulesDialog::SetOptions(const tKeepOptions& options) {

@@ -518,21 +518,22 @@ void TFra_Search::BuildReferenceFolders(QVBoxLayout* layout) {
   lb_Reference = new QListWidget(box);
   lb_Reference->setObjectName("lb_Reference");
   lb_Reference->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  lb_Reference->setMaximumHeight(fontMetrics().lineSpacing() * 4 + 6);
+  // Short: the page must leave the search button in view.
+  lb_Reference->setMaximumHeight(fontMetrics().lineSpacing() * 2 + 2 * lb_Reference->frameWidth() + 4);
   row->addWidget(lb_Reference, 1);
   auto* buttons = new QVBoxLayout;
-  pb_AddReference = new QToolButton(box);
-  pb_AddReference->setObjectName("pb_AddReference");
-  pb_AddReference->setIcon(QIcon::fromTheme("list-add"));
-  SetTranslated(pb_AddReference, "toolTip", kContext, QT_TR_NOOP("add a reference folder"));
-  connect(pb_AddReference, &QToolButton::clicked, this,
-          [this] { Guarded("TFra_Search::pb_AddReferenceClick", [&] { AddReferenceFolder(); }); });
-  pb_RemoveReference = new QToolButton(box);
-  pb_RemoveReference->setObjectName("pb_RemoveReference");
-  pb_RemoveReference->setIcon(QIcon::fromTheme("list-remove"));
-  SetTranslated(pb_RemoveReference, "toolTip", kContext, QT_TR_NOOP("remove the selected reference folders"));
-  connect(pb_RemoveReference, &QToolButton::clicked, this,
-          [this] { Guarded("TFra_Search::pb_RemoveReferenceClick", [&] { RemoveReferenceFolders(); }); });
+  const auto button = [&](const char* name, const char* icon, const char* tip, void (TFra_Search::*click)()) {
+    auto* b = new QToolButton(box);
+    b->setObjectName(name);
+    b->setIcon(QIcon::fromTheme(icon));
+    SetTranslated(b, "toolTip", kContext, tip);
+    connect(b, &QToolButton::clicked, this, [this, name, click] { Guarded(name, [&] { (this->*click)(); }); });
+    return b;
+  };
+  pb_AddReference =
+      button("pb_AddReference", "list-add", QT_TR_NOOP("add a reference folder"), &TFra_Search::AddReferenceFolder);
+  pb_RemoveReference = button("pb_RemoveReference", "list-remove", QT_TR_NOOP("remove the selected reference folders"),
+                              &TFra_Search::RemoveReferenceFolders);
   buttons->addWidget(pb_AddReference);
   buttons->addWidget(pb_RemoveReference);
   buttons->addStretch(1);

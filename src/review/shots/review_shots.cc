@@ -1,7 +1,8 @@
 // The shots of the result window: a search's blocks, the grouped view, rows
 // with marks, a missing file and a content in the CRC blacklist, a selected
-// picture, and the database overview. The rows show picture thumbnails from
-// a cache of the shot's own, filled with photo-like pictures in the records'
+// picture, rows of a reference folder with their lock, the database overview
+// and the dialog of "mark by rule". The rows show picture thumbnails from a
+// cache of the shot's own, filled with photo-like pictures in the records'
 // proportions (pictures of one seed look alike).
 #include <QApplication>
 #include <QElapsedTimer>
@@ -17,6 +18,7 @@
 #include "database/pvi_types.h"
 #include "database/testing/pvi_builder.h"
 #include "engine/testing/photo_maker.h"
+#include "review/keep_rules_dialog.h"
 #include "review/picture_view.h"
 #include "review/quality_check.h"
 #include "review/result_model.h"
@@ -123,8 +125,10 @@ void ShowThumbnails(TFrm_Result& window, tShotData& data) {
 
 /// A result window over the shot database: `grouped` shows the grouped
 /// view, `marks` sets marks, a missing file and a blacklisted content,
-/// `select` selects a row, `zoom` sets the thumb size (percent).
-std::unique_ptr<QWidget> ResultWindow(bool grouped, bool marks, bool select, int zoom = 0) {
+/// `select` selects a row, `zoom` sets the thumb size (percent), `reference`
+/// (below the pictures folder) is a reference folder whose rows show a lock.
+std::unique_ptr<QWidget> ResultWindow(bool grouped, bool marks, bool select, int zoom = 0,
+                                      const std::string& reference = {}) {
   auto* data = new tShotData;
   const std::string file = data->dir.filePath("shots.pvi").toStdString();
   testing::CreateDatabase(file, ShotRecords());
@@ -133,6 +137,7 @@ std::unique_ptr<QWidget> ResultWindow(bool grouped, bool marks, bool select, int
   data->setParent(window.get());
   tPVI& db = *data->db;
   db.Sortieren(SortOrderType::sotPath);
+  if (!reference.empty()) db.SetReferenceFolders(tReferenceFolders({"/home/anna/Pictures/" + reference}));
   auto list = window->BeginSearch(db);
   // Blocks as a search leaves them: reference first (difference -1).
   const struct {
@@ -188,6 +193,18 @@ std::unique_ptr<QWidget> ResultWindow(bool grouped, bool marks, bool select, int
   }
   ShowThumbnails(*window, *data);
   return window;
+}
+
+/// The dialog of "mark by rule": the default set with the date reversed and
+/// "folders" ticked last, a preferred folder.
+std::unique_ptr<QWidget> KeepRules() {
+  auto dialog = std::make_unique<tKeepRulesDialog>();
+  tKeepOptions options;
+  options.rules = ParseKeepRules("quality,resolution,size,-date,folders");
+  options.prefer_folders = {"/home/anna/Pictures/2023"};
+  dialog->SetOptions(options);
+  dialog->resize(520, 480);
+  return dialog;
 }
 
 std::unique_ptr<QWidget> Overview() {
@@ -268,6 +285,8 @@ void AddReviewShots(tShotList& shots) {
   shots.push_back({"quality-check-difference", "Paravis", [] { return QualityCheck(true); }});
   shots.push_back({"quality-check-turned", "Paravis", [] { return QualityCheck(true, true); }});
   shots.push_back({"result-thumbnails", "Paravis", [] { return ResultWindow(false, true, false, 300); }});
+  shots.push_back({"result-reference", "Paravis", [] { return ResultWindow(false, true, false, 0, "scans"); }});
+  shots.push_back({"keep-rules", "Paravis", [] { return KeepRules(); }});
 }
 
 }  // namespace paravis

@@ -11,6 +11,7 @@
 
 #include "database/testing/pvi_builder.h"
 #include "shell/main_window.h"
+#include "shell/search_page.h"
 #include "shell/shots/shell_shots.h"
 #include "support/recent_list.h"
 
@@ -48,6 +49,9 @@ std::unique_ptr<QWidget> MainWindowAt(int page) {
   window->Action(tabs[page])->trigger();
   if (page == TFrm_Main::kPageScan)
     window->findChild<QLineEdit*>("txt_ScanDir")->setText(QDir::homePath() + "/Pictures/Holiday 2026");
+  if (page == TFrm_Main::kPageSearch)
+    window->findChild<TFra_Search*>()->SetReferenceFolders(
+        {std::filesystem::canonical(ShotFixture("formats")).string()});
   if (page == TFrm_Main::kPageExtras) {
     auto* list = window->findChild<QTreeWidget*>("lv_RemDir");
     if (list && list->topLevelItemCount() > 0) list->topLevelItem(0)->setCheckState(0, Qt::Checked);
