@@ -366,6 +366,22 @@ Details: „%2“</translation>
         <source>compares the brightness only, so that greyscale and tinted copies are found</source>
         <translation>vergleicht nur die Helligkeit, sodass auch Graustufen- und eingefärbte Kopien gefunden werden</translation>
     </message>
+    <message>
+        <source>Reference folders (never marked, never deleted)</source>
+        <translation>Referenzordner (nie markiert, nie gelöscht)</translation>
+    </message>
+    <message>
+        <source>add a reference folder</source>
+        <translation>einen Referenzordner hinzufügen</translation>
+    </message>
+    <message>
+        <source>remove the selected reference folders</source>
+        <translation>die gewählten Referenzordner entfernen</translation>
+    </message>
+    <message>
+        <source>Add a reference folder</source>
+        <translation>Referenzordner hinzufügen</translation>
+    </message>
 </context>
 <context>
     <name>paravis::TFrm_AddProgress</name>
@@ -1584,6 +1600,97 @@ Möchten Sie wirklich alle löschen?</numerusform>
         <source>shows a small picture of each file beside its thumb</source>
         <translation>zeigt neben der Miniatur jeder Datei ein kleines Bild von ihr</translation>
     </message>
+    <message>
+        <source>Pictures in reference folders were left unmarked</source>
+        <translation>Bilder in Referenzordnern blieben unmarkiert</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n picture(s) in reference folders cannot be marked</source>
+        <translation>
+            <numerusform>%n Bild in einem Referenzordner kann nicht markiert werden</numerusform>
+            <numerusform>%n Bilder in Referenzordnern können nicht markiert werden</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>mark by rule...</source>
+        <translation>nach Regel markieren...</translation>
+    </message>
+    <message>
+        <source>marks all files but the one per group the rules choose to keep</source>
+        <translation>markiert alle Dateien außer der einen je Gruppe, die die Regeln behalten</translation>
+    </message>
+    <message>
+        <source>replace by hard link</source>
+        <translation>durch harten Link ersetzen</translation>
+    </message>
+    <message>
+        <source>replaces each marked exact copy by a hard link to the kept copy</source>
+        <translation>ersetzt jede markierte exakte Kopie durch einen harten Link auf die behaltene Kopie</translation>
+    </message>
+    <message>
+        <source>replace by symbolic link</source>
+        <translation>durch symbolischen Link ersetzen</translation>
+    </message>
+    <message>
+        <source>replaces each marked exact copy by a symbolic link to the kept copy</source>
+        <translation>ersetzt jede markierte exakte Kopie durch einen symbolischen Link auf die behaltene Kopie</translation>
+    </message>
+    <message>
+        <source>Reading the picture headers was stopped: nothing was marked</source>
+        <translation>Das Lesen der Bildköpfe wurde angehalten: nichts wurde markiert</translation>
+    </message>
+    <message>
+        <source>The rules mark no picture</source>
+        <translation>Die Regeln markieren kein Bild</translation>
+    </message>
+    <message>
+        <source>%1 pictures in %2 groups will be marked.
+Do you want to mark them?</source>
+        <translation>%1 Bilder in %2 Gruppen werden markiert.
+Möchten Sie sie markieren?</translation>
+    </message>
+    <message>
+        <source>%1 pictures in %2 groups marked by the rules</source>
+        <translation>%1 Bilder in %2 Gruppen nach den Regeln markiert</translation>
+    </message>
+    <message>
+        <source>No file is marked</source>
+        <translation>Keine Datei ist markiert</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n marked file(s) will be replaced by hard links to the kept copy of their group.
+Do you really want to proceed with this operation?</source>
+        <translation>
+            <numerusform>%n markierte Datei wird durch einen harten Link auf die behaltene Kopie ihrer Gruppe ersetzt.
+Möchten Sie wirklich fortfahren?</numerusform>
+            <numerusform>%n markierte Dateien werden durch harte Links auf die behaltene Kopie ihrer Gruppe ersetzt.
+Möchten Sie wirklich fortfahren?</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n marked file(s) will be replaced by symbolic links to the kept copy of their group.
+Do you really want to proceed with this operation?</source>
+        <translation>
+            <numerusform>%n markierte Datei wird durch einen symbolischen Link auf die behaltene Kopie ihrer Gruppe ersetzt.
+Möchten Sie wirklich fortfahren?</numerusform>
+            <numerusform>%n markierte Dateien werden durch symbolische Links auf die behaltene Kopie ihrer Gruppe ersetzt.
+Möchten Sie wirklich fortfahren?</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) replaced by hard links</source>
+        <translation>
+            <numerusform>%n Datei durch einen harten Link ersetzt</numerusform>
+            <numerusform>%n Dateien durch harte Links ersetzt</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) replaced by symbolic links</source>
+        <translation>
+            <numerusform>%n Datei durch einen symbolischen Link ersetzt</numerusform>
+            <numerusform>%n Dateien durch symbolische Links ersetzt</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>paravis::TFrm_ScanStats</name>
@@ -2400,6 +2507,97 @@ Möchten Sie wirklich alle löschen?</numerusform>
     <message>
         <source>Do you really want to abort this process?</source>
         <translation>Möchten Sie diesen Vorgang wirklich abbrechen?</translation>
+    </message>
+</context>
+<context>
+    <name>paravis::tKeepRulesDialog</name>
+    <message>
+        <source>quality: the best picture</source>
+        <translation>Qualität: das beste Bild</translation>
+    </message>
+    <message>
+        <source>quality: the poorest picture</source>
+        <translation>Qualität: das schlechteste Bild</translation>
+    </message>
+    <message>
+        <source>resolution: the most pixels</source>
+        <translation>Auflösung: die meisten Pixel</translation>
+    </message>
+    <message>
+        <source>resolution: the fewest pixels</source>
+        <translation>Auflösung: die wenigsten Pixel</translation>
+    </message>
+    <message>
+        <source>size: the largest file</source>
+        <translation>Größe: die größte Datei</translation>
+    </message>
+    <message>
+        <source>size: the smallest file</source>
+        <translation>Größe: die kleinste Datei</translation>
+    </message>
+    <message>
+        <source>date: the oldest file</source>
+        <translation>Datum: die älteste Datei</translation>
+    </message>
+    <message>
+        <source>date: the newest file</source>
+        <translation>Datum: die neueste Datei</translation>
+    </message>
+    <message>
+        <source>type: the first in the type order (JPEG first)</source>
+        <translation>Typ: der erste in der Typreihenfolge (JPEG zuerst)</translation>
+    </message>
+    <message>
+        <source>type: the last in the type order</source>
+        <translation>Typ: der letzte in der Typreihenfolge</translation>
+    </message>
+    <message>
+        <source>path: the shortest path</source>
+        <translation>Pfad: der kürzeste Pfad</translation>
+    </message>
+    <message>
+        <source>path: the longest path</source>
+        <translation>Pfad: der längste Pfad</translation>
+    </message>
+    <message>
+        <source>folders: below the earliest preferred folder</source>
+        <translation>Ordner: unter dem ersten bevorzugten Ordner</translation>
+    </message>
+    <message>
+        <source>folders: below the latest preferred folder</source>
+        <translation>Ordner: unter dem letzten bevorzugten Ordner</translation>
+    </message>
+    <message>
+        <source>name: a name matching no losing pattern</source>
+        <translation>Name: ein Name, auf den kein verlierendes Muster passt</translation>
+    </message>
+    <message>
+        <source>name: a name matching a losing pattern</source>
+        <translation>Name: ein Name, auf den ein verlierendes Muster passt</translation>
+    </message>
+    <message>
+        <source>Mark by rule</source>
+        <translation>Nach Regel markieren</translation>
+    </message>
+    <message>
+        <source>Of each group the picture the rules choose is kept and the others are marked. The first ticked rule decides; on a tie the next one, and the last tie goes to the first picture of the group. Drag the rules into order. Pictures in reference folders are never marked.</source>
+        <translation>Von jeder Gruppe wird das Bild behalten, das die Regeln wählen; die anderen werden markiert. Die erste angehakte Regel entscheidet, bei Gleichstand die nächste, und der letzte Gleichstand geht an das erste Bild der Gruppe. Ziehen Sie die Regeln in ihre Reihenfolge. Bilder in Referenzordnern werden nie markiert.</translation>
+    </message>
+    <message>
+        <source>reverse</source>
+        <translation>umkehren</translation>
+    </message>
+    <message>
+        <source>keeps the other end of the selected rule</source>
+        <translation>behält das andere Ende der gewählten Regel</translation>
+    </message>
+    <message>
+        <source>Preferred folders, one per line, the first wins:</source>
+        <translation>Bevorzugte Ordner, einer je Zeile, der erste gewinnt:</translation>
+    </message>
+    <message>
+        <source>Names that lose, one pattern per line (* and ?):</source>
+        <translation>Namen, die verlieren, ein Muster je Zeile (* und ?):</translation>
     </message>
 </context>
 <context>

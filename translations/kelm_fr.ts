@@ -366,6 +366,22 @@ Détails : « %2 »</translation>
         <source>compares the brightness only, so that greyscale and tinted copies are found</source>
         <translation>compare seulement la luminosité, pour trouver les copies en niveaux de gris ou teintées</translation>
     </message>
+    <message>
+        <source>Reference folders (never marked, never deleted)</source>
+        <translation>Dossiers de référence (jamais marqués, jamais supprimés)</translation>
+    </message>
+    <message>
+        <source>add a reference folder</source>
+        <translation>ajouter un dossier de référence</translation>
+    </message>
+    <message>
+        <source>remove the selected reference folders</source>
+        <translation>retirer les dossiers de référence sélectionnés</translation>
+    </message>
+    <message>
+        <source>Add a reference folder</source>
+        <translation>Ajouter un dossier de référence</translation>
+    </message>
 </context>
 <context>
     <name>paravis::TFrm_AddProgress</name>
@@ -1584,6 +1600,97 @@ Voulez-vous vraiment les supprimer toutes ?</numerusform>
         <source>shows a small picture of each file beside its thumb</source>
         <translation>affiche une petite image de chaque fichier à côté de sa vignette</translation>
     </message>
+    <message>
+        <source>Pictures in reference folders were left unmarked</source>
+        <translation>Les images des dossiers de référence sont restées non marquées</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n picture(s) in reference folders cannot be marked</source>
+        <translation>
+            <numerusform>%n image d&apos;un dossier de référence ne peut pas être marquée</numerusform>
+            <numerusform>%n images de dossiers de référence ne peuvent pas être marquées</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>mark by rule...</source>
+        <translation>marquer selon des règles...</translation>
+    </message>
+    <message>
+        <source>marks all files but the one per group the rules choose to keep</source>
+        <translation>marque tous les fichiers sauf celui de chaque groupe que les règles choisissent de garder</translation>
+    </message>
+    <message>
+        <source>replace by hard link</source>
+        <translation>remplacer par un lien physique</translation>
+    </message>
+    <message>
+        <source>replaces each marked exact copy by a hard link to the kept copy</source>
+        <translation>remplace chaque copie exacte marquée par un lien physique vers la copie gardée</translation>
+    </message>
+    <message>
+        <source>replace by symbolic link</source>
+        <translation>remplacer par un lien symbolique</translation>
+    </message>
+    <message>
+        <source>replaces each marked exact copy by a symbolic link to the kept copy</source>
+        <translation>remplace chaque copie exacte marquée par un lien symbolique vers la copie gardée</translation>
+    </message>
+    <message>
+        <source>Reading the picture headers was stopped: nothing was marked</source>
+        <translation>La lecture des en-têtes des images a été arrêtée : rien n&apos;a été marqué</translation>
+    </message>
+    <message>
+        <source>The rules mark no picture</source>
+        <translation>Les règles ne marquent aucune image</translation>
+    </message>
+    <message>
+        <source>%1 pictures in %2 groups will be marked.
+Do you want to mark them?</source>
+        <translation>%1 images dans %2 groupes seront marquées.
+Voulez-vous les marquer ?</translation>
+    </message>
+    <message>
+        <source>%1 pictures in %2 groups marked by the rules</source>
+        <translation>%1 images dans %2 groupes marquées selon les règles</translation>
+    </message>
+    <message>
+        <source>No file is marked</source>
+        <translation>Aucun fichier n&apos;est marqué</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n marked file(s) will be replaced by hard links to the kept copy of their group.
+Do you really want to proceed with this operation?</source>
+        <translation>
+            <numerusform>%n fichier marqué sera remplacé par un lien physique vers la copie gardée de son groupe.
+Voulez-vous vraiment continuer ?</numerusform>
+            <numerusform>%n fichiers marqués seront remplacés par des liens physiques vers la copie gardée de leur groupe.
+Voulez-vous vraiment continuer ?</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n marked file(s) will be replaced by symbolic links to the kept copy of their group.
+Do you really want to proceed with this operation?</source>
+        <translation>
+            <numerusform>%n fichier marqué sera remplacé par un lien symbolique vers la copie gardée de son groupe.
+Voulez-vous vraiment continuer ?</numerusform>
+            <numerusform>%n fichiers marqués seront remplacés par des liens symboliques vers la copie gardée de leur groupe.
+Voulez-vous vraiment continuer ?</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) replaced by hard links</source>
+        <translation>
+            <numerusform>%n fichier remplacé par un lien physique</numerusform>
+            <numerusform>%n fichiers remplacés par des liens physiques</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) replaced by symbolic links</source>
+        <translation>
+            <numerusform>%n fichier remplacé par un lien symbolique</numerusform>
+            <numerusform>%n fichiers remplacés par des liens symboliques</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>paravis::TFrm_ScanStats</name>
@@ -2400,6 +2507,97 @@ Voulez-vous vraiment les supprimer toutes ?</numerusform>
     <message>
         <source>Do you really want to abort this process?</source>
         <translation>Voulez-vous vraiment abandonner ce traitement ?</translation>
+    </message>
+</context>
+<context>
+    <name>paravis::tKeepRulesDialog</name>
+    <message>
+        <source>quality: the best picture</source>
+        <translation>qualité : la meilleure image</translation>
+    </message>
+    <message>
+        <source>quality: the poorest picture</source>
+        <translation>qualité : la moins bonne image</translation>
+    </message>
+    <message>
+        <source>resolution: the most pixels</source>
+        <translation>résolution : le plus de pixels</translation>
+    </message>
+    <message>
+        <source>resolution: the fewest pixels</source>
+        <translation>résolution : le moins de pixels</translation>
+    </message>
+    <message>
+        <source>size: the largest file</source>
+        <translation>taille : le plus gros fichier</translation>
+    </message>
+    <message>
+        <source>size: the smallest file</source>
+        <translation>taille : le plus petit fichier</translation>
+    </message>
+    <message>
+        <source>date: the oldest file</source>
+        <translation>date : le fichier le plus ancien</translation>
+    </message>
+    <message>
+        <source>date: the newest file</source>
+        <translation>date : le fichier le plus récent</translation>
+    </message>
+    <message>
+        <source>type: the first in the type order (JPEG first)</source>
+        <translation>type : le premier dans l&apos;ordre des types (JPEG d&apos;abord)</translation>
+    </message>
+    <message>
+        <source>type: the last in the type order</source>
+        <translation>type : le dernier dans l&apos;ordre des types</translation>
+    </message>
+    <message>
+        <source>path: the shortest path</source>
+        <translation>chemin : le chemin le plus court</translation>
+    </message>
+    <message>
+        <source>path: the longest path</source>
+        <translation>chemin : le chemin le plus long</translation>
+    </message>
+    <message>
+        <source>folders: below the earliest preferred folder</source>
+        <translation>dossiers : sous le premier dossier préféré</translation>
+    </message>
+    <message>
+        <source>folders: below the latest preferred folder</source>
+        <translation>dossiers : sous le dernier dossier préféré</translation>
+    </message>
+    <message>
+        <source>name: a name matching no losing pattern</source>
+        <translation>nom : un nom qu&apos;aucun motif perdant ne désigne</translation>
+    </message>
+    <message>
+        <source>name: a name matching a losing pattern</source>
+        <translation>nom : un nom qu&apos;un motif perdant désigne</translation>
+    </message>
+    <message>
+        <source>Mark by rule</source>
+        <translation>Marquer selon des règles</translation>
+    </message>
+    <message>
+        <source>Of each group the picture the rules choose is kept and the others are marked. The first ticked rule decides; on a tie the next one, and the last tie goes to the first picture of the group. Drag the rules into order. Pictures in reference folders are never marked.</source>
+        <translation>De chaque groupe, l&apos;image que choisissent les règles est gardée et les autres sont marquées. La première règle cochée décide ; en cas d&apos;égalité la suivante, et la dernière égalité revient à la première image du groupe. Faites glisser les règles dans leur ordre. Les images des dossiers de référence ne sont jamais marquées.</translation>
+    </message>
+    <message>
+        <source>reverse</source>
+        <translation>inverser</translation>
+    </message>
+    <message>
+        <source>keeps the other end of the selected rule</source>
+        <translation>garde l&apos;autre extrémité de la règle sélectionnée</translation>
+    </message>
+    <message>
+        <source>Preferred folders, one per line, the first wins:</source>
+        <translation>Dossiers préférés, un par ligne, le premier l&apos;emporte :</translation>
+    </message>
+    <message>
+        <source>Names that lose, one pattern per line (* and ?):</source>
+        <translation>Noms qui perdent, un motif par ligne (* et ?) :</translation>
     </message>
 </context>
 <context>
