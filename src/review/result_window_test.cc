@@ -677,6 +677,31 @@ TEST_F(ResultWindowTest, MarksByRuleEqualTheCommandLine) {
   }
 }
 
+TEST_F(ResultWindowTest, AStoppedQualityReadingMarksNothingAndAsksNothing) {
+  Make(ArchiveAndPhone());
+  auto list = window_->BeginSearch(*db_);
+  std::string message;
+  DuplikateSuchen(*db_, *list, Params(), message);
+  window_->EndSearch(list.get(), message);
+  int reports = 0;
+  // The regrouping runs to its end; the reading of the headers is stopped.
+  host_.progress = [&](uint8_t kind, bool& abort, int64_t, int64_t maximum) {
+    if (kind != uint8_t(tPVIProgressKind::ReadingHeaders)) return;
+    ++reports;
+    if (maximum > 0) abort = true;
+  };
+  tKeepOptions options;
+  options.rules = ParseKeepRules("quality,size");
+  tScriptedDialogs dialogs;
+  EXPECT_FALSE(window_->MarkByRules(options));
+  EXPECT_GT(reports, 0);
+  EXPECT_TRUE(dialogs.shown().empty());
+  EXPECT_EQ(window_->StatusText(), "Reading the picture headers was stopped: nothing was marked");
+  for (int32_t i = 0; i < db_->GetCount(); ++i) EXPECT_FALSE(db_->Item(i).deletion_mark) << db_->Item(i).GetFN();
+  EXPECT_FALSE(host_.busy.IsBusy());
+  EXPECT_TRUE(Action("acn_MarkByRule")->isEnabled());
+}
+
 TEST_F(ResultWindowTest, ReferencePicturesAreNeverMarkedByHandOrOverkill) {
   Make(ArchiveAndPhone());
   db_->SetReferenceFolders(tReferenceFolders({Path("Archive")}));
