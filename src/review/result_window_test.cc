@@ -116,6 +116,17 @@ class ResultWindowTest : public ::testing::Test {
     window_->EndSearch(list.get(), GroupsMessage(int64_t(blocks.size()), list->Count()));
     return list;
   }
+  /// A real search of the database shown in the window: the similar
+  /// pictures, or with `exact` the exact copies.
+  void Search(bool exact = false) {
+    auto list = window_->BeginSearch(*db_);
+    std::string message;
+    if (exact)
+      markCRC(*db_, *list, message);
+    else
+      DuplikateSuchen(*db_, *list, Params(), message);
+    window_->EndSearch(list.get(), message);
+  }
   std::vector<std::string> Rows() const {
     std::vector<std::string> rows;
     tResultModel& m = window_->Model();
@@ -639,10 +650,7 @@ std::vector<tPic> ArchiveAndPhone() {
 TEST_F(ResultWindowTest, MarksByRuleEqualTheCommandLine) {
   Make(ArchiveAndPhone());
   db_->SetReferenceFolders(tReferenceFolders({Path("Archive")}));
-  auto list = window_->BeginSearch(*db_);
-  std::string message;
-  DuplikateSuchen(*db_, *list, Params(), message);
-  window_->EndSearch(list.get(), message);
+  Search();
   for (const char* rules : {"size", "-size,path", "name,-path", "folders,-size", "quality,resolution,size,date"}) {
     SCOPED_TRACE(rules);
     Action("acn_UnMark")->trigger();
@@ -679,10 +687,7 @@ TEST_F(ResultWindowTest, MarksByRuleEqualTheCommandLine) {
 
 TEST_F(ResultWindowTest, AStoppedQualityReadingMarksNothingAndAsksNothing) {
   Make(ArchiveAndPhone());
-  auto list = window_->BeginSearch(*db_);
-  std::string message;
-  DuplikateSuchen(*db_, *list, Params(), message);
-  window_->EndSearch(list.get(), message);
+  Search();
   int reports = 0;
   // The regrouping runs to its end; the reading of the headers is stopped.
   host_.progress = [&](uint8_t kind, bool& abort, int64_t, int64_t maximum) {
@@ -738,10 +743,7 @@ TEST_F(ResultWindowTest, ReferencePicturesAreNeverMarkedByHandOrOverkill) {
 
 TEST_F(ResultWindowTest, LinksReplaceMarkedExactCopiesAfterAQuestion) {
   Make({{"a.jpg", 1, "alpha"}, {"b.jpg", 1, "alpha"}, {"c.jpg", 1, "alpha"}, {"d.jpg", 2, "delta"}});
-  auto list = window_->BeginSearch(*db_);
-  std::string message;
-  markCRC(*db_, *list, message);
-  window_->EndSearch(list.get(), message);
+  Search(true);
   ASSERT_TRUE(Record("b.jpg").deletion_mark && Record("c.jpg").deletion_mark);
   auto* button = window_->findChild<QToolButton*>("tb_Delete");
   EXPECT_TRUE(button->menu()->actions().contains(Action("acn_LinkHard")));
