@@ -160,6 +160,28 @@ TEST(MainWindow, FastScanBoxFollowsItsAction) {
   EXPECT_FALSE(box->isChecked());
 }
 
+TEST(MainWindow, ReferenceFoldersOfTheSearchPageBelongToTheOpenDatabase) {
+  tTempDir dir;
+  TFrm_Main w;
+  auto* list = w.findChild<QListWidget*>("lb_Reference");
+  ASSERT_NE(list, nullptr);
+  const std::string archive = (dir.path() / "Archive").string();
+  w.DatenbankLaden((dir.path() / "a.pvi").string(), false, false);
+  {
+    testing::tScriptedDialogs dialogs;
+    dialogs.AnswerDirectory(archive);
+    w.findChild<QToolButton*>("pb_AddReference")->click();
+  }
+  EXPECT_EQ(w.Database()->ReferenceFolders().Folders(), std::vector<std::string>{archive + "/"});
+  // Another database shows its own (none); the first shows its folder again.
+  w.DatenbankLaden((dir.path() / "b.pvi").string(), false, false);
+  EXPECT_EQ(list->count(), 0);
+  w.DatenbankLaden((dir.path() / "a.pvi").string(), false, false);
+  ASSERT_EQ(list->count(), 1);
+  EXPECT_EQ(list->item(0)->text().toStdString(), archive);
+  EXPECT_EQ(w.Database()->ReferenceFolders().Folders(), std::vector<std::string>{archive + "/"});
+}
+
 TEST(MainWindow, LinksSavesAndReopensACombination) {
   tTempDir dir;
   const std::string root = dir.path().string();
