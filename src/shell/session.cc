@@ -199,7 +199,7 @@ std::vector<std::string> tParavisSession::ReferenceFolders() const {
   std::vector<std::string> folders;
   for (const QByteArray& line :
        QByteArray::fromStdString(ReadRegValue(kReferenceSection, ReferenceKey(db->FileName()), "")).split('\n'))
-    if (!line.isEmpty()) folders.push_back(line.toStdString());
+    if (!line.isEmpty()) folders.push_back(QByteArray::fromPercentEncoding(line).toStdString());
   return folders;
 }
 
@@ -207,7 +207,9 @@ void tParavisSession::SetReferenceFolders(const std::vector<std::string>& folder
   tPVI* db = Database();
   if (!db) return;
   std::string text;
-  for (const std::string& f : folders) text += (text.empty() ? "" : "\n") + f;
+  // Percent-encoded: a folder name need not be UTF-8, the settings are text.
+  for (const std::string& f : folders)
+    text += (text.empty() ? "" : "\n") + QByteArray::fromStdString(f).toPercentEncoding("/ ()").toStdString();
   WriteRegValue(kReferenceSection, ReferenceKey(db->FileName()), text);
   db->SetReferenceFolders(tReferenceFolders(folders));
 }

@@ -133,7 +133,8 @@ TEST_F(SessionTest, ScanAndAutomationWithoutTheMainWindow) {
 // Without a view the service's BeginAdditions finds no database and shows
 // no dialog: there is nothing to open one with.
 TEST_F(SessionTest, ReferenceFoldersAreKeptPerDatabaseAndAppliedWhenOpened) {
-  const std::string archive = (dir_.path() / "scanned").string();
+  // A folder name that is not UTF-8 comes back byte for byte.
+  const std::string archive = (dir_.path() / "Archiv \xe9t\xe9").string();
   session_.SetReferenceFolders({archive});  // no database: nothing kept
   session_.DatenbankLaden(db_file_, false, false);
   ASSERT_NE(session_.Database(), nullptr);
