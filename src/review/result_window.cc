@@ -1192,8 +1192,10 @@ void TFrm_Result::BuildRuleActions() {
 
 void TFrm_Result::UpdateRuleActions(bool searching_idle_list) {
   acn_MarkByRule->setEnabled(searching_idle_list);
-  acn_LinkHard->setEnabled(searching_idle_list);
-  acn_LinkSymbolic->setEnabled(searching_idle_list);
+  // Links only for the exact-copy search's result (its entries have no names).
+  const bool exact = search_list_ && search_list_->Count() > 0 && search_list_->Strings(0).empty();
+  acn_LinkHard->setEnabled(searching_idle_list && exact);
+  acn_LinkSymbolic->setEnabled(searching_idle_list && exact);
 }
 
 bool TFrm_Result::IsReference(const tThumb& entry) const {

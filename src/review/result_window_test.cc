@@ -743,7 +743,12 @@ TEST_F(ResultWindowTest, ReferencePicturesAreNeverMarkedByHandOrOverkill) {
 
 TEST_F(ResultWindowTest, LinksReplaceMarkedExactCopiesAfterAQuestion) {
   Make({{"a.jpg", 1, "alpha"}, {"b.jpg", 1, "alpha"}, {"c.jpg", 1, "alpha"}, {"d.jpg", 2, "delta"}});
+  // Offered for the exact-copy search only.
+  Search();
+  EXPECT_FALSE(Action("acn_LinkHard")->isEnabled());
   Search(true);
+  EXPECT_TRUE(Action("acn_LinkHard")->isEnabled());
+  EXPECT_TRUE(Action("acn_LinkSymbolic")->isEnabled());
   ASSERT_TRUE(Record("b.jpg").deletion_mark && Record("c.jpg").deletion_mark);
   auto* button = window_->findChild<QToolButton*>("tb_Delete");
   EXPECT_TRUE(button->menu()->actions().contains(Action("acn_LinkHard")));
