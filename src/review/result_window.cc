@@ -41,6 +41,7 @@
 #include "review/thumb_delegate.h"
 #include "review/thumbnail_loader.h"
 #include "search/duplicate_search.h"
+#include "search/review_file.h"
 #include "search/search_priority.h"
 #include "support/einfmsg.h"
 #include "support/settings.h"
@@ -137,6 +138,7 @@ TFrm_Result::TFrm_Result(tResultHost& host, QWidget* parent)
           [this] { Guarded("TFrm_Result.RequestThumbnails", [&] { RequestThumbnails(); }); });
   BuildActions();
   BuildControls();
+  BuildReviewState();
   connect(&host_.Busy(), &tBusyState::BusyChanged, this, [this] { UpdateActions(); });
   const int thumb = SettingInt("ThumbSize", 100);
   tb_ThumbSize->setValue(std::clamp(thumb, 100, 400));
@@ -591,6 +593,9 @@ void TFrm_Result::EndSearch(const TGroupedThumbList* list, const std::string& me
   idle_ = true;
   search_message_ = message;
   SetStatusText(SearchStatus(false));
+  // From now on the review is kept for the next start.
+  review_file_ = ReviewFilePath(db_->FileName());
+  ReviewChanged();
   UpdateActions();
 }
 
@@ -630,6 +635,11 @@ void TFrm_Result::CleanUp() {
     return;
   }
   cleanup_pending_ = false;
+  // The last change of the review reaches its file; the undo steps refer to
+  // the records of the database that goes.
+  FlushReview();
+  review_file_.clear();
+  undo_.Clear();
   if (quality_) quality_->Detach();
   {
     const QSignalBlocker block(acn_Grouping);
@@ -723,9 +733,14 @@ void TFrm_Result::UpdateActions() {
     priority_actions_[i]->setChecked(int(in_force) == i);
   }
   rg_Order->setEnabled(operations_ == 0 && idle_ && db_ && (!search_mode_ || acn_Grouping->isChecked()));
+  acn_Undo->setEnabled(undo_.CanUndo() && operations_ == 0 && idle_);
+  acn_Undo->setText(undo_.CanUndo() ? tr("undo: %1").arg(QString::fromStdString(undo_.Text())) : tr("undo"));
 }
 
-void TFrm_Result::RepaintList() { lb_Result->viewport()->update(); }
+void TFrm_Result::RepaintList() {
+  lb_Result->viewport()->update();
+  ReviewChanged();
+}
 
 void TFrm_Result::ShowSelected() {
   const QModelIndex current = lb_Result->currentIndex();
@@ -883,24 +898,31 @@ void TFrm_Result::GroupingToggled(bool on) {
   }
   if (!db_) return;  // closed meanwhile
   SelectByName(remembered);
+  ReviewChanged();
   UpdateActions();
 }
 
 void TFrm_Result::OverkillExecute() {
   if (!shown_) return;
+  const std::vector<bool> before = MarksNow();
   Overkill(*shown_);
+  PushMarks(before, tr("overkill (%1 marks)"));
   RepaintList();
 }
 
 void TFrm_Result::MarkFileExecute() {
+  const std::vector<bool> before = MarksNow();
   for (const QItemSelectionRange& r : lb_Result->selectionModel()->selection())
     for (int row = r.top(); row <= r.bottom(); ++row)
       if (tThumb* e = model_->Entry(row)) e->SetDeletionMark(!e->GetDeletionMark());
+  PushMarks(before, tr("toggle marks (%1)"));
   RepaintList();
 }
 
 void TFrm_Result::UnMarkExecute() {
+  const std::vector<bool> before = MarksNow();
   if (db_) db_->ClearDeleteMarks();
+  PushMarks(before, tr("deselect (%1 marks)"));
   RepaintList();
 }
 
@@ -921,6 +943,7 @@ void TFrm_Result::RemoveGroupExecute() {
   last_shown_ = -1;
   if (a >= list.Count()) a = list.Count() - 1;
   model_->Reload();
+  ReviewChanged();
   if (a >= 0) {
     lb_Result->selectionModel()->setCurrentIndex(model_->index(a), QItemSelectionModel::ClearAndSelect);
     ShowSelected();
@@ -1016,11 +1039,13 @@ void TFrm_Result::FileOperation(tFileOperationMode mode, bool permanent) {
       return true;
     };
     const size_t errors_before = db.ErrorList().Count();
+    const int64_t journal_before = LastJournalNumber();
     std::unique_ptr<tFileOperations> ops = file_operations_();
     int32_t done = 0;
     const int32_t taken =
         db.DeleteMarkedFiles(entries, mode == tFileOperationMode::Copy, destination, *ops, confirm, permanent, &done);
     if (tCRCList* repository = CRCRepository(); repository && repository->Modified()) repository->WriteBack();
+    PushFileOperations(journal_before);
     const size_t errors = db.ErrorList().Count() - errors_before;
     QString status;
     if (taken > 0) {
