@@ -1,7 +1,9 @@
 // The review file of a 1,000,000-row review (500,000 blocks of 2, every
 // fourth row marked; paths of about 60 bytes):
 //   BM_ReviewSerialize  the part that runs in the GUI thread: the text made
-//                       from the lists in memory
+//                       from the lists in memory, into the buffer of the
+//                       last save (as the window does)
+//   BM_ReviewSerializeFirst  the same into a new buffer (the first save)
 //   BM_ReviewWrite      the writer thread's part: temporary file, sync, rename
 //   BM_ReviewTotal      both, as one save
 //   BM_ReviewRead       reading and parsing the file back
@@ -47,6 +49,7 @@ struct tReviewBench {
     tReviewSource source;
     source.stamp = StampOf(*db);
     source.blocks = &list;
+    source.db = db.get();
     return source;
   }
 };
@@ -58,16 +61,24 @@ tReviewBench& Bench() {
 
 void BM_ReviewSerialize(benchmark::State& state) {
   tReviewBench& b = Bench();
-  size_t bytes = 0;
+  // The window keeps its buffer from one save to the next; the first save
+  // (a fresh buffer) is BM_ReviewSerializeFirst.
+  std::string text;
   for (auto _ : state) {
-    const std::string text = SerializeReview(b.Source());
-    bytes = text.size();
+    SerializeReview(b.Source(), text);
     benchmark::DoNotOptimize(text.data());
   }
+  const size_t bytes = text.size();
   state.counters["rows"] = double(b.list.Count());
   state.counters["MB"] = double(bytes) / 1e6;
 }
 BENCHMARK(BM_ReviewSerialize)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReviewSerializeFirst(benchmark::State& state) {
+  tReviewBench& b = Bench();
+  for (auto _ : state) benchmark::DoNotOptimize(SerializeReview(b.Source()).data());
+}
+BENCHMARK(BM_ReviewSerializeFirst)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ReviewWrite(benchmark::State& state) {
   tReviewBench& b = Bench();

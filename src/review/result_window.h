@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -261,6 +262,10 @@ class TFrm_Result : public QMainWindow {  // object name "Frm_Result"
   /// One writer thread: the files are written in the order they were made.
   QThreadPool* review_writer_ = nullptr;
   std::string review_file_;
+  /// The text buffer of the last save, back from the writer (kept for the
+  /// next save: a large review's buffer is not allocated anew each second).
+  std::shared_ptr<std::string> review_buffer_;
+  std::shared_ptr<std::mutex> review_buffer_mutex_ = std::make_shared<std::mutex>();
 };
 
 }  // namespace paravis

@@ -9,6 +9,7 @@
 #include <QToolBar>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 
 #include "database/crc_repository.h"
 #include "database/operations_journal.h"
@@ -162,15 +163,25 @@ void TFrm_Result::SaveReview() {
   source.grouped_shown = shown_ && shown_ == grouped_list_.get();
   source.sort = std::max(0, order_buttons_->checkedId());
   source.blocks = search_list_.get();
+  source.db = db_;
   source.groups = grouped_done_ ? grouped_list_.get() : nullptr;
-  // Only the text is made here; the writer thread syncs and renames.
-  auto text = std::make_shared<const std::string>(SerializeReview(source));
-  review_writer_->start([file = review_file_, text] {
+  // Only the text is made here, in the buffer of the last save; the writer
+  // thread syncs and renames, then hands the buffer back.
+  std::shared_ptr<std::string> text;
+  {
+    const std::lock_guard lock(*review_buffer_mutex_);
+    text = std::move(review_buffer_);
+  }
+  if (!text) text = std::make_shared<std::string>();
+  SerializeReview(source, *text);
+  review_writer_->start([file = review_file_, text, mutex = review_buffer_mutex_, this]() mutable {
     try {
       WriteReviewFile(file, *text);
     } catch (const std::exception& e) {
       std::fprintf(stderr, "Paravis: the review was not saved: %s\n", e.what());
     }
+    const std::lock_guard lock(*mutex);
+    review_buffer_ = std::move(text);
   });
 }
 

@@ -24,14 +24,17 @@ constexpr int64_t kMaxFileSize = int64_t(4) << 30;
 /// Paths are stored as they are, except that a backslash and a line end
 /// (both legal in Linux names) are escaped.
 void AppendEscaped(std::string& out, std::string_view path) {
+  // Nearly every path has neither: it goes in one piece.
+  const auto special = [](char c) { return c == '\\' || c == '\n'; };
+  if (std::none_of(path.begin(), path.end(), special)) {
+    out.append(path);
+    return;
+  }
   for (const char c : path) {
-    if (c == '\\') {
-      out += "\\\\";
-    } else if (c == '\n') {
-      out += "\\n";
-    } else {
+    if (special(c))
+      out += c == '\n' ? "\\n" : "\\\\";
+    else
       out += c;
-    }
   }
 }
 
@@ -41,7 +44,7 @@ void AppendNumber(std::string& out, int64_t n) {
   out.append(buf, r.ptr);
 }
 
-void AppendRows(std::string& out, const char* section, const TGroupedThumbList& list) {
+void AppendRows(std::string& out, const char* section, const TGroupedThumbList& list, tPVI* db) {
   out += section;
   out += ' ';
   AppendNumber(out, list.Count());
@@ -56,7 +59,12 @@ void AppendRows(std::string& out, const char* section, const TGroupedThumbList& 
     out += ' ';
     out += e.GetDeletionMark() ? '1' : '0';
     out += ' ';
-    AppendEscaped(out, e.Item()->GetFN());
+    if (db) {
+      AppendEscaped(out, db->DirList().GetPath(e.Item()->DirId()));
+      AppendEscaped(out, e.Item()->FileName());
+    } else {
+      AppendEscaped(out, e.Item()->GetFN());
+    }
     out += '\n';
   }
 }
@@ -170,6 +178,12 @@ tDatabaseStamp StampOf(tPVI& db) {
 
 std::string SerializeReview(const tReviewSource& source) {
   std::string out;
+  SerializeReview(source, out);
+  return out;
+}
+
+void SerializeReview(const tReviewSource& source, std::string& out) {
+  out.clear();
   // About the length of a path and the numbers per row.
   const int64_t rows = (source.blocks ? source.blocks->Count() : 0) + (source.groups ? source.groups->Count() : 0);
   out.reserve(size_t(256 + rows * 80));
@@ -192,14 +206,13 @@ std::string SerializeReview(const tReviewSource& source) {
     out += '\n';
   }
   static const TGroupedThumbList kNone(nullptr, false);
-  AppendRows(out, "blocks", source.blocks ? *source.blocks : kNone);
+  AppendRows(out, "blocks", source.blocks ? *source.blocks : kNone, source.db);
   if (source.groups) {
-    AppendRows(out, "groups", *source.groups);
+    AppendRows(out, "groups", *source.groups, source.db);
   } else {
     out += "groups -1\n";
   }
   out += "end\n";
-  return out;
 }
 
 tReview ParseReview(std::string_view text) {

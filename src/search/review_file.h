@@ -59,6 +59,9 @@ struct tReviewSource {
   std::vector<std::string> reference_folders = {};
   const TGroupedThumbList* blocks = nullptr;
   const TGroupedThumbList* groups = nullptr;  ///< null: not computed
+  /// The lists' database: the paths are read from its folder list without
+  /// a copy (null: each record's path is put together).
+  tPVI* db = nullptr;
 };
 
 /// A review file that cannot be read: damaged, cut short or of a newer
@@ -70,6 +73,9 @@ class EReviewFileError : public std::runtime_error {
 
 /// The review file's contents.
 std::string SerializeReview(const tReviewSource& source);
+/// The same into `out` (cleared first). A buffer used again keeps its
+/// memory: a save of a large review then writes into pages it already has.
+void SerializeReview(const tReviewSource& source, std::string& out);
 /// Reads a review file's contents; throws EReviewFileError.
 tReview ParseReview(std::string_view text);
 

@@ -57,7 +57,8 @@ TEST_F(ReviewFileTest, RoundTripKeepsListsMarksAndViewThroughTheFile) {
                        .sort = 4,
                        .reference_folders = {Path("ref")},
                        .blocks = &blocks,
-                       .groups = &groups};
+                       .groups = &groups,
+                       .db = db_.get()};
   const std::string file = ReviewFilePath(db_file_);
   WriteReviewFile(file, SerializeReview(source));
   const std::optional<tReview> review = ReadReviewFile(file);
