@@ -733,6 +733,7 @@ void TFrm_Result::UpdateActions() {
     priority_actions_[i]->setChecked(int(in_force) == i);
   }
   rg_Order->setEnabled(operations_ == 0 && idle_ && db_ && (!search_mode_ || acn_Grouping->isChecked()));
+  if (!acn_Undo) return;  // still being built
   acn_Undo->setEnabled(undo_.CanUndo() && operations_ == 0 && idle_);
   acn_Undo->setText(undo_.CanUndo() ? tr("undo: %1").arg(QString::fromStdString(undo_.Text())) : tr("undo"));
 }
