@@ -1691,6 +1691,99 @@ Möchten Sie wirklich fortfahren?</numerusform>
             <numerusform>%n Dateien durch symbolische Links ersetzt</numerusform>
         </translation>
     </message>
+    <message>
+        <source>undo: %1</source>
+        <translation>Rückgängig: %1</translation>
+    </message>
+    <message>
+        <source>undo</source>
+        <translation>Rückgängig</translation>
+    </message>
+    <message>
+        <source>overkill (%1 marks)</source>
+        <translation>Kahlschlag (%1 Markierungen)</translation>
+    </message>
+    <message>
+        <source>toggle marks (%1)</source>
+        <translation>Löschmarkierung umschalten (%1)</translation>
+    </message>
+    <message>
+        <source>deselect (%1 marks)</source>
+        <translation>Abwählen (%1 Markierungen)</translation>
+    </message>
+    <message>
+        <source>mark by rule (%1 marks)</source>
+        <translation>nach Regel markieren (%1 Markierungen)</translation>
+    </message>
+    <message>
+        <source>takes back the last mark, delete, move or copy</source>
+        <translation>nimmt die letzte Markierung, das letzte Löschen, Verschieben oder Kopieren zurück</translation>
+    </message>
+    <message>
+        <source>undone: %1</source>
+        <translation>rückgängig gemacht: %1</translation>
+    </message>
+    <message>
+        <source>delete 1 file</source>
+        <translation>1 Datei löschen</translation>
+    </message>
+    <message>
+        <source>delete %1 files</source>
+        <translation>%1 Dateien löschen</translation>
+    </message>
+    <message>
+        <source>move 1 file</source>
+        <translation>1 Datei verschieben</translation>
+    </message>
+    <message>
+        <source>move %1 files</source>
+        <translation>%1 Dateien verschieben</translation>
+    </message>
+    <message>
+        <source>copy 1 file</source>
+        <translation>1 Datei kopieren</translation>
+    </message>
+    <message>
+        <source>copy %1 files</source>
+        <translation>%1 Dateien kopieren</translation>
+    </message>
+    <message>
+        <source>link 1 file</source>
+        <translation>1 Datei verknüpfen</translation>
+    </message>
+    <message>
+        <source>link %1 files</source>
+        <translation>%1 Dateien verknüpfen</translation>
+    </message>
+    <message>
+        <source>%1 of %2 files restored</source>
+        <translation>%1 von %2 Dateien wiederhergestellt</translation>
+    </message>
+    <message>
+        <source>The last review of this database cannot be resumed:
+%1</source>
+        <translation>Die letzte Durchsicht dieser Datenbank kann nicht fortgesetzt werden:
+%1</translation>
+    </message>
+    <message>
+        <source>The database changed since its last review, which cannot be resumed.
+Do you want to search again?</source>
+        <translation>Die Datenbank hat sich seit ihrer letzten Durchsicht geändert, die daher nicht fortgesetzt werden kann.
+Möchten Sie erneut suchen?</translation>
+    </message>
+    <message>
+        <source>Resume the last review of this database?
+%1 rows, %2 of them marked.</source>
+        <translation>Die letzte Durchsicht dieser Datenbank fortsetzen?
+%1 Zeilen, davon %2 markiert.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n row(s) of the review are no longer in the database</source>
+        <translation>
+            <numerusform>%n Zeile der Durchsicht ist nicht mehr in der Datenbank</numerusform>
+            <numerusform>%n Zeilen der Durchsicht sind nicht mehr in der Datenbank</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>paravis::TFrm_ScanStats</name>

@@ -1691,6 +1691,99 @@ Voulez-vous vraiment continuer ?</numerusform>
             <numerusform>%n fichiers remplacés par des liens symboliques</numerusform>
         </translation>
     </message>
+    <message>
+        <source>undo: %1</source>
+        <translation>annuler : %1</translation>
+    </message>
+    <message>
+        <source>undo</source>
+        <translation>annuler</translation>
+    </message>
+    <message>
+        <source>overkill (%1 marks)</source>
+        <translation>élaguer (%1 marques)</translation>
+    </message>
+    <message>
+        <source>toggle marks (%1)</source>
+        <translation>basculer les marques (%1)</translation>
+    </message>
+    <message>
+        <source>deselect (%1 marks)</source>
+        <translation>démarquer (%1 marques)</translation>
+    </message>
+    <message>
+        <source>mark by rule (%1 marks)</source>
+        <translation>marquer selon les règles (%1 marques)</translation>
+    </message>
+    <message>
+        <source>takes back the last mark, delete, move or copy</source>
+        <translation>annule la dernière marque, suppression, copie ou le dernier déplacement</translation>
+    </message>
+    <message>
+        <source>undone: %1</source>
+        <translation>annulé : %1</translation>
+    </message>
+    <message>
+        <source>delete 1 file</source>
+        <translation>supprimer 1 fichier</translation>
+    </message>
+    <message>
+        <source>delete %1 files</source>
+        <translation>supprimer %1 fichiers</translation>
+    </message>
+    <message>
+        <source>move 1 file</source>
+        <translation>déplacer 1 fichier</translation>
+    </message>
+    <message>
+        <source>move %1 files</source>
+        <translation>déplacer %1 fichiers</translation>
+    </message>
+    <message>
+        <source>copy 1 file</source>
+        <translation>copier 1 fichier</translation>
+    </message>
+    <message>
+        <source>copy %1 files</source>
+        <translation>copier %1 fichiers</translation>
+    </message>
+    <message>
+        <source>link 1 file</source>
+        <translation>lier 1 fichier</translation>
+    </message>
+    <message>
+        <source>link %1 files</source>
+        <translation>lier %1 fichiers</translation>
+    </message>
+    <message>
+        <source>%1 of %2 files restored</source>
+        <translation>%1 fichiers sur %2 restaurés</translation>
+    </message>
+    <message>
+        <source>The last review of this database cannot be resumed:
+%1</source>
+        <translation>Le dernier examen de cette base de données ne peut pas être repris :
+%1</translation>
+    </message>
+    <message>
+        <source>The database changed since its last review, which cannot be resumed.
+Do you want to search again?</source>
+        <translation>La base de données a changé depuis son dernier examen, qui ne peut donc pas être repris.
+Voulez-vous relancer la recherche ?</translation>
+    </message>
+    <message>
+        <source>Resume the last review of this database?
+%1 rows, %2 of them marked.</source>
+        <translation>Reprendre le dernier examen de cette base de données ?
+%1 lignes, dont %2 marquées.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n row(s) of the review are no longer in the database</source>
+        <translation>
+            <numerusform>%n ligne de l&apos;examen n&apos;est plus dans la base de données</numerusform>
+            <numerusform>%n lignes de l&apos;examen ne sont plus dans la base de données</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>paravis::TFrm_ScanStats</name>

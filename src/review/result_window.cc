@@ -45,6 +45,7 @@
 #include "review/thumbnail_loader.h"
 #include "search/duplicate_search.h"
 #include "search/keep_rules.h"
+#include "search/review_file.h"
 #include "search/search_priority.h"
 #include "support/einfmsg.h"
 #include "support/settings.h"
@@ -142,6 +143,7 @@ TFrm_Result::TFrm_Result(tResultHost& host, QWidget* parent)
   BuildActions();
   BuildControls();
   BuildRuleActions();
+  BuildReviewState();
   connect(&host_.Busy(), &tBusyState::BusyChanged, this, [this] { UpdateActions(); });
   const int thumb = SettingInt("ThumbSize", 100);
   tb_ThumbSize->setValue(std::clamp(thumb, 100, 400));
@@ -596,6 +598,9 @@ void TFrm_Result::EndSearch(const TGroupedThumbList* list, const std::string& me
   idle_ = true;
   search_message_ = message;
   SetStatusText(SearchStatus(false));
+  // From now on the review is kept for the next start.
+  review_file_ = ReviewFilePath(db_->FileName());
+  ReviewChanged();
   UpdateActions();
 }
 
@@ -635,6 +640,11 @@ void TFrm_Result::CleanUp() {
     return;
   }
   cleanup_pending_ = false;
+  // The last change of the review reaches its file; the undo steps refer to
+  // the records of the database that goes.
+  FlushReview();
+  review_file_.clear();
+  undo_.Clear();
   if (quality_) quality_->Detach();
   {
     const QSignalBlocker block(acn_Grouping);
@@ -729,9 +739,15 @@ void TFrm_Result::UpdateActions() {
   }
   rg_Order->setEnabled(operations_ == 0 && idle_ && db_ && (!search_mode_ || acn_Grouping->isChecked()));
   UpdateRuleActions(searching_idle && list);
+  if (!acn_Undo) return;  // still being built
+  acn_Undo->setEnabled(undo_.CanUndo() && operations_ == 0 && idle_);
+  acn_Undo->setText(undo_.CanUndo() ? tr("undo: %1").arg(QString::fromStdString(undo_.Text())) : tr("undo"));
 }
 
-void TFrm_Result::RepaintList() { lb_Result->viewport()->update(); }
+void TFrm_Result::RepaintList() {
+  lb_Result->viewport()->update();
+  ReviewChanged();
+}
 
 void TFrm_Result::ShowSelected() {
   const QModelIndex current = lb_Result->currentIndex();
@@ -889,18 +905,22 @@ void TFrm_Result::GroupingToggled(bool on) {
   }
   if (!db_) return;  // closed meanwhile
   SelectByName(remembered);
+  ReviewChanged();
   UpdateActions();
 }
 
 void TFrm_Result::OverkillExecute() {
   if (!shown_) return;
+  const std::vector<bool> before = MarksNow();
   Overkill(*shown_);
   if (db_ && UnmarkReferencePictures(*shown_, db_->ReferenceFolders()) > 0)
     SetStatusText(tr("Pictures in reference folders were left unmarked"));
+  PushMarks(before, tr("overkill (%1 marks)"));
   RepaintList();
 }
 
 void TFrm_Result::MarkFileExecute() {
+  const std::vector<bool> before = MarksNow();
   int32_t refused = 0;
   for (const QItemSelectionRange& r : lb_Result->selectionModel()->selection())
     for (int row = r.top(); row <= r.bottom(); ++row)
@@ -912,11 +932,14 @@ void TFrm_Result::MarkFileExecute() {
           e->SetDeletionMark(!e->GetDeletionMark());
       }
   if (refused > 0) SetStatusText(tr("%n picture(s) in reference folders cannot be marked", "", refused));
+  PushMarks(before, tr("toggle marks (%1)"));
   RepaintList();
 }
 
 void TFrm_Result::UnMarkExecute() {
+  const std::vector<bool> before = MarksNow();
   if (db_) db_->ClearDeleteMarks();
+  PushMarks(before, tr("deselect (%1 marks)"));
   RepaintList();
 }
 
@@ -937,6 +960,7 @@ void TFrm_Result::RemoveGroupExecute() {
   last_shown_ = -1;
   if (a >= list.Count()) a = list.Count() - 1;
   model_->Reload();
+  ReviewChanged();
   if (a >= 0) {
     lb_Result->selectionModel()->setCurrentIndex(model_->index(a), QItemSelectionModel::ClearAndSelect);
     ShowSelected();
@@ -1032,11 +1056,13 @@ void TFrm_Result::FileOperation(tFileOperationMode mode, bool permanent) {
       return true;
     };
     const size_t errors_before = db.ErrorList().Count();
+    const int64_t journal_before = LastJournalNumber();
     std::unique_ptr<tFileOperations> ops = file_operations_();
     int32_t done = 0;
     const int32_t taken =
         db.DeleteMarkedFiles(entries, mode == tFileOperationMode::Copy, destination, *ops, confirm, permanent, &done);
     if (tCRCList* repository = CRCRepository(); repository && repository->Modified()) repository->WriteBack();
+    PushFileOperations(journal_before);
     const size_t errors = db.ErrorList().Count() - errors_before;
     QString status;
     if (taken > 0) {
@@ -1244,7 +1270,9 @@ bool TFrm_Result::MarkByRules(tKeepOptions options) {
                                    .arg(plan.groups),
                                true, tQuestionIcon::kQuestion))
     return false;
+  const std::vector<bool> before = MarksNow();
   const int32_t marked = ApplyKeepPlan(*shown_, plan);
+  PushMarks(before, tr("mark by rule (%1 marks)"));
   SetStatusText(tr("%1 pictures in %2 groups marked by the rules").arg(marked).arg(plan.groups));
   RepaintList();
   return true;
@@ -1271,7 +1299,9 @@ void TFrm_Result::LinkExecute(tLinkKind kind) {
                                    "", int(marked.size()));
   if (!Dialogs().YesNoQuestion({}, question, false, tQuestionIcon::kQuestion)) return;
   tBusyScope busy(host_.Busy(), tBusyScope::kJoin);
+  const int64_t journal_before = LastJournalNumber();
   const int32_t done = LinkMarkedCopies(entries, kind, db_->FileName(), db_->ErrorList());
+  PushFileOperations(journal_before);
   SetStatusText(kind == tLinkKind::Hard ? tr("%n file(s) replaced by hard links", "", done)
                                         : tr("%n file(s) replaced by symbolic links", "", done));
   RepaintList();

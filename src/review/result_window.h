@@ -15,11 +15,14 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "database/file_operations.h"
 #include "database/pvi.h"
 #include "review/result_host.h"
+#include "review/undo_stack.h"
 #include "search/duplicate_search.h"
 #include "search/grouped_thumb_list.h"
 
@@ -29,10 +32,12 @@ class QGroupBox;
 class QLabel;
 class QListView;
 class QSlider;
+class QThreadPool;
 class QToolButton;
 
 namespace paravis {
 
+struct tReview;
 class tPictureView;
 class tProgressKELM;
 class tResultModel;
@@ -110,6 +115,31 @@ class TFrm_Result : public QMainWindow {  // object name "Frm_Result"
   /// The quality check window (null until first opened).
   Tfrm_QualityCheck* QualityCheck() const { return quality_; }
 
+  // ---- undo and the stored review ----
+  /// The window's undo stack (Ctrl+Z): marks and file operations in the
+  /// order they were done. Other parts of the window push their own steps.
+  tUndoStack& UndoStack() { return undo_; }
+  /// Adds a step to the undo stack; `text` completes "undo: ..."
+  /// ("delete 3 files"), `undo` takes the step back.
+  void PushUndo(std::string text, std::function<void()> undo) { undo_.Push(std::move(text), std::move(undo)); }
+  /// Takes back the last step (the undo action).
+  void UndoExecute();
+  /// What OfferReview did.
+  enum class tReviewOffer { kNone, kResumed, kDeclined, kSearchAgain };
+  /// Looks for a stored review of `db` (just opened): when its database is
+  /// unchanged, offers to resume it and, when the user agrees, shows it; when
+  /// the database changed, says so and asks whether to search again
+  /// (kSearchAgain: the caller starts the search). A damaged file is set
+  /// aside with a message.
+  tReviewOffer OfferReview(tPVI& db);
+  /// Shows `review` over `db` as a finished search would have left it.
+  void ResumeReview(tPVI& db, const tReview& review);
+  /// Writes a pending change of the review now and waits until it is on
+  /// disk (closing, tests).
+  void FlushReview();
+  /// The file the review of the shown database goes to (empty: none).
+  const std::string& ReviewFile() const { return review_file_; }
+
  Q_SIGNALS:
   /// The window was closed (or hidden) and cleaned up.
   void Closed();
@@ -171,6 +201,22 @@ class TFrm_Result : public QMainWindow {  // object name "Frm_Result"
   void Closing();
   void RepaintList();
 
+  // ---- undo and the stored review ----
+  void BuildReviewState();
+  /// The marks of every record of the database, to compare after a change.
+  std::vector<bool> MarksNow() const;
+  /// Pushes the undo step of a change of marks since `before` (none when no
+  /// mark changed).
+  void PushMarks(const std::vector<bool>& before, const QString& what);
+  /// The last journal number before a file operation.
+  int64_t LastJournalNumber() const;
+  /// Pushes the undo steps of the journal entries written since `before`.
+  void PushFileOperations(int64_t before);
+  void UndoFileOperation(int64_t number);
+  /// Something the review file holds changed: written within a second.
+  void ReviewChanged();
+  void SaveReview();
+
   tResultHost& host_;
   tPVI* db_ = nullptr;
   bool search_mode_ = false;
@@ -225,6 +271,18 @@ class TFrm_Result : public QMainWindow {  // object name "Frm_Result"
   QAction *acn_OpenExtern = nullptr, *acn_Minimize = nullptr, *acn_StopProcess = nullptr, *acn_Leave = nullptr;
   QAction* acn_Priority = nullptr;
   QAction* priority_actions_[5] = {};
+
+  tUndoStack undo_;
+  QAction* acn_Undo = nullptr;
+  /// Runs at most once a second while the review changes.
+  QTimer review_timer_;
+  /// One writer thread: the files are written in the order they were made.
+  QThreadPool* review_writer_ = nullptr;
+  std::string review_file_;
+  /// The text buffer of the last save, back from the writer (kept for the
+  /// next save: a large review's buffer is not allocated anew each second).
+  std::shared_ptr<std::string> review_buffer_;
+  std::shared_ptr<std::mutex> review_buffer_mutex_ = std::make_shared<std::mutex>();
 };
 
 }  // namespace paravis

@@ -16,10 +16,15 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -27,6 +32,7 @@
 #include <sstream>
 
 #include "database/crc_repository.h"
+#include "database/operations_journal.h"
 #include "database/pvi_types.h"
 #include "database/testing/pvi_builder.h"
 #include "engine/testing/photo_maker.h"
@@ -489,6 +495,185 @@ TEST_F(DeleteTest, DeletesToTheTrashAndRemembersTheLastCopy) {
   EXPECT_TRUE(host_.error_lines.empty());
   ASSERT_EQ(dialogs.shown().size(), 1u);
   EXPECT_FALSE(dialogs.shown()[0].flag);  // No is the default
+}
+
+// One undo stack for marks and file operations, taken back last first: the
+// trashed file comes back, then the marks as they were before each step.
+TEST_F(DeleteTest, UndoTakesBackDeleteAndMarksInReverseOrder) {
+  tOperationsJournal journal((dir_.path() / "operations.journal").string());
+  SetOperationsJournal(&journal);
+  const auto uninstall = qScopeGuard([] { SetOperationsJournal(nullptr); });
+  Make({{"a.jpg", 1, "alpha"}, {"b.jpg", 1, "beta"}, {"c.jpg", 2, "gamma!"}, {"d.jpg", 2, "delta"}});
+  Blocks({{"a.jpg", "b.jpg"}, {"c.jpg", "d.jpg"}});
+  QAction* undo = Action("acn_Undo");
+  EXPECT_FALSE(undo->isEnabled());
+  Select(0);
+  Action("acn_MarkFile")->trigger();
+  EXPECT_TRUE(undo->isEnabled());
+  EXPECT_EQ(undo->text(), "undo: toggle marks (1)");
+  Action("acn_Overkill")->trigger();  // marks b and d
+  tScriptedDialogs dialogs;
+  dialogs.AnswerYesNo(true);
+  Action("acn_UnMark")->trigger();
+  Record("b.jpg").deletion_mark = true;  // by hand, as a rule would; not a window step
+  Action("acn_Delete")->trigger();
+  ASSERT_FALSE(fs::exists(Path("b.jpg")));
+  EXPECT_EQ(undo->text(), "undo: delete 1 file");
+  EXPECT_EQ(window_->UndoStack().Count(), 4u);
+
+  undo->trigger();
+  EXPECT_TRUE(fs::exists(Path("b.jpg"))) << "the trashed file is back";
+  EXPECT_TRUE(Record("b.jpg").exists);
+  EXPECT_EQ(window_->Model().rowCount(), 4) << "its row is there";
+  EXPECT_EQ(undo->text(), "undo: deselect (3 marks)");
+  undo->trigger();
+  EXPECT_TRUE(Record("a.jpg").deletion_mark && Record("b.jpg").deletion_mark && Record("d.jpg").deletion_mark);
+  undo->trigger();  // overkill
+  EXPECT_TRUE(Record("a.jpg").deletion_mark);
+  EXPECT_FALSE(Record("b.jpg").deletion_mark || Record("d.jpg").deletion_mark);
+  undo->trigger();  // the hand mark
+  EXPECT_FALSE(Record("a.jpg").deletion_mark);
+  EXPECT_FALSE(undo->isEnabled());
+  EXPECT_EQ(undo->text(), "undo");
+  EXPECT_TRUE(host_.error_lines.empty());
+}
+
+// The review file follows the window: offered again while the database is
+// unchanged, the question "search again" once it changed, and a damaged file
+// is set aside with a message.
+TEST_F(ResultWindowTest, StoredReviewIsOfferedOnlyForTheSameDatabase) {
+  Make(ThreeAlike());
+  Blocks({{"a.jpg", "b.jpg", "c.jpg"}});
+  Record("c.jpg").deletion_mark = true;
+  window_->FlushReview();
+  const std::string file = window_->ReviewFile();
+  ASSERT_FALSE(file.empty());
+  window_->CleanUp();  // as closing the window
+  ASSERT_TRUE(fs::exists(file)) << "written when the change rested, at the latest when the window closes";
+  db_.reset();
+  db_ = std::make_unique<tPVI>(db_file_);
+  {
+    tScriptedDialogs dialogs;
+    dialogs.AnswerYesNo(false);
+    EXPECT_EQ(window_->OfferReview(*db_), TFrm_Result::tReviewOffer::kDeclined);
+    ASSERT_EQ(dialogs.shown().size(), 1u);
+    EXPECT_TRUE(dialogs.shown()[0].text.startsWith("Resume the last review")) << dialogs.shown()[0].text.toStdString();
+    EXPECT_TRUE(dialogs.shown()[0].text.contains("3 rows, 1 of them marked"));
+  }
+  {
+    tScriptedDialogs dialogs;
+    dialogs.AnswerYesNo(true);
+    EXPECT_EQ(window_->OfferReview(*db_), TFrm_Result::tReviewOffer::kResumed);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg"}));
+    EXPECT_TRUE(Record("c.jpg").deletion_mark);
+    EXPECT_TRUE(window_->Idle());
+    EXPECT_EQ(window_->StatusText(), "1 groups (3 files)");
+  }
+  window_->CleanUp();
+  testing::AddRecords(*db_, {{.path = dir_.WriteFile("e.jpg", "e").string()}});
+  db_->Sync();
+  {
+    tScriptedDialogs dialogs;
+    dialogs.AnswerYesNo(true);
+    EXPECT_EQ(window_->OfferReview(*db_), TFrm_Result::tReviewOffer::kSearchAgain);
+    ASSERT_EQ(dialogs.shown().size(), 1u);
+    EXPECT_TRUE(dialogs.shown()[0].text.startsWith("The database changed"));
+  }
+  testing::WriteBytes(file, {'x', '\n'});
+  {
+    tScriptedDialogs dialogs;
+    dialogs.AcknowledgeInfo();
+    EXPECT_EQ(window_->OfferReview(*db_), TFrm_Result::tReviewOffer::kNone);
+    ASSERT_EQ(dialogs.shown().size(), 1u);
+    EXPECT_TRUE(dialogs.shown()[0].text.contains("cannot be resumed")) << dialogs.shown()[0].text.toStdString();
+    EXPECT_FALSE(fs::exists(file)) << "set aside";
+    EXPECT_EQ(window_->OfferReview(*db_), TFrm_Result::tReviewOffer::kNone) << "and not offered again";
+  }
+}
+
+// A process marking 500 rows is killed with SIGKILL more than a second after
+// its last mark; a new process over the same database is offered the review
+// and every mark is back. The processes are this test program, run again with
+// the hidden test below as its only test.
+TEST(ReviewSurvivesKill, MarksAreBackAfterSigkill) {
+  testing::tTempDir dir;
+  std::vector<testing::tTestRecord> records;
+  for (int i = 0; i < 1000; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "p%04d.jpg", i);
+    records.push_back({.path = dir.WriteFile(name, name).string(), .crc = uint32_t(i)});
+  }
+  const std::string db = (dir.path() / "test.pvi").string();
+  testing::CreateDatabase(db, records);
+  auto start = [&](const char* role, QProcess& child) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PARAVIS_REVIEW_CHILD", role);
+    env.insert("PARAVIS_REVIEW_DB", QString::fromStdString(db));
+    env.insert("PARAVIS_REVIEW_DATA", QString::fromStdString((dir.path() / "data").string()));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_also_run_disabled_tests", "--gtest_filter=ReviewSurvivesKill.DISABLED_Child"});
+    ASSERT_TRUE(child.waitForStarted());
+  };
+  auto read_until = [](QProcess& child, const QString& line) {
+    QString out;
+    while (!out.contains(line) && child.state() == QProcess::Running && child.waitForReadyRead(60000))
+      out += QString::fromUtf8(child.readAllStandardOutput());
+    return out;
+  };
+  QProcess marker;
+  start("mark", marker);
+  const QString marked = read_until(marker, "marked 500\n");
+  ASSERT_TRUE(marked.contains("marked 500\n")) << marked.toStdString();
+  testing::WaitUntil([] { return false; }, 1500);
+  ::kill(pid_t(marker.processId()), SIGKILL);
+  ASSERT_TRUE(marker.waitForFinished());
+  EXPECT_EQ(marker.exitStatus(), QProcess::CrashExit);
+
+  QProcess resumer;
+  start("resume", resumer);
+  ASSERT_TRUE(resumer.waitForFinished(60000));
+  const QString out = QString::fromUtf8(resumer.readAllStandardOutput());
+  EXPECT_TRUE(out.contains("offered: Resume the last review of this database?")) << out.toStdString();
+  EXPECT_TRUE(out.contains("rows 1000, marked 500\n")) << out.toStdString();
+}
+
+// The child of the test above; does nothing when run on its own.
+TEST(ReviewSurvivesKill, DISABLED_Child) {
+  const char* role = std::getenv("PARAVIS_REVIEW_CHILD");
+  if (!role) GTEST_SKIP();
+  ::setenv("XDG_DATA_HOME", std::getenv("PARAVIS_REVIEW_DATA"), 1);
+  tTestHost host;
+  tPVI db(std::getenv("PARAVIS_REVIEW_DB"));
+  TFrm_Result window(host);
+  if (std::string(role) == "mark") {
+    auto list = window.BeginSearch(db);
+    for (int32_t i = 0; i < db.GetCount(); ++i) {
+      tPVItem& item = db.Item(i);
+      list->Add(item.GetFN(), std::make_unique<tThumb>(&item, uint8_t(i / 2 % 2), i % 2 ? 10 : -1));
+    }
+    window.EndSearch(list.get(), GroupsMessage(500, 1000));
+    QListView& view = window.List();
+    QAction* mark = window.findChild<QAction*>("acn_MarkFile");
+    for (int row = 1; row < 1000; row += 2) {
+      view.selectionModel()->setCurrentIndex(view.model()->index(row, 0), QItemSelectionModel::ClearAndSelect);
+      mark->trigger();
+      QCoreApplication::processEvents();
+    }
+    std::printf("marked %d\n", int(std::count_if(db.Items().begin(), db.Items().end(),
+                                                 [](const auto& item) { return item->deletion_mark; })));
+    std::fflush(stdout);
+    testing::WaitUntil([] { return false; }, 600000);  // until killed
+  } else {
+    tScriptedDialogs dialogs;
+    dialogs.AnswerYesNo(true);
+    window.OfferReview(db);
+    for (const auto& shown : dialogs.shown()) std::printf("offered: %s\n", shown.text.toUtf8().constData());
+    int marked = 0;
+    for (int i = 0; i < window.Model().rowCount(); ++i) marked += window.Model().Entry(i)->GetDeletionMark();
+    std::printf("rows %d, marked %d\n", window.Model().rowCount(), marked);
+  }
 }
 
 TEST_F(DeleteTest, AFileThatCannotBeDeletedStaysMarkedWithOneErrorLine) {

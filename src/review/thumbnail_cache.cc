@@ -77,15 +77,8 @@ bool ReadSmallFile(const std::string& file, std::vector<uint8_t>& out) {
 }  // namespace
 
 std::string DefaultThumbnailFolder() {
-  std::string base;
-  if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && xdg[0] == '/') {
-    base = xdg;
-  } else if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
-    base = std::string(home) + "/.cache";
-  } else {
-    return {};
-  }
-  return base + "/Paravis/thumbnails";
+  const std::string base = UserFolder("XDG_CACHE_HOME", ".cache");
+  return base.empty() ? std::string() : base + "/Paravis/thumbnails";
 }
 
 int64_t ThumbnailCacheCap(const std::string& setting_mb) {

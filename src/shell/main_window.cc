@@ -915,6 +915,7 @@ void TFrm_Main::UpdateActions() {
 void TFrm_Main::DatabaseChanged() {
   tPVI* db = Database();
   if (!db) {
+    review_offered_.clear();
     lv_DbStats->clear();
     VerzeichnislistenFuellen();
     txt_DB->setText(tr("{none}"));
@@ -932,6 +933,18 @@ void TFrm_Main::DatabaseChanged() {
     rb_EinzelVerzeichnis->setChecked(true);
   else
     rb_DbVerzeichnisse->setChecked(true);
+  // A review left open on this database (closed, or the program killed) is
+  // offered once each time the database is opened.
+  if (!combination && db->FileName() != review_offered_) {
+    review_offered_ = db->FileName();
+    QTimer::singleShot(0, this, [this] { Guarded("TFrm_Main.OfferReview", [&] { OfferReview(); }); });
+  }
+}
+
+void TFrm_Main::OfferReview() {
+  tPVI* db = Database();
+  if (!db || IsBusy()) return;
+  if (Frm_Result->OfferReview(*db) == TFrm_Result::tReviewOffer::kSearchAgain) acn_SuchenExecute();
 }
 
 void TFrm_Main::ShowErrorProtocol(tObjectOwningStringList& errors) {

@@ -163,6 +163,8 @@ class TFrm_Main : public QMainWindow, public tSessionView {
   void FirstIdle();
   /// Another database is open, or none: the fields, lists and page follow.
   void DatabaseChanged();
+  /// Offers the stored review of the database just opened.
+  void OfferReview();
   void FillRecentMenu();
   /// The folder of the scan page's field, remembered for the next start.
   void RememberScanFolder();
@@ -231,6 +233,8 @@ class TFrm_Main : public QMainWindow, public tSessionView {
   // Page 3 and the result window.
   TFra_Search* Fra_Search = nullptr;
   TFrm_Result* Frm_Result = nullptr;
+  /// The database whose stored review was offered last.
+  std::string review_offered_;
 
   // Extras.
   QScrollArea* ScrollBox_Extras = nullptr;

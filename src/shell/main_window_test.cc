@@ -28,6 +28,10 @@
 #include "database/crc_repository.h"
 #include "database/pvi.h"
 #include "database/testing/pvi_builder.h"
+#include "database/thumb.h"
+#include "review/result_model.h"
+#include "review/result_window.h"
+#include "search/review_file.h"
 #include "shell/search_page.h"
 #include "shell/startup.h"
 #include "support/einfmsg.h"
@@ -120,6 +124,34 @@ TEST(MainWindow, ReadOnlyOpenAndFailedOpen) {
   ASSERT_EQ(script.shown().size(), 3u);
   EXPECT_TRUE(script.shown()[2].text.startsWith("Could not load Database! (")) << script.shown()[2].text.toStdString();
   EXPECT_TRUE(w.findChild<QLabel*>("lbl_RO")->isHidden());
+}
+
+// A database whose last review was kept is offered it when it is opened;
+// Yes shows the review in the result window.
+TEST(MainWindow, OpeningADatabaseOffersItsKeptReview) {
+  tTempDir dir;
+  const std::string file = (dir.path() / "pictures.pvi").string();
+  testing::CreateDatabase(file, TwoFolders(dir.path().string(), true));
+  {
+    const std::unique_ptr<tPVI> db = testing::OpenForReading(file);
+    TGroupedThumbList list;
+    for (int32_t i = 0; i < db->GetCount(); ++i) list.Add({}, std::make_unique<tThumb>(&db->Item(i), i < 3, 0));
+    db->Item(1).deletion_mark = true;
+    tReviewSource source;
+    source.stamp = StampOf(*db);
+    source.blocks = &list;
+    WriteReviewFile(ReviewFilePath(file), SerializeReview(source));
+  }
+  TFrm_Main w;
+  tScriptedDialogs script;
+  script.AnswerYesNo(true);
+  w.DatenbankLaden(file, false, false);
+  ASSERT_TRUE(testing::WaitUntil([&] { return w.ResultWindow()->isVisible(); }));
+  ASSERT_EQ(script.shown().size(), 1u);
+  EXPECT_TRUE(script.shown()[0].text.startsWith("Resume the last review")) << script.shown()[0].text.toStdString();
+  EXPECT_EQ(w.ResultWindow()->Model().rowCount(), 6);
+  EXPECT_TRUE(w.ResultWindow()->Model().Entry(1)->GetDeletionMark());
+  w.ResultWindow()->close();
 }
 
 // Scans and "apply" filter through the extended scan properties of the

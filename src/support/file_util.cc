@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -208,6 +209,12 @@ bool tReplacementFile::CommitNew() {
   ::close(fd_);
   fd_ = -1;
   return true;
+}
+
+std::string UserFolder(const char* xdg_variable, const char* below_home) {
+  if (const char* xdg = std::getenv(xdg_variable); xdg && xdg[0] == '/') return xdg;
+  if (const char* home = std::getenv("HOME"); home && home[0] == '/') return std::string(home) + "/" + below_home;
+  return {};
 }
 
 }  // namespace paravis

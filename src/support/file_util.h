@@ -97,4 +97,9 @@ unsigned FileModeOf(int fd);
 /// large (N bytes)", EFileError when it cannot be opened.
 int OpenRegularFile(const std::string& file, int64_t max_bytes, int64_t& size);
 
+/// A folder of the user's: the absolute path in the environment variable
+/// `xdg_variable` (e.g. "XDG_DATA_HOME"), else $HOME/`below_home` (e.g.
+/// ".local/share"); empty when neither is set to an absolute path.
+std::string UserFolder(const char* xdg_variable, const char* below_home);
+
 }  // namespace paravis

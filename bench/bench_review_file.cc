@@ -1,0 +1,105 @@
+// The review file of a 1,000,000-row review (500,000 blocks of 2, every
+// fourth row marked; paths of about 60 bytes):
+//   BM_ReviewSerialize  the part that runs in the GUI thread: the text made
+//                       from the lists in memory, into the buffer of the
+//                       last save (as the window does)
+//   BM_ReviewSerializeFirst  the same into a new buffer (the first save)
+//   BM_ReviewWrite      the writer thread's part: temporary file, sync, rename
+//   BM_ReviewTotal      both, as one save
+//   BM_ReviewRead       reading and parsing the file back
+// PARAVIS_BENCH_REVIEW_ROWS sets another row count.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+#include "database/pvi_types.h"
+#include "database/testing/pvi_builder.h"
+#include "search/review_file.h"
+#include "testsupport/program_runner.h"
+
+namespace {
+
+using namespace paravis;
+
+int Rows() {
+  const char* env = std::getenv("PARAVIS_BENCH_REVIEW_ROWS");
+  return env ? std::max(2, std::atoi(env)) : 1000000;
+}
+
+/// A database of synthetic records and a search list over all of them, built once.
+struct tReviewBench {
+  testing::tTempDir dir;
+  std::unique_ptr<tPVI> db;
+  TGroupedThumbList list;
+  std::string file;
+
+  tReviewBench() {
+    const std::string db_file = (dir.path() / "bench.pvi").string();
+    testing::CreateDatabase(db_file, testing::SyntheticRecords(Rows(), 1000));
+    db = testing::OpenForReading(db_file);
+    for (int32_t i = 0; i < db->GetCount(); ++i) {
+      tPVItem& item = db->Item(i);
+      // The marks are set directly: the records' files do not exist.
+      item.deletion_mark = i % 4 == 3;
+      list.Add(std::string(), std::make_unique<tThumb>(&item, uint8_t(i / 2 % 2), i % 2 ? 120 : -1));
+    }
+    file = (dir.path() / "data" / "bench.review").string();
+  }
+  tReviewSource Source() {
+    tReviewSource source;
+    source.stamp = StampOf(*db);
+    source.blocks = &list;
+    source.db = db.get();
+    return source;
+  }
+};
+
+tReviewBench& Bench() {
+  static tReviewBench bench;
+  return bench;
+}
+
+void BM_ReviewSerialize(benchmark::State& state) {
+  tReviewBench& b = Bench();
+  // The window keeps its buffer from one save to the next; the first save
+  // (a fresh buffer) is BM_ReviewSerializeFirst.
+  std::string text;
+  for (auto _ : state) {
+    SerializeReview(b.Source(), text);
+    benchmark::DoNotOptimize(text.data());
+  }
+  const size_t bytes = text.size();
+  state.counters["rows"] = double(b.list.Count());
+  state.counters["MB"] = double(bytes) / 1e6;
+}
+BENCHMARK(BM_ReviewSerialize)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReviewSerializeFirst(benchmark::State& state) {
+  tReviewBench& b = Bench();
+  for (auto _ : state) benchmark::DoNotOptimize(SerializeReview(b.Source()).data());
+}
+BENCHMARK(BM_ReviewSerializeFirst)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReviewWrite(benchmark::State& state) {
+  tReviewBench& b = Bench();
+  const std::string text = SerializeReview(b.Source());
+  for (auto _ : state) WriteReviewFile(b.file, text);
+}
+BENCHMARK(BM_ReviewWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReviewTotal(benchmark::State& state) {
+  tReviewBench& b = Bench();
+  for (auto _ : state) WriteReviewFile(b.file, SerializeReview(b.Source()));
+}
+BENCHMARK(BM_ReviewTotal)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReviewRead(benchmark::State& state) {
+  tReviewBench& b = Bench();
+  WriteReviewFile(b.file, SerializeReview(b.Source()));
+  for (auto _ : state) benchmark::DoNotOptimize(ReadReviewFile(b.file));
+}
+BENCHMARK(BM_ReviewRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
