@@ -12,12 +12,7 @@
 
 namespace {
 
-void PrintOverview(FILE* to) {
-  std::fprintf(to,
-               "Usage: paravis-cli COMMAND [OPTIONS] [ARGS...]\n       paravis-cli --help | --version\n\nCommands:\n");
-  for (const auto& c : paravis::cli::Commands()) std::fprintf(to, "  %-12s %s\n", c.name, c.summary);
-  std::fprintf(to, "\n'paravis-cli COMMAND --help' describes a command.\n");
-}
+void PrintOverview(FILE* to) { std::fputs(paravis::OverviewText(paravis::cli::ParavisCliLine()).c_str(), to); }
 
 }  // namespace
 
@@ -36,22 +31,24 @@ int main(int argc, char** argv) {
     std::printf("%s\n", paravis::ProgramVersionLine("paravis-cli").c_str());
     return 0;
   }
-  for (const auto& c : Commands()) {
+  for (const auto& command : Commands()) {
+    const paravis::tCommandLine& c = command.line();
     if (name != c.name) continue;
+    const std::string usage = paravis::HelpText("paravis-cli", c);
     std::vector<std::string> args(argv + 2, argv + argc);
     try {
-      return c.run(args);
+      return command.run(args);
     } catch (const paravis::tHelpRequested&) {
-      std::fputs(c.usage, stdout);
+      std::fputs(usage.c_str(), stdout);
       return 0;
     } catch (const paravis::tUsageError& e) {
-      std::fprintf(stderr, "paravis-cli %s: %s\n\n%s", c.name, e.what(), c.usage);
+      std::fprintf(stderr, "paravis-cli %s: %s\n\n%s", c.name.c_str(), e.what(), usage.c_str());
       return 2;
     } catch (const paravis::EInfMsg& e) {
-      std::fprintf(stderr, "paravis-cli %s: %s\n", c.name, e.what());
+      std::fprintf(stderr, "paravis-cli %s: %s\n", c.name.c_str(), e.what());
       return 1;
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "paravis-cli %s: error: %s\n", c.name, e.what());
+      std::fprintf(stderr, "paravis-cli %s: error: %s\n", c.name.c_str(), e.what());
       return 1;
     }
   }
