@@ -75,8 +75,15 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME paravis)
 set(CPACK_PACKAGE_VENDOR KELM)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "finds pictures that look alike; Zoomwell picture scaler")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Paravis scans folders of pictures into a picture database, finds similar pictures and exact copies, and deletes, moves or copies the inferior copies. Zoomwell is its scaling engine and a bulk picture scaler.")
+# The long description in lines of at most 80 characters, as the package
+# format asks.
+set(CPACK_PACKAGE_DESCRIPTION "Paravis scans folders of pictures into a picture database and finds the
+pictures that look alike: resized, recompressed, slightly cropped or retouched
+copies, and exact copies. It shows them side by side, and deletes, moves or
+copies the inferior copies; deleted contents are remembered and found again.
+The paravis-cli command does the same work without a display.
+Zoomwell is its scaling engine, for this computer or the network, and a bulk
+picture scaler.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
