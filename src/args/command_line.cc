@@ -90,9 +90,7 @@ std::string UsageLines(const std::string& program, const std::vector<std::string
   return SynopsisLines("Usage: ", program, synopsis);
 }
 
-std::string WithNewline(const std::string& text) {
-  return text.empty() || text.back() == '\n' ? text : text + "\n";
-}
+std::string WithNewline(const std::string& text) { return text.empty() || text.back() == '\n' ? text : text + "\n"; }
 
 // ---- Markdown ----
 
@@ -291,8 +289,8 @@ std::string ZshArguments(const std::vector<tOptionSpec>& options, const std::vec
     const tOperand& o = operands[i];
     std::string name = o.name;
     ReplaceAll(name, ":", "");
-    out += indent + "  '" + (o.repeats ? "*" : std::to_string(i + 1)) + ":" + name + ":" +
-           ZshAction(o.kind, o.words) + "' \\\n";
+    out += indent + "  '" + (o.repeats ? "*" : std::to_string(i + 1)) + ":" + name + ":" + ZshAction(o.kind, o.words) +
+           "' \\\n";
   }
   out.resize(out.size() - 3);
   return out + "\n";
@@ -371,7 +369,7 @@ std::string OverviewText(const tProgramLine& p) {
     std::vector<tOptionSpec> options;
     for (const tCommandLine* c : g.commands) {
       out += SynopsisLines("  ", c->name, c->synopsis);
-      std::istringstream in(c->description);
+      std::istringstream in(c->description.empty() ? c->summary : c->description);
       for (std::string line; std::getline(in, line);) out += "      " + line + "\n";
       for (const tOptionSpec& o : c->options)
         if (shown.insert(o.name).second) options.push_back(o);
@@ -402,25 +400,28 @@ std::string BashCompletion(const tProgramLine& p) {
   std::vector<std::string> names;
   for (const tCommandLine* c : AllCommands(p)) names.push_back(c->name);
   std::string out = "# bash completion for " + p.name + "\n";
-  out += fn + "_word_list() {\n"
-               "  local prefix=\"\"\n"
-               "  [[ $cur == *,* ]] && prefix=${cur%,*},\n"
-               "  COMPREPLY=($(compgen -P \"$prefix\" -W \"$1\" -- \"${cur##*,}\"))\n"
-               "  compopt -o nospace 2>/dev/null\n"
-               "}\n\n";
-  out += fn + "() {\n"
-              "  local cur prev words cword split\n"
-              "  _init_completion -s || return\n"
-              "  local opts valued operands first=1\n";
+  out += fn +
+         "_word_list() {\n"
+         "  local prefix=\"\"\n"
+         "  [[ $cur == *,* ]] && prefix=${cur%,*},\n"
+         "  COMPREPLY=($(compgen -P \"$prefix\" -W \"$1\" -- \"${cur##*,}\"))\n"
+         "  compopt -o nospace 2>/dev/null\n"
+         "}\n\n";
+  out += fn +
+         "() {\n"
+         "  local cur prev words cword split\n"
+         "  _init_completion -s || return\n"
+         "  local opts valued operands first=1\n";
   if (!names.empty()) {
-    out += "  if ((cword == 1)); then\n"
-           "    COMPREPLY=($(compgen -W '" +
-           Join(names, " ") + " " + Join(OptionWords(p.options), " ") +
-           "' -- \"$cur\"))\n"
-           "    return\n"
-           "  fi\n"
-           "  first=2\n"
-           "  case ${words[1]} in\n";
+    out +=
+        "  if ((cword == 1)); then\n"
+        "    COMPREPLY=($(compgen -W '" +
+        Join(names, " ") + " " + Join(OptionWords(p.options), " ") +
+        "' -- \"$cur\"))\n"
+        "    return\n"
+        "  fi\n"
+        "  first=2\n"
+        "  case ${words[1]} in\n";
     for (const tCommandLine* c : AllCommands(p)) {
       out += "    " + c->name + ")\n";
       out += BashCommandBody(c->options, c->operands, "      ");
@@ -482,17 +483,18 @@ std::string ZshCompletion(const tProgramLine& p) {
     out += "  '" + name + ":" + ShortHelp(c->summary) + "'\n";
   }
   out += ")\n";
-  out += "if ((CURRENT == 2)); then\n"
-         "  _describe -t commands command commands\n"
-         "  compadd -- " +
-         Join(OptionWords(p.options), " ") +
-         "\n"
-         "  return\n"
-         "fi\n"
-         "local command=$words[2]\n"
-         "shift words\n"
-         "((CURRENT--))\n"
-         "case $command in\n";
+  out +=
+      "if ((CURRENT == 2)); then\n"
+      "  _describe -t commands command commands\n"
+      "  compadd -- " +
+      Join(OptionWords(p.options), " ") +
+      "\n"
+      "  return\n"
+      "fi\n"
+      "local command=$words[2]\n"
+      "shift words\n"
+      "((CURRENT--))\n"
+      "case $command in\n";
   for (const tCommandLine* c : commands) {
     out += "  " + c->name + ")\n";
     out += ZshArguments(c->options, c->operands, "    ");
@@ -510,8 +512,7 @@ std::string FishCompletion(const tProgramLine& p) {
   for (const tCommandLine* c : commands) names.push_back(c->name);
   out += "complete -c " + p.name + " -f\n";
   const std::string none = "complete -c " + p.name + " -n 'not __fish_seen_subcommand_from " + Join(names, " ") + "'";
-  for (const tCommandLine* c : commands)
-    out += none + " -a '" + c->name + "' -d '" + ShortHelp(c->summary) + "'\n";
+  for (const tCommandLine* c : commands) out += none + " -a '" + c->name + "' -d '" + ShortHelp(c->summary) + "'\n";
   out += FishLines(none, p.options, {});
   for (const tCommandLine* c : commands)
     out += FishLines("complete -c " + p.name + " -n '__fish_seen_subcommand_from " + c->name + "'", c->options,

@@ -3,6 +3,7 @@
 // and no other.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -142,6 +143,42 @@ TEST(ManualPage, EachCommandOfTheProgramsHasItsSectionWithTheOptionsOfItsHelp) {
     }
     // The program's own options (and zoomwell's server roles') are in the page.
     ExpectOptionsIn(overview.out, page, false, "overview");
+  }
+}
+
+// The HTML manual's chapters quote the help: the first block after the
+// chapter's heading is the overview, the first block of each command's
+// section is that command's help, word for word.
+TEST(ManualPage, TheManualsChaptersQuoteTheHelpOfToday) {
+  for (const char* program : {"paravis-cli", "zoomwell"}) {
+    SCOPED_TRACE(program);
+    const std::string exe =
+        BuiltProgram(std::string(program) == "zoomwell" ? "src/scaler/zoomwell" : "src/cli/paravis-cli").string();
+    const auto commands = OverviewCommands(RunProgram({exe, "--help"}).out);
+    std::istringstream in(ReadFileBytes(std::string(PARAVIS_TESTDATA) + "/../manual/" + program + ".md"));
+    std::string section = "--help", block;
+    bool in_block = false;
+    size_t quoted = 0;
+    for (std::string line; std::getline(in, line);) {
+      if (line == "```") {
+        if (in_block && !section.empty()) {
+          std::vector<std::string> args = {exe};
+          if (section != "--help") args.push_back(section);
+          args.push_back("--help");
+          EXPECT_EQ(block, RunProgram(args).out) << "the block of \"" << section << "\"";
+          ++quoted;
+          section.clear();
+        }
+        in_block = !in_block;
+        block.clear();
+      } else if (in_block) {
+        block += line + "\n";
+      } else if (line.rfind("## ", 0) == 0) {
+        const std::string name = line.substr(3);
+        section = std::find(commands.begin(), commands.end(), name) != commands.end() ? name : "";
+      }
+    }
+    EXPECT_EQ(quoted, commands.size() + 1) << "not every command's help is quoted";
   }
 }
 
