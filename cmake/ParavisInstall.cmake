@@ -89,8 +89,9 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# EPS pictures are read through Ghostscript; the MIME types need the shared database.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ghostscript, shared-mime-info")
+# EPS pictures are read through Ghostscript; the MIME types need the shared
+# database; on a Wayland desktop the windows use Qt's Wayland platform.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ghostscript, shared-mime-info, qt6-wayland")
 include(CPack)
 
 # Tests of the installed files: desktop entries, MIME types, Exec quoting.

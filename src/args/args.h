@@ -39,10 +39,10 @@ struct tOptionSpec {
   std::string name = {};  ///< without leading dashes, e.g. "json"
   tValueKind kind = tValueKind::kNone;
   bool repeatable = false;
-  std::string help = {};        ///< one paragraph, wrapped when printed
-  std::string value_name = {};  ///< shown after the name ("DIR"); empty: after the kind
+  std::string help = {};                ///< one paragraph, wrapped when printed
+  std::string value_name = {};          ///< shown after the name ("DIR"); empty: after the kind
   std::vector<std::string> words = {};  ///< the values offered for kPreset, kWord, kWordList
-  std::string group = {};       ///< heading the option is listed under; empty: "Options"
+  std::string group = {};               ///< heading the option is listed under; empty: "Options"
 
   bool TakesValue() const { return kind != tValueKind::kNone; }
   /// "--name VALUE" as the help and the manual show it.

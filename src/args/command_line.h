@@ -15,7 +15,7 @@ namespace paravis {
 struct tOperand {
   std::string name = {};  ///< as the synopsis writes it ("DB")
   tValueKind kind = tValueKind::kFile;
-  bool repeats = false;            ///< this and every further word
+  bool repeats = false;                 ///< this and every further word
   std::vector<std::string> words = {};  ///< for kWord: the words offered
 };
 

@@ -16,41 +16,70 @@ std::string Default(long long value) { return " (default " + std::to_string(valu
 std::vector<tOptionSpec> ServingOptions() {
   const char* group = "Options of either server role";
   return {
-      {"max-upload", tValueKind::kNumber, false,
-       "the largest file an engine object accepts, in bytes" + Default(kDefaultMaxUpload), "BYTES", {}, group},
-      {"memory-budget", tValueKind::kNumber, false,
+      {"max-upload",
+       tValueKind::kNumber,
+       false,
+       "the largest file an engine object accepts, in bytes" + Default(kDefaultMaxUpload),
+       "BYTES",
+       {},
+       group},
+      {"memory-budget",
+       tValueKind::kNumber,
+       false,
        "memory all uploads and scaling jobs share, in bytes; jobs wait for their share (default "
        "$ZOOMWELL_MEMORY_BUDGET, else half the memory)",
-       "BYTES", {}, group},
-      {"max-sessions", tValueKind::kNumber, false, "engine objects served at once" + Default(kDefaultMaxSessions),
-       "N", {}, group},
-      {"idle-session", tValueKind::kNumber, false,
-       "the host ends a session without a call for this long" + Default(kDefaultIdleSession.count()), "SECONDS", {},
+       "BYTES",
+       {},
        group},
-      {"handshake-timeout", tValueKind::kNumber, false,
+      {"max-sessions",
+       tValueKind::kNumber,
+       false,
+       "engine objects served at once" + Default(kDefaultMaxSessions),
+       "N",
+       {},
+       group},
+      {"idle-session",
+       tValueKind::kNumber,
+       false,
+       "the host ends a session without a call for this long" + Default(kDefaultIdleSession.count()),
+       "SECONDS",
+       {},
+       group},
+      {"handshake-timeout",
+       tValueKind::kNumber,
+       false,
        "a connection that has not begun to talk (or finished its TLS handshake) by then is closed" +
            Default(kDefaultHandshakeTimeout.count()),
-       "SECONDS", {}, group},
-      {"idle-connection", tValueKind::kNumber, false,
+       "SECONDS",
+       {},
+       group},
+      {"idle-connection",
+       tValueKind::kNumber,
+       false,
        "a connection without a session is closed after this time" + Default(kDefaultIdleConnection.count()),
-       "SECONDS", {}, group},
-      {"max-connections-per-address", tValueKind::kNumber, false,
+       "SECONDS",
+       {},
+       group},
+      {"max-connections-per-address",
+       tValueKind::kNumber,
+       false,
        "TCP connections one address may hold open at once" + Default(kDefaultConnectionsPerAddress) +
            "; further ones are closed",
-       "N", {}, group},
+       "N",
+       {},
+       group},
   };
 }
 
 const tCommandLine& AutomationRole() {
-  static const tCommandLine role{
-      "-automation",
-      "engine server for this user on the local socket",
-      {"[OPTIONS]"},
-      "engine server for this user on the local socket; Paravis starts it\n"
-      "when it needs an engine. Ends a few seconds after the last engine\n"
-      "object was released. -embedding is the same.\n",
-      ServingOptions(),
-      {}};
+  static const tCommandLine role{"-automation",
+                                 "engine server for this user on the local socket",
+                                 {"[OPTIONS]"},
+                                 "engine server for this user on the local socket; Paravis starts it\n"
+                                 "when it needs an engine. Ends a few seconds after the last engine\n"
+                                 "object was released. -embedding is the same.\n",
+                                 ServingOptions(),
+                                 {}};
   return role;
 }
 
@@ -71,8 +100,12 @@ const tCommandLine& ListenRole() {
       [] {
         const char* group = "Options of -listen";
         std::vector<tOptionSpec> options = {
-            {"token-file", tValueKind::kFile, false,
-             "the shared token every call must carry (the file's content without surrounding blanks)", "", {},
+            {"token-file",
+             tValueKind::kFile,
+             false,
+             "the shared token every call must carry (the file's content without surrounding blanks)",
+             "",
+             {},
              group},
             {"no-token", tValueKind::kNone, false, "serve without a token (loopback addresses only)", "", {}, group},
             {"tls-cert", tValueKind::kFile, false, "TLS certificate (PEM), together with --tls-key", "", {}, group},
