@@ -67,7 +67,12 @@ if [ -f /usr/share/bash-completion/bash_completion ]; then
     [ "$got" = "$expected" ] || fail "bash completion of '${*:2}': '$got', expected '$expected'"
   }
   check "search" "$bash_dir/paravis-cli" paravis-cli sea
-  check "--preset" "$bash_dir/paravis-cli" paravis-cli search x.pvi --pre
+  check "undo" "$bash_dir/paravis-cli" paravis-cli un
+  check "--prefer-folder|--preset" "$bash_dir/paravis-cli" paravis-cli search x.pvi --pre
+  check "--preset" "$bash_dir/paravis-cli" paravis-cli search x.pvi --pres
+  check "hard|symbolic" "$bash_dir/paravis-cli" paravis-cli search x.pvi --crc --link ""
+  check "quality,resolution" "$bash_dir/paravis-cli" paravis-cli search x.pvi --keep quality,r
+  check "sub" "$bash_dir/paravis-cli" paravis-cli search a.pvi --reference ""
   check "none|normal" "$bash_dir/paravis-cli" paravis-cli search x.pvi --preset n
   check "none|normal" "$bash_dir/paravis-cli" paravis-cli search x.pvi --preset=n
   check "JPEG,PCX|JPEG,PNG|JPEG,PPM|JPEG,PSD|JPEG,PSP|JPEG,PhotoCD" "$bash_dir/paravis-cli" \

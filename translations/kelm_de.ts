@@ -29,13 +29,6 @@
     </message>
 </context>
 <context>
-    <name>QObject</name>
-    <message>
-        <source>use extended scan properties</source>
-        <translation>Erweiterte Einleseoptionen verwenden</translation>
-    </message>
-</context>
-<context>
     <name>ScanRun</name>
     <message>
         <source>Zoomwell could not be found! Would you like to search for the application yourself?</source>
@@ -123,6 +116,18 @@
         <source>% (MB)</source>
         <translation>% (MB)</translation>
     </message>
+    <message>
+        <source>Local</source>
+        <translation>Lokal</translation>
+    </message>
+    <message>
+        <source>idle</source>
+        <translation>wartet</translation>
+    </message>
+    <message>
+        <source>operation aborted</source>
+        <translation>Vorgang abgebrochen</translation>
+    </message>
 </context>
 <context>
     <name>TFrm_ScanStats</name>
@@ -170,6 +175,14 @@
         <source>analyze speed [MB/s] :</source>
         <translation>Analysetempo [MB/s] :</translation>
     </message>
+    <message>
+        <source>Three times the engines&apos; work counter, in GB of 1024 MB (1 MB = 1,048,576 bytes). The work counter adds up the bytes of pixel data the engines went through for each picture: 3 per pixel of the decoded picture, 6 per pixel for each automatic levels pass, 3 per pixel of every row or column tested for a border and of every scaled result. It measures the engines&apos; work, not the size of the files that were read.</source>
+        <translation>Das Dreifache des Arbeitszählers der Engines, in GB zu 1024 MB (1 MB = 1.048.576 Byte). Der Arbeitszähler addiert die Bytes an Bilddaten, die die Engines für jedes Bild durchlaufen haben: 3 je Pixel des dekodierten Bildes, 6 je Pixel für jeden Durchgang der automatischen Tonwertkorrektur, 3 je Pixel jeder auf Rand geprüften Zeile oder Spalte und jedes skalierten Ergebnisses. Er misst die Arbeit der Engines, nicht die Größe der gelesenen Dateien.</translation>
+    </message>
+    <message>
+        <source>Three times the engines&apos; work counter in MB (1,048,576 bytes), divided by the duration of the scan in seconds; 0 when the scan took no measurable time. See &quot;amount analyzed&quot; for what the counter counts.</source>
+        <translation>Das Dreifache des Arbeitszählers der Engines in MB (1.048.576 Byte), geteilt durch die Dauer des Einlesens in Sekunden; 0, wenn das Einlesen keine messbare Zeit gedauert hat. Was der Zähler zählt, steht bei „Analysierte Menge“.</translation>
+    </message>
 </context>
 <context>
     <name>paravis</name>
@@ -207,24 +220,12 @@ Details: „%2“</translation>
 <context>
     <name>paravis::Language</name>
     <message>
-        <source>&amp;English</source>
-        <translation>&amp;Englisch</translation>
-    </message>
-    <message>
         <source>Switch translation to English</source>
         <translation>Oberfläche auf Englisch umschalten</translation>
     </message>
     <message>
-        <source>&amp;French</source>
-        <translation>&amp;Französisch</translation>
-    </message>
-    <message>
         <source>Switch translation to French</source>
         <translation>Oberfläche auf Französisch umschalten</translation>
-    </message>
-    <message>
-        <source>&amp;German</source>
-        <translation>&amp;Deutsch</translation>
     </message>
     <message>
         <source>Switch translation to German</source>
@@ -387,6 +388,34 @@ Details: „%2“</translation>
     <message>
         <source>Stack :</source>
         <translation>Wartend :</translation>
+    </message>
+    <message>
+        <source>%1 files handled, %2 found so far; still looking for files</source>
+        <translation>%1 Dateien verarbeitet, bisher %2 gefunden; die Suche nach Dateien läuft noch</translation>
+    </message>
+    <message>
+        <source>stopped: %1 of %2 files handled</source>
+        <translation>angehalten: %1 von %2 Dateien verarbeitet</translation>
+    </message>
+    <message>
+        <source>%1 of %2 files</source>
+        <translation>%1 von %2 Dateien</translation>
+    </message>
+    <message>
+        <source>remaining time: %1</source>
+        <translation>Restzeit: %1</translation>
+    </message>
+    <message>
+        <source>less than a minute</source>
+        <translation>weniger als eine Minute</translation>
+    </message>
+    <message>
+        <source>about %1 min</source>
+        <translation>etwa %1 Min.</translation>
+    </message>
+    <message>
+        <source>about %1 h %2 min</source>
+        <translation>etwa %1 Std. %2 Min.</translation>
     </message>
 </context>
 <context>
@@ -1025,6 +1054,26 @@ Details: „%2“</translation>
         <source>A database ended inside a record: the program or the computer stopped while it was written.</source>
         <translation>Eine Datenbank endet mitten in einem Eintrag: Das Programm oder der Computer hielt an, während sie geschrieben wurde.</translation>
     </message>
+    <message>
+        <source>Recent databases</source>
+        <translation>Zuletzt geöffnete Datenbanken</translation>
+    </message>
+    <message>
+        <source>Clear list</source>
+        <translation>Liste leeren</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is no longer there; it has been taken off the list of recent databases.</source>
+        <translation>„%1“ ist nicht mehr vorhanden; die Datei wurde aus der Liste der zuletzt geöffneten Datenbanken entfernt.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot;: its incomplete last record (%2 bytes) was cut off and kept in &quot;%3&quot;.</source>
+        <translation>„%1“: Ihr unvollständiger letzter Eintrag (%2 Bytes) wurde abgeschnitten und in „%3“ aufbewahrt.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot;: its incomplete last record (%2 bytes) is left out; the database is open read-only, so the file stays as it is.</source>
+        <translation>„%1“: Ihr unvollständiger letzter Eintrag (%2 Bytes) wird ausgelassen; die Datenbank ist schreibgeschützt geöffnet, daher bleibt die Datei, wie sie ist.</translation>
+    </message>
 </context>
 <context>
     <name>paravis::TFrm_Options</name>
@@ -1526,6 +1575,14 @@ Möchten Sie wirklich alle löschen?</numerusform>
     <message>
         <source>show the picture at its real size</source>
         <translation>zeigt das Bild in seiner wirklichen Größe</translation>
+    </message>
+    <message>
+        <source>picture thumbnails</source>
+        <translation>Vorschaubilder</translation>
+    </message>
+    <message>
+        <source>shows a small picture of each file beside its thumb</source>
+        <translation>zeigt neben der Miniatur jeder Datei ein kleines Bild von ihr</translation>
     </message>
 </context>
 <context>

@@ -29,13 +29,6 @@
     </message>
 </context>
 <context>
-    <name>QObject</name>
-    <message>
-        <source>use extended scan properties</source>
-        <translation>utiliser les propriétés d&apos;analyse étendues</translation>
-    </message>
-</context>
-<context>
     <name>ScanRun</name>
     <message>
         <source>Zoomwell could not be found! Would you like to search for the application yourself?</source>
@@ -123,6 +116,18 @@
         <source>% (MB)</source>
         <translation>% (Mo)</translation>
     </message>
+    <message>
+        <source>Local</source>
+        <translation>En local</translation>
+    </message>
+    <message>
+        <source>idle</source>
+        <translation>en attente</translation>
+    </message>
+    <message>
+        <source>operation aborted</source>
+        <translation>opération interrompue</translation>
+    </message>
 </context>
 <context>
     <name>TFrm_ScanStats</name>
@@ -170,6 +175,14 @@
         <source>analyze speed [MB/s] :</source>
         <translation>vitesse d&apos;analyse [Mo/s] :</translation>
     </message>
+    <message>
+        <source>Three times the engines&apos; work counter, in GB of 1024 MB (1 MB = 1,048,576 bytes). The work counter adds up the bytes of pixel data the engines went through for each picture: 3 per pixel of the decoded picture, 6 per pixel for each automatic levels pass, 3 per pixel of every row or column tested for a border and of every scaled result. It measures the engines&apos; work, not the size of the files that were read.</source>
+        <translation>Trois fois le compteur de travail des moteurs, en Go de 1024 Mo (1 Mo = 1 048 576 octets). Le compteur de travail additionne les octets de données d&apos;image que les moteurs ont parcourus pour chaque image : 3 par pixel de l&apos;image décodée, 6 par pixel pour chaque passe de niveaux automatiques, 3 par pixel de chaque ligne ou colonne examinée pour les bords et de chaque résultat mis à l&apos;échelle. Il mesure le travail des moteurs, pas la taille des fichiers lus.</translation>
+    </message>
+    <message>
+        <source>Three times the engines&apos; work counter in MB (1,048,576 bytes), divided by the duration of the scan in seconds; 0 when the scan took no measurable time. See &quot;amount analyzed&quot; for what the counter counts.</source>
+        <translation>Trois fois le compteur de travail des moteurs en Mo (1 048 576 octets), divisé par la durée de l&apos;analyse en secondes ; 0 quand l&apos;analyse n&apos;a pas duré un temps mesurable. Voir « volume analysé » pour ce que compte le compteur.</translation>
+    </message>
 </context>
 <context>
     <name>paravis</name>
@@ -207,24 +220,12 @@ Détails : « %2 »</translation>
 <context>
     <name>paravis::Language</name>
     <message>
-        <source>&amp;English</source>
-        <translation>&amp;Anglais</translation>
-    </message>
-    <message>
         <source>Switch translation to English</source>
         <translation>Passer l&apos;interface en anglais</translation>
     </message>
     <message>
-        <source>&amp;French</source>
-        <translation>&amp;Français</translation>
-    </message>
-    <message>
         <source>Switch translation to French</source>
         <translation>Passer l&apos;interface en français</translation>
-    </message>
-    <message>
-        <source>&amp;German</source>
-        <translation>A&amp;llemand</translation>
     </message>
     <message>
         <source>Switch translation to German</source>
@@ -387,6 +388,34 @@ Détails : « %2 »</translation>
     <message>
         <source>Stack :</source>
         <translation>Pile :</translation>
+    </message>
+    <message>
+        <source>%1 files handled, %2 found so far; still looking for files</source>
+        <translation>%1 fichiers traités, %2 trouvés jusqu&apos;ici ; la recherche de fichiers continue</translation>
+    </message>
+    <message>
+        <source>stopped: %1 of %2 files handled</source>
+        <translation>arrêtée : %1 fichiers traités sur %2</translation>
+    </message>
+    <message>
+        <source>%1 of %2 files</source>
+        <translation>%1 fichiers sur %2</translation>
+    </message>
+    <message>
+        <source>remaining time: %1</source>
+        <translation>temps restant : %1</translation>
+    </message>
+    <message>
+        <source>less than a minute</source>
+        <translation>moins d&apos;une minute</translation>
+    </message>
+    <message>
+        <source>about %1 min</source>
+        <translation>environ %1 min</translation>
+    </message>
+    <message>
+        <source>about %1 h %2 min</source>
+        <translation>environ %1 h %2 min</translation>
     </message>
 </context>
 <context>
@@ -1025,6 +1054,26 @@ Détails : « %2 »</translation>
         <source>A database ended inside a record: the program or the computer stopped while it was written.</source>
         <translation>Une base de données se termine au milieu d&apos;un enregistrement : le programme ou l&apos;ordinateur s&apos;est arrêté pendant son écriture.</translation>
     </message>
+    <message>
+        <source>Recent databases</source>
+        <translation>Bases récentes</translation>
+    </message>
+    <message>
+        <source>Clear list</source>
+        <translation>Vider la liste</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is no longer there; it has been taken off the list of recent databases.</source>
+        <translation>« %1 » n&apos;existe plus ; elle a été retirée de la liste des bases récentes.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot;: its incomplete last record (%2 bytes) was cut off and kept in &quot;%3&quot;.</source>
+        <translation>« %1 » : son dernier enregistrement incomplet (%2 octets) a été coupé et conservé dans « %3 ».</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot;: its incomplete last record (%2 bytes) is left out; the database is open read-only, so the file stays as it is.</source>
+        <translation>« %1 » : son dernier enregistrement incomplet (%2 octets) est laissé de côté ; la base de données est ouverte en lecture seule, le fichier reste donc tel quel.</translation>
+    </message>
 </context>
 <context>
     <name>paravis::TFrm_Options</name>
@@ -1526,6 +1575,14 @@ Voulez-vous vraiment les supprimer toutes ?</numerusform>
     <message>
         <source>show the picture at its real size</source>
         <translation>affiche l&apos;image à sa taille réelle</translation>
+    </message>
+    <message>
+        <source>picture thumbnails</source>
+        <translation>miniatures des images</translation>
+    </message>
+    <message>
+        <source>shows a small picture of each file beside its thumb</source>
+        <translation>affiche une petite image de chaque fichier à côté de sa vignette</translation>
     </message>
 </context>
 <context>

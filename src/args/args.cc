@@ -1,5 +1,9 @@
 #include "args/args.h"
 
+#include <cstdio>
+
+#include "support/einfmsg.h"
+
 namespace paravis {
 
 tArgs::tArgs(const std::vector<std::string>& argv, const std::vector<tOptionSpec>& specs) {
@@ -76,6 +80,25 @@ std::optional<std::string> tArgs::Value(const std::string& name) const {
 std::vector<std::string> tArgs::Values(const std::string& name) const {
   auto it = values_.find(name);
   return it == values_.end() ? std::vector<std::string>{} : it->second;
+}
+
+int RunCommand(const char* program, const char* command, const char* usage, const std::function<int()>& run,
+               const char* fault_prefix) {
+  try {
+    return run();
+  } catch (const tHelpRequested&) {
+    std::fputs(usage, stdout);
+    return 0;
+  } catch (const tUsageError& e) {
+    std::fprintf(stderr, "%s %s: %s\n\n%s", program, command, e.what(), usage);
+    return 2;
+  } catch (const EInfMsg& e) {
+    std::fprintf(stderr, "%s %s: %s\n", program, command, e.what());
+    return 1;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s %s: %s%s\n", program, command, fault_prefix, e.what());
+    return 1;
+  }
 }
 
 }  // namespace paravis

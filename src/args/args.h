@@ -2,6 +2,7 @@
 /// A small command-line parser that keeps arguments as the bytes they were
 /// given (paths are byte strings; nothing is decoded).
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -48,6 +49,15 @@ struct tOptionSpec {
   /// "--name VALUE" as the help and the manual show it.
   std::string Label() const;
 };
+
+/// Runs `run`, the command `command` of the program `program`, and turns
+/// its way out into the exit code: the usage to stdout on tHelpRequested
+/// (0); the message and the usage to stderr on tUsageError (2); on any other
+/// failure "PROGRAM COMMAND: message" to stderr (1), with `fault_prefix`
+/// before the message of a failure that is not a message for the user
+/// (EInfMsg).
+int RunCommand(const char* program, const char* command, const char* usage, const std::function<int()>& run,
+               const char* fault_prefix = "");
 
 class tArgs {
  public:

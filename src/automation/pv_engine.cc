@@ -7,6 +7,7 @@
 #include <QDBusServiceWatcher>
 #include <QFile>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTimer>
 #include <algorithm>
 #include <climits>
@@ -172,10 +173,7 @@ void tPVEngineService::SchedulePump() {
 void tPVEngineService::Pump() {
   if (serving_) return;  // the call being served drains the queue afterwards
   serving_ = true;
-  struct tReset {
-    bool& flag;
-    ~tReset() { flag = false; }
-  } reset{serving_};
+  const auto reset = qScopeGuard([this] { serving_ = false; });
   while (!calls_.empty()) {
     // What was deferred until an addition mode ended (closing the window or
     // the database) runs before the next call may begin another one.
@@ -312,10 +310,7 @@ bool tPVEngineService::EndAdditionsNow(bool show_statistics) {
   if (!mode_) return true;
   if (serving_) return false;
   serving_ = true;
-  struct tReset {
-    bool& flag;
-    ~tReset() { flag = false; }
-  } reset{serving_};
+  const auto reset = qScopeGuard([this] { serving_ = false; });
   tPVI& db = *db_;
   try {
     const tBusyScope busy(host_.Busy(), tBusyScope::kJoin);

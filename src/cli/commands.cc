@@ -15,6 +15,7 @@ const std::vector<tCommand>& Commands() {
       {RepairLine, RunRepair},
       {DirsLine, RunDirs},
       {DeleteLine, RunDelete},
+      {UndoLine, RunUndo},
       {CombineLine, RunCombine},
       {BlacklistLine, RunBlacklist},
       {RenderLine, RunRender},

@@ -43,6 +43,8 @@ int RunDirs(const std::vector<std::string>& args);
 const tCommandLine& DirsLine();
 int RunDelete(const std::vector<std::string>& args);
 const tCommandLine& DeleteLine();
+int RunUndo(const std::vector<std::string>& args);
+const tCommandLine& UndoLine();
 int RunCombine(const std::vector<std::string>& args);
 const tCommandLine& CombineLine();
 int RunBlacklist(const std::vector<std::string>& args);

@@ -25,7 +25,7 @@
 #include "database/pvi_recovery.h"
 #include "database/sort_orders.h"
 #include "database/stats.h"
-#include "fileops/db_file_operations_qt.h"
+#include "fileops/db_file_operations.h"
 #include "support/einfmsg.h"
 
 namespace paravis::cli {
@@ -388,6 +388,7 @@ int RunDelete(const std::vector<std::string>& args) {
   if (modes > 1) throw tUsageError("--permanent, --move-to and --copy-to exclude each other");
   const std::string destination = DestinationFolder(a);
   bool failed = false;
+  const tJournalScope journal(a);
   // Only deleting feeds the blacklist; it needs the repository's lock.
   tOpenRepository repository;
   if (destination.empty()) repository = OpenRepository(a, true);
@@ -417,7 +418,7 @@ int RunDelete(const std::vector<std::string>& args) {
   }
   std::vector<tThumb*> list;
   for (auto& e : entries) list.push_back(e.get());
-  tQtFileOperations ops;
+  tDbFileOperations ops;
   int32_t taken = 0, done = 0;
   try {
     taken = db.DeleteMarkedFiles(list, a.Has("copy-to"), destination, ops, Confirmation(a.Has("yes")),

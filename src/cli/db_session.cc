@@ -105,9 +105,19 @@ void tRepositoryRelease::operator()(tCRCList* repository) const {
   delete repository;
 }
 
+tCRCRepositoryPaths RepositoryPaths(const tArgs& a) {
+  if (auto file = a.Value("repository")) return {*file, ""};
+  return DefaultCRCRepositoryPaths();
+}
+
+tJournalScope::tJournalScope(const tArgs& a) : journal_(JournalPathBeside(RepositoryPaths(a).path)) {
+  SetOperationsJournal(&journal_);
+}
+
+tJournalScope::~tJournalScope() { SetOperationsJournal(nullptr); }
+
 tOpenRepository OpenRepository(const tArgs& a, bool writable) {
-  tCRCRepositoryPaths paths = DefaultCRCRepositoryPaths();
-  if (auto file = a.Value("repository")) paths = {*file, ""};
+  const tCRCRepositoryPaths paths = RepositoryPaths(a);
   try {
     tOpenRepository repository(
         new tCRCList(paths.path, paths.old_path, writable ? tCRCList::Mode::Writable : tCRCList::Mode::ReadOnly));

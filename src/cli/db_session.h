@@ -11,6 +11,7 @@
 #include "cli/terminal.h"
 #include "database/combination.h"
 #include "database/crc_repository.h"
+#include "database/operations_journal.h"
 #include "database/pvi.h"
 #include "database/sort_orders.h"
 
@@ -67,5 +68,21 @@ using tOpenRepository = std::unique_ptr<tCRCList, tRepositoryRelease>;
 /// installs it for the database services until it is released. Writable
 /// opens take its lock and fail with the start-up message when it is held.
 tOpenRepository OpenRepository(const tArgs& a, bool writable);
+/// The CRC repository's paths: --repository FILE, else the user's ones.
+tCRCRepositoryPaths RepositoryPaths(const tArgs& a);
+
+/// Installs the operations journal beside the CRC repository for the
+/// database services while it lives: the file operations are written to it.
+class tJournalScope {
+ public:
+  explicit tJournalScope(const tArgs& a);
+  ~tJournalScope();
+  tJournalScope(const tJournalScope&) = delete;
+  tJournalScope& operator=(const tJournalScope&) = delete;
+  tOperationsJournal& Journal() { return journal_; }
+
+ private:
+  tOperationsJournal journal_;
+};
 
 }  // namespace paravis::cli

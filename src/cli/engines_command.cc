@@ -9,6 +9,7 @@
 #include "cli/scan_command.h"
 #include "engine/rpc/zw_engine.h"
 #include "scan/esp.h"
+#include "scan/host_test.h"
 #include "support/einfmsg.h"
 #include "support/streams.h"
 
@@ -68,55 +69,57 @@ struct tTotals {
   double mhz = 0, mb = 0;
 };
 
-/// Tests one host; returns the result text (an error text on failure).
-bool TestHost(const tZWServer& s, tTotals& totals, std::string& text) {
-  TZWEngine engine;
-  if (s.host != "*") {
-    engine.RemoteMachineName = s.host;
-    engine.TokenFile = s.token_file;
-    engine.CACertFile = s.ca_file;
-  }
+/// Makes one thumb of the test picture on `engine`; throws what went wrong.
+void TestThumb(TZWEngine& engine) {
   bool done = false;
   tZWProcessData result;
   engine.OnProcessComplete = [&](TZWEngine&, const tZWProcessData& d) {
     result = d;
     done = true;
   };
-  try {
-    const tZWVersionInfo v = engine.VersionID();
-    if (v.Version < "2007_04_04#A") {
-      text = "outdated version! (" + v.Version + ")";
-      return false;
-    }
-    text = StrFormat("O.k. - %d MHz / %s KB, version %s", v.CPU_Freq,
-                     FormatNumber(double(v.RAM_Physical) / 1024.0).c_str(), v.Version.c_str());
+  engine.SetMax_X(24);
+  engine.SetMax_Y(24);
+  const std::vector<uint8_t> picture = TestPicture();
+  tMemoryView view(picture);
+  BulkTransferStream(view, false, engine);
+  const std::string r = engine.Interpolate();
+  if (!r.empty()) throw std::runtime_error(r);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!done && std::chrono::steady_clock::now() < end) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(2);
+  }
+  if (!done) throw std::runtime_error("no thumb within 30 seconds");
+  if (!result.ErrorText().empty()) throw std::runtime_error("thumb failed: " + result.ErrorText());
+}
+
+/// Tests one host; returns the result text (an error text on failure).
+bool TestHost(const tZWServer& s, tTotals& totals, std::string& text) {
+  using tOutcome = tEngineHostTest::tOutcome;
+  const tEngineHostTest test = TestEngineHost(s, TestThumb);
+  const tZWVersionInfo& v = test.version;
+  if (test.outcome == tOutcome::kOutdated) {
+    text = "outdated version! (" + v.Version + ")";
+    return false;
+  }
+  // A host counts once its engine told a current version.
+  if (!v.Version.empty()) {
     ++totals.machines;
     totals.threads += s.count;
     totals.mhz += v.CPU_Freq;
     totals.mb += double(v.RAM_Physical / 1048576);
-    if (!engine.Ping()) {
+  }
+  switch (test.outcome) {
+    case tOutcome::kOk:
+      text = StrFormat("O.k. - %d MHz / %s KB, version %s, thumb o.k.", v.CPU_Freq,
+                       FormatNumber(double(v.RAM_Physical) / 1024.0).c_str(), v.Version.c_str());
+      return true;
+    case tOutcome::kNoPing:
       text = "bidirectional communication impossible!";
       return false;
-    }
-    engine.SetMax_X(24);
-    engine.SetMax_Y(24);
-    const std::vector<uint8_t> picture = TestPicture();
-    tMemoryView view(picture);
-    BulkTransferStream(view, false, engine);
-    const std::string r = engine.Interpolate();
-    if (!r.empty()) throw std::runtime_error(r);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done && std::chrono::steady_clock::now() < end) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-      QThread::msleep(2);
-    }
-    if (!done) throw std::runtime_error("no thumb within 30 seconds");
-    if (!result.ErrorText().empty()) throw std::runtime_error("thumb failed: " + result.ErrorText());
-    text += ", thumb o.k.";
-    return true;
-  } catch (const std::exception& e) {
-    text = e.what();
-    return false;
+    default:
+      text = test.error;
+      return false;
   }
 }
 

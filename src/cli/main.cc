@@ -1,13 +1,11 @@
 // paravis-cli: the command-line front end of Paravis.
 #include <cstdio>
 #include <cstring>
-#include <exception>
 #include <string>
 #include <vector>
 
 #include "args/args.h"
 #include "cli/commands.h"
-#include "support/einfmsg.h"
 #include "support/source_units.h"
 
 namespace {
@@ -35,22 +33,9 @@ int main(int argc, char** argv) {
     const paravis::tCommandLine& c = command.line();
     if (name != c.name) continue;
     const std::string usage = paravis::HelpText("paravis-cli", c);
-    std::vector<std::string> args(argv + 2, argv + argc);
-    try {
-      return command.run(args);
-    } catch (const paravis::tHelpRequested&) {
-      std::fputs(usage.c_str(), stdout);
-      return 0;
-    } catch (const paravis::tUsageError& e) {
-      std::fprintf(stderr, "paravis-cli %s: %s\n\n%s", c.name.c_str(), e.what(), usage.c_str());
-      return 2;
-    } catch (const paravis::EInfMsg& e) {
-      std::fprintf(stderr, "paravis-cli %s: %s\n", c.name.c_str(), e.what());
-      return 1;
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "paravis-cli %s: error: %s\n", c.name.c_str(), e.what());
-      return 1;
-    }
+    const std::vector<std::string> args(argv + 2, argv + argc);
+    return paravis::RunCommand(
+        "paravis-cli", c.name.c_str(), usage.c_str(), [&] { return command.run(args); }, "error: ");
   }
   std::fprintf(stderr, "paravis-cli: unknown command '%s'\n\n", name.c_str());
   PrintOverview(stderr);

@@ -20,6 +20,7 @@
 #include "cli/db_session.h"
 #include "cli/terminal.h"
 #include "database/pvi.h"
+#include "database/stats.h"
 #include "imaging/graphic_types.h"
 #include "scan/additions.h"
 #include "scan/dir_walk.h"
@@ -124,6 +125,39 @@ TGraphicTypes ParseTypes(const std::string& list) {
   return set;
 }
 
+/// One engine client's line of the live display: the columns of the scan
+/// progress window.
+std::string ClientLine(const tScanRow& r, int index) {
+  std::string machine = r.host == "*" ? "Local" : r.host;
+  if (r.connected) machine += " @ " + std::to_string(r.mhz) + " MHz";
+  std::string file;
+  switch (r.state) {
+    case tScanRow::tState::kStarting:
+      break;
+    case tScanRow::tState::kWorking:
+      file = r.file;
+      break;
+    case tScanRow::tState::kIdle:
+      file = "{idle}";
+      break;
+    case tScanRow::tState::kCancelled:
+      file = "{operation aborted}";
+      break;
+    case tScanRow::tState::kGivenUp:
+      file = "{" + r.reason + "}";
+      break;
+  }
+  if (file.size() > 60) file = "..." + file.substr(file.size() - 57);
+  const std::string type = r.type ? std::string(GraphicTypeName(*r.type)) : std::string();
+  const std::string kb = r.bytes ? std::to_string(*r.bytes / 1024) : std::string();
+  const std::string count = r.connected ? std::to_string(r.files_done) : std::string();
+  const std::string share = !r.connected ? std::string() : r.share ? FormatNumber(*r.share) : std::string("0");
+  char line[512];
+  std::snprintf(line, sizeof line, "%3d %-24.24s %-8.8s %7s %-60s %6s %7s", index + 1, machine.c_str(), type.c_str(),
+                kb.c_str(), file.c_str(), count.c_str(), share.c_str());
+  return line;
+}
+
 /// The live display on a terminal: rows and counters redrawn in place.
 /// Without a terminal on stderr there is none (stderr then holds only
 /// messages).
@@ -135,19 +169,15 @@ class tScanDisplay {
     const auto now = std::chrono::steady_clock::now();
     if (!force && now - last_ < std::chrono::milliseconds(200)) return;
     last_ = now;
-    const tAddProgressModel& m = add_->Model();
+    const tScanProgress& m = add_->Progress();
     char counters[160];
     std::snprintf(counters, sizeof counters, "Scanned : %d  Queued : %d  Processed : %d  Stack : %d", m.scanned,
                   m.queued, m.processed, m.stack);
     std::string out;
     if (drawn_ > 0) out += "\x1b[" + std::to_string(drawn_) + "A";
     drawn_ = 0;
-    for (const tScanRow& r : m.Rows()) {
-      char line[512];
-      std::string file = r.file;
-      if (file.size() > 60) file = "..." + file.substr(file.size() - 57);
-      std::snprintf(line, sizeof line, "%3s %-24.24s %-8.8s %7s %-60s %6s %7s", r.caption.c_str(), r.machine.c_str(),
-                    r.type.c_str(), r.kb.c_str(), file.c_str(), r.count.c_str(), r.share.c_str());
+    for (size_t i = 0; i < m.Rows().size(); ++i) {
+      const std::string line = ClientLine(m.Rows()[i], int(i));
       out += "\x1b[2K";
       out += line;
       out += "\n";

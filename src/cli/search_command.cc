@@ -14,10 +14,12 @@
 #include "cli/db_session.h"
 #include "cli/json.h"
 #include "cli/terminal.h"
+#include "database/link_copies.h"
 #include "database/pvi.h"
-#include "fileops/db_file_operations_qt.h"
+#include "fileops/db_file_operations.h"
 #include "search/duplicate_search.h"
 #include "search/grouped_thumb_list.h"
+#include "search/keep_rules.h"
 #include "search/pattern_variants.h"
 #include "search/tolerance.h"
 #include "support/einfmsg.h"
@@ -33,6 +35,14 @@ std::vector<std::string> PresetNames() {
   return names;
 }
 
+std::vector<std::string> KeepRuleWords() {
+  std::vector<std::string> words;
+  for (auto c : {tKeepCriterion::Quality, tKeepCriterion::Resolution, tKeepCriterion::Size, tKeepCriterion::Date,
+                 tKeepCriterion::Type, tKeepCriterion::Path, tKeepCriterion::Folders, tKeepCriterion::Name})
+    words.emplace_back(KeepCriterionName(c));
+  return words;
+}
+
 }  // namespace
 
 const tCommandLine& SearchLine() {
@@ -44,7 +54,9 @@ const tCommandLine& SearchLine() {
        "    [--exclusive] [--same-dims] [--orientations] [--ignore-colour] [--crc]",
        "    [--show-ignored] [--ignore-file FILE] [--grouped [--second-order ORDER]]",
        "    [--format blocks|tsv|json] [--export FILE] [--skip-existence-check]",
-       "    [--overkill] [--delete [--permanent | --move-to DIR | --copy-to DIR] [--yes]]"},
+       "    [--overkill | --keep RULES [--prefer-folder DIR]... [--lose-name PATTERN]...]",
+       "    [--reference DIR]... [--delete [--permanent | --move-to DIR | --copy-to DIR] [--yes]]",
+       "    [--crc --link hard|symbolic [--yes]]"},
       "Finds similar pictures in a database. The result is a list of blocks: a\n"
       "reference picture followed by the pictures similar to it. The message\n"
       "\"N groups (M files)\" goes to stderr.\n",
@@ -156,9 +168,38 @@ const tCommandLine& SearchLine() {
           {"overkill",
            tValueKind::kNone,
            false,
-           "mark every picture but the first of each block (of each group with --grouped); pictures the search "
-           "marked stay marked: with --crc every copy after the first, and every content in the CRC blacklist, "
+           "mark every picture but the first of each block (of each group with --grouped): the first of the "
+           "order, not necessarily the best copy; pictures the search marked stay marked: with --crc every copy after "
+           "the first, and every content in the CRC blacklist, "
            "even as the only copy in its block. Check the marks (tsv, json) before --delete",
+           "",
+           {},
+           "Removing duplicates"},
+          {"keep", tValueKind::kWordList, false,
+           "keep one picture of each group chosen by RULES and mark the others (implies --grouped). RULES: a comma "
+           "list of quality, resolution, size, date, type, path, folders, name; a leading - reverses one. Ties go "
+           "to the next, the last tie to the group's order. E.g. quality,resolution,size,date",
+           "RULES", KeepRuleWords(), "Removing duplicates"},
+          {"prefer-folder",
+           tValueKind::kFolder,
+           true,
+           "for \"folders\": a picture below an earlier DIR wins (repeatable)",
+           "",
+           {},
+           "Removing duplicates"},
+          {"lose-name",
+           tValueKind::kWord,
+           true,
+           "for \"name\": a picture whose name matches a PATTERN loses (repeatable; default \"* (copy)*\", "
+           "\"*(1)*\", \"*-edited*\", \"*copy*\"; letter case ignored)",
+           "PATTERN",
+           {},
+           "Removing duplicates"},
+          {"reference",
+           tValueKind::kFolder,
+           true,
+           "pictures below DIR are never marked (by --keep, --overkill or --crc) and never deleted or moved; with "
+           "--keep a group holding one keeps its reference pictures and marks every other (repeatable)",
            "",
            {},
            "Removing duplicates"},
@@ -168,7 +209,8 @@ const tCommandLine& SearchLine() {
            "delete the marked pictures (to the trash). The marked copies of a group go only while an unmarked "
            "picture of the group is intact (there, with its recorded size and CRC, and a file of its own, not the "
            "marked one through a link or a folder scanned twice); otherwise they stay and an error line names the "
-           "group. A group marked completely is taken as it is. Each marked file is checked right before it goes: "
+           "group. A group marked completely is taken as it is after a second question. Each marked file is checked "
+           "right before it goes: "
            "one that no longer has its recorded size and CRC stays, unmarked (\"changed since the scan\"). What "
            "was done (\"N files moved to the trash\") goes to stderr",
            "",
@@ -177,7 +219,16 @@ const tCommandLine& SearchLine() {
           {"permanent", tValueKind::kNone, false, "... for good", "", {}, "Removing duplicates"},
           {"move-to", tValueKind::kFolder, false, "... move them into DIR instead", "", {}, "Removing duplicates"},
           {"copy-to", tValueKind::kFolder, false, "... copy them into DIR instead", "", {}, "Removing duplicates"},
-          {"yes", tValueKind::kNone, false, "do not ask before deleting", "", {}, "Removing duplicates"},
+          {"link",
+           tValueKind::kWord,
+           false,
+           "with --crc, instead of --delete: replace each marked copy by a hard link (same file system only) or a "
+           "symbolic link to an unmarked copy of its group, after comparing their bytes; the path is never missing "
+           "meanwhile and the database keeps both records. paravis-cli undo gives each its own copy back",
+           "hard|symbolic",
+           {"hard", "symbolic"},
+           "Removing duplicates"},
+          {"yes", tValueKind::kNone, false, "do not ask before deleting or linking", "", {}, "Removing duplicates"},
           {"repository", tValueKind::kFile, false, "the CRC blacklist to use", "", {}, "Removing duplicates"},
       },
       {{"DB", tValueKind::kDatabase}}};
@@ -208,7 +259,8 @@ struct tSearchRequest {
   tToleranceControls tolerance;
   std::string format;  ///< blocks, tsv or json
   SortOrderType second_order = SortOrderType::sotPicDim;
-  std::string destination;  ///< --move-to or --copy-to folder; empty: delete
+  std::string destination;      ///< --move-to or --copy-to folder; empty: delete
+  std::vector<tKeepRule> keep;  ///< --keep
 };
 
 tSearchRequest ParseRequest(const tArgs& a) {
@@ -216,17 +268,32 @@ tSearchRequest ParseRequest(const tArgs& a) {
   const bool inbound = a.Has("inbound") || a.Has("inbound-substring");
   if (a.Has("same-dims") && inbound) throw tUsageError("--same-dims cannot be used with an inbound directory");
   if (a.Has("exclusive") && !inbound) throw tUsageError("--exclusive needs an inbound directory");
-  if (a.Has("second-order") && !a.Has("grouped")) throw tUsageError("--second-order needs --grouped");
+  if (a.Has("second-order") && !a.Has("grouped") && !a.Has("keep")) throw tUsageError("--second-order needs --grouped");
+  if (a.Has("keep") && a.Has("overkill")) throw tUsageError("--keep and --overkill exclude each other");
+  if ((a.Has("prefer-folder") || a.Has("lose-name")) && !a.Has("keep"))
+    throw tUsageError("--prefer-folder and --lose-name need --keep");
   if (a.Has("crc") && (a.Has("orientations") || a.Has("ignore-colour") || a.Has("show-ignored")))
     throw tUsageError("--orientations, --ignore-colour and --show-ignored compare pictures, --crc file contents");
   const int modes = int(a.Has("permanent")) + int(a.Has("move-to")) + int(a.Has("copy-to"));
   if (modes > 1) throw tUsageError("--permanent, --move-to and --copy-to exclude each other");
   if (modes > 0 && !a.Has("delete")) throw tUsageError("--permanent, --move-to and --copy-to need --delete");
+  if (auto link = a.Value("link")) {
+    if (*link != "hard" && *link != "symbolic") throw tUsageError("--link is hard or symbolic, not \"" + *link + "\"");
+    if (!a.Has("crc")) throw tUsageError("--link replaces exact copies: it needs --crc");
+    if (a.Has("delete")) throw tUsageError("--link and --delete exclude each other");
+  }
   tSearchRequest r;
   r.format = a.Value("format").value_or("blocks");
   if (r.format != "blocks" && r.format != "tsv" && r.format != "json")
     throw tUsageError("unknown format \"" + r.format + "\"");
   r.second_order = ParseSecondOrder(a.Value("second-order").value_or("picdim"));
+  if (auto rules = a.Value("keep")) {
+    try {
+      r.keep = ParseKeepRules(*rules);
+    } catch (const EInfMsg& e) {
+      throw tUsageError(e.what());
+    }
+  }
 
   if (auto preset = a.Value("preset")) {
     const tTolerancePreset* p = FindPresetByName(*preset);
@@ -241,6 +308,25 @@ tSearchRequest ParseRequest(const tArgs& a) {
   r.destination = DestinationFolder(a);
   r.database = a.Positional()[0];
   return r;
+}
+
+/// The full path of the folder `dir` given to `--option`. A folder that is
+/// neither on disk nor in the database is a mistyped name, not a folder
+/// without pictures.
+std::string FolderArgument(tPVI& db, const char* option, const std::string& dir) {
+  struct stat dir_st {};
+  const std::string full = FullPath(dir);
+  std::string in_db = full;
+  if (in_db.empty() || in_db.back() != '/') in_db.push_back('/');
+  if ((::stat(dir.c_str(), &dir_st) != 0 || !S_ISDIR(dir_st.st_mode)) && db.DirList().FindPath(in_db) < 0)
+    throw EInfMsg::Fmt("--%s \"%s\" is not a folder", option, dir.c_str());
+  return full;
+}
+
+std::vector<std::string> FolderArguments(tPVI& db, const tArgs& a, const char* option) {
+  std::vector<std::string> folders;
+  for (const auto& dir : a.Values(option)) folders.push_back(FolderArgument(db, option, dir));
+  return folders;
 }
 
 /// The duplicate search (or with --crc the exact-copy search) into `result`
@@ -260,17 +346,7 @@ std::string Search(tPVI& db, const tArgs& a, const tSearchRequest& r, TGroupedTh
   params.exclusive = a.Has("exclusive");
   params.orientations = a.Has("orientations");
   params.ignore_colour = a.Has("ignore-colour");
-  for (const auto& dir : a.Values("inbound")) {
-    // A folder that is neither on disk nor in the database is a mistyped
-    // name, not an inbound directory without pictures.
-    struct stat dir_st {};
-    const std::string full = FullPath(dir);
-    std::string in_db = full;
-    if (in_db.empty() || in_db.back() != '/') in_db.push_back('/');
-    if ((::stat(dir.c_str(), &dir_st) != 0 || !S_ISDIR(dir_st.st_mode)) && db.DirList().FindPath(in_db) < 0)
-      throw EInfMsg::Fmt("--inbound \"%s\" is not a folder", dir.c_str());
-    params.inbound.push_back(full);
-  }
+  params.inbound = FolderArguments(db, a, "inbound");
   if (auto text = a.Value("inbound-substring")) {
     for (auto& dir : InboundDirectories(db, *text, true)) params.inbound.push_back(std::move(dir));
   }
@@ -324,16 +400,43 @@ void Output(const TGroupedThumbList& shown, const tArgs& a, const std::string& f
   std::fflush(stdout);
 }
 
+/// Marks all but the keeper of each group of `shown` by the --keep rules;
+/// the quality is read with progress on stderr and cached.
+void MarkByRules(tPVI& db, const TGroupedThumbList& shown, const tArgs& a, const tSearchRequest& r,
+                 const tReferenceFolders& reference, const TPVIProgressEvent& progress) {
+  tKeepOptions options;
+  options.rules = r.keep;
+  options.prefer_folders = FolderArguments(db, a, "prefer-folder");
+  if (a.Has("lose-name")) options.lose_names = a.Values("lose-name");
+  options.reference = reference;
+  tQualityCache cache(tQualityCache::DefaultFile());
+  const tKeepPlan plan = PlanKeep(shown, options, cache, progress);
+  if (plan.stopped) {
+    std::fprintf(stderr, "Reading the picture headers was stopped: nothing marked\n");
+    return;
+  }
+  const int32_t marked = ApplyKeepPlan(shown, plan);
+  std::fprintf(stderr, "%d pictures in %d groups marked by the rules\n", int(marked), int(plan.groups));
+}
+
 /// Deletes, moves or copies the marked pictures of `shown`; error lines and
 /// what was done go to stderr.
 void RemoveMarked(tPVI& db, const TGroupedThumbList& shown, const tArgs& a, const std::string& destination,
                   tCRCList& repository, bool& failed) {
   std::vector<tThumb*> entries;
   for (int32_t i = 0; i < shown.Count(); ++i) entries.push_back(shown.Objects(i));
-  tQtFileOperations ops;
+  tDbFileOperations ops;
+  const int32_t losing = destination.empty() ? db.GroupsLosingEveryCopy(entries) : 0;
+  const TPVIConfirmEvent ask = Confirmation(a.Has("yes"));
+  auto confirm = [&](const std::string& question) {
+    if (!ask(question)) return false;
+    return losing == 0 || ask(StrFormat("Every picture of %d group(s) is marked: these groups would lose every copy.\n"
+                                        "Do you really want to delete all of them?",
+                                        losing));
+  };
   int32_t done = 0;
-  const int32_t taken = db.DeleteMarkedFiles(entries, a.Has("copy-to"), destination, ops, Confirmation(a.Has("yes")),
-                                             a.Has("permanent"), &done);
+  const int32_t taken =
+      db.DeleteMarkedFiles(entries, a.Has("copy-to"), destination, ops, confirm, a.Has("permanent"), &done);
   ReportErrors(db.ErrorList(), &failed);
   repository.WriteBack();
   if (taken > 0)
@@ -342,12 +445,35 @@ void RemoveMarked(tPVI& db, const TGroupedThumbList& shown, const tArgs& a, cons
     std::fprintf(stderr, "Nothing was done.\n");
 }
 
+/// Replaces the marked exact copies of `shown` by links to their kept copy.
+void LinkMarked(tPVI& db, const TGroupedThumbList& shown, const tArgs& a, bool& failed) {
+  std::vector<tThumb*> entries;
+  int32_t marked = 0;
+  for (int32_t i = 0; i < shown.Count(); ++i) {
+    entries.push_back(shown.Objects(i));
+    marked += entries.back()->Item()->deletion_mark ? 1 : 0;
+  }
+  const tLinkKind kind = *a.Value("link") == "hard" ? tLinkKind::Hard : tLinkKind::Symbolic;
+  const std::string question = StrFormat(
+      "%d marked files are to be replaced by %s links.\nDo you really want to "
+      "proceed with this operation?",
+      int(marked), kind == tLinkKind::Hard ? "hard" : "symbolic");
+  if (marked == 0 || !Confirmation(a.Has("yes"))(question)) {
+    std::fprintf(stderr, "Nothing was done.\n");
+    return;
+  }
+  const int32_t done = LinkMarkedCopies(entries, kind, db.FileName(), db.ErrorList());
+  ReportErrors(db.ErrorList(), &failed);
+  std::fprintf(stderr, "%s\n", LinkSummary(done, kind).c_str());
+}
+
 }  // namespace
 
 int RunSearch(const std::vector<std::string>& args) {
   tArgs a(args, SearchLine().options);
   const tSearchRequest request = ParseRequest(a);
   const bool remove = a.Has("delete");
+  const tJournalScope journal(a);
   RequireExisting(request.database);
   // The CRC blacklist: the exact-copy search and the drawing ask it; deleting
   // adds to it and needs its lock.
@@ -363,13 +489,14 @@ int RunSearch(const std::vector<std::string>& args) {
   if (remove && !combi->Damage().empty())
     throw EInfMsg::Fmt("%s (%s)", kReadOnlyMessage, combi->Damage().front().c_str());
   tPVI& db = *combi->Database();
+  const tReferenceFolders reference(FolderArguments(db, a, "reference"));
 
   TGroupedThumbList result, grouped;
   tSearchParams params;
   int64_t hidden = 0;
   std::string message = Search(db, a, request, result, progress, params, hidden);
   TGroupedThumbList* shown = &result;
-  if (a.Has("grouped")) {
+  if (a.Has("grouped") || a.Has("keep")) {
     db.SetIntGroupSecondOrder(request.second_order);
     message.clear();
     GetRegroupedList(db, grouped, message, progress, &params);
@@ -379,8 +506,13 @@ int RunSearch(const std::vector<std::string>& args) {
   if (hidden > 0)
     std::fprintf(stderr, "%" PRId64 " pairs declared not duplicates hidden (--show-ignored shows them)\n", hidden);
   if (a.Has("overkill")) Overkill(*shown);
+  if (a.Has("keep")) MarkByRules(db, *shown, a, request, reference, progress);
+  if (const int32_t unmarked = UnmarkReferencePictures(*shown, reference))
+    std::fprintf(stderr, "%d pictures in reference folders left unmarked\n", int(unmarked));
   Output(*shown, a, request.format);
+  db.SetReferenceFolders(reference);
   if (remove) RemoveMarked(db, *shown, a, request.destination, *repository, failed);
+  if (a.Has("link")) LinkMarked(db, *shown, a, failed);
   return failed ? 1 : 0;
 }
 

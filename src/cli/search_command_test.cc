@@ -206,6 +206,11 @@ TEST(SearchCommand, WrongUsage) {
       {"--permanent"},
       {"--crc", "--orientations"},
       {"--crc", "--ignore-colour"},
+      {"--keep", "biggest"},
+      {"--keep", "size,-size"},
+      {"--keep", "size", "--overkill"},
+      {"--lose-name", "*x*"},
+      {"--prefer-folder", "/tmp"},
   };
   for (const auto& extra : cases) {
     std::vector<std::string> argv = {kCli, "search", f.db};
@@ -224,6 +229,68 @@ TEST(SearchCommand, WrongUsage) {
   EXPECT_EQ(r.err, "paravis-cli search: --inbound \"" + nowhere + "\" is not a folder\n");
   r = RunProgram({kCli, "search", f.db, "--inbound", f.dir.path().string()});
   EXPECT_EQ(r.exit_code, 0) << r.err;
+  r = RunProgram({kCli, "search", f.db, "--reference", nowhere});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "paravis-cli search: --reference \"" + nowhere + "\" is not a folder\n");
+}
+
+/// Copies in Archive/ (the reference folder) and Album/: two groups by
+/// thumb, all files of equal content so that the exact-copy search makes
+/// one group of them.
+struct ArchiveFixture {
+  tTempDir dir;
+  std::string db = (dir.path() / "db.pvi").string();
+  std::string archive = (dir.path() / "Archive").string();
+  std::string p = dir.WriteFile("Archive/p.jpg", "same").string(),
+              album_p = dir.WriteFile("Album/p.jpg", "same").string(),
+              album_p_copy = dir.WriteFile("Album/p copy.jpg", "same").string(),
+              q = dir.WriteFile("Album/q.jpg", "same").string(), q1 = dir.WriteFile("Album/q (1).jpg", "same").string();
+  ArchiveFixture() {
+    auto archived = Scanned(p, 5);
+    archived.file_date += 1000;  // the newest: last in date order
+    testing::CreateDatabase(db,
+                            {archived, Scanned(album_p, 5), Scanned(album_p_copy, 5), Scanned(q, 9), Scanned(q1, 9)});
+  }
+  std::vector<std::string> Left() const {
+    std::vector<std::string> left;
+    for (const auto& f : {p, album_p, album_p_copy, q, q1})
+      if (fs::exists(f)) left.push_back(f);
+    return left;
+  }
+};
+
+TEST(SearchCommand, KeepRulesMarkAndReferencePicturesStay) {
+  ArchiveFixture f;
+  auto r = RunProgram({kCli, "search", f.db, "--keep", "name,-path", "--format", "tsv", "--reference", f.archive,
+                       "--delete", "--permanent", "--yes"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  // A group with a reference picture keeps it and marks every other; the
+  // other group keeps the picture its name does not make lose.
+  EXPECT_EQ(r.out, "1\t1\t-1\t1\t" + f.album_p_copy + "\t1\n1\t1\t0\t1\t" + f.album_p + "\t1\n1\t1\t0\t1\t" + f.p +
+                       "\t0\n2\t0\t-1\t2\t" + f.q1 + "\t1\n2\t0\t0\t2\t" + f.q + "\t0\n");
+  EXPECT_EQ(r.err, "2 groups (5 files)\n3 pictures in 2 groups marked by the rules\n3 files deleted permanently\n");
+  EXPECT_EQ(f.Left(), (std::vector<std::string>{f.p, f.q}));
+}
+
+TEST(SearchCommand, ReferencePicturesStayWithOverkillAndTheExactCopySearch) {
+  for (const char* marker : {"--overkill", "--crc"}) {
+    SCOPED_TRACE(marker);
+    ArchiveFixture f;
+    // Without a reference folder the archived picture is marked: it is the
+    // last of its group in date order.
+    auto r = RunProgram({kCli, "search", f.db, marker, "--grouped", "--second-order", "date", "--format", "tsv"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find(f.p + "\t1\n"), std::string::npos) << r.out;
+    r = RunProgram({kCli, "search", f.db, marker, "--grouped", "--second-order", "date", "--reference", f.archive,
+                    "--delete", "--permanent", "--yes"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.err.find("pictures in reference folders left unmarked\n"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::exists(f.p));
+    // The delete command takes the paths it is given, reference or not.
+    r = RunProgram({kCli, "delete", f.db, f.p, "--permanent", "--yes"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_FALSE(fs::exists(f.p));
+  }
 }
 
 }  // namespace

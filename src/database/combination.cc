@@ -107,6 +107,13 @@ std::string FullPath(const std::string& path) {
   return ec ? path : abs.lexically_normal().string();
 }
 
+void tCombination::NoteTorn(const tPVI& db) {
+  std::string message = db.TornMessage();
+  if (message.empty()) return;
+  torn_.push_back(std::move(message));
+  torn_databases_.push_back({db.FileName(), db.TornBytesCut(), db.TornBytesKeptIn(), db.TornBytesIgnored()});
+}
+
 void tCombination::AddToList(const std::string& path) {
   auto at = std::lower_bound(list_.begin(), list_.end(), path,
                              [](const std::string& a, const std::string& b) { return CompareTextCI(a, b) < 0; });
@@ -140,7 +147,7 @@ void tCombination::Open(const std::string& path, bool read_only, bool reorganize
                                                   .validate = options_.validate,
                                                   .confirm = options_.confirm});
   if (db_->Damaged()) damage_.push_back(db_->DamageMessage());
-  if (std::string torn = db_->TornMessage(); !torn.empty()) torn_.push_back(std::move(torn));
+  NoteTorn(*db_);
   if (reorganize) db_->CompressDB();
   AddToList(first);
   DatenbankenHinzuLinken(std::move(members), reorganize);
@@ -167,7 +174,7 @@ void tCombination::DatenbankenHinzuLinken(std::vector<std::string> paths, bool r
                                                    .validate = options_.validate,
                                                    .confirm = options_.confirm});
       if (other->Damaged()) damage_.push_back(other->DamageMessage());
-      if (std::string torn = other->TornMessage(); !torn.empty()) torn_.push_back(std::move(torn));
+      NoteTorn(*other);
       if (reorganize) {
         try {
           other->CompressDB();

@@ -68,9 +68,18 @@ class tCombination {
   const std::vector<std::string>& Damage() const { return damage_; }
   /// The torn-record messages of the databases opened (tPVI::TornMessage).
   const std::vector<std::string>& Torn() const { return torn_; }
+  /// The same as figures, for a window that says it in its own language.
+  struct tTornDatabase {
+    std::string file;
+    int64_t bytes_cut = 0;      // cut off by a writable open ...
+    std::string kept_in;        // ... and kept there first
+    int64_t bytes_ignored = 0;  // left out by a read-only open
+  };
+  const std::vector<tTornDatabase>& TornDatabases() const { return torn_databases_; }
 
  private:
   void AddToList(const std::string& path);
+  void NoteTorn(const tPVI& db);
   void AddWithCallStack(const std::string& line, const std::exception& e);
   Options options_;
   std::unique_ptr<tPVI> db_;
@@ -78,6 +87,7 @@ class tCombination {
   tObjectOwningStringList errors_;
   std::vector<std::string> damage_;
   std::vector<std::string> torn_;
+  std::vector<tTornDatabase> torn_databases_;
 };
 
 }  // namespace paravis

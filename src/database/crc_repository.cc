@@ -35,16 +35,7 @@ void CopyFile(const std::string& from, const std::string& to) {
   if (in < 0) ThrowFileError(from, "Cannot open", errno);
   try {
     tReplacementFile out(to, FileModeOf(in));
-    std::vector<char> buf(1 << 16);
-    for (;;) {
-      ssize_t got = ::read(in, buf.data(), buf.size());
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        ThrowFileError(from, "Cannot read", errno);
-      }
-      if (got == 0) break;
-      out.Write(buf.data(), size_t(got));
-    }
+    CopyFileContents(in, from, [&](const char* data, size_t n) { out.Write(data, n); });
     ::close(out.Commit(false));
   } catch (...) {
     ::close(in);

@@ -186,6 +186,37 @@ TEST_F(MaintenanceTest, DeletingFeedsTheRepositoryOnlyWithTheLastCopy) {
   EXPECT_FALSE(called);
 }
 
+TEST_F(MaintenanceTest, GroupsLosingEveryCopyCountsGroupsWithoutAnExistingUnmarkedMember) {
+  // Per record: group, marked, exists, among the entries.
+  struct Case {
+    int32_t group;
+    bool marked, exists, listed;
+  };
+  const std::vector<Case> cases = {
+      {1, true, true, true},  {1, true, true, false},    // group 1: every copy marked
+      {2, true, true, true},  {2, false, true, false},   // group 2: an unmarked copy stays
+      {3, true, true, true},  {3, false, false, false},  // group 3: the unmarked one is gone
+      {4, false, true, true},                            // group 4: nothing marked
+      {0, true, true, true},                             // no group
+  };
+  std::vector<tTestRecord> records;
+  for (size_t i = 0; i < cases.size(); ++i) records.push_back({.path = Missing("p" + std::to_string(i) + ".jpg")});
+  CreateDatabase(Db(), records);
+  auto db = testing::OpenForReading(Db());
+  std::vector<std::unique_ptr<tThumb>> thumbs;
+  std::vector<tThumb*> entries;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    tPVItem& item = db->Item(int32_t(i));
+    item.group_id = cases[i].group;
+    item.deletion_mark = cases[i].marked;
+    item.exists = cases[i].exists;
+    thumbs.push_back(std::make_unique<tThumb>(&item, 0, 0));
+    if (cases[i].listed) entries.push_back(thumbs.back().get());
+  }
+  EXPECT_EQ(db->GroupsLosingEveryCopy(entries), 2) << "groups 1 and 3";
+  EXPECT_EQ(db->GroupsLosingEveryCopy({}), 0);
+}
+
 TEST_F(MaintenanceTest, AGroupsMarkedCopiesStayWithoutAnIntactUnmarkedMember) {
   // Each file is recorded with the size and CRC-32 of `recorded`, then
   // holds `now` (nullptr: the file is gone).

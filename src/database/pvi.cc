@@ -30,8 +30,9 @@ namespace paravis {
 namespace fmt = pvi_format;
 
 const char* ProgressKindText(uint8_t kind) {
-  static const char* const kTexts[] = {"Loading...",   "Sorting...",  "Searching...", "Deleting...", "Saving...",
-                                       "Combining...", "Scanning...", "CRC check...", "Moving...",   "Copying..."};
+  static const char* const kTexts[] = {"Loading...", "Sorting...",   "Searching...",      "Deleting...",
+                                       "Saving...",  "Combining...", "Scanning...",       "CRC check...",
+                                       "Moving...",  "Copying...",   "Reading headers..."};
   return kind < std::size(kTexts) ? kTexts[kind] : "";
 }
 

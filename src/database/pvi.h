@@ -14,6 +14,7 @@
 
 #include "database/file_operations.h"
 #include "database/pvi_types.h"
+#include "database/reference_folders.h"
 #include "database/sort_orders.h"
 #include "database/thumb.h"
 #include "imaging/bitmap.h"
@@ -35,6 +36,8 @@ enum class tPVIProgressKind : uint8_t {
   CrcCheck = 7,
   Moving = 8,
   Copying = 9,
+  /// Reading picture headers (the quality a rule compares).
+  ReadingHeaders = 10,
 };
 /// The text a front end shows for a progress kind ("Loading..." ...); empty
 /// for an unknown kind.
@@ -185,6 +188,15 @@ class tPVI final : public IThumbListAccessor {
   int32_t DeleteMarkedFiles(const std::vector<tThumb*>& entries, bool copy, const std::string& destination,
                             tFileOperations& ops, const TPVIConfirmEvent& confirm, bool permanent = false,
                             int32_t* done = nullptr);
+  /// How many groups DeleteMarkedFiles would empty: groups (group id) with a
+  /// marked member among `entries` and no existing unmarked record. Deleting
+  /// asks a second time before it takes them.
+  int32_t GroupsLosingEveryCopy(const std::vector<tThumb*>& entries) const;
+  /// The reference folders DeleteMarkedFiles honours: a marked picture below
+  /// one of them is neither deleted nor moved (copies are made), whatever
+  /// marked it; one line per picture goes to the error list. None by default.
+  void SetReferenceFolders(tReferenceFolders folders) { reference_ = std::move(folders); }
+  const tReferenceFolders& ReferenceFolders() const { return reference_; }
   /// UnMarkLuecken ("unmark the gaps"): makes every orphan usable again;
   /// returns how many there were.
   int32_t UnMarkLuecken();
@@ -252,6 +264,7 @@ class tPVI final : public IThumbListAccessor {
   std::unique_ptr<tDirList> dirs_;  // declared before the records, which refer to it
   std::vector<std::unique_ptr<tPVItem>> items_;
   tObjectOwningStringList errors_;
+  tReferenceFolders reference_;
   SortOrderType sort_order_ = SortOrderType::sotPath;
   Fd file_;
   bool read_only_ = false;

@@ -14,6 +14,7 @@
 #include "database/byte_order.h"
 #include "database/crc_repository.h"
 #include "database/format.h"
+#include "database/operations_journal.h"
 #include "database/pvi.h"
 #include "database/stats.h"
 #include "database/text_compare.h"
@@ -225,6 +226,19 @@ int32_t tPVI::CountInDirectory(std::string_view directory) const {
 
 // ---- deleting, moving and copying marked files ----
 
+int32_t tPVI::GroupsLosingEveryCopy(const std::vector<tThumb*>& entries) const {
+  std::unordered_map<int32_t, bool> all_marked;
+  for (const tThumb* e : entries)
+    if (e->Item()->deletion_mark && e->Item()->group_id > 0) all_marked.emplace(e->Item()->group_id, true);
+  if (all_marked.empty()) return 0;
+  for (const auto& item : items_)
+    if (item->exists && !item->deletion_mark) {
+      auto it = all_marked.find(item->group_id);
+      if (it != all_marked.end()) it->second = false;
+    }
+  return int32_t(std::count_if(all_marked.begin(), all_marked.end(), [](const auto& group) { return group.second; }));
+}
+
 int32_t tPVI::DeleteMarkedFiles(const std::vector<tThumb*>& entries, bool copy, const std::string& destination,
                                 tFileOperations& ops, const TPVIConfirmEvent& confirm, bool permanent, int32_t* done) {
   if (done) *done = 0;
@@ -239,6 +253,7 @@ int32_t tPVI::DeleteMarkedFiles(const std::vector<tThumb*>& entries, bool copy, 
   std::unordered_set<const tPVItem*> seen;
   double total_kb = 0;
   bool abort = false;
+  int32_t held_as_reference = 0;
   const int64_t count = int64_t(entries.size());
   for (int64_t i = 0; i < count; ++i) {
     if (i % 128 == 0) {
@@ -248,6 +263,16 @@ int32_t tPVI::DeleteMarkedFiles(const std::vector<tThumb*>& entries, bool copy, 
     tPVItem* item = entries[size_t(i)]->Item();
     if (!item->deletion_mark || seen.count(item) || !FileExists(item->GetFN())) continue;
     seen.insert(item);
+    // A picture in a reference folder stays, whoever marked it; unmarked, it
+    // is a kept member of its group that the copies' check below relies on.
+    if (mode != tFileOperationMode::Copy && reference_.Holds(*item)) {
+      item->deletion_mark = false;
+      ++held_as_reference;
+      errors_.Add(StrFormat("\"%s\" not %s: it is in the reference folder \"%s\"", item->GetFN().c_str(),
+                            mode == tFileOperationMode::Delete ? "deleted" : "moved",
+                            reference_.FolderOf(item->GetPathName())->c_str()));
+      continue;
+    }
     taken.push_back(item);
     total_kb += item->file_size / 1024.0;
   }
@@ -349,18 +374,41 @@ int32_t tPVI::DeleteMarkedFiles(const std::vector<tThumb*>& entries, bool copy, 
                              : StrFormat("You have selected %d files (%s MB) to be copied to \"%s\".", files,
                                          mb.c_str(), destination.c_str());
   // The files that stay are said before the user decides.
-  if (held_as_same_file + held_without_keeper > 0) {
+  if (held_as_same_file + held_without_keeper + held_as_reference > 0) {
     std::string why;
+    if (held_as_reference > 0) why = StrFormat("%d in a reference folder", int(held_as_reference));
     if (held_without_keeper > 0)
-      why = StrFormat("%d without an intact unmarked copy in their group", int(held_without_keeper));
+      why += StrFormat("%s%d without an intact unmarked copy in their group", why.empty() ? "" : ", ",
+                       int(held_without_keeper));
     if (held_as_same_file > 0)
       why += StrFormat("%s%d the same file as an unmarked one under another name", why.empty() ? "" : ", ",
                        int(held_as_same_file));
     question += StrFormat("\n%d more marked files stay where they are (%s); the error protocol names them.",
-                          int(held_as_same_file + held_without_keeper), why.c_str());
+                          int(held_as_same_file + held_without_keeper + held_as_reference), why.c_str());
   }
   question += "\nDo you really want to proceed with this operation?";
   if (!confirm || !confirm(question)) return 0;
+
+  // The journal holds the files before the first one is touched, so that
+  // an operation cut short can still be undone.
+  tOperationsJournal* journal = OperationsJournal();
+  tJournalOperation journaled;
+  if (journal) {
+    journaled.kind = mode == tFileOperationMode::Move   ? tJournalKind::Move
+                     : mode == tFileOperationMode::Copy ? tJournalKind::Copy
+                     : permanent                        ? tJournalKind::Delete
+                                                        : tJournalKind::Trash;
+    journaled.database = file_name_;
+    journaled.destination = destination;
+    for (const tPVItem* item : taken)
+      journaled.files.push_back(JournalFileAt(item->GetFN(), item->file_size, item->crc));
+    try {
+      journal->Begin(journaled);
+    } catch (const std::exception& e) {
+      errors_.Add(StrFormat("No file %s: the operations journal cannot be written (%s)", verb, e.what()));
+      return 0;
+    }
+  }
 
   // Contents that stay on disk in some file the operation does not touch.
   // A deleted file whose content is not among them is the last copy of it;
@@ -473,9 +521,20 @@ int32_t tPVI::DeleteMarkedFiles(const std::vector<tThumb*>& entries, bool copy, 
       ++gone;
       deleted.insert(ContentKey(*item));
     }
+    if (journal) journaled.files[size_t(i)].done = mode == tFileOperationMode::Copy || !exists;
   }
   Report(kind, 0, 0);
   if (done) *done = mode == tFileOperationMode::Copy ? copied : gone;
+  if (journal) {
+    for (const uint64_t key : remembered_now)
+      if (deleted.count(key) && !still_there.count(key))
+        journaled.blacklisted.emplace_back(uint32_t(key), uint32_t(key >> 32));
+    try {
+      journal->Complete(journaled);
+    } catch (const std::exception& e) {
+      errors_.Add(StrFormat("The operations journal cannot be completed (%s)", e.what()));
+    }
+  }
   for (const uint64_t key : remembered_now)
     if (!deleted.count(key) || still_there.count(key)) repository->DeleteCRC(uint32_t(key), uint32_t(key >> 32));
   return files + held_as_same_file + held_without_keeper;

@@ -17,25 +17,17 @@
 #include "imaging/codecs/decoders.h"
 #include "imaging/crc32.h"
 #include "imaging/graphic_detect.h"
+#include "imaging/testing/filled_bitmap.h"
 #include "testsupport/program_runner.h"
 
 namespace paravis {
 namespace {
 
+using testing::Filled;
 using testing::ReadFileBytes;
 using Bytes = std::vector<uint8_t>;
 
 Bytes BmpOf(const tZoomwellResult& r) { return Bytes(r.bmp_bytes().begin(), r.bmp_bytes().end()); }
-
-tBitmap24 Filled(uint32_t w, uint32_t h, uint8_t b, uint8_t g, uint8_t r) {
-  tBitmap24 bmp(w, h);
-  for (uint32_t y = 0; y < h; ++y)
-    for (uint32_t x = 0; x < w; ++x) {
-      uint8_t* p = bmp.Pixel(x, y);
-      p[0] = b, p[1] = g, p[2] = r;
-    }
-  return bmp;
-}
 
 tZoomwellSettings Plain(int32_t w, int32_t h) {
   tZoomwellSettings s;

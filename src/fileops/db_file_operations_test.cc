@@ -1,3 +1,5 @@
+#include "fileops/db_file_operations.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,7 +9,6 @@
 #include <map>
 #include <sstream>
 
-#include "fileops/db_file_operations_qt.h"
 #include "support/needful_things.h"
 #include "testsupport/program_runner.h"
 
@@ -72,7 +73,7 @@ TEST(TrashFileOperations, AnyByteNameGoesToTheTrashAndComesBackWithItsPath) {
   std::vector<std::string> files;
   for (const std::string& n : names) files.push_back(dir.WriteFile(n, "content of " + n).string());
   tObjectOwningStringList errors;
-  EXPECT_TRUE(tQtFileOperations().Run(tFileOperationMode::Delete, files, "", false, "Deleting", errors, {}));
+  EXPECT_TRUE(tDbFileOperations().Run(tFileOperationMode::Delete, files, "", false, "Deleting", errors, {}));
   for (size_t i = 0; i < errors.Count(); ++i) ADD_FAILURE() << errors.Strings(i);
 
   std::vector<std::string> malformed;
@@ -97,7 +98,7 @@ TEST(TrashFileOperations, AFailureOrTheGuardGetsAnErrorLineAndTheBatchGoesOn) {
   const std::string next = dir.WriteFile("next.jpg", "n").string();
   tObjectOwningStringList errors;
   std::vector<std::string> asked;
-  tQtFileOperations().Run(tFileOperationMode::Delete, {missing, guarded, next}, "", true, "Deleting", errors,
+  tDbFileOperations().Run(tFileOperationMode::Delete, {missing, guarded, next}, "", true, "Deleting", errors,
                           [&](const std::string& file) {
                             asked.push_back(file);
                             return file == guarded ? "\"" + file + "\" stays" : std::string();
@@ -117,7 +118,7 @@ TEST(TrashFileOperations, ANameTooLongForTheTrashSaysWhy) {
   testing::tTempDir dir;
   const std::string file = dir.WriteFile(std::string(251, 'n') + ".jpg", "long").string();
   tObjectOwningStringList errors;
-  tQtFileOperations().Run(tFileOperationMode::Delete, {file}, "", false, "Deleting", errors, {});
+  tDbFileOperations().Run(tFileOperationMode::Delete, {file}, "", false, "Deleting", errors, {});
   ASSERT_EQ(errors.Count(), 1u);
   EXPECT_EQ(errors.Strings(0), "Cannot move \"" + file +
                                    "\" to the trash: its name is too long for the trash (the trash adds to the "

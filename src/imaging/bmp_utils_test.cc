@@ -11,20 +11,13 @@
 #include <tuple>
 #include <vector>
 
+#include "imaging/testing/filled_bitmap.h"
 #include "support/einfmsg.h"
 
 namespace paravis {
 namespace {
 
-tBitmap24 Filled(uint32_t w, uint32_t h, uint8_t b, uint8_t g, uint8_t r) {
-  tBitmap24 bmp(w, h);
-  for (uint32_t y = 0; y < h; ++y)
-    for (uint32_t x = 0; x < w; ++x) {
-      uint8_t* p = bmp.Pixel(x, y);
-      p[0] = b, p[1] = g, p[2] = r;
-    }
-  return bmp;
-}
+using testing::Filled;
 
 tBitmap24 FromBytes(uint32_t w, uint32_t h, std::vector<uint8_t> bytes) {
   tBitmap24 bmp(w, h);

@@ -10,6 +10,7 @@ target_sources(paravis_imaging PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/codecs/codec_common.cc
   ${CMAKE_CURRENT_LIST_DIR}/codecs/jpeg_decoder.cc
   ${CMAKE_CURRENT_LIST_DIR}/codecs/jpeg_encoder.cc
+  ${CMAKE_CURRENT_LIST_DIR}/jpeg_quality.cc
   ${CMAKE_CURRENT_LIST_DIR}/codecs/bmp_encoder.cc
   ${CMAKE_CURRENT_LIST_DIR}/codecs/png_decoder.cc
   ${CMAKE_CURRENT_LIST_DIR}/codecs/gif_decoder.cc
@@ -32,3 +33,4 @@ target_sources(paravis_imaging PRIVATE
 target_link_libraries(paravis_imaging PRIVATE PkgConfig::PARAVIS_CODECS ZLIB::ZLIB)
 
 paravis_test(decoders_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/codecs/decoders_test.cc LIBS paravis_imaging)
+paravis_test(jpeg_quality_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/jpeg_quality_test.cc LIBS paravis_imaging)

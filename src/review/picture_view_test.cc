@@ -35,6 +35,15 @@ class PictureView : public ::testing::Test {
     view_.show();
     QApplication::processEvents();
   }
+  /// A 100 x 80 view of the loaded picture at 1:1 (larger than the view),
+  /// scrolled to its top-left corner.
+  void ShowTopLeftAtOneToOne() {
+    view_.resize(100, 80);
+    QApplication::processEvents();
+    view_.SetZoom(100);
+    view_.horizontalScrollBar()->setValue(0);
+    view_.verticalScrollBar()->setValue(0);
+  }
   /// Loads and waits for the end; returns the Loaded signals seen.
   QList<bool> LoadAndWait(const std::string& path, int jpeg_scale) {
     QSignalSpy loaded(&view_, &tPictureView::Loaded);
@@ -232,11 +241,7 @@ TEST_F(PictureView, AutoLevelStretchesALowContrastPicture) {
 
 TEST_F(PictureView, WheelScrollsOrZoomsAroundTheCursor) {
   ASSERT_EQ(LoadAndWait(kJpeg, 1), QList<bool>{true});
-  view_.resize(100, 80);
-  QApplication::processEvents();
-  view_.SetZoom(100);  // 1:1, larger than the view
-  view_.horizontalScrollBar()->setValue(0);
-  view_.verticalScrollBar()->setValue(0);
+  ShowTopLeftAtOneToOne();
   auto wheel = [this](QPoint at, int delta) {
     QWheelEvent ev(at, view_.viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
                    Qt::NoScrollPhase, false);
@@ -271,11 +276,7 @@ TEST_F(PictureView, WheelScrollsOrZoomsAroundTheCursor) {
 
 TEST_F(PictureView, DragScrollsAndDoubleClickIsReported) {
   ASSERT_EQ(LoadAndWait(kJpeg, 1), QList<bool>{true});
-  view_.resize(100, 80);
-  QApplication::processEvents();
-  view_.SetZoom(100);  // 1:1, larger than the view
-  view_.horizontalScrollBar()->setValue(0);
-  view_.verticalScrollBar()->setValue(0);
+  ShowTopLeftAtOneToOne();
   auto mouse = [this](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
     QMouseEvent ev(type, at, view_.viewport()->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
     QApplication::sendEvent(view_.viewport(), &ev);

@@ -1,5 +1,8 @@
 #include "review/quality_check.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QElapsedTimer>
@@ -22,7 +25,6 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <set>
 
 #include "engine/rpc/zw_engine.h"
@@ -35,7 +37,7 @@
 #include "support/file_util.h"
 #include "support/streams.h"
 #include "support/string_lists.h"
-#include "widgets/action_icons.h"
+#include "widgets/actions.h"
 #include "widgets/busy.h"
 #include "widgets/dialogs.h"
 #include "widgets/form_position.h"
@@ -50,8 +52,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char kMinimumVersion[] = "2007_04_04#A";
-
 QString NoAnswerText() { return Tfrm_QualityCheck::tr("Zoomwell did not answer"); }
 
 bool FileExists(const std::string& path) {
@@ -59,32 +59,16 @@ bool FileExists(const std::string& path) {
   return fs::is_regular_file(path, ec);
 }
 
-// An action whose caption and hint (English source texts of `context`, null
-// for none) follow the language.
-QAction* MakeAction(QObject* owner, const char* name, const char* context, const char* caption, const char* hint,
-                    const QString& icon) {
-  auto* action = new QAction(owner);
-  action->setObjectName(name);
-  SetTranslated(action, "text", context, caption);
-  SetTranslated(action, "toolTip", context, hint ? hint : caption);
-  if (!icon.isEmpty()) SetActionIcon(action, icon);
-  return action;
-}
-
 QString Decimals(double value) { return QLocale().toString(value, 'f', 2); }
 
 /// Copies `source` to the new file `target`; false when `target` exists
 /// (nothing is replaced). The copy gets its name only once it is complete.
 bool CopyToNewFile(const std::string& source, const std::string& target) {
-  std::ifstream in(source, std::ios::binary);
-  if (!in) ThrowFileError(source, "Cannot open", errno);
+  const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) ThrowFileError(source, "Cannot open", errno);
+  const auto close_in = qScopeGuard([in] { ::close(in); });
   tReplacementFile out(target, NewFileMode());
-  std::vector<char> buffer(1 << 20);
-  while (in) {
-    in.read(buffer.data(), std::streamsize(buffer.size()));
-    if (in.gcount() > 0) out.Write(buffer.data(), size_t(in.gcount()));
-  }
-  if (in.bad()) ThrowFileError(source, "Cannot read", errno);
+  CopyFileContents(in, source, [&](const char* data, size_t n) { out.Write(data, n); });
   return out.CommitNew();
 }
 
@@ -92,25 +76,6 @@ bool CopyToNewFile(const std::string& source, const std::string& target) {
 
 // ---------------------------------------------------------------------------
 // Turns
-
-// A turn is a mirror m (0 or 1) followed by k quarter turns clockwise:
-// R^k M^m. A mirror reverses the sense of a turn (M R = R^-1 M), so `first`
-// then `then` is R^(k2 +- k1) M^(m1 xor m2), with minus when `then` mirrors.
-tOrientation CombineOrientations(tOrientation first, tOrientation then) {
-  const int m1 = int(first) >> 2, k1 = int(first) & 3;
-  const int m2 = int(then) >> 2, k2 = int(then) & 3;
-  const int k = (k2 + (m2 ? 4 - k1 : k1)) & 3;
-  return tOrientation(((m1 ^ m2) << 2) | k);
-}
-
-tOrientation InverseOrientation(tOrientation o) {
-  if (int(o) >= 4) return o;  // a mirror, turned or not, undoes itself
-  return tOrientation((4 - int(o)) & 3);
-}
-
-tOrientation MatchingTurn(tOrientation reference, tOrientation copy) {
-  return CombineOrientations(InverseOrientation(copy), reference);
-}
 
 tOrientation OrientationOf(const tThumb& e) {
   return e.Orientation() < kOrientations ? tOrientation(e.Orientation()) : tOrientation::Normal;
@@ -206,24 +171,25 @@ Tfra_QualityPreview::Tfra_QualityPreview(const QString& name, bool decisions, QW
   layout->addWidget(footer_);
 
   // Actions: decisions, then the picture actions.
-  acn_KillThis = MakeAction(this, "acn_KillThis", "paravis::Tfra_QualityPreview", QT_TR_NOOP("kill this one"),
-                            QT_TR_NOOP("marks this file to be deleted"), "edit-delete");
-  acn_RemoveOnly = MakeAction(this, "acn_RemoveOnly", "paravis::Tfra_QualityPreview", QT_TR_NOOP("remove only"),
-                              QT_TR_NOOP("removes this image only from the group"), "list-remove");
-  acn_Later = MakeAction(this, "acn_Later", "paravis::Tfra_QualityPreview", QT_TR_NOOP("later"),
-                         QT_TR_NOOP("places this image at the end of the grouplist"), "go-last");
-  acn_RemoveBorder = MakeAction(this, "acn_RemoveBorder", "paravis::Tfra_QualityPreview", QT_TR_NOOP("remove borders"),
-                                QT_TR_NOOP("removes borders from this image"), "edit-cut");
-  acn_AutoLevel = MakeAction(this, "acn_AutoLevel", "paravis::Tfra_QualityPreview", QT_TR_NOOP("autoleveling"),
-                             QT_TR_NOOP("autolevels this image"), "preferences-desktop-theme");
-  acn_SW = MakeAction(this, "acn_SW", "paravis::Tfra_QualityPreview", QT_TR_NOOP("greyscale"),
-                      QT_TR_NOOP("displays the image as greyscale"), "preferences-desktop-display");
-  connect(acn_KillThis, &QAction::triggered, this, [this] { Q_EMIT KillClicked(index_); });
-  connect(acn_RemoveOnly, &QAction::triggered, this, [this] { Q_EMIT RemoveOnlyClicked(index_); });
-  connect(acn_Later, &QAction::triggered, this, [this] { Q_EMIT LaterClicked(index_); });
-  connect(acn_RemoveBorder, &QAction::triggered, this, [this] { Q_EMIT PictureActionRequested(this, 0); });
-  connect(acn_AutoLevel, &QAction::triggered, this, [this] { Q_EMIT PictureActionRequested(this, 1); });
-  connect(acn_SW, &QAction::triggered, this, [this] { Q_EMIT PictureActionRequested(this, 2); });
+  const tActionMaker make(this);
+  acn_KillThis =
+      make({"acn_KillThis", QT_TR_NOOP("kill this one"), QT_TR_NOOP("marks this file to be deleted"), "edit-delete"},
+           [this] { Q_EMIT KillClicked(index_); });
+  acn_RemoveOnly = make({"acn_RemoveOnly", QT_TR_NOOP("remove only"),
+                         QT_TR_NOOP("removes this image only from the group"), "list-remove"},
+                        [this] { Q_EMIT RemoveOnlyClicked(index_); });
+  acn_Later =
+      make({"acn_Later", QT_TR_NOOP("later"), QT_TR_NOOP("places this image at the end of the grouplist"), "go-last"},
+           [this] { Q_EMIT LaterClicked(index_); });
+  acn_RemoveBorder = make(
+      {"acn_RemoveBorder", QT_TR_NOOP("remove borders"), QT_TR_NOOP("removes borders from this image"), "edit-cut"},
+      [this] { Q_EMIT PictureActionRequested(this, 0); });
+  acn_AutoLevel = make(
+      {"acn_AutoLevel", QT_TR_NOOP("autoleveling"), QT_TR_NOOP("autolevels this image"), "preferences-desktop-theme"},
+      [this] { Q_EMIT PictureActionRequested(this, 1); });
+  acn_SW = make(
+      {"acn_SW", QT_TR_NOOP("greyscale"), QT_TR_NOOP("displays the image as greyscale"), "preferences-desktop-display"},
+      [this] { Q_EMIT PictureActionRequested(this, 2); });
   acn_KillThis->setVisible(decisions_);
   acn_RemoveOnly->setVisible(decisions_);
   acn_Later->setVisible(decisions_);
@@ -246,6 +212,11 @@ Tfra_QualityPreview::~Tfra_QualityPreview() = default;
 
 QList<QAction*> Tfra_QualityPreview::DecisionActions() const { return {acn_KillThis, acn_RemoveOnly, acn_Later}; }
 QList<QAction*> Tfra_QualityPreview::PictureActions() const { return {acn_RemoveBorder, acn_AutoLevel, acn_SW}; }
+
+void Tfra_QualityPreview::EnablePictureActions(bool allowed) {
+  acn_RemoveBorder->setEnabled(done_ && allowed);
+  for (QAction* a : {acn_AutoLevel, acn_SW}) a->setEnabled(!picture_.empty() && allowed);
+}
 
 void Tfra_QualityPreview::RunPictureAction(int kind) {
   const int w = int(picture_.width()), h = int(picture_.height());
@@ -419,12 +390,13 @@ TZWEngine& Tfra_QualityPreview::Engine() {
     engine_->OnLost = [this](TZWEngine&, const std::string& reason) { EngineLost(reason); };
   }
   if (!engine_->Connected()) {
-    engine_->Connect();
-    if (engine_->VersionID().Version < kMinimumVersion) {
+    tEngineHandshake found;
+    Handshake(*engine_, {}, found);
+    if (found.outcome == tEngineHandshake::tOutcome::kOutdated) {
       engine_->Disconnect();
       throw EInfMsg(tr("Local Zoomwell-Version is outdated!").toStdString());
     }
-    if (!engine_->Ping()) {
+    if (found.outcome == tEngineHandshake::tOutcome::kNoPing) {
       engine_->Disconnect();
       throw EInfMsg(tr("Local bidirectional Zoomwell-Communication not possible!").toStdString());
     }
@@ -612,74 +584,69 @@ void Tfrm_QualityCheck::changeEvent(QEvent* event) {
     setWindowTitle(tr("Quality check (%1 pictures in current group)").arg(candidates_.size()));
 }
 
-QAction* Tfrm_QualityCheck::NewAction(const char* name, const char* caption, const char* hint, const QString& icon) {
-  return MakeAction(this, name, "paravis::Tfrm_QualityCheck", caption, hint, icon);
-}
-
 void Tfrm_QualityCheck::BuildActions() {
-  // Every action of the window is a new long action (a second one while
-  // busy is a silent abort).
-  auto action = [this](QAction* a, const char* where, std::function<void()> work) {
-    connect(a, &QAction::triggered, this, [this, where, work = std::move(work)] {
-      Guarded(where, [&] {
-        tBusyScope scope(*busy_);
-        work();
-      });
+  const tActionMaker make(this);
+  // Every action of the window but "back" is a new long action (a second one
+  // while busy is a silent abort).
+  const auto action = [&](const tActionSpec& spec, std::function<void()> work) {
+    return make(spec, [this, work = std::move(work)] {
+      tBusyScope scope(*busy_);
+      work();
     });
   };
-  acn_SameSize = NewAction("acn_SameSize", QT_TR_NOOP("same size"),
-                           QT_TR_NOOP("zooms both images to the greatest dimension in common"), "zoom-original");
-  action(acn_SameSize, "Tfrm_QualityCheck.acn_SameSize", [this] { Zoom(0); });
-  acn_HalfSize = NewAction("acn_HalfSize", QT_TR_NOOP("x 0.7"),
-                           QT_TR_NOOP("zooms both images by 70.71% (bisects the amount of pixels)"), "zoom-out");
-  action(acn_HalfSize, "Tfrm_QualityCheck.acn_HalfSize", [this] { Zoom(1); });
-  acn_DoubleSize = NewAction("acn_DoubleSize", QT_TR_NOOP("x 1.41"),
-                             QT_TR_NOOP("zooms both images by 141.421% (doubles the amount of pixels)"), "zoom-in");
-  action(acn_DoubleSize, "Tfrm_QualityCheck.acn_DoubleSize", [this] { Zoom(2); });
-  acn_BestFit = NewAction("acn_BestFit", QT_TR_NOOP("best fit"),
-                          QT_TR_NOOP("zooms both images to the greatest viewable size"), "zoom-fit-best");
-  action(acn_BestFit, "Tfrm_QualityCheck.acn_BestFit", [this] { Zoom(3); });
-  acn_RemoveBorder = NewAction("acn_RemoveBorder", QT_TR_NOOP("crop borders"),
-                               QT_TR_NOOP("removes unneccessary borders from the images"), "edit-cut");
-  action(acn_RemoveBorder, "Tfrm_QualityCheck.acn_RemoveBorder", [this] {
-    DoImageProcess(true, false);
-    bordered_ = true;
-    levelled_ = false;
-  });
-  acn_AutoLevel = NewAction("acn_AutoLevel", QT_TR_NOOP("autolevel"),
-                            QT_TR_NOOP("applys color-autoleveling on both images"), "preferences-desktop-theme");
-  action(acn_AutoLevel, "Tfrm_QualityCheck.acn_AutoLevel", [this] {
-    DoImageProcess(false, true);
-    levelled_ = true;
-    bordered_ = false;
-  });
-  acn_Reset = NewAction("acn_Reset", QT_TR_NOOP("reset"), QT_TR_NOOP("reloads the images from the original files"),
-                        "view-refresh");
-  action(acn_Reset, "Tfrm_QualityCheck.acn_Reset", [this] { PrepareNewRound(); });
-  acn_ToggleRightPane = NewAction("acn_ToggleRightPane", QT_TR_NOOP("difference"), nullptr, "view-restore");
-  acn_ToggleRightPane->setCheckable(true);
-  acn_ToggleRightPane->setChecked(true);
-  connect(acn_ToggleRightPane, &QAction::toggled, this,
-          [this](bool on) { Guarded("Tfrm_QualityCheck.acn_ToggleRightPane", [&] { ToggleRightPane(on); }); });
+  acn_SameSize = action({"acn_SameSize", QT_TR_NOOP("same size"),
+                         QT_TR_NOOP("zooms both images to the greatest dimension in common"), "zoom-original"},
+                        [this] { Zoom(0); });
+  acn_HalfSize = action({"acn_HalfSize", QT_TR_NOOP("x 0.7"),
+                         QT_TR_NOOP("zooms both images by 70.71% (bisects the amount of pixels)"), "zoom-out"},
+                        [this] { Zoom(1); });
+  acn_DoubleSize = action({"acn_DoubleSize", QT_TR_NOOP("x 1.41"),
+                           QT_TR_NOOP("zooms both images by 141.421% (doubles the amount of pixels)"), "zoom-in"},
+                          [this] { Zoom(2); });
+  acn_BestFit = action({"acn_BestFit", QT_TR_NOOP("best fit"),
+                        QT_TR_NOOP("zooms both images to the greatest viewable size"), "zoom-fit-best"},
+                       [this] { Zoom(3); });
+  acn_RemoveBorder = action({"acn_RemoveBorder", QT_TR_NOOP("crop borders"),
+                             QT_TR_NOOP("removes unneccessary borders from the images"), "edit-cut"},
+                            [this] {
+                              DoImageProcess(true, false);
+                              bordered_ = true;
+                              levelled_ = false;
+                            });
+  acn_AutoLevel = action({"acn_AutoLevel", QT_TR_NOOP("autolevel"),
+                          QT_TR_NOOP("applys color-autoleveling on both images"), "preferences-desktop-theme"},
+                         [this] {
+                           DoImageProcess(false, true);
+                           levelled_ = true;
+                           bordered_ = false;
+                         });
+  acn_Reset = action(
+      {"acn_Reset", QT_TR_NOOP("reset"), QT_TR_NOOP("reloads the images from the original files"), "view-refresh"},
+      [this] { PrepareNewRound(); });
+  acn_ToggleRightPane = make.Toggle({.name = "acn_ToggleRightPane",
+                                     .text = QT_TR_NOOP("difference"),
+                                     .icon = "view-restore",
+                                     .checkable = true,
+                                     .checked = true},
+                                    [this](bool on) { ToggleRightPane(on); });
   acn_PrevGroup =
-      NewAction("acn_PrevGroup", QT_TR_NOOP("prev. group"), QT_TR_NOOP("redisplays the previous group"), "go-previous");
-  action(acn_PrevGroup, "Tfrm_QualityCheck.acn_PrevGroup", [this] { PrevGroup(); });
-  acn_NextGroup =
-      NewAction("acn_NextGroup", QT_TR_NOOP("next group"), QT_TR_NOOP("skips the current group"), "go-next");
-  action(acn_NextGroup, "Tfrm_QualityCheck.acn_NextGroup", [this] { NextGroup(); });
-  acn_Exit = NewAction("acn_Exit", QT_TR_NOOP("back"), QT_TR_NOOP("closes this window"), "window-close");
-  connect(acn_Exit, &QAction::triggered, this, [this] { close(); });
+      action({"acn_PrevGroup", QT_TR_NOOP("prev. group"), QT_TR_NOOP("redisplays the previous group"), "go-previous"},
+             [this] { PrevGroup(); });
+  acn_NextGroup = action({"acn_NextGroup", QT_TR_NOOP("next group"), QT_TR_NOOP("skips the current group"), "go-next"},
+                         [this] { NextGroup(); });
+  acn_Exit =
+      make({"acn_Exit", QT_TR_NOOP("back"), QT_TR_NOOP("closes this window"), "window-close"}, [this] { close(); });
 
   acn_SortBySimilarity =
-      NewAction("acn_SortBySimilarity", QT_TR_NOOP("sort by similarity"), nullptr, "view-sort-ascending");
-  action(acn_SortBySimilarity, "Tfrm_QualityCheck.acn_SortBySimilarity", [this] { SortBySimilarity(); });
-  acn_ShowLeft = NewAction("acn_ShowLeft", QT_TR_NOOP("show as left image"), nullptr, "go-first");
-  action(acn_ShowLeft, "Tfrm_QualityCheck.acn_ShowLeft", [this] { ShowAs(0); });
-  acn_ShowRight = NewAction("acn_ShowRight", QT_TR_NOOP("show as right image"), nullptr, "go-last");
-  action(acn_ShowRight, "Tfrm_QualityCheck.acn_ShowRight", [this] { ShowAs(1); });
-  acn_CopyGroup = NewAction("acn_CopyGroup", QT_TR_NOOP("copy group to directory..."),
-                            QT_TR_NOOP("copies all files of the current group to a choosable directory"), "edit-copy");
-  action(acn_CopyGroup, "Tfrm_QualityCheck.acn_CopyGroup", [this] { CopyGroup(); });
+      action({.name = "acn_SortBySimilarity", .text = QT_TR_NOOP("sort by similarity"), .icon = "view-sort-ascending"},
+             [this] { SortBySimilarity(); });
+  acn_ShowLeft = action({.name = "acn_ShowLeft", .text = QT_TR_NOOP("show as left image"), .icon = "go-first"},
+                        [this] { ShowAs(0); });
+  acn_ShowRight = action({.name = "acn_ShowRight", .text = QT_TR_NOOP("show as right image"), .icon = "go-last"},
+                         [this] { ShowAs(1); });
+  acn_CopyGroup = action({"acn_CopyGroup", QT_TR_NOOP("copy group to directory..."),
+                          QT_TR_NOOP("copies all files of the current group to a choosable directory"), "edit-copy"},
+                         [this] { CopyGroup(); });
 }
 
 void Tfrm_QualityCheck::BuildControls() {
@@ -1222,8 +1189,7 @@ void Tfrm_QualityCheck::UpdateActions() {
   acn_CopyGroup->setEnabled(!group_.empty());
   for (int k = 0; k < 3; ++k) {
     Tfra_QualityPreview* pane = panes_[k];
-    pane->acn_RemoveBorder->setEnabled(pane->Done() && !processing_);
-    for (QAction* a : {pane->acn_AutoLevel, pane->acn_SW}) a->setEnabled(!pane->Picture().empty() && !processing_);
+    pane->EnablePictureActions(!processing_);
     for (QAction* a : pane->DecisionActions()) a->setEnabled(pair && !processing_);
   }
 }

@@ -42,13 +42,6 @@ class tProgressKELM;
 class tThumb;
 struct tZWProcessData;
 
-/// The turn that does `first` and then `then`.
-tOrientation CombineOrientations(tOrientation first, tOrientation then);
-/// The turn that undoes `o`.
-tOrientation InverseOrientation(tOrientation o);
-/// How a copy that lies as `copy` is turned to lie as `reference` (both
-/// against the block's first picture): `copy` undone, then `reference`.
-tOrientation MatchingTurn(tOrientation reference, tOrientation copy);
 /// An entry's orientation (an unknown value counts as none).
 tOrientation OrientationOf(const tThumb& e);
 
@@ -113,6 +106,9 @@ class Tfra_QualityPreview : public QFrame {
   tProgressKELM* ProgressBar() const { return PB; }
   QList<QAction*> DecisionActions() const;
   QList<QAction*> PictureActions() const;
+  /// Enables the picture actions that apply to the pane's picture, none
+  /// unless `allowed`.
+  void EnablePictureActions(bool allowed);
 
  Q_SIGNALS:
   void KillClicked(int pane);
@@ -169,8 +165,6 @@ class Tfra_QualityPreview : public QFrame {
   QMenu* popup_ = nullptr;
   QAction *acn_KillThis = nullptr, *acn_RemoveOnly = nullptr, *acn_Later = nullptr;
   QAction *acn_RemoveBorder = nullptr, *acn_AutoLevel = nullptr, *acn_SW = nullptr;
-
-  friend class Tfrm_QualityCheck;
 };
 
 class Tfrm_QualityCheck : public QWidget {  // object name "frm_QualityCheck"
@@ -229,7 +223,6 @@ class Tfrm_QualityCheck : public QWidget {  // object name "frm_QualityCheck"
  private:
   void BuildActions();
   void BuildControls();
-  QAction* NewAction(const char* name, const char* caption, const char* hint, const QString& icon = {});
   int Count() const;
   uint8_t SideAt(int row) const;
 

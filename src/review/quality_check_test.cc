@@ -207,30 +207,6 @@ TEST_F(QualityCheckTest, EqualCrcAndShowAsLeft) {
       << window_->Pane(0)->FileSizeLabel()->text().toStdString();
 }
 
-TEST(OrientationTurns, CombineAndInverseAgreeWithTurningABitmap) {
-  // 3 x 2 pixels, each of its own colour: no turn maps it onto itself.
-  tBitmap24 picture(3, 2);
-  for (uint32_t y = 0; y < 2; ++y)
-    for (uint32_t x = 0; x < 3; ++x) picture.Pixel(x, y)[0] = uint8_t(1 + x + 3 * y);
-  auto same = [](const tBitmap24& a, const tBitmap24& b) {
-    return a.width() == b.width() && a.height() == b.height() &&
-           std::equal(a.pixels().begin(), a.pixels().end(), b.pixels().begin());
-  };
-  for (int a = 0; a < kOrientations; ++a) {
-    const auto first = tOrientation(a);
-    const tBitmap24 turned = OrientBitmap(picture, first);
-    EXPECT_TRUE(same(OrientBitmap(turned, InverseOrientation(first)), picture)) << a;
-    for (int b = 0; b < kOrientations; ++b) {
-      const auto then = tOrientation(b);
-      EXPECT_TRUE(same(OrientBitmap(picture, CombineOrientations(first, then)), OrientBitmap(turned, then)))
-          << a << " then " << b;
-      // A copy lying as `first`, shown turned to lie as the reference `then`.
-      EXPECT_TRUE(same(OrientBitmap(turned, MatchingTurn(then, first)), OrientBitmap(picture, then)))
-          << "copy " << a << ", reference " << b;
-    }
-  }
-}
-
 TEST_F(QualityCheckTest, ACopyMatchedTurnedIsShownTurnedToLieAsTheReference) {
   // p is the block's first picture; q lies turned by 90 degrees against it,
   // m mirrored. Files written pixel for pixel (BMP), so that a copy turned

@@ -17,6 +17,8 @@
 #include <QLocale>
 #include <QMenu>
 #include <QRadioButton>
+#include <QScopeGuard>
+#include <QScrollBar>
 #include <QSlider>
 #include <QSplitter>
 #include <QStatusBar>
@@ -27,22 +29,22 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <unordered_map>
 
 #include "database/crc_repository.h"
 #include "database/pvi_types.h"
 #include "database/thumb.h"
-#include "fileops/db_file_operations_qt.h"
+#include "fileops/db_file_operations.h"
 #include "review/file_operations_dialog.h"
 #include "review/picture_view.h"
 #include "review/quality_check.h"
 #include "review/result_model.h"
 #include "review/thumb_delegate.h"
+#include "review/thumbnail_loader.h"
 #include "search/duplicate_search.h"
 #include "search/search_priority.h"
 #include "support/einfmsg.h"
 #include "support/settings.h"
-#include "widgets/action_icons.h"
+#include "widgets/actions.h"
 #include "widgets/busy.h"
 #include "widgets/dialogs.h"
 #include "widgets/form_position.h"
@@ -54,6 +56,8 @@ namespace paravis {
 namespace {
 
 constexpr char kSection[] = "Frm_Result";
+/// How long scrolling must rest before the rows in view get their thumbnails (ms).
+constexpr int kThumbnailDelay = 40;
 
 /// The list view of the rows: no type-ahead search (a million rows).
 class tResultListView : public QListView {
@@ -106,7 +110,7 @@ class tWindowFileOperations : public tFileOperations {
   }
 
  private:
-  tQtFileOperations files_;
+  tDbFileOperations files_;
   tFileOperationsWithProgress progress_;
 };
 
@@ -120,6 +124,17 @@ TFrm_Result::TFrm_Result(tResultHost& host, QWidget* parent)
   // Room for both tool bars and a picture; the position saved last wins.
   resize(900, 600);
   setMinimumSize(630, 200);
+  {
+    const std::string folder = DefaultThumbnailFolder();
+    const int64_t cap =
+        ThumbnailCacheCap(ReadRegValue("Options/Thumbnails", "CacheMB", std::to_string(kDefaultThumbnailCacheMB)));
+    thumbnails_ = new tThumbnailLoader(folder.empty() ? nullptr : std::make_shared<tThumbnailCache>(folder, cap), this);
+  }
+  connect(thumbnails_, &tThumbnailLoader::Loaded, this, &TFrm_Result::ThumbnailLoaded);
+  thumbnail_timer_.setSingleShot(true);
+  thumbnail_timer_.setInterval(kThumbnailDelay);
+  connect(&thumbnail_timer_, &QTimer::timeout, this,
+          [this] { Guarded("TFrm_Result.RequestThumbnails", [&] { RequestThumbnails(); }); });
   BuildActions();
   BuildControls();
   connect(&host_.Busy(), &tBusyState::BusyChanged, this, [this] { UpdateActions(); });
@@ -128,6 +143,7 @@ TFrm_Result::TFrm_Result(tResultHost& host, QWidget* parent)
   ThumbSizeChanged(tb_ThumbSize->value());
   const int jpeg = SettingInt("JPEGSize", 1);
   JpegSize(jpeg == 2 || jpeg == 4 || jpeg == 8 ? jpeg : 1);
+  ThumbnailsToggled(acn_Thumbnails->isChecked());
   SetFormPositionSaving(this);
   UpdateActions();
 }
@@ -139,85 +155,69 @@ TFrm_Result::~TFrm_Result() {
 
 QListView& TFrm_Result::List() const { return *lb_Result; }
 
-QAction* TFrm_Result::NewAction(const char* name, const char* caption, const char* hint, const QString& icon) {
-  auto* action = new QAction(this);
-  action->setObjectName(name);
-  // The texts follow a switch of the language.
-  SetTranslated(action, "text", kContext, caption);
-  SetTranslated(action, "toolTip", kContext, hint ? hint : caption);
-  if (!icon.isEmpty()) SetActionIcon(action, icon);
-  return action;
-}
-
 void TFrm_Result::BuildActions() {
-  auto guarded = [this](const char* where, auto work) {
-    return [where, work, this](bool) { Guarded(where, [&] { work(); }); };
-  };
-  acn_Grouping =
-      NewAction("acn_Grouping", QT_TR_NOOP("grouped"), QT_TR_NOOP("compresses the groups"), "view-list-tree");
-  acn_Grouping->setCheckable(true);
-  connect(acn_Grouping, &QAction::triggered, this,
-          [this](bool on) { Guarded("TFrm_Result.acn_GroupingExecute", [&] { GroupingToggled(on); }); });
-  acn_QualityCheck = NewAction("acn_QualityCheck", QT_TR_NOOP("quality check"), nullptr, "quality-check");
-  connect(acn_QualityCheck, &QAction::triggered, this,
-          [this] { Guarded("TFrm_Result.acn_QualityCheckExecute", [&] { QualityCheckExecute(); }); });
-  acn_UnMark = NewAction("acn_UnMark", QT_TR_NOOP("deselect"),
-                         QT_TR_NOOP("deselects all files which are marked for deletetion"), "edit-clear");
-  connect(acn_UnMark, &QAction::triggered, this, guarded("TFrm_Result.acn_UnMarkExecute", [this] { UnMarkExecute(); }));
-  acn_Overkill = NewAction("acn_Overkill", QT_TR_NOOP("overkill"),
-                           QT_TR_NOOP("marks all files, except the first one per group, to be deleted"), "overkill");
-  connect(acn_Overkill, &QAction::triggered, this,
-          guarded("TFrm_Result.acn_OverkillExecute", [this] { OverkillExecute(); }));
-  acn_Delete =
-      NewAction("acn_Delete", QT_TR_NOOP("delete"), QT_TR_NOOP("all marked files will be deleted"), "edit-delete");
-  connect(acn_Delete, &QAction::triggered, this,
-          guarded("TFrm_Result.acn_DeleteExecute", [this] { FileOperation(tFileOperationMode::Delete, false); }));
-  acn_DeletePermanently = NewAction("acn_DeletePermanently", QT_TR_NOOP("delete permanently..."),
-                                    QT_TR_NOOP("all marked files will be deleted for good, not moved to the trash"));
-  connect(acn_DeletePermanently, &QAction::triggered, this, guarded("TFrm_Result.acn_DeletePermanentlyExecute", [this] {
-            FileOperation(tFileOperationMode::Delete, true);
-          }));
-  acn_Move = NewAction("acn_Move", QT_TR_NOOP("move..."),
-                       QT_TR_NOOP("all marked files will be moved to a directory of your choice"));
-  connect(acn_Move, &QAction::triggered, this,
-          guarded("TFrm_Result.acn_MoveExecute", [this] { FileOperation(tFileOperationMode::Move, false); }));
-  acn_Copy = NewAction("acn_Copy", QT_TR_NOOP("copy..."),
-                       QT_TR_NOOP("all marked files will be copied to a directory of your choice"));
-  connect(acn_Copy, &QAction::triggered, this,
-          guarded("TFrm_Result.acn_CopyExecute", [this] { FileOperation(tFileOperationMode::Copy, false); }));
-  acn_RemoveFromCRC = NewAction("acn_RemoveFromCRC", QT_TR_NOOP("remove selected file from crc blacklist"),
-                                QT_TR_NOOP("removes this entry from the crc blacklist"));
-  acn_RemoveFromCRC->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_C));
-  connect(acn_RemoveFromCRC, &QAction::triggered, this,
-          guarded("TFrm_Result.acn_RemoveFromCRCExecute", [this] { RemoveFromCrcExecute(); }));
-  acn_MarkFile = NewAction("acn_MarkFile", QT_TR_NOOP("toggle \"to delete\"-status"),
-                           QT_TR_NOOP("marks the selected file(s) to be deleted"), "edit-cut");
-  connect(acn_MarkFile, &QAction::triggered, this,
-          guarded("TFrm_Result.acn_MarkFileExecute", [this] { MarkFileExecute(); }));
-  acn_RemoveGroup = NewAction("acn_RemoveGroup", QT_TR_NOOP("remove group from list"), nullptr, "list-remove");
-  connect(acn_RemoveGroup, &QAction::triggered, this,
-          guarded("TFrm_Result.acn_RemoveGroupExecute", [this] { RemoveGroupExecute(); }));
-  acn_NotDuplicate = NewAction("acn_NotDuplicate", QT_TR_NOOP("not a duplicate"),
-                               QT_TR_NOOP("the selected pictures are not duplicates of each other: later searches "
-                                          "leave them apart"),
-                               "list-remove-user");
-  connect(acn_NotDuplicate, &QAction::triggered, this,
-          guarded("TFrm_Result.acn_NotDuplicateExecute", [this] { NotDuplicateExecute(); }));
-  acn_ExportResult = NewAction("acn_ExportResult", QT_TR_NOOP("export result to file"), nullptr, "document-save-as");
-  connect(acn_ExportResult, &QAction::triggered, this,
-          guarded("TFrm_Result.acn_ExportResultExecute", [this] { ExportExecute(); }));
-  acn_SelectAll = NewAction("acn_SelectAll", QT_TR_NOOP("select all"), nullptr);
-  acn_SelectAll->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
-  connect(acn_SelectAll, &QAction::triggered, this, guarded("TFrm_Result.acn_SelectAllExecute", [this] {
-            if (RowCount() > 0)
-              lb_Result->selectionModel()->select(
-                  QItemSelection(model_->index(0), model_->index(model_->rowCount() - 1)),
-                  QItemSelectionModel::ClearAndSelect);
-          }));
-  acn_HideImage = NewAction("acn_HideImage", QT_TR_NOOP("hide picture"), QT_TR_NOOP("hides the displayed picture"),
-                            "image-missing");
-  connect(acn_HideImage, &QAction::triggered, this,
-          guarded("TFrm_Result.acn_HideImageExecute", [this] { HideImageExecute(); }));
+  const tActionMaker make(this);
+  acn_Grouping = make({.name = "acn_Grouping",
+                       .text = QT_TR_NOOP("grouped"),
+                       .hint = QT_TR_NOOP("compresses the groups"),
+                       .icon = "view-list-tree",
+                       .checkable = true},
+                      [this] { GroupingToggled(acn_Grouping->isChecked()); });
+  acn_QualityCheck = make({.name = "acn_QualityCheck", .text = QT_TR_NOOP("quality check"), .icon = "quality-check"},
+                          [this] { QualityCheckExecute(); });
+  acn_UnMark = make({"acn_UnMark", QT_TR_NOOP("deselect"),
+                     QT_TR_NOOP("deselects all files which are marked for deletetion"), "edit-clear"},
+                    [this] { UnMarkExecute(); });
+  acn_Overkill = make({"acn_Overkill", QT_TR_NOOP("overkill"),
+                       QT_TR_NOOP("marks all files, except the first one per group, to be deleted"), "overkill"},
+                      [this] { OverkillExecute(); });
+  acn_Delete = make({"acn_Delete", QT_TR_NOOP("delete"), QT_TR_NOOP("all marked files will be deleted"), "edit-delete"},
+                    [this] { FileOperation(tFileOperationMode::Delete, false); });
+  acn_DeletePermanently = make({"acn_DeletePermanently", QT_TR_NOOP("delete permanently..."),
+                                QT_TR_NOOP("all marked files will be deleted for good, not moved to the trash")},
+                               [this] { FileOperation(tFileOperationMode::Delete, true); });
+  acn_Move = make(
+      {"acn_Move", QT_TR_NOOP("move..."), QT_TR_NOOP("all marked files will be moved to a directory of your choice")},
+      [this] { FileOperation(tFileOperationMode::Move, false); });
+  acn_Copy = make(
+      {"acn_Copy", QT_TR_NOOP("copy..."), QT_TR_NOOP("all marked files will be copied to a directory of your choice")},
+      [this] { FileOperation(tFileOperationMode::Copy, false); });
+  acn_RemoveFromCRC = make({.name = "acn_RemoveFromCRC",
+                            .text = QT_TR_NOOP("remove selected file from crc blacklist"),
+                            .hint = QT_TR_NOOP("removes this entry from the crc blacklist"),
+                            .shortcut = QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_C)},
+                           [this] { RemoveFromCrcExecute(); });
+  acn_MarkFile = make({"acn_MarkFile", QT_TR_NOOP("toggle \"to delete\"-status"),
+                       QT_TR_NOOP("marks the selected file(s) to be deleted"), "edit-cut"},
+                      [this] { MarkFileExecute(); });
+  acn_RemoveGroup =
+      make({.name = "acn_RemoveGroup", .text = QT_TR_NOOP("remove group from list"), .icon = "list-remove"},
+           [this] { RemoveGroupExecute(); });
+  acn_NotDuplicate = make({"acn_NotDuplicate", QT_TR_NOOP("not a duplicate"),
+                           QT_TR_NOOP("the selected pictures are not duplicates of each other: later searches "
+                                      "leave them apart"),
+                           "list-remove-user"},
+                          [this] { NotDuplicateExecute(); });
+  acn_Thumbnails = make.Toggle({.name = "acn_Thumbnails",
+                                .text = QT_TR_NOOP("picture thumbnails"),
+                                .hint = QT_TR_NOOP("shows a small picture of each file beside its thumb"),
+                                .icon = "image-x-generic",
+                                .checkable = true,
+                                .checked = SettingInt("Thumbnails", 1) != 0},
+                               [this](bool on) { ThumbnailsToggled(on); });
+  acn_ExportResult =
+      make({.name = "acn_ExportResult", .text = QT_TR_NOOP("export result to file"), .icon = "document-save-as"},
+           [this] { ExportExecute(); });
+  acn_SelectAll = make(
+      {.name = "acn_SelectAll", .text = QT_TR_NOOP("select all"), .shortcut = QKeySequence(Qt::CTRL | Qt::Key_A)},
+      [this] {
+        if (RowCount() > 0)
+          lb_Result->selectionModel()->select(QItemSelection(model_->index(0), model_->index(model_->rowCount() - 1)),
+                                              QItemSelectionModel::ClearAndSelect);
+      });
+  acn_HideImage =
+      make({"acn_HideImage", QT_TR_NOOP("hide picture"), QT_TR_NOOP("hides the displayed picture"), "image-missing"},
+           [this] { HideImageExecute(); });
   const char* const sizes[] = {"acn_1", "acn_2", "acn_4", "acn_8"};
   const char* const size_hints[] = {
       QT_TR_NOOP("display JPEG's in full size"), QT_TR_NOOP("display JPEG's in half size"),
@@ -228,79 +228,70 @@ void TFrm_Result::BuildActions() {
   QAction** size_actions[] = {&acn_1, &acn_2, &acn_4, &acn_8};
   auto* jpeg_group = new QActionGroup(this);
   for (int i = 0; i < 4; ++i) {
-    QAction* a = NewAction(sizes[i], size_captions[i], size_hints[i]);
+    const int scale = 1 << i;
+    QAction* a = make({.name = sizes[i], .text = size_captions[i], .hint = size_hints[i], .checkable = true},
+                      [this, scale] { JpegSize(scale); });
     // The buttons show the scale; the menu shows the caption.
     a->setIconText(size_texts[i]);
-    a->setCheckable(true);
     jpeg_group->addAction(a);
-    const int scale = 1 << i;
-    connect(a, &QAction::triggered, this,
-            guarded("TFrm_Result.acn_JPEGSizeExecute", [this, scale] { JpegSize(scale); }));
     *size_actions[i] = a;
   }
-  acn_ZoomOnScroll = NewAction("acn_ZoomOnScroll", QT_TR_NOOP("zoom on mousewheel scroll"),
-                               QT_TR_NOOP("zoom on mousewheel scroll"), "zoom-in");
-  acn_ZoomOnScroll->setCheckable(true);
-  connect(acn_ZoomOnScroll, &QAction::toggled, this, [this](bool on) { IEV->SetWheelZooms(on); });
+  acn_ZoomOnScroll = make.Toggle(
+      {"acn_ZoomOnScroll", QT_TR_NOOP("zoom on mousewheel scroll"), QT_TR_NOOP("zoom on mousewheel scroll"), "zoom-in"},
+      [this](bool on) { IEV->SetWheelZooms(on); });
   // The picture fits the view by default, whole and with its proportions;
   // its real pixels are a click away.
-  acn_FitPicture =
-      NewAction("acn_FitPicture", QT_TR_NOOP("fit"), QT_TR_NOOP("fit the picture into the view"), "zoom-fit-best");
-  acn_FitPicture->setCheckable(true);
-  acn_FitPicture->setChecked(SettingInt("FitPicture", 1) != 0);
-  connect(acn_FitPicture, &QAction::toggled, this, [this](bool on) {
-    Guarded("TFrm_Result.acn_FitPictureExecute", [&] {
-      IEV->SetFitByDefault(on);
-      if (on)
-        IEV->FitToView();
-      else
-        IEV->SetZoom(100);
-      WriteRegValue(kSection, "FitPicture", on ? "1" : "0");
-    });
-  });
-  acn_ActualSize = NewAction("acn_ActualSize", QT_TR_NOOP("100 %"), QT_TR_NOOP("show the picture at its real size"),
-                             "zoom-original");
-  connect(acn_ActualSize, &QAction::triggered, this,
-          guarded("TFrm_Result.acn_ActualSizeExecute", [this] { IEV->SetZoom(100); }));
-  acn_AutoLevel = NewAction("acn_AutoLevel", QT_TR_NOOP("Auto Leveling"), QT_TR_NOOP("automatic color balance"),
-                            "color-management");
-  connect(acn_AutoLevel, &QAction::triggered, this, guarded("TFrm_Result.acn_AutoLevelExecute", [this] {
-            acn_AutoLevel->setEnabled(false);
-            IEV->AutoLevel();
-            last_shown_ = -1;
-            UpdateActions();
-          }));
+  acn_FitPicture = make.Toggle({.name = "acn_FitPicture",
+                                .text = QT_TR_NOOP("fit"),
+                                .hint = QT_TR_NOOP("fit the picture into the view"),
+                                .icon = "zoom-fit-best",
+                                .checked = SettingInt("FitPicture", 1) != 0},
+                               [this](bool on) {
+                                 IEV->SetFitByDefault(on);
+                                 if (on)
+                                   IEV->FitToView();
+                                 else
+                                   IEV->SetZoom(100);
+                                 WriteRegValue(kSection, "FitPicture", on ? "1" : "0");
+                               });
+  acn_ActualSize =
+      make({"acn_ActualSize", QT_TR_NOOP("100 %"), QT_TR_NOOP("show the picture at its real size"), "zoom-original"},
+           [this] { IEV->SetZoom(100); });
+  acn_AutoLevel =
+      make({"acn_AutoLevel", QT_TR_NOOP("Auto Leveling"), QT_TR_NOOP("automatic color balance"), "color-management"},
+           [this] {
+             acn_AutoLevel->setEnabled(false);
+             IEV->AutoLevel();
+             last_shown_ = -1;
+             UpdateActions();
+           });
   acn_SavePic =
-      NewAction("acn_SavePic", QT_TR_NOOP("save picture"), QT_TR_NOOP("saves the picture as JPEG"), "document-save");
-  acn_OpenExtern = NewAction("acn_OpenExtern", QT_TR_NOOP("open with default application"), nullptr, "document-open");
-  connect(acn_OpenExtern, &QAction::triggered, this, guarded("TFrm_Result.acn_OpenExternExecute", [this] {
-            const QModelIndex current = lb_Result->currentIndex();
-            if (tThumb* e = model_->Entry(current.row()))
-              QDesktopServices::openUrl(QUrl::fromLocalFile(Decoded(e->GetFileName())));
-          }));
-  acn_Minimize = NewAction("acn_Minimize", QT_TR_NOOP("minimize"), QT_TR_NOOP("minimizes the program"), "go-down");
-  connect(acn_Minimize, &QAction::triggered, this, guarded("TFrm_Result.acn_MinimizeExecute", [this] {
-            if (host_.PasswordOnMinimize()) HideImageExecute();
-            host_.MinimizeApplication();
-          }));
+      make({"acn_SavePic", QT_TR_NOOP("save picture"), QT_TR_NOOP("saves the picture as JPEG"), "document-save"});
+  acn_OpenExtern = make(
+      {.name = "acn_OpenExtern", .text = QT_TR_NOOP("open with default application"), .icon = "document-open"}, [this] {
+        const QModelIndex current = lb_Result->currentIndex();
+        if (tThumb* e = model_->Entry(current.row()))
+          QDesktopServices::openUrl(QUrl::fromLocalFile(Decoded(e->GetFileName())));
+      });
+  acn_Minimize = make({"acn_Minimize", QT_TR_NOOP("minimize"), QT_TR_NOOP("minimizes the program"), "go-down"}, [this] {
+    if (host_.PasswordOnMinimize()) HideImageExecute();
+    host_.MinimizeApplication();
+  });
   acn_StopProcess =
-      NewAction("acn_StopProcess", QT_TR_NOOP("stop process"), QT_TR_NOOP("stops the current process"), "process-stop");
-  connect(acn_StopProcess, &QAction::triggered, this, [this] { host_.StopProcess(); });
-  acn_Leave = NewAction("acn_Leave", QT_TR_NOOP("back"),
-                        QT_TR_NOOP("closes the window and cancels the current process if there is one"), "go-previous");
-  connect(acn_Leave, &QAction::triggered, this, [this] { close(); });
-  acn_Priority = NewAction("acn_Priority", QT_TR_NOOP("Priority"), QT_TR_NOOP("Priority"), "preferences-system");
+      make({"acn_StopProcess", QT_TR_NOOP("stop process"), QT_TR_NOOP("stops the current process"), "process-stop"},
+           [this] { host_.StopProcess(); });
+  acn_Leave = make({"acn_Leave", QT_TR_NOOP("back"),
+                    QT_TR_NOOP("closes the window and cancels the current process if there is one"), "go-previous"},
+                   [this] { close(); });
+  acn_Priority = make({"acn_Priority", QT_TR_NOOP("Priority"), QT_TR_NOOP("Priority"), "preferences-system"});
   const char* const prio_names[] = {"acn_PriorityLow", "acn_PriorityLower", "acn_PriorityNormal", "acn_PriorityHigher",
                                     "acn_PriorityHigh"};
   const char* const prio_texts[] = {QT_TR_NOOP("Idle"), QT_TR_NOOP("Lower"), QT_TR_NOOP("Normal"), QT_TR_NOOP("Higher"),
                                     QT_TR_NOOP("High")};
   auto* prio_group = new QActionGroup(this);
   for (int i = 0; i < 5; ++i) {
-    QAction* a = NewAction(prio_names[i], prio_texts[i], nullptr);
-    a->setCheckable(true);
+    QAction* a = make({.name = prio_names[i], .text = prio_texts[i], .checkable = true}, [this, i] { SetPriority(i); });
     prio_group->addAction(a);
-    connect(a, &QAction::triggered, this,
-            [this, i] { Guarded("TFrm_Result.acn_PriorityExecute", [&] { SetPriority(i); }); });
     priority_actions_[i] = a;
   }
   addActions({acn_SelectAll, acn_RemoveFromCRC});
@@ -353,7 +344,16 @@ void TFrm_Result::BuildControls() {
   SetTranslated(tb_ThumbSize, "toolTip", kContext, QT_TR_NOOP("thumb size"));
   connect(tb_ThumbSize, &QSlider::valueChanged, this,
           [this](int v) { Guarded("TFrm_Result.tb_ThumbSizeChange", [&] { ThumbSizeChanged(v); }); });
-  left_layout->addWidget(tb_ThumbSize);
+  auto* size_row = new QHBoxLayout;
+  size_row->setContentsMargins(0, 0, 0, 0);
+  size_row->addWidget(tb_ThumbSize, 1);
+  auto* thumbnails_button = new QToolButton(left);
+  thumbnails_button->setObjectName("tb_Thumbnails");
+  thumbnails_button->setDefaultAction(acn_Thumbnails);
+  thumbnails_button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  thumbnails_button->setAutoRaise(true);
+  size_row->addWidget(thumbnails_button);
+  left_layout->addLayout(size_row);
   rg_Order = new QGroupBox(left);
   rg_Order->setObjectName("rg_Order");
   SetTranslated(rg_Order, "title", kContext, QT_TR_NOOP(" Sort by "));
@@ -395,7 +395,18 @@ void TFrm_Result::BuildControls() {
   lb_Result->addAction(acn_RemoveGroup);
   lb_Result->addAction(acn_NotDuplicate);
   lb_Result->addAction(acn_ExportResult);
+  auto* sep2 = new QAction(lb_Result);
+  sep2->setSeparator(true);
+  lb_Result->addAction(sep2);
+  lb_Result->addAction(acn_Thumbnails);
   lb_Result->installEventFilter(this);
+  // The rows in view change: their thumbnails are asked for once it rests.
+  lb_Result->viewport()->installEventFilter(this);
+  const auto rows_moved = [this] { thumbnail_timer_.start(); };
+  connect(lb_Result->verticalScrollBar(), &QScrollBar::valueChanged, this, rows_moved);
+  connect(model_, &QAbstractItemModel::modelReset, this, rows_moved);
+  connect(model_, &QAbstractItemModel::rowsInserted, this, rows_moved);
+  connect(model_, &QAbstractItemModel::layoutChanged, this, rows_moved);
   model_->SetSelectionModel(lb_Result->selectionModel());
   connect(lb_Result->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this] { Guarded("TFrm_Result.lb_ResultClick", [&] { ShowSelected(); }); });
@@ -631,6 +642,7 @@ void TFrm_Result::CleanUp() {
   search_list_.reset();
   grouped_list_.reset();
   grouped_done_ = false;
+  thumbnails_->Clear();
   if (db_ && !search_mode_) db_->ClearDefaultThumbs();
   db_ = nullptr;
   search_mode_ = false;
@@ -751,6 +763,51 @@ void TFrm_Result::ThumbSizeChanged(int position) {
   const QModelIndex current = lb_Result->currentIndex();
   if (current.isValid() && lb_Result->selectionModel()->isSelected(current)) lb_Result->scrollTo(current);
   WriteRegValue(kSection, "ThumbSize", std::to_string(position));
+  thumbnail_timer_.start();
+}
+
+void TFrm_Result::ThumbnailsToggled(bool on) {
+  delegate_->SetThumbnails(on ? thumbnails_ : nullptr);
+  if (!on) thumbnails_->SetWanted({});
+  WriteRegValue(kSection, "Thumbnails", on ? "1" : "0");
+  RepaintList();
+  thumbnail_timer_.start();
+}
+
+void TFrm_Result::SetThumbnailCache(std::shared_ptr<tThumbnailCache> cache) {
+  thumbnails_->SetCache(std::move(cache));
+  thumbnail_timer_.start();
+}
+
+void TFrm_Result::RowsInView(int& first, int& last) const {
+  first = 0;
+  last = -1;
+  const QRect area = lb_Result->viewport()->rect();
+  const QModelIndex top = lb_Result->indexAt(area.topLeft());
+  if (!top.isValid()) return;
+  const QModelIndex bottom = lb_Result->indexAt(QPoint(area.left(), area.bottom()));
+  first = top.row();
+  last = bottom.isValid() ? bottom.row() : model_->rowCount() - 1;
+}
+
+void TFrm_Result::RequestThumbnails() {
+  if (!delegate_->Thumbnails() || !isVisible()) return;
+  thumbnails_->SetBox(delegate_->ThumbnailBox() * lb_Result->devicePixelRatioF());
+  int first = 0, last = -1;
+  RowsInView(first, last);
+  std::vector<tThumbnailLoader::tRequest> wanted;
+  for (int row = first; row <= last; ++row)
+    if (const tThumb* e = model_->Entry(row); e && e->Item()->exists)
+      wanted.push_back({{e->Item()->crc, e->Item()->file_size}, e->GetFileName()});
+  thumbnails_->SetWanted(wanted);
+}
+
+void TFrm_Result::ThumbnailLoaded(quint32 crc, quint32 size) {
+  int first = 0, last = -1;
+  RowsInView(first, last);
+  for (int row = first; row <= last; ++row)
+    if (const tThumb* e = model_->Entry(row); e && e->Item()->crc == crc && e->Item()->file_size == size)
+      lb_Result->update(model_->index(row));
 }
 
 void TFrm_Result::JpegSize(int scale) {
@@ -783,13 +840,10 @@ void TFrm_Result::RegroupInto(SortOrderType order) {
   tBusyScope busy(host_.Busy());
   rg_Order->setEnabled(false);
   idle_ = false;
-  struct tRestore {
-    TFrm_Result* w;
-    ~tRestore() {
-      w->idle_ = true;
-      w->UpdateActions();
-    }
-  } restore{this};
+  const auto restore = qScopeGuard([this] {
+    idle_ = true;
+    UpdateActions();
+  });
   {
     // A close arriving in a progress report of the regrouping waits for its
     // end: the grouped list is being written.
@@ -944,21 +998,7 @@ void TFrm_Result::FileOperation(tFileOperationMode mode, bool permanent) {
       for (int32_t i = 0; i < db.GetCount(); ++i)
         if (db.Item(i).deletion_mark) entries.push_back(db.GetDefaultThumb(i));
     }
-    // Groups (connected pictures) whose every existing member is marked.
-    int32_t losing = 0;
-    if (mode == tFileOperationMode::Delete) {
-      std::unordered_map<int32_t, bool> all_marked;
-      for (tThumb* e : entries)
-        if (e->Item()->deletion_mark && e->Item()->group_id > 0) all_marked.emplace(e->Item()->group_id, true);
-      if (!all_marked.empty()) {
-        for (const auto& item : db.Items())
-          if (item->exists && !item->deletion_mark) {
-            auto it = all_marked.find(item->group_id);
-            if (it != all_marked.end()) it->second = false;
-          }
-        for (const auto& [group, every] : all_marked) losing += every ? 1 : 0;
-      }
-    }
+    const int32_t losing = mode == tFileOperationMode::Delete ? db.GroupsLosingEveryCopy(entries) : 0;
     auto confirm = [&](const std::string& question) {
       QString text = Decoded(question);
       if (permanent)
@@ -1061,6 +1101,7 @@ void TFrm_Result::SetPriority(int priority) {
 void TFrm_Result::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   last_shown_ = -1;
+  thumbnail_timer_.start();
   UpdateActions();
 }
 
@@ -1091,6 +1132,7 @@ void TFrm_Result::Closing() {
 }
 
 bool TFrm_Result::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == lb_Result->viewport() && event->type() == QEvent::Resize) thumbnail_timer_.start();
   if (watched == lb_Result) {
     if (event->type() == QEvent::KeyPress) {
       key_held_ = true;

@@ -19,6 +19,7 @@
 
 #include "database/file_operations.h"
 #include "database/pvi.h"
+#include "review/result_host.h"
 #include "search/duplicate_search.h"
 #include "search/grouped_thumb_list.h"
 
@@ -32,25 +33,13 @@ class QToolButton;
 
 namespace paravis {
 
-class tBusyState;
-class tObjectOwningStringList;
 class tPictureView;
 class tProgressKELM;
 class tResultModel;
 class tThumbDelegate;
+class tThumbnailCache;
+class tThumbnailLoader;
 class Tfrm_QualityCheck;
-
-/// What the result window needs of the main window.
-class tResultHost {
- public:
-  virtual ~tResultHost() = default;
-  virtual tBusyState& Busy() = 0;                 // the program's busy protocol
-  virtual void StopProcess() = 0;                 // "stop process"
-  virtual void MinimizeApplication() = 0;         // minimise (the main window applies its lock)
-  virtual bool PasswordOnMinimize() const = 0;    // option "ask for password when minimizing ..."
-  virtual TPVIProgressEvent ProgressEvent() = 0;  // progress for sorting / regrouping
-  virtual void ShowErrorProtocol(tObjectOwningStringList& errors) = 0;
-};
 
 class TFrm_Result : public QMainWindow {  // object name "Frm_Result"
   Q_OBJECT
@@ -88,13 +77,19 @@ class TFrm_Result : public QMainWindow {  // object name "Frm_Result"
   bool SearchMode() const { return search_mode_; }
   bool Idle() const { return idle_; }
 
-  /// The file operations of delete, move and copy (default: tQtFileOperations).
+  /// The file operations of delete, move and copy (default: tDbFileOperations).
   void SetFileOperationsFactory(tFileOperationsFactory factory) { file_operations_ = std::move(factory); }
 
   // For tests and shots.
   tResultModel& Model() const { return *model_; }
   QListView& List() const;
   tThumbDelegate& Delegate() const { return *delegate_; }
+  /// The picture thumbnails of the rows (on or off, the loader stays).
+  tThumbnailLoader& Thumbnails() const { return *thumbnails_; }
+  /// Another thumbnail cache (tests, shots); the rows in view are asked for anew.
+  void SetThumbnailCache(std::shared_ptr<tThumbnailCache> cache);
+  /// The rows the list shows now, first to last (last < first: none).
+  void RowsInView(int& first, int& last) const;
   /// The list shown now (null in the overview or when cleaned up).
   TGroupedThumbList* ShownList() const { return shown_; }
   /// How often the grouped view was computed since the last search.
@@ -120,7 +115,6 @@ class TFrm_Result : public QMainWindow {  // object name "Frm_Result"
   void BuildControls();
   /// A window action whose caption and hint (English source texts, null for
   /// none) follow the language.
-  QAction* NewAction(const char* name, const char* caption, const char* hint, const QString& icon = {});
 
   /// Shows `list` in the model (bound to it); null shows nothing.
   void Show(TGroupedThumbList* list);
@@ -133,6 +127,12 @@ class TFrm_Result : public QMainWindow {  // object name "Frm_Result"
   void ShowSelected();
   void PictureLoaded(bool ok);
   void ThumbSizeChanged(int position);
+  /// Picture thumbnails on or off (remembered in the settings).
+  void ThumbnailsToggled(bool on);
+  /// Names the rows in view to the thumbnail loader (after scrolling stops).
+  void RequestThumbnails();
+  /// Repaints the rows in view of that content.
+  void ThumbnailLoaded(quint32 crc, quint32 size);
   void OrderClicked(int index);
   void GroupingToggled(bool on);
   void RegroupInto(SortOrderType order);
@@ -179,6 +179,10 @@ class TFrm_Result : public QMainWindow {  // object name "Frm_Result"
 
   tResultModel* model_ = nullptr;
   tThumbDelegate* delegate_ = nullptr;
+  tThumbnailLoader* thumbnails_ = nullptr;
+  /// Restarted by every scroll, resize and change of the rows: the rows in
+  /// view are named to the loader once it runs out.
+  QTimer thumbnail_timer_;
   Tfrm_QualityCheck* quality_ = nullptr;
   QListView* lb_Result = nullptr;
   tPictureView* IEV = nullptr;
@@ -196,6 +200,7 @@ class TFrm_Result : public QMainWindow {  // object name "Frm_Result"
   QAction *acn_Delete = nullptr, *acn_DeletePermanently = nullptr, *acn_Move = nullptr, *acn_Copy = nullptr;
   QAction *acn_RemoveFromCRC = nullptr, *acn_MarkFile = nullptr, *acn_RemoveGroup = nullptr;
   QAction* acn_NotDuplicate = nullptr;
+  QAction* acn_Thumbnails = nullptr;
   QAction *acn_ExportResult = nullptr, *acn_SelectAll = nullptr, *acn_HideImage = nullptr;
   QAction *acn_1 = nullptr, *acn_2 = nullptr, *acn_4 = nullptr, *acn_8 = nullptr;
   QAction *acn_ZoomOnScroll = nullptr, *acn_AutoLevel = nullptr, *acn_SavePic = nullptr;

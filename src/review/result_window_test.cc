@@ -23,11 +23,13 @@
 #include "database/crc_repository.h"
 #include "database/pvi_types.h"
 #include "database/testing/pvi_builder.h"
+#include "engine/testing/photo_maker.h"
 #include "imaging/crc32.h"
 #include "review/picture_view.h"
 #include "review/quality_check.h"
 #include "review/result_model.h"
 #include "review/thumb_delegate.h"
+#include "review/thumbnail_loader.h"
 #include "search/duplicate_search.h"
 #include "search/search_priority.h"
 #include "support/string_lists.h"
@@ -606,6 +608,112 @@ TEST_F(ResultWindowTest, ExportEqualsTheCommandLineAndAsksBeforeReplacing) {
     EXPECT_FALSE(dialogs.shown().back().flag);
   }
   EXPECT_EQ(testing::ReadFileBytes(Path("old.txt")), "keep");
+}
+
+std::string PhotoJpeg(uint32_t width, uint32_t height, uint64_t seed) {
+  const std::vector<uint8_t> bytes = testing::MakePhotoLikeJPEG(width, height, seed);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+TEST_F(ResultWindowTest, ThumbnailsAreLoadedForTheRowsInViewOnly) {
+  std::vector<tPic> pics;
+  for (int i = 0; i < 60; ++i)
+    pics.push_back({QString("p%1.jpg").arg(i, 2, 10, QChar('0')).toStdString(), uint8_t(i), PhotoJpeg(80, 60, i)});
+  Make(pics);
+  // Among the first rows: a file changed since the scan, one that cannot be read.
+  dir_.WriteFile("p01.jpg", PhotoJpeg(80, 60, 99));
+  dir_.WriteFile("p02.jpg", std::string(pics[2].content.size(), 'x'));
+  window_->resize(700, 400);
+  window_->BeginOverview(*db_);
+  tThumbnailLoader& loader = window_->Thumbnails();
+  int first = 0, last = -1;
+  const auto key = [&](int row) {
+    const tPVItem& item = *window_->Model().Entry(row)->Item();
+    return tThumbnailKey{item.crc, item.file_size};
+  };
+  const auto settled = [&] {
+    window_->RowsInView(first, last);
+    if (last < first) return false;
+    for (int row = first; row <= last; ++row)
+      if (loader.Find(key(row)).isNull() && !loader.Failed(key(row))) return false;
+    return true;
+  };
+  ASSERT_TRUE(QTest::qWaitFor(settled, 10000));
+  EXPECT_EQ(first, 0);
+  ASSERT_GE(last, 3);
+  ASSERT_LT(last, 40);
+  for (int row = 0; row <= last; ++row) EXPECT_EQ(loader.Find(key(row)).isNull(), row == 1 || row == 2) << row;
+  EXPECT_TRUE(loader.Failed(key(1)) && loader.Failed(key(2)));
+  // Proportions kept within the box (device pixels, at scale 1 here).
+  EXPECT_EQ(loader.Find(key(0)).size(), QSize(32, 24));
+  for (int row = last + 1; row < 60; ++row) EXPECT_TRUE(loader.Find(key(row)).isNull()) << row;
+
+  window_->List().scrollToBottom();
+  ASSERT_TRUE(QTest::qWaitFor(settled, 10000));
+  EXPECT_EQ(last, 59);
+  EXPECT_FALSE(loader.Find(key(59)).isNull());
+  EXPECT_EQ(loader.Outstanding(), 0);
+}
+
+TEST(ThumbDelegateTest, DrawsThePictureThumbnailOnceLoadedElseThePlaceholder) {
+  testing::tTempDir dir;
+  tBitmap24 red(60, 40);
+  for (uint32_t y = 0; y < 40; ++y)
+    for (uint32_t x = 0; x < 60; ++x) red.Pixel(x, y)[2] = 255;
+  const std::vector<uint8_t> jpeg = testing::EncodeJPEG(red);
+  const std::string picture = dir.WriteFile("red.jpg", std::string(jpeg.begin(), jpeg.end())).string();
+  const std::string file = (dir.path() / "probe.pvi").string();
+  std::vector<testing::tTestRecord> records(2);
+  records[0].path = picture;
+  records[0].crc = CalcCRC(jpeg.data(), jpeg.size());
+  records[0].file_size = uint32_t(jpeg.size());
+  records[0].info = TGraphicInfo{TGraphicType::JPEG, 60, 40, 24};
+  records[1].path = (dir.path() / "missing.jpg").string();
+  records[1].info = records[0].info;
+  testing::CreateDatabase(file, records);
+  auto db = testing::OpenForReading(file);
+
+  tThumbDelegate delegate;
+  delegate.SetZoom(2.0);
+  tThumbnailLoader loader(nullptr);
+  loader.SetBox(delegate.ThumbnailBox());
+  std::vector<tThumbnailLoader::tRequest> wanted;
+  for (int i = 0; i < 2; ++i) wanted.push_back({{db->Item(i).crc, db->Item(i).file_size}, db->Item(i).GetFN()});
+  loader.SetWanted(wanted);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return loader.Outstanding() == 0; }, 10000));
+  delegate.SetThumbnails(&loader);
+
+  const int S = delegate.ThumbSide(), F = delegate.FingerprintSide();
+  ASSERT_EQ(S, 48);
+  ASSERT_EQ(F, 24);
+  const QSize box = delegate.ThumbnailBox();
+  const auto probe = [&](int record, uint8_t side, int x, int y) {
+    tThumb entry(&db->Item(record), side, -1);
+    QImage image(600, delegate.RowHeight(), QImage::Format_RGB32);
+    image.fill(Qt::gray);
+    QPainter painter(&image);
+    delegate.DrawEntry(painter, image.rect(), entry, false, QApplication::palette(), QApplication::font());
+    painter.end();
+    return image.pixelColor(side ? x : image.width() - 1 - x, y);
+  };
+  // The box beyond the small thumb: the picture, centred, 3 : 2 like the box.
+  const int box_middle = 6 + F + 2 + box.width() / 2;
+  for (const uint8_t side : {uint8_t(1), uint8_t(0)}) {
+    const QColor shown = probe(0, side, box_middle, S / 2);
+    EXPECT_GT(shown.red(), 230) << int(side);
+    EXPECT_LT(shown.green() + shown.blue(), 40) << int(side);
+    EXPECT_NE(probe(0, side, 6 + F / 2, F / 2).red(), shown.red()) << "the thumb stays beside it";
+  }
+  // A file that is not there: the thumb, stretched, stands in for the picture.
+  EXPECT_TRUE(loader.Failed({db->Item(1).crc, db->Item(1).file_size}));
+  const QColor background(GraphicTypeInfo(TGraphicType::JPEG).background.r,
+                          GraphicTypeInfo(TGraphicType::JPEG).background.g,
+                          GraphicTypeInfo(TGraphicType::JPEG).background.b);
+  for (const int x : {6 + F + 2 + 1, box_middle, 6 + F + 2 + box.width() - 2}) {
+    const QColor placeholder = probe(1, 1, x, S / 2);
+    EXPECT_NE(placeholder.name(), background.name()) << x;
+    EXPECT_NE(placeholder.name(), probe(0, 1, x, S / 2).name()) << x;
+  }
 }
 
 TEST(ThumbDelegateTest, ProbesBackgroundBarCrossAndStrike) {

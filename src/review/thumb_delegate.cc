@@ -11,6 +11,7 @@
 #include "database/thumb.h"
 #include "imaging/graphic_types.h"
 #include "review/result_model.h"
+#include "review/thumbnail_loader.h"
 #include "widgets/form_position.h"
 
 namespace paravis {
@@ -43,9 +44,40 @@ QImage ThumbImage(const tThumb& entry, int side) {
 
 }  // namespace
 
+void tThumbDelegate::DrawThumbnail(QPainter& p, const QRect& box, const tThumb& entry, const QImage& thumb) const {
+  const tPVItem& item = *entry.Item();
+  const QImage picture = thumbnails_->Find({item.crc, item.file_size});
+  if (!picture.isNull()) {
+    // Scaled into the box in device pixels by the loader: drawn 1:1, centred.
+    const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const QSizeF size = QSizeF(picture.size()) / ratio;
+    p.drawImage(QRectF(box.left() + (box.width() - size.width()) / 2, box.top() + (box.height() - size.height()) / 2,
+                       size.width(), size.height()),
+                picture);
+    return;
+  }
+  // The placeholder: the thumb stretched to the picture's proportions.
+  QSize shape(int(std::max(1u, item.info.width)), int(std::max(1u, item.info.height)));
+  shape.scale(box.size(), Qt::KeepAspectRatio);
+  shape = shape.expandedTo(QSize(1, 1));
+  const QRect target(box.left() + (box.width() - shape.width()) / 2, box.top() + (box.height() - shape.height()) / 2,
+                     shape.width(), shape.height());
+  p.save();
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  p.drawImage(target, thumb);
+  p.restore();
+}
+
 tThumbDelegate::tThumbDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
 
 int tThumbDelegate::ThumbSide() const { return ScreenScale(int(std::nearbyint(24 * zoom_))); }
+
+QSize tThumbDelegate::ThumbnailBox() const {
+  const int S = ThumbSide();
+  return QSize(S * 3 / 2, S);
+}
+
+int tThumbDelegate::FingerprintSide() const { return std::min(ThumbSide(), ScreenScale(24)); }
 
 int tThumbDelegate::RowHeight() const { return ScreenScale(int(std::nearbyint(24 * zoom_)) + 1); }
 
@@ -70,8 +102,15 @@ void tThumbDelegate::DrawEntry(QPainter& p, const QRect& rect, const tThumb& ent
   const int L = rect.left(), T = rect.top(), R = rect.left() + rect.width(), B = rect.top() + rect.height();
   const int S = ThumbSide();
   const bool side1 = entry.Side() != 0;
-  const int X = side1 ? L + 6 : R - S - 6;
-  const int text_left = side1 ? L + S + 8 : L + 2;
+  // The picture area, Z wide from X: the thumb alone, or the small thumb
+  // beside the bar and the picture thumbnail's box beyond it.
+  const QSize box = thumbnails_ ? ThumbnailBox() : QSize();
+  const int F = thumbnails_ ? FingerprintSide() : S;
+  const int Z = thumbnails_ ? F + 2 + box.width() : S;
+  const int X = side1 ? L + 6 : R - Z - 6;
+  const int fingerprint_left = side1 ? X : R - 6 - F;
+  const int box_left = side1 ? X + F + 2 : X;
+  const int text_left = side1 ? L + Z + 8 : L + 2;
   const tPVItem& item = *entry.Item();
   const tGraphicTypeRow& type = GraphicTypeInfo(item.info.type);
 
@@ -84,7 +123,7 @@ void tThumbDelegate::DrawEntry(QPainter& p, const QRect& rect, const tThumb& ent
   p.setFont(font);
   const QFontMetrics name_metrics(font);
   const QString path = QFile::decodeName(QByteArray::fromStdString(entry.GetFileName()));
-  const QString name = name_metrics.elidedText(path, Qt::ElideLeft, std::max(0, R - S - 4 - (L + 2)));
+  const QString name = name_metrics.elidedText(path, Qt::ElideLeft, std::max(0, R - Z - 4 - (L + 2)));
   p.setPen(palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
   const int h1 = name_metrics.height();
   p.drawText(QRect(text_left, T, R - text_left, h1), Qt::AlignLeft | Qt::AlignTop, name);
@@ -125,8 +164,10 @@ void tThumbDelegate::DrawEntry(QPainter& p, const QRect& rect, const tThumb& ent
     column_left += widths[c] + kGap;
   }
 
-  // The thumb picture.
-  p.drawImage(QPoint(X, T), ThumbImage(entry, S));
+  // The thumb picture, and the picture thumbnail or its placeholder.
+  const QImage thumb = ThumbImage(entry, F);
+  p.drawImage(QPoint(fingerprint_left, T), thumb);
+  if (thumbnails_) DrawThumbnail(p, QRect(QPoint(box_left, T), box), entry, thumb);
 
   // Difference bar: a white frame filled with the difference's colour.
   const tRGB diff = entry.GetDiffColor();
@@ -145,11 +186,11 @@ void tThumbDelegate::DrawEntry(QPainter& p, const QRect& rect, const tThumb& ent
   // Marked (red) or missing (black): a cross over the text and one over the picture.
   if (item.deletion_mark || !item.exists) {
     p.setPen(QPen(item.exists ? Qt::red : Qt::black, 2));
-    const int x1 = side1 ? R : L, x2 = side1 ? L + S + 7 : R - S - 7;
+    const int x1 = side1 ? R : L, x2 = side1 ? L + Z + 7 : R - Z - 7;
     p.drawLine(x1, T, x2, B);
     p.drawLine(x2, T, x1, B);
-    p.drawLine(X, T, X + S, T + S);
-    p.drawLine(X + S, T, X, T + S);
+    p.drawLine(X, T, X + Z, T + S);
+    p.drawLine(X + Z, T, X, T + S);
   }
 }
 

@@ -4,6 +4,13 @@
 /// (red cross: marked for deletion; black cross: file missing; magenta
 /// strike: content in the CRC repository). Side 1 puts picture and bar at
 /// the left, side 0 mirrors both, so consecutive blocks alternate.
+///
+/// With picture thumbnails on, the picture area holds the 24 x 24 thumb
+/// (the search's fingerprint, at most ScreenScale(24) wide) next to the bar
+/// and, beside it, the thumbnail of the picture file in a box S high and
+/// 3/2 S wide, proportions kept. Until the thumbnail is loaded, and for a
+/// file that cannot be read, the box shows the thumb stretched to the
+/// picture's proportions.
 
 #include <QStyledItemDelegate>
 
@@ -14,6 +21,7 @@ namespace paravis {
 QString OrientationText(uint8_t orientation);
 
 class tThumb;
+class tThumbnailLoader;
 
 class tThumbDelegate : public QStyledItemDelegate {
   Q_OBJECT
@@ -29,6 +37,15 @@ class tThumbDelegate : public QStyledItemDelegate {
   /// The row height: ScreenScale(round(24 x zoom) + 1).
   int RowHeight() const;
 
+  /// Picture thumbnails from `loader` (looked up only, never requested);
+  /// null turns them off. The loader must outlive its use here.
+  void SetThumbnails(const tThumbnailLoader* loader) { thumbnails_ = loader; }
+  const tThumbnailLoader* Thumbnails() const { return thumbnails_; }
+  /// The box a picture thumbnail is drawn in (logical pixels).
+  QSize ThumbnailBox() const;
+  /// The side of the 24 x 24 thumb beside a picture thumbnail.
+  int FingerprintSide() const;
+
   /// Draws `entry` into `rect` (`selected`: the selection colours of
   /// `palette`, else the colours of the picture type).
   void DrawEntry(QPainter& painter, const QRect& rect, const tThumb& entry, bool selected, const QPalette& palette,
@@ -38,7 +55,11 @@ class tThumbDelegate : public QStyledItemDelegate {
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
  private:
+  /// The picture thumbnail of `entry` centred in `box`, else the placeholder.
+  void DrawThumbnail(QPainter& p, const QRect& box, const tThumb& entry, const QImage& thumb) const;
+
   double zoom_ = 1.0;
+  const tThumbnailLoader* thumbnails_ = nullptr;
 };
 
 }  // namespace paravis

@@ -3,15 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-// clang-format off
-#include <cstdio>
-#include <jpeglib.h>
-// clang-format on
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "scaler/testing/jpeg_header.h"
 #include "support/einfmsg.h"
 #include "testsupport/program_runner.h"
 
@@ -19,6 +15,8 @@ namespace paravis {
 namespace {
 
 using testing::ReadFileBytes;
+using testing::ReadJpegHeader;
+using testing::tJpegHeader;
 using testing::tTempDir;
 namespace fs = std::filesystem;
 
@@ -35,23 +33,6 @@ tBitmap24 Picture(uint32_t w, uint32_t h, bool colour) {
       if (colour && x == y) p[2] = 255, p[0] = 0;
     }
   return b;
-}
-
-struct tJpegHeader {
-  int components = 0;
-  bool progressive = false;
-  unsigned width = 0, height = 0;
-};
-tJpegHeader ReadJpegHeader(const std::string& bytes) {
-  jpeg_decompress_struct cinfo;
-  jpeg_error_mgr err;
-  cinfo.err = jpeg_std_error(&err);
-  jpeg_create_decompress(&cinfo);
-  jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-  jpeg_read_header(&cinfo, TRUE);
-  tJpegHeader h{cinfo.num_components, cinfo.progressive_mode != 0, cinfo.image_width, cinfo.image_height};
-  jpeg_destroy_decompress(&cinfo);
-  return h;
 }
 
 TEST(ScalerList, EntriesSortByTypeThenPathAndGiveTheirPathBack) {

@@ -1,11 +1,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-// clang-format off
-#include <cstdio>
-#include <jpeglib.h>
-// clang-format on
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,6 +8,7 @@
 
 #include "engine/testing/photo_maker.h"
 #include "scaler/feeder.h"
+#include "scaler/testing/jpeg_header.h"
 #include "testsupport/program_runner.h"
 
 namespace paravis {
@@ -20,6 +16,7 @@ namespace {
 
 using testing::BuiltProgram;
 using testing::ReadFileBytes;
+using testing::ReadJpegHeader;
 using testing::RunProgram;
 using testing::tTempDir;
 namespace fs = std::filesystem;
@@ -36,18 +33,6 @@ std::vector<std::string> Lines(const std::string& text) {
 testing::tProgramResult Scale(std::vector<std::string> args) {
   args.insert(args.begin(), {BuiltProgram("src/scaler/zoomwell").string(), "scale"});
   return RunProgram(args);
-}
-
-int JpegComponents(const std::string& bytes) {
-  jpeg_decompress_struct cinfo;
-  jpeg_error_mgr err;
-  cinfo.err = jpeg_std_error(&err);
-  jpeg_create_decompress(&cinfo);
-  jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-  jpeg_read_header(&cinfo, TRUE);
-  const int n = cinfo.num_components;
-  jpeg_destroy_decompress(&cinfo);
-  return n;
 }
 
 tBitmap24 Filled(uint32_t w, uint32_t h, uint8_t b, uint8_t g, uint8_t r) {
@@ -104,7 +89,7 @@ TEST_F(ScaleFolder, ScalesAFolderInListOrderIntoJpegAndBmpFiles) {
   ASSERT_GE(tall.size(), 54u);
   EXPECT_EQ(std::make_pair(int(wide[18]), int(wide[22])), std::make_pair(100, 50));
   EXPECT_EQ(std::make_pair(int(tall[18]), int(tall[22])), std::make_pair(50, 100));
-  EXPECT_EQ(JpegComponents(ReadFileBytes(Out("wide.JPG"))), 3);
+  EXPECT_EQ(ReadJpegHeader(ReadFileBytes(Out("wide.JPG"))).components, 3);
 
   // A second run never overwrites: every name gets the next number.
   const auto again = Scale({"--out", Out(), "--width", "100", "--height", "100", src_.string()});
@@ -145,7 +130,7 @@ TEST_F(ScaleFolder, ModesTypesAndGreyPictures) {
   }
   const auto grey = Scale({"--out", Out(), "--width", "32", "--height", "32", (dir_.path() / "grey").string()});
   ASSERT_EQ(grey.exit_code, 0) << grey.err;
-  EXPECT_EQ(JpegComponents(ReadFileBytes(Out("grey.JPG"))), 1);
+  EXPECT_EQ(ReadJpegHeader(ReadFileBytes(Out("grey.JPG"))).components, 1);
 }
 
 TEST_F(ScaleFolder, FailuresAreListedAtTheEndAndExitWithOne) {

@@ -4,7 +4,6 @@
 // program is the desktop tool.
 #include <algorithm>
 #include <cstdio>
-#include <exception>
 #include <string>
 #include <vector>
 
@@ -14,7 +13,6 @@
 #include "engine/thread_zoomwell.h"
 #include "scaler/ui/desktop_start.h"
 #include "scaler/zoomwell_commands.h"
-#include "support/einfmsg.h"
 #include "support/needful_things.h"
 #include "support/source_units.h"
 #include "widgets/application.h"
@@ -65,18 +63,7 @@ int main(int argc, char** argv) {
     if (name != c.name) continue;
     const std::string usage = paravis::HelpText("zoomwell", c);
     const std::vector<std::string> args(argv + 2, argv + argc);
-    try {
-      return run(args);
-    } catch (const paravis::tHelpRequested&) {
-      std::fputs(usage.c_str(), stdout);
-      return 0;
-    } catch (const paravis::tUsageError& e) {
-      std::fprintf(stderr, "zoomwell %s: %s\n\n%s", c.name.c_str(), e.what(), usage.c_str());
-      return 2;
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "zoomwell %s: %s\n", c.name.c_str(), e.what());
-      return 1;
-    }
+    return paravis::RunCommand("zoomwell", c.name.c_str(), usage.c_str(), [&] { return run(args); });
   }
   std::fprintf(stderr, "zoomwell: unknown command '%s'\n\n", name.c_str());
   PrintOverview(stderr);

@@ -76,51 +76,26 @@ constexpr int kWaitWakeMs = 50;
 
 double NowDateTime() { return FileDateFromMTime(std::time(nullptr)); }
 
-// ---- the display model ----
+// ---- the progress rows ----
 
-int tAddProgressModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
-int tAddProgressModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumnCount; }
-
-QVariant tAddProgressModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || role != Qt::DisplayRole || index.row() >= int(rows_.size())) return {};
-  return QString::fromStdString(Cell(index.row(), Column(index.column())));
-}
-
-QVariant tAddProgressModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  static const char* const names[] = {"Thread", "Machine", "Type", "KB", "File", "Count", "% (MB)"};
-  if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= kColumnCount) return {};
-  return QString(names[section]);
-}
-
-int tAddProgressModel::AddRow() {
+int tScanProgress::AddRow(std::string host) {
   const int row = int(rows_.size());
-  beginInsertRows({}, row, row);
+  if (listener_) listener_->RowAboutToBeAdded(row);
   rows_.emplace_back();
-  rows_.back().caption = std::to_string(row + 1);
-  endInsertRows();
+  rows_.back().host = std::move(host);
+  if (listener_) listener_->RowAdded();
   return row;
 }
 
-void tAddProgressModel::Clear() {
-  beginResetModel();
+void tScanProgress::UpdateShares(int64_t total) {
+  for (tScanRow& row : rows_)
+    if (row.share) row.share = total > 0 ? double(row.work) * 100.0 / double(total) : 0.0;
+}
+
+void tScanProgress::Clear() {
+  if (listener_) listener_->AboutToClear();
   rows_.clear();
-  endResetModel();
-}
-
-void tAddProgressModel::SetCell(int row, Column column, std::string text) {
-  tScanRow& r = rows_.at(size_t(row));
-  std::string* cells[] = {&r.caption, &r.machine, &r.type, &r.kb, &r.file, &r.count, &r.share};
-  if (*cells[column] == text) return;
-  *cells[column] = std::move(text);
-  Q_EMIT dataChanged(index(row, column), index(row, column));
-}
-
-void tAddProgressModel::SetError(int row, bool error) { rows_.at(size_t(row)).error = error; }
-
-const std::string& tAddProgressModel::Cell(int row, Column column) const {
-  const tScanRow& r = rows_.at(size_t(row));
-  const std::string* cells[] = {&r.caption, &r.machine, &r.type, &r.kb, &r.file, &r.count, &r.share};
-  return *cells[column];
+  if (listener_) listener_->Cleared();
 }
 
 // ---- addition mode ----
@@ -153,7 +128,7 @@ void tAdditions::CreateZWThreads() {
   clients_.clear();
   requeues_.clear();
   start_errors_.clear();
-  model_.Clear();
+  progress_.Clear();
   pool_ = true;
 
   std::vector<tZWServer> servers = options_.servers.empty() ? GetZWSERVERs() : options_.servers;
@@ -168,7 +143,7 @@ void tAdditions::CreateZWThreads() {
     server.host = trim(server.host);
     for (int i = 0; i < server.count; ++i) {
       try {
-        const int row = model_.AddRow();
+        const int row = progress_.AddRow(server.host);
         auto client = std::make_unique<tZWThread>(*this, row, server, options_.crash_check_ms);
         tZWThread* c = client.get();
         clients_.push_back(std::move(client));
@@ -237,7 +212,7 @@ bool tAdditions::FreeZWThreads(bool cancel) {
     if (abort) {
       // First no client takes another file, then every engine is cancelled.
       for (auto& c : clients_) c->StopTaking();
-      for (auto& c : clients_) c->CancelWork("operation aborted");
+      for (auto& c : clients_) c->CancelWork();
     }
   } catch (...) {
     FreePool();
@@ -421,9 +396,9 @@ void tAdditions::AddToFehlerListeWithCallStack(const std::string& message, const
 }
 
 void tAdditions::UpdateAddProgress() {
-  model_.queued = queued_;
-  model_.processed = processed_;
-  model_.stack = queue_.Count();
+  progress_.queued = queued_;
+  progress_.processed = processed_;
+  progress_.stack = queue_.Count();
   Changed();
 }
 

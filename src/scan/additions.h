@@ -14,7 +14,6 @@
 /// takes the next file; a cancelled run writes no result that arrives after
 /// the cancel, so the file always holds whole records only.
 
-#include <QAbstractTableModel>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -28,6 +27,7 @@
 #include "database/pvi.h"
 #include "database/pvi_types.h"
 #include "imaging/bitmap.h"
+#include "imaging/graphic_types.h"
 #include "scan/esp.h"
 #include "scan/settings.h"
 
@@ -35,40 +35,61 @@ namespace paravis {
 
 class tZWThread;
 
-/// One row of the scan progress display: one engine client.
+/// One engine client of a scan as its client leaves it: plain data that the
+/// progress displays (the scan progress window, the command line) format.
 struct tScanRow {
-  std::string caption;  ///< client number, from 1
-  std::string machine;  ///< "Local" or the host; after connecting "%s @ %d MHz"
-  std::string type;     ///< display name of the picture type in flight
-  std::string kb;       ///< its size div 1024
-  std::string file;     ///< path in flight, or a status text in braces
-  std::string count;    ///< files done
-  std::string share;    ///< this client's share of the work total, percent
-  bool error = false;   ///< the client has given up (error image)
+  enum class tState {
+    kStarting,   ///< not connected yet
+    kWorking,    ///< `file` is at the engine
+    kIdle,       ///< waiting for a file
+    kCancelled,  ///< the scan was stopped
+    kGivenUp,    ///< the client has stopped for `reason`
+  };
+  tState state = tState::kStarting;
+  std::string host;                  ///< the engine host as configured ("*": this computer)
+  bool connected = false;            ///< the engine has answered: `mhz`, `files_done` and `share` hold
+  int32_t mhz = 0;                   ///< the clock of the engine's computer
+  std::optional<TGraphicType> type;  ///< type of the file in flight (kept when the client stops)
+  std::optional<int64_t> bytes;      ///< size of the file in flight
+  std::string file;                  ///< the file in flight, or the last one
+  std::string reason;                ///< why the client gave up
+  int32_t files_done = 0;
+  std::optional<double> share;  ///< its share of the work total in percent, from its first result on
+  int64_t work = 0;             ///< the work counter of its results
+  bool error = false;           ///< the client has given up (the display's error image)
 };
 
-/// The rows and counters of a scan, as a table model with the columns
-/// "Thread", "Machine", "Type", "KB", "File", "Count", "% (MB)"; the command
-/// line reads the same data through Rows() and the counters.
-class tAddProgressModel : public QAbstractTableModel {
+/// The rows and counters of a scan, filled in the GUI thread. A display
+/// reads them when it refreshes; rows that come and go are told to its
+/// listener (a table model).
+class tScanProgress {
  public:
-  enum Column { kThread, kMachine, kType, kKB, kFile, kCount, kShare, kColumnCount };
-  int rowCount(const QModelIndex& parent = {}) const override;
-  int columnCount(const QModelIndex& parent = {}) const override;
-  QVariant data(const QModelIndex& index, int role) const override;
-  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+  class tListener {
+   public:
+    virtual ~tListener() = default;
+    virtual void RowAboutToBeAdded(int row) = 0;
+    virtual void RowAdded() = 0;
+    virtual void AboutToClear() = 0;
+    virtual void Cleared() = 0;
+  };
 
   const std::vector<tScanRow>& Rows() const { return rows_; }
-  int AddRow();
+  tScanRow& Row(int row) { return rows_.at(size_t(row)); }
+  /// Every row's share of `total` again: a result of one client changes the
+  /// shares of all, which add up to 100 %.
+  void UpdateShares(int64_t total);
+  /// A new row for a client of `host`; returns its index.
+  int AddRow(std::string host);
   void Clear();
-  void SetCell(int row, Column column, std::string text);
-  void SetError(int row, bool error);
-  const std::string& Cell(int row, Column column) const;
+  /// One listener at a time (null: none); it must stay until it is taken
+  /// away.
+  void SetListener(tListener* listener) { listener_ = listener; }
 
   int32_t scanned = 0, queued = 0, processed = 0, stack = 0;
 
  private:
   std::vector<tScanRow> rows_;
+  tListener* listener_ = nullptr;
 };
 
 /// How an addition mode runs.
@@ -157,7 +178,7 @@ class tAdditions {
   /// was written before stays. The error list holds the message once.
   bool WriteFailed() const { return write_failed_; }
 
-  tAddProgressModel& Model() { return model_; }
+  tScanProgress& Progress() { return progress_; }
   tPVI& Database() { return db_; }
   const std::vector<std::string>& StartErrors() const { return start_errors_; }
   int32_t QueuedCount() const { return queued_; }
@@ -227,7 +248,7 @@ class tAdditions {
 
   tPVI& db_;
   tAdditionOptions options_;
-  tAddProgressModel model_;
+  tScanProgress progress_;
   bool addition_mode_ = false;
   bool pool_ = false;
   bool waiting_ = false;

@@ -64,7 +64,7 @@ void PfadEinlesen(tAdditions& add, const std::string& directory, bool recurse, t
     }
     // A file (or a link, a FIFO, a device ...): it counts as found.
     ++state.files_found;
-    add.Model().scanned = state.files_found;
+    add.Progress().scanned = state.files_found;
     const std::string path = dir + name;
     const int fd = ::openat(dfd, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {

@@ -100,6 +100,7 @@ class ScanTest : public ::testing::Test {
   struct tRun {
     tScanStatistics stats;
     std::vector<std::string> errors;
+    std::vector<tScanRow> rows;  // the clients' rows at the end
   };
   // One scan of pics_ (or `folder`, recursive) into the database.
   tRun Scan(tAdditionOptions options, const std::function<void(tAdditions&)>& on_change = {},
@@ -123,6 +124,7 @@ class ScanTest : public ::testing::Test {
     PfadEinlesen(add, folder.empty() ? pics_.string() : folder, true, walk);
     tRun run;
     run.stats = add.EndAdditions(walk.files_found, stop && stop());
+    run.rows = add.Progress().Rows();
     self = nullptr;
     for (size_t i = 0; i < db.ErrorList().Count(); ++i) run.errors.push_back(db.ErrorList().Strings(i));
     return run;
@@ -148,6 +150,19 @@ TEST_F(ScanTest, RescanSkipsUnchangedFilesAndTellsTouchedFromReplacedOnes) {
   EXPECT_EQ(first.stats.files_found, 7);
   EXPECT_EQ(first.stats.picture_files, 5);
   EXPECT_EQ(first.stats.added, 5);
+  // Each client's row: connected, its files and its share of the work.
+  ASSERT_EQ(first.rows.size(), 2u);
+  int32_t done = 0;
+  double shares = 0;
+  for (const tScanRow& row : first.rows) {
+    EXPECT_EQ(row.host, "*");
+    EXPECT_TRUE(row.connected);
+    EXPECT_FALSE(row.error);
+    done += row.files_done;
+    shares += row.share.value_or(0);
+  }
+  EXPECT_EQ(done, 5);
+  EXPECT_NEAR(shares, 100.0, 0.01);
   EXPECT_TRUE(first.errors.empty()) << first.errors.front();
   std::unique_ptr<tPVI> db = Reopen();
   ASSERT_EQ(db->GetCount(), 5);

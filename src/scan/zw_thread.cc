@@ -13,6 +13,7 @@
 #include "imaging/codecs/decoders.h"
 #include "imaging/graphic_types.h"
 #include "scan/additions.h"
+#include "scan/host_test.h"
 #include "support/einfmsg.h"
 #include "support/needful_things.h"
 #include "support/streams.h"
@@ -20,29 +21,19 @@
 namespace paravis {
 namespace {
 
-constexpr char kMinimumVersion[] = "2007_04_04#A";
 constexpr char kSupport[] = "support@kelm.example";
 
 std::string Unhandled(const char* where, const std::string& message) {
   return std::string(where) + ": Unhandled Exception \"" + message + "\"; please inform developers (" + kSupport + ")!";
 }
 
-std::string ShownHost(const tZWServer& server) { return server.host == "*" ? "Local" : server.host; }
-
 }  // namespace
 
 tZWThread::tZWThread(tAdditions& owner, int row, const tZWServer& server, int crash_check_ms)
     : owner_(owner), row_(row), server_(server), interval_(crash_check_ms) {
-  tAddProgressModel& m = owner_.Model();
-  m.SetCell(row_, tAddProgressModel::kMachine, ShownHost(server_));
   QObject::connect(&timer_, &QTimer::timeout, [this] { Event_CrashCheck(); });
   try {
     engine_ = std::make_unique<TZWEngine>();
-    if (server_.host != "*") {
-      engine_->RemoteMachineName = server_.host;
-      engine_->TokenFile = server_.token_file;
-      engine_->CACertFile = server_.ca_file;
-    }
     engine_->OnLost = [this](TZWEngine&, const std::string& reason) { EngineLost(reason); };
     ConfigureEngine();
     timer_.start(interval_);
@@ -65,14 +56,14 @@ tZWThread::~tZWThread() {
 }
 
 void tZWThread::ConfigureEngine() {
-  engine_->Connect();
-  const tZWVersionInfo v = engine_->VersionID();
-  if (v.Version < kMinimumVersion) throw EInfMsg("outdated version! (" + v.Version + ")");
-  if (!engine_->Ping()) throw EInfMsg("bidirectional communication impossible!");
-  tAddProgressModel& m = owner_.Model();
-  m.SetCell(row_, tAddProgressModel::kMachine, StrFormat("%s @ %d MHz", ShownHost(server_).c_str(), v.CPU_Freq));
-  m.SetCell(row_, tAddProgressModel::kCount, std::to_string(files_done_));
-  if (files_done_ == 0) m.SetCell(row_, tAddProgressModel::kShare, "0");
+  tEngineHandshake found;
+  Handshake(*engine_, EngineAddress(server_), found);
+  const tZWVersionInfo& v = found.version;
+  if (found.outcome == tEngineHandshake::tOutcome::kOutdated) throw EInfMsg("outdated version! (" + v.Version + ")");
+  if (found.outcome == tEngineHandshake::tOutcome::kNoPing) throw EInfMsg("bidirectional communication impossible!");
+  tScanRow& shown = Shown();
+  shown.connected = true;
+  shown.mhz = v.CPU_Freq;
   // A new engine object starts with its own defaults: set every option again.
   engine_->SetMax_X(24);
   engine_->SetMax_Y(24);
@@ -151,10 +142,11 @@ std::unique_ptr<tHandleStream> tZWThread::OpenPicture(const std::string& name, c
 
 void tZWThread::StartJob(tStream& stream, const std::string& name, const TGraphicInfo& info, int32_t decision,
                          int64_t size) {
-  tAddProgressModel& m = owner_.Model();
-  m.SetCell(row_, tAddProgressModel::kType, std::string(GraphicTypeName(info.type)));
-  m.SetCell(row_, tAddProgressModel::kKB, std::to_string(size / 1024));
-  m.SetCell(row_, tAddProgressModel::kFile, name);
+  tScanRow& shown = Shown();
+  shown.state = tScanRow::tState::kWorking;
+  shown.type = info.type;
+  shown.bytes = size;
+  shown.file = name;
   current_file_ = name;
   update_index_ = decision;
   had_work_ = true;
@@ -208,7 +200,7 @@ void tZWThread::ThreadFertig(const tZWProcessData& data) {
     return;
   }
   timer_.stop();
-  tAddProgressModel& m = owner_.Model();
+  tScanRow& shown = Shown();
   // The entry is "Thread-NN [TYPE] : <message> {<path>}"; the path is not a format.
   const std::string thread =
       StrFormat("Thread-%2d [%4s]", row_ + 1, std::string(GraphicTypeName(file_info_.info.type)).c_str());
@@ -217,7 +209,7 @@ void tZWThread::ThreadFertig(const tZWProcessData& data) {
   try {
     owner_.CountProcessed();
     ++files_done_;
-    m.SetCell(row_, tAddProgressModel::kCount, std::to_string(files_done_));
+    shown.files_done = files_done_;
     if (data.kind == tZWProcessData::Kind::Result) {
       tPicture picture = DecodeBMP(data.bitmap);
       if (picture.bitmap.width() != 24 || picture.bitmap.height() != 24)
@@ -227,9 +219,9 @@ void tZWThread::ThreadFertig(const tZWProcessData& data) {
       owner_.AddResult(current_file_, picture.bitmap, file_info_, update_index_, data.work_counter);
       if (!data.damage.empty()) owner_.DamagedPicture(current_file_, data.damage);
       work_total_ += data.work_counter;
-      const int64_t total = owner_.WorkTotal();
-      const double share = total > 0 ? double(work_total_) * 100.0 / double(total) : 0.0;
-      m.SetCell(row_, tAddProgressModel::kShare, FormatNumber(share));
+      shown.work = work_total_;
+      shown.share = 0.0;
+      owner_.Progress().UpdateShares(owner_.WorkTotal());
     } else {
       const std::string message = data.ErrorText();
       std::string stack;
@@ -301,14 +293,16 @@ bool tZWThread::SetCrashed(std::string message, bool restart) {
   stopped_ = true;
   busy_ = false;
   message_ = message;
-  SetMessage(message, false);
-  owner_.Model().SetError(row_, true);
+  tScanRow& shown = Shown();
+  shown.state = tScanRow::tState::kGivenUp;
+  shown.reason = message;
+  shown.error = true;
   timer_.stop();
   owner_.RemoveWaiting(this);
   return false;
 }
 
-void tZWThread::CancelWork(const std::string& text) {
+void tZWThread::CancelWork() {
   stopped_ = true;
   timer_.stop();
   if (engine_) {
@@ -319,21 +313,19 @@ void tZWThread::CancelWork(const std::string& text) {
     }
     QCoreApplication::processEvents();
   }
-  SetMessage(text, false);
+  Shown().state = tScanRow::tState::kCancelled;
 }
 
 void tZWThread::SetIdle() {
-  if (!stopped_) SetMessage("idle", true);
+  if (!stopped_) {
+    tScanRow& shown = Shown();
+    shown.state = tScanRow::tState::kIdle;
+    shown.type.reset();
+    shown.bytes.reset();
+  }
   had_work_ = false;
 }
 
-void tZWThread::SetMessage(const std::string& text, bool clear) {
-  tAddProgressModel& m = owner_.Model();
-  m.SetCell(row_, tAddProgressModel::kFile, "{" + text + "}");
-  if (clear) {
-    m.SetCell(row_, tAddProgressModel::kType, "");
-    m.SetCell(row_, tAddProgressModel::kKB, "");
-  }
-}
+tScanRow& tZWThread::Shown() { return owner_.Progress().Row(row_); }
 
 }  // namespace paravis

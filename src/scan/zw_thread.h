@@ -23,6 +23,7 @@
 namespace paravis {
 
 class tAdditions;
+struct tScanRow;
 struct tZWProcessData;
 
 class tZWThread {
@@ -38,11 +39,11 @@ class tZWThread {
   void SearchForNewFiles();
   /// Stops taking files and asks the engine to drop its job; a result that
   /// still arrives is not written.
-  void CancelWork(const std::string& text);
+  void CancelWork();
   /// Takes no more files (the first step of a cancel).
   void StopTaking() { stopped_ = true; }
 
-  /// Shows "idle" unless stopped.
+  /// Idle (its row shows no file) unless stopped.
   void SetIdle();
 
   bool Busy() const { return busy_; }
@@ -77,7 +78,8 @@ class tZWThread {
   /// Gives up the engine, or with `restart` replaces it by a new object on
   /// the same host; returns true when the client can go on.
   bool SetCrashed(std::string message, bool restart);
-  void SetMessage(const std::string& text, bool clear);
+  /// The row of the progress display.
+  tScanRow& Shown();
 
   tAdditions& owner_;
   int row_;

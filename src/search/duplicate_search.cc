@@ -13,18 +13,7 @@
 
 namespace paravis {
 
-namespace {
-void Report(const TPVIProgressEvent& progress, int64_t position, int64_t maximum, bool* abort = nullptr) {
-  if (!progress) return;
-  bool a = false;
-  progress(uint8_t(tPVIProgressKind::Searching), a, position, maximum);
-  if (abort) *abort = a;
-}
-}  // namespace
-
-// The fast search lives in fast_search.cc.
-void DuplicateSearchFast(tPVI& db, TGroupedThumbList& result, const tSearchParams& params, std::string& message,
-                         const TPVIProgressEvent& progress);
+using search_detail::ReportProgress;
 
 void DuplikateSuchen(tPVI& db, TGroupedThumbList& result, const tSearchParams& params, std::string& message,
                      const TPVIProgressEvent& progress, tSearchMethod method) {
@@ -75,6 +64,13 @@ tSearchStart StartSearch(tPVI& db, const tSearchParams& params) {
   if (start.inbound_mode) start.total = inbound_sum;
   db.next_group_number = 1;
   return start;
+}
+
+void ReportProgress(const TPVIProgressEvent& progress, int64_t position, int64_t maximum, bool* abort) {
+  if (!progress) return;
+  bool a = false;
+  progress(uint8_t(tPVIProgressKind::Searching), a, position, maximum);
+  if (abort) *abort = a;
 }
 
 void AppendBlock(TGroupedThumbList& result, tBlock& block) {
@@ -145,7 +141,7 @@ class tComparedPatterns {
 
 void DuplicateSearchReference(tPVI& db, TGroupedThumbList& result, const tSearchParams& params, std::string& message,
                               const TPVIProgressEvent& progress) {
-  Report(progress, 0, 0);
+  ReportProgress(progress, 0, 0);
   int64_t groups = 0, files = 0;
   // One block's entries; freed when the block could not be handed over.
   search_detail::tBlock block;
@@ -168,7 +164,7 @@ void DuplicateSearchReference(tPVI& db, TGroupedThumbList& result, const tSearch
     tPVItem& r = db.Item(int32_t(k));
     done += n - k - 1;
     bool abort = false;
-    Report(progress, done, total, &abort);
+    ReportProgress(progress, done, total, &abort);
     if (abort) break;
     if (inbound_mode && !inbound_ids.count(r.DirId())) break;
     if (!r.exists) continue;
@@ -214,7 +210,7 @@ void DuplicateSearchReference(tPVI& db, TGroupedThumbList& result, const tSearch
     if (block.size() >= 2) search_detail::AppendBlock(result, block);
     block.clear();  // a lone record is no group
   }
-  Report(progress, 0, 0);
+  ReportProgress(progress, 0, 0);
   message = GroupsMessage(groups, files);
   if (params.hidden_pairs) *params.hidden_pairs = hidden;
 }
@@ -231,7 +227,7 @@ void markCRC(tPVI& db, TGroupedThumbList& result, std::string& message, const TP
   const int32_t n = db.GetCount();
   if (n < 2) return;
   db.Sortieren(SortOrderType::sotCRC);
-  Report(progress, 0, 0);
+  ReportProgress(progress, 0, 0);
   int64_t groups = 0, files = 0;
   uint8_t side = 0;
   db.next_group_number = 0;
@@ -269,13 +265,13 @@ void markCRC(tPVI& db, TGroupedThumbList& result, std::string& message, const TP
       previous = &q;
       if (progress && i % 128 == 0) {
         bool abort = false;
-        Report(progress, int64_t(i) + 1, n, &abort);
+        ReportProgress(progress, int64_t(i) + 1, n, &abort);
         if (abort) break;
       }
     }
   }
   ++db.next_group_number;
-  Report(progress, 0, 0);
+  ReportProgress(progress, 0, 0);
   message = GroupsMessage(groups, files);
 }
 
@@ -307,7 +303,7 @@ int32_t ComparedDifference(tMusterMem& a, tMusterMem& b, const tSearchParams& pa
 void GetRegroupedList(tPVI& db, TGroupedThumbList& result, std::string& message, const TPVIProgressEvent& progress,
                       const tSearchParams* compared_as) {
   const bool forms = compared_as && (compared_as->orientations || compared_as->ignore_colour);
-  Report(progress, 0, 0);
+  ReportProgress(progress, 0, 0);
   result.FreeEntriesAndClear();
   db.Sortieren(SortOrderType::sotIntGroup);
   int64_t groups = 0, files = 0;
@@ -334,7 +330,7 @@ void GetRegroupedList(tPVI& db, TGroupedThumbList& result, std::string& message,
       ++files;
       if (progress && i % 128 == 0) {
         bool abort = false;
-        Report(progress, item.group_id, int64_t(db.next_group_number) - 1, &abort);
+        ReportProgress(progress, item.group_id, int64_t(db.next_group_number) - 1, &abort);
         if (abort) break;
       }
     }
@@ -343,7 +339,7 @@ void GetRegroupedList(tPVI& db, TGroupedThumbList& result, std::string& message,
     throw;
   }
   result.EndUpdate();
-  Report(progress, 0, 0);
+  ReportProgress(progress, 0, 0);
   message = GroupsMessage(groups, files);
 }
 

@@ -76,6 +76,11 @@ void DuplikateSuchen(tPVI& db, TGroupedThumbList& result, const tSearchParams& p
 void DuplicateSearchReference(tPVI& db, TGroupedThumbList& result, const tSearchParams& params, std::string& message,
                               const TPVIProgressEvent& progress = {});
 
+/// The same result through bounds, SIMD comparison and two threads
+/// (fast_search.cc).
+void DuplicateSearchFast(tPVI& db, TGroupedThumbList& result, const tSearchParams& params, std::string& message,
+                         const TPVIProgressEvent& progress = {});
+
 /// The inbound directories for the text of the inbound box: none for an
 /// empty text; with `include_subdirectories` every directory of the
 /// database whose path contains the text (any letter case, any position),
@@ -114,6 +119,9 @@ struct tSearchStart {
   int64_t total = 0;
 };
 tSearchStart StartSearch(tPVI& db, const tSearchParams& params);
+/// Tells `progress` (when set) how far the search is, as a Searching
+/// report; `abort` receives whether it asked to stop.
+void ReportProgress(const TPVIProgressEvent& progress, int64_t position, int64_t maximum, bool* abort = nullptr);
 /// One group's entries (a record and its matches), in list order.
 using tBlock = std::vector<std::pair<std::string, std::unique_ptr<tThumb>>>;
 /// Appends `block` to `result` in one update and empties it.

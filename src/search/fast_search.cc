@@ -947,35 +947,20 @@ class tGroups {
   std::unordered_map<int64_t, int64_t> size_;
 };
 
-void Report(const TPVIProgressEvent& progress, int64_t position, int64_t maximum, bool* abort = nullptr) {
-  if (!progress) return;
-  bool a = false;
-  progress(uint8_t(tPVIProgressKind::Searching), a, position, maximum);
-  if (abort) *abort = a;
-}
+/// The inner range [lo, hi) of every outer record the search can reach:
+/// the later records (the records outside the inbound directories for an
+/// exclusive search), up to the first one of other dimensions when only
+/// equal dimensions are compared.
+struct tInnerRanges {
+  std::vector<int64_t> lo, hi;
+};
 
-}  // namespace
-}  // namespace search_detail
-
-void DuplicateSearchFast(tPVI& db, TGroupedThumbList& result, const tSearchParams& params, std::string& message,
-                         const TPVIProgressEvent& progress) {
-  using namespace search_detail;
-  Report(progress, 0, 0);
-  int64_t groups = 0, files = 0;
+tInnerRanges InnerRanges(tPVI& db, const tSearchParams& params, const tSearchStart& start) {
   const int64_t n = db.GetCount();
-  const tSearchStart start = StartSearch(db, params);
-  const std::unordered_set<int32_t>& inbound_ids = start.inbound_ids;
-  const bool inbound_mode = start.inbound_mode;
-  const int64_t first_outside = start.first_outside;
-  const int64_t total = start.total;
-
-  // The outer records that can be reached, and each one's inner range.
-  const int64_t outer = std::max<int64_t>(inbound_mode ? first_outside : n - 1, 0);
-  std::vector<int64_t> lo(static_cast<size_t>(outer)), hi(static_cast<size_t>(outer));
-  for (int64_t k = 0; k < outer; ++k) {
-    lo[size_t(k)] = params.exclusive && inbound_mode ? first_outside : k + 1;
-    hi[size_t(k)] = n;
-  }
+  const int64_t outer = std::max<int64_t>(start.inbound_mode ? start.first_outside : n - 1, 0);
+  tInnerRanges r{std::vector<int64_t>(size_t(outer)), std::vector<int64_t>(size_t(outer), n)};
+  for (int64_t k = 0; k < outer; ++k)
+    r.lo[size_t(k)] = params.exclusive && start.inbound_mode ? start.first_outside : k + 1;
   if (params.same_dimensions) {
     // Sorted by dimensions: the inner loop ends at the first record of other
     // dimensions; records after it all differ from the outer one.
@@ -985,26 +970,46 @@ void DuplicateSearchFast(tPVI& db, TGroupedThumbList& result, const tSearchParam
         const tPVItem &a = db.Item(int32_t(k)), &b = db.Item(int32_t(k + 1));
         if (a.info.width != b.info.width || a.info.height != b.info.height) end = k + 1;
       }
-      if (k < outer) hi[size_t(k)] = end;
+      if (k < outer) r.hi[size_t(k)] = end;
     }
   }
+  return r;
+}
 
-  const tLimits limits = MakeLimits(params.color_tolerance, params.trash_threshold, params.disturbance_tolerance);
-  tPrepared prepared;
-  Prepare(db, limits, params.ignore_colour, params.orientations, prepared);
-  std::unique_ptr<tGrid> grid;
-  if (outer > 0) grid = tGrid::Make(prepared, params, tIndexUse(g_index_use.load()));
-  if (grid) Reorder(prepared, limits, grid->order);
-  const int isa = int(CurrentIsa());
-  tMatchFinder finder(prepared, limits, ScanFor(isa), RunsScanFor(isa), BatchScanFor(isa), TurnedScanFor(isa),
-                      std::move(lo), std::move(hi), n > 1 ? g_threads.load() : 0, params.orientations, grid.get());
+/// The matches of `r` without the pairs declared no duplicates (counted in
+/// `hidden`); `kept` holds them.
+std::pair<const tMatch*, const tMatch*> UndeclaredMatches(tPVI& db, const tNotDuplicates& declared, const tPVItem& r,
+                                                          const tMatch* m, const tMatch* end, std::vector<tMatch>& kept,
+                                                          int64_t& hidden) {
+  kept.clear();
+  for (; m != end; ++m) {
+    const tPVItem& s = db.Item(m->index);
+    if (declared.Contains({r.crc, r.file_size}, {s.crc, s.file_size}))
+      ++hidden;
+    else
+      kept.push_back(*m);
+  }
+  return {kept.data(), kept.data() + kept.size()};
+}
 
+/// What the walk over the outer records found.
+struct tFound {
+  int64_t groups = 0, files = 0, hidden = 0;
+};
+
+/// Walks the outer records in order: each one with matches becomes a block
+/// of `result` (the record, then its matches) and joins its matches' group.
+/// Leaves the group ids on the records, also when it is stopped or fails.
+tFound CollectBlocks(tPVI& db, const tSearchParams& params, const tSearchStart& start, tMatchFinder& finder,
+                     TGroupedThumbList& result, const TPVIProgressEvent& progress) {
+  const int64_t n = db.GetCount();
+  tFound found;
   tGroups group_sets(n);
   int32_t next_group = 1;
   uint8_t side = 0;
-  int64_t done = 0, hidden = 0;
+  int64_t done = 0;
   std::vector<tMatch> kept;
-  search_detail::tBlock block;
+  tBlock block;
   auto write_groups = [&] {
     for (int64_t i = 0; i < n; ++i) db.Item(int32_t(i)).group_id = group_sets.Id(i);
     db.next_group_number = next_group;
@@ -1013,32 +1018,22 @@ void DuplicateSearchFast(tPVI& db, TGroupedThumbList& result, const tSearchParam
     for (int64_t k = 0; k + 1 < n; ++k) {
       done += n - k - 1;
       bool abort = false;
-      Report(progress, done, total, &abort);
+      ReportProgress(progress, done, start.total, &abort);
       if (abort) break;
       tPVItem& r = db.Item(int32_t(k));
-      if (inbound_mode && !inbound_ids.count(r.DirId())) break;
+      if (start.inbound_mode && !start.inbound_ids.count(r.DirId())) break;
       if (!r.exists) continue;
       auto [m, end] = finder.Matches(k);
-      if (params.not_duplicates && m != end) {
-        // Declared pairs go before the block and the groups are formed.
-        kept.clear();
-        for (; m != end; ++m) {
-          const tPVItem& s = db.Item(m->index);
-          if (params.not_duplicates->Contains({r.crc, r.file_size}, {s.crc, s.file_size}))
-            ++hidden;
-          else
-            kept.push_back(*m);
-        }
-        m = kept.data();
-        end = kept.data() + kept.size();
-      }
+      // Declared pairs go before the block and the groups are formed.
+      if (params.not_duplicates && m != end)
+        std::tie(m, end) = UndeclaredMatches(db, *params.not_duplicates, r, m, end, kept, found.hidden);
       if (m == end) continue;
       if (!group_sets.Has(k)) group_sets.Start(k, next_group++);
       const int32_t g = group_sets.Id(k);
       side = side ? 0 : 1;
       block.emplace_back(r.GetFN(), std::make_unique<tThumb>(&r, side, -1));
-      ++files;
-      ++groups;
+      ++found.files;
+      ++found.groups;
       for (; m != end; ++m) {
         const int64_t root = group_sets.Find(k);
         if (!group_sets.Has(m->index))
@@ -1047,18 +1042,48 @@ void DuplicateSearchFast(tPVI& db, TGroupedThumbList& result, const tSearchParam
           group_sets.Join(root, group_sets.Find(m->index), g);
         tPVItem& s = db.Item(m->index);
         block.emplace_back(s.GetFN(), std::make_unique<tThumb>(&s, side, m->difference, m->orientation));
-        ++files;
+        ++found.files;
       }
-      search_detail::AppendBlock(result, block);
+      AppendBlock(result, block);
     }
   } catch (...) {
     write_groups();
     throw;
   }
   write_groups();
-  Report(progress, 0, 0);
-  message = GroupsMessage(groups, files);
-  if (params.hidden_pairs) *params.hidden_pairs = hidden;
+  return found;
+}
+
+}  // namespace
+}  // namespace search_detail
+
+// In three phases: where each record's inner records lie; the patterns
+// prepared for the kernels (and the grid that rules out most pairs); the walk
+// that turns the matches into blocks and groups.
+void DuplicateSearchFast(tPVI& db, TGroupedThumbList& result, const tSearchParams& params, std::string& message,
+                         const TPVIProgressEvent& progress) {
+  using namespace search_detail;
+  ReportProgress(progress, 0, 0);
+  const int64_t n = db.GetCount();
+  const tSearchStart start = StartSearch(db, params);
+  tInnerRanges ranges = InnerRanges(db, params, start);
+  const bool any_outer = !ranges.lo.empty();
+
+  const tLimits limits = MakeLimits(params.color_tolerance, params.trash_threshold, params.disturbance_tolerance);
+  tPrepared prepared;
+  Prepare(db, limits, params.ignore_colour, params.orientations, prepared);
+  std::unique_ptr<tGrid> grid;
+  if (any_outer) grid = tGrid::Make(prepared, params, tIndexUse(g_index_use.load()));
+  if (grid) Reorder(prepared, limits, grid->order);
+  const int isa = int(CurrentIsa());
+  tMatchFinder finder(prepared, limits, ScanFor(isa), RunsScanFor(isa), BatchScanFor(isa), TurnedScanFor(isa),
+                      std::move(ranges.lo), std::move(ranges.hi), n > 1 ? g_threads.load() : 0, params.orientations,
+                      grid.get());
+
+  const tFound found = CollectBlocks(db, params, start, finder, result, progress);
+  ReportProgress(progress, 0, 0);
+  message = GroupsMessage(found.groups, found.files);
+  if (params.hidden_pairs) *params.hidden_pairs = found.hidden;
 }
 
 }  // namespace paravis

@@ -12,31 +12,12 @@ namespace {
 constexpr const char* kNames[kOrientations] = {"0",        "90",          "180",          "270",
                                                "mirrored", "mirrored-90", "mirrored-180", "mirrored-270"};
 
-/// The source position of target pixel (x, y) for a picture of `w` x `h`
-/// turned as `o` says (the target is h x w when `o` turns by 90 or 270).
-inline void Source(tOrientation o, uint32_t w, uint32_t h, uint32_t x, uint32_t y, uint32_t& sx, uint32_t& sy) {
-  const int turn = int(o) & 3;
-  const bool mirrored = int(o) >= 4;
-  // Undo the turn: target (x, y) of the turned picture in the mirrored one.
-  uint32_t mx = x, my = y;
-  switch (turn) {
-    case 1:  // clockwise: target (x, y) comes from (y, h - 1 - x)
-      mx = y;
-      my = h - 1 - x;
-      break;
-    case 2:
-      mx = w - 1 - x;
-      my = h - 1 - y;
-      break;
-    case 3:
-      mx = w - 1 - y;
-      my = x;
-      break;
-    default:
-      break;
-  }
-  sx = mirrored ? w - 1 - mx : mx;
-  sy = my;
+/// The Exif orientation tag that shows a picture turned as `o` says: 6 turns
+/// by 90 degrees clockwise, 2 mirrors, 7 mirrors and then turns by 90, and
+/// so on.
+int ExifOf(tOrientation o) {
+  static constexpr uint8_t kExif[kOrientations] = {1, 6, 3, 8, 2, 7, 4, 5};
+  return kExif[int(o) & 7];
 }
 
 /// For every orientation, the source pixel of each target pixel of a
@@ -48,7 +29,7 @@ struct tPatternMaps {
       for (uint32_t y = 0; y < kPatternRows; ++y)
         for (uint32_t x = 0; x < kPatternRows; ++x) {
           uint32_t sx, sy;
-          Source(tOrientation(o), kPatternRows, kPatternRows, x, y, sx, sy);
+          OrientedSource(ExifOf(tOrientation(o)), kPatternRows, kPatternRows, x, y, sx, sy);
           source[size_t(o)][y * kPatternRows + x] = uint16_t(sy * kPatternRows + sx);
         }
   }
@@ -61,6 +42,25 @@ const tPatternMaps& Maps() {
 
 }  // namespace
 
+// A turn is a mirror m (0 or 1) followed by k quarter turns clockwise:
+// R^k M^m. A mirror reverses the sense of a turn (M R = R^-1 M), so `first`
+// then `then` is R^(k2 +- k1) M^(m1 xor m2), with minus when `then` mirrors.
+tOrientation CombineOrientations(tOrientation first, tOrientation then) {
+  const int m1 = int(first) >> 2, k1 = int(first) & 3;
+  const int m2 = int(then) >> 2, k2 = int(then) & 3;
+  const int k = (k2 + (m2 ? 4 - k1 : k1)) & 3;
+  return tOrientation(((m1 ^ m2) << 2) | k);
+}
+
+tOrientation InverseOrientation(tOrientation o) {
+  if (int(o) >= 4) return o;  // a mirror, turned or not, undoes itself
+  return tOrientation((4 - int(o)) & 3);
+}
+
+tOrientation MatchingTurn(tOrientation reference, tOrientation copy) {
+  return CombineOrientations(InverseOrientation(copy), reference);
+}
+
 const char* OrientationName(tOrientation o) { return kNames[int(o) & 7]; }
 
 std::optional<tOrientation> OrientationFromName(std::string_view name) {
@@ -70,12 +70,9 @@ std::optional<tOrientation> OrientationFromName(std::string_view name) {
 }
 
 tBitmap24 OrientBitmap(const tBitmap24& picture, tOrientation o) {
-  // The same turns as the display of an Exif orientation tag: 6 turns by 90
-  // degrees clockwise, 2 mirrors, 7 mirrors and then turns by 90, and so on.
-  static constexpr uint8_t kExif[kOrientations] = {1, 6, 3, 8, 2, 7, 4, 5};
   tPicture turned;
   turned.bitmap = picture;
-  turned.orientation = kExif[int(o) & 7];
+  turned.orientation = uint8_t(ExifOf(o));
   TurnByOrientation(turned);
   return std::move(turned.bitmap);
 }

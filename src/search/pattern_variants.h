@@ -33,6 +33,14 @@ enum class tOrientation : uint8_t {
 };
 inline constexpr int kOrientations = 8;
 
+/// The turn that does `first` and then `then`.
+tOrientation CombineOrientations(tOrientation first, tOrientation then);
+/// The turn that undoes `o`.
+tOrientation InverseOrientation(tOrientation o);
+/// How a copy that lies as `copy` is turned to lie as `reference` (both
+/// against the same picture): `copy` undone, then `reference`.
+tOrientation MatchingTurn(tOrientation reference, tOrientation copy);
+
 /// "0", "90", "180", "270", "mirrored", "mirrored-90", "mirrored-180",
 /// "mirrored-270".
 const char* OrientationName(tOrientation o);

@@ -100,4 +100,22 @@ void tToleranceControls::SetIntensity(int32_t intensity) {
 
 void tToleranceControls::SetTrash(int32_t position) { trash_ = std::clamp(position, kTrashMin, kTrashMax); }
 
+int32_t tToleranceControls::BaseColor() const { return int32_t(std::nearbyint(color_ratio_ * kColorToleranceMax)); }
+
+int32_t tToleranceControls::BaseDisturbance() const {
+  return int32_t(std::nearbyint(disturbance_ratio_ * kDisturbanceToleranceMax));
+}
+
+void tToleranceControls::Restore(int preset, int32_t base_color, int32_t base_disturbance, int32_t intensity,
+                                 int32_t trash) {
+  if (preset != kPresetUserDefined && FindPreset(preset)) {
+    ApplyPreset(preset);
+  } else {
+    SetColor(base_color);
+    SetDisturbance(base_disturbance);
+  }
+  if (intensity != 0) SetIntensity(intensity);
+  SetTrash(trash);
+}
+
 }  // namespace paravis

@@ -86,6 +86,15 @@ class tToleranceControls {
   /// tb_Trash, clamped to 100..108000.
   void SetTrash(int32_t position);
 
+  /// The positions the intensity scales: the preset's or the last manual
+  /// move's (equal to Color() and Disturbance() at intensity 0).
+  int32_t BaseColor() const;
+  int32_t BaseDisturbance() const;
+  /// Brings back a state kept as CheckedPreset(), BaseColor(),
+  /// BaseDisturbance(), Intensity() and Trash(); an unknown preset counts
+  /// as user defined.
+  void Restore(int preset, int32_t base_color, int32_t base_disturbance, int32_t intensity, int32_t trash);
+
  private:
   void ToleranzenSetzen(const tTolerancePreset& preset);
   void UpdateRatios();

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace paravis {
 namespace {
 
@@ -81,6 +83,45 @@ TEST(Tolerance, ManualMoveResetsIntensityAndBecomesUserDefined) {
   EXPECT_EQ(t.Disturbance(), 8);  // 6 x 1.3 = 7.8, kept from the intensity move
   t.SetTrash(5);
   EXPECT_EQ(t.Trash(), kTrashMin);
+}
+
+// A kept state comes back whole: the same positions and name, and a later
+// intensity move scales from the same base.
+TEST(Tolerance, RestoreBringsBackAKeptState) {
+  const std::function<void(tToleranceControls&)> states[] = {
+      [](tToleranceControls&) {},
+      [](tToleranceControls& t) { t.ApplyPreset(6); },
+      [](tToleranceControls& t) {
+        t.ApplyPreset(4);
+        t.SetIntensity(-35);
+        t.SetTrash(20000);
+      },
+      [](tToleranceControls& t) {
+        t.SetColor(500);
+        t.SetDisturbance(101);
+        t.SetIntensity(100);  // colour clamped at 767
+      },
+  };
+  for (const auto& reach : states) {
+    tToleranceControls kept;
+    reach(kept);
+    tToleranceControls back;
+    back.Restore(kept.CheckedPreset(), kept.BaseColor(), kept.BaseDisturbance(), kept.Intensity(), kept.Trash());
+    EXPECT_EQ(back.CheckedPreset(), kept.CheckedPreset());
+    EXPECT_EQ(back.NameLabel(), kept.NameLabel());
+    EXPECT_EQ(back.Color(), kept.Color());
+    EXPECT_EQ(back.Disturbance(), kept.Disturbance());
+    EXPECT_EQ(back.Intensity(), kept.Intensity());
+    EXPECT_EQ(back.Trash(), kept.Trash());
+    kept.SetIntensity(-20);
+    back.SetIntensity(-20);
+    EXPECT_EQ(back.Color(), kept.Color());
+    EXPECT_EQ(back.Disturbance(), kept.Disturbance());
+  }
+  tToleranceControls unknown;
+  unknown.Restore(42, 100, 50, 0, 75000);
+  EXPECT_EQ(unknown.CheckedPreset(), kPresetUserDefined);
+  EXPECT_EQ(unknown.Color(), 100);
 }
 
 TEST(Tolerance, PositionsRoundHalvesToEven) {

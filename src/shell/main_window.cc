@@ -7,7 +7,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -16,10 +15,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -33,24 +34,24 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "database/pvi.h"
-#include "database/pvi_recovery.h"
 #include "database/stats.h"
 #include "scan/dir_walk.h"
 #include "scan/settings.h"
 #include "search/duplicate_search.h"
-#include "search/search_priority.h"
 #include "shell/esp_dialog.h"
 #include "shell/options_window.h"
 #include "shell/scan_run.h"
 #include "shell/search_page.h"
 #include "support/einfmsg.h"
 #include "support/qt_paths.h"
+#include "support/recent_list.h"
 #include "support/settings.h"
 #include "support/temporary_files.h"
-#include "widgets/action_icons.h"
+#include "widgets/actions.h"
 #include "widgets/control_binding.h"
 #include "widgets/dialogs.h"
 #include "widgets/error_protocol.h"
@@ -102,7 +103,7 @@ const tActionEntry kActions[] = {
     {"acn_ExtendedScanProperties", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "setup extended scan properties"),
      QT_TRANSLATE_NOOP("paravis::TFrm_Main", "displays the setup dialog for extended scan properties"),
      "document-properties"},
-    {"acn_ApplyESP", "", "", ""},
+    {"acn_ApplyESP", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "apply extended scan properties"), "", ""},
     {"acn_Dump", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "database overview"),
      QT_TRANSLATE_NOOP("paravis::TFrm_Main", "displays an overview of all files in the database"), "view-list-details"},
     {"acn_Suchen", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "search duplicates"),
@@ -169,8 +170,17 @@ const char* FilterCaption(std::string_view action) {
   return "";
 }
 
-// Texts of the tables below, translated in the window's context.
-QString Tr(const char* text) { return QCoreApplication::translate("paravis::TFrm_Main", text); }
+constexpr char kContext[] = "paravis::TFrm_Main";
+
+// Texts of the tables, translated in the window's context.
+QString Tr(const char* text) { return QCoreApplication::translate(kContext, text); }
+
+// The caption of the action `name` in the action table.
+const char* CaptionOf(std::string_view name) {
+  for (const tActionEntry& entry : kActions)
+    if (name == entry.name) return entry.caption;
+  return "";
+}
 
 // A tool button that shows an action with its caption beside the icon.
 QToolButton* ActionButton(QAction* action, QWidget* parent = nullptr) {
@@ -214,16 +224,18 @@ class tActionLabel : public QLabel {
   }
 };
 
-QLabel* Explanation(QWidget* parent, const char* name) {
+QLabel* Explanation(QWidget* parent, const char* name, const char* text) {
   auto* label = new tActionLabel(parent);
   label->setObjectName(name);
+  SetTranslated(label, "text", kContext, text);
   label->setWordWrap(true);
   return label;
 }
 
-QLabel* StepTitle(QWidget* parent, const char* name) {
+QLabel* StepTitle(QWidget* parent, const char* name, const char* text) {
   auto* title = new QLabel(parent);
   title->setObjectName(name);
+  SetTranslated(title, "text", kContext, text);
   QFont font = title->font();
   font.setPointSizeF(font.pointSizeF() * 1.5);
   font.setBold(true);
@@ -232,9 +244,10 @@ QLabel* StepTitle(QWidget* parent, const char* name) {
 }
 
 // A panel of the Extras page: title, explanation, then the given buttons.
-QGroupBox* ExtrasPanel(QWidget* parent, const char* name) {
+QGroupBox* ExtrasPanel(QWidget* parent, const char* name, const char* title) {
   auto* box = new QGroupBox(parent);
   box->setObjectName(name);
+  SetTranslated(box, "title", kContext, title);
   return box;
 }
 
@@ -244,20 +257,6 @@ constexpr char kMakerPage[] = "https://www.kelm.example/paravis";
 bool IsActivationSwitch(const std::string& parameter) {
   return parameter == "-automation" || parameter == "--automation" || parameter == "/automation";
 }
-
-/// An addition mode of the automation service: the scan's addition mode
-/// with its progress window.
-class tWindowAdditions : public tHostAdditions {
- public:
-  tWindowAdditions(tPVI& db, tAdditionOptions options, std::function<bool()> stop_requested, QWidget* owner)
-      : run_(db, std::move(options), std::move(stop_requested), owner) {}
-  void Begin() { run_.Begin(); }
-  void AddFile(const std::string& path, const TGraphicInfo& info) override { run_.Additions().AddFile(path, info); }
-  tScanStatistics EndAdditions(int32_t files_found) override { return run_.End(files_found, false); }
-
- private:
-  tAdditionRun run_;
-};
 
 /// A page that scrolls only when the window is smaller than the page's
 /// minimum: it is given the viewport's size, never less than its minimum
@@ -304,15 +303,17 @@ class tPageScroller : public QScrollArea {
 TFrm_Main::TFrm_Main(QWidget* parent) : QMainWindow(parent) {
   setObjectName("Frm_Main");
   setWindowIcon(QIcon(":/kelm/paravis.svg"));
-  esp_ = LoadESP();
-  esp_.enabled = false;
+  session_.SetView(this);
+  connect(&session_, &tParavisSession::DatabaseClosing, this, [this] { CloseResults(); });
+  connect(&session_, &tParavisSession::DatabaseChanged, this, [this] { DatabaseChanged(); });
+  connect(&session_, &tParavisSession::ContentsChanged, this, [this] { VerzeichnislistenFuellen(); });
 
   update_timer_ = new QTimer(this);
   update_timer_->setSingleShot(true);
   update_timer_->setInterval(0);
   connect(update_timer_, &QTimer::timeout, this,
           [this] { Guarded("TFrm_Main::UpdateActions", [&] { UpdateActions(); }); });
-  connect(&busy_, &tBusyState::BusyChanged, this, [this](bool busy) {
+  connect(&session_, &tParavisSession::BusyChanged, this, [this](bool busy) {
     if (!busy) {
       FillStatistics();
       if (Database()) lbl_RO->setVisible(Database()->ReadOnly());
@@ -326,7 +327,7 @@ TFrm_Main::TFrm_Main(QWidget* parent) : QMainWindow(parent) {
   CreateMenus();
   // The result window lives as long as the main window: a window of its own
   // that the desktop keeps with this one.
-  Frm_Result = new TFrm_Result(*this, this);
+  Frm_Result = new TFrm_Result(session_, this);
   CreateStatusBar();
   for (const auto& [label, action] : {std::pair{"Label3", "acn_SelectDB"},
                                       {"Label15", "acn_UnDel"},
@@ -340,7 +341,12 @@ TFrm_Main::TFrm_Main(QWidget* parent) : QMainWindow(parent) {
     if (auto* explained = dynamic_cast<tActionLabel*>(findChild<QLabel*>(label))) explained->action = Action(action);
   RetranslateUi();
 
-  txt_ScanDir->setText(QPath(DefaultPicturesFolder()));
+  // The folder scanned last, while it is there; else the pictures folder.
+  const std::string scan_folder = ReadRegValue("Scan", "Folder", "");
+  std::error_code ignored;
+  txt_ScanDir->setText(QPath(!scan_folder.empty() && std::filesystem::is_directory(scan_folder, ignored)
+                                 ? scan_folder
+                                 : DefaultPicturesFolder()));
   txt_DB->setText(tr("{none}"));
   ShowPage(kPageOpen);
   SetFormPositionSaving(this);
@@ -358,64 +364,66 @@ TFrm_Main::~TFrm_Main() {
 // ---- frame ----
 
 void TFrm_Main::CreateActions() {
+  // A handler of the window; the actions' states are updated after it.
+  const auto run = [this](void (TFrm_Main::*handler)()) -> std::function<void()> {
+    return [this, handler] {
+      const auto update = qScopeGuard([this] { RequestActionUpdate(); });
+      (this->*handler)();
+    };
+  };
+  struct tWiring {
+    std::function<void()> work;
+    QKeySequence shortcut = {};
+  };
+  std::map<std::string_view, tWiring> wiring = {
+      {"acn_SelectDB", {run(&TFrm_Main::acn_SelectDBExecute), QKeySequence::Open}},
+      {"acn_NewDB", {run(&TFrm_Main::acn_NewDBExecute), QKeySequence::New}},
+      {"acn_CloseDB", {run(&TFrm_Main::acn_CloseDBExecute)}},
+      {"acn_WantBreak", {run(&TFrm_Main::acn_WantBreakExecute), QKeySequence(Qt::Key_Escape)}},
+      {"acn_UnDel", {run(&TFrm_Main::acn_UnDelExecute)}},
+      {"acn_ScanPfad", {run(&TFrm_Main::acn_ScanPfadExecute)}},
+      {"acn_Einlesen", {run(&TFrm_Main::acn_EinlesenExecute)}},
+      {"acn_UseESP", {run(&TFrm_Main::acn_UseESPExecute)}},
+      {"acn_ExtendedScanProperties", {run(&TFrm_Main::acn_ExtendedScanPropertiesExecute)}},
+      {"acn_ApplyESP", {run(&TFrm_Main::acn_ApplyESPExecute)}},
+      {"acn_Suchen", {run(&TFrm_Main::acn_SuchenExecute)}},
+      {"acn_Dump", {run(&TFrm_Main::acn_DumpExecute)}},
+      {"acn_Compress", {run(&TFrm_Main::acn_CompressExecute)}},
+      {"acn_LinkDB", {run(&TFrm_Main::acn_LinkDBExecute)}},
+      {"acn_SaveGroup", {run(&TFrm_Main::acn_SaveGroupExecute)}},
+      {"acn_RemDir", {run(&TFrm_Main::acn_RemDirExecute)}},
+      {"acn_RemDirClearChecks", {run(&TFrm_Main::acn_RemDirClearChecksExecute)}},
+      {"acn_RemDirInvertSelection", {run(&TFrm_Main::acn_RemDirInvertSelectionExecute)}},
+      {"acn_RemDirSubDir", {run(&TFrm_Main::acn_RemDirSubDirExecute)}},
+      {"acn_Options", {run(&TFrm_Main::acn_OptionsExecute)}},
+      {"acn_About", {run(&TFrm_Main::acn_AboutExecute)}},
+      {"acn_Manual", {run(&TFrm_Main::acn_ManualExecute), QKeySequence::HelpContents}},
+      {"acn_Beenden", {[this] { close(); }, QKeySequence::Quit}},
+  };
+  for (int page = kPageOpen; page <= kPageExtras; ++page)
+    wiring[kTabActions[page]] = {[this, page] { ShowPage(page); }};
+
+  const tActionMaker make(this, {.status_tips = true});
   for (const tActionEntry& entry : kActions) {
-    auto* action = new QAction(this);
-    action->setObjectName(entry.name);
-    action->setCheckable(entry.checkable);
-    action->setChecked(entry.checked);
-    if (*entry.icon) SetActionIcon(action, entry.icon);
+    tWiring& wired = wiring[entry.name];
+    make({.name = entry.name,
+          .text = entry.caption,
+          .hint = entry.hint,
+          .icon = entry.icon,
+          .shortcut = wired.shortcut,
+          .checkable = entry.checkable,
+          .checked = entry.checked},
+         std::move(wired.work));
   }
   for (const tScanFilter& filter : ScanFilters()) {
-    auto* action = new QAction(this);
-    action->setObjectName(QString::fromUtf8(filter.action.data(), int(filter.action.size())));
-    action->setCheckable(true);
-    action->setChecked(InGraphicTypes(DefaultScanTypes(), filter.type));
+    const std::string name(filter.action);
+    filter_actions_.push_back(make({.name = name.c_str(),
+                                    .text = FilterCaption(filter.action),
+                                    .checkable = true,
+                                    .checked = InGraphicTypes(DefaultScanTypes(), filter.type)}));
   }
   auto* tabs = new QActionGroup(this);
-  for (int page = kPageOpen; page <= kPageExtras; ++page) {
-    QAction* action = Action(kTabActions[page]);
-    tabs->addAction(action);
-    connect(action, &QAction::triggered, this,
-            [this, page] { Guarded("TFrm_Main::tba_LeftClick", [&] { ShowPage(page); }); });
-  }
-
-  Connect("acn_SelectDB", &TFrm_Main::acn_SelectDBExecute);
-  Connect("acn_NewDB", &TFrm_Main::acn_NewDBExecute);
-  Connect("acn_CloseDB", &TFrm_Main::acn_CloseDBExecute);
-  Connect("acn_WantBreak", &TFrm_Main::acn_WantBreakExecute);
-  Connect("acn_UnDel", &TFrm_Main::acn_UnDelExecute);
-  Connect("acn_ScanPfad", &TFrm_Main::acn_ScanPfadExecute);
-  Connect("acn_Einlesen", &TFrm_Main::acn_EinlesenExecute);
-  Connect("acn_UseESP", &TFrm_Main::acn_UseESPExecute);
-  Connect("acn_ExtendedScanProperties", &TFrm_Main::acn_ExtendedScanPropertiesExecute);
-  Connect("acn_ApplyESP", &TFrm_Main::acn_ApplyESPExecute);
-  Connect("acn_Suchen", &TFrm_Main::acn_SuchenExecute);
-  Connect("acn_Dump", &TFrm_Main::acn_DumpExecute);
-  Connect("acn_Compress", &TFrm_Main::acn_CompressExecute);
-  Connect("acn_LinkDB", &TFrm_Main::acn_LinkDBExecute);
-  Connect("acn_SaveGroup", &TFrm_Main::acn_SaveGroupExecute);
-  Connect("acn_RemDir", &TFrm_Main::acn_RemDirExecute);
-  Connect("acn_RemDirClearChecks", &TFrm_Main::acn_RemDirClearChecksExecute);
-  Connect("acn_RemDirInvertSelection", &TFrm_Main::acn_RemDirInvertSelectionExecute);
-  Connect("acn_RemDirSubDir", &TFrm_Main::acn_RemDirSubDirExecute);
-  Connect("acn_Options", &TFrm_Main::acn_OptionsExecute);
-  Connect("acn_About", &TFrm_Main::acn_AboutExecute);
-  Connect("acn_Manual", &TFrm_Main::acn_ManualExecute);
-  connect(Action("acn_Beenden"), &QAction::triggered, this, &QWidget::close);
-  Action("acn_Beenden")->setShortcut(QKeySequence::Quit);
-  Action("acn_SelectDB")->setShortcut(QKeySequence::Open);
-  Action("acn_NewDB")->setShortcut(QKeySequence::New);
-  Action("acn_Manual")->setShortcut(QKeySequence::HelpContents);
-  Action("acn_WantBreak")->setShortcut(Qt::Key_Escape);
-}
-
-void TFrm_Main::Connect(const char* name, void (TFrm_Main::*handler)()) {
-  QAction* action = Action(name);
-  const std::string where = std::string("TFrm_Main::") + name + "Execute";
-  connect(action, &QAction::triggered, this, [this, handler, where] {
-    Guarded(where.c_str(), [&] { (this->*handler)(); });
-    RequestActionUpdate();
-  });
+  for (const char* tab : kTabActions) tabs->addAction(Action(tab));
 }
 
 QAction* TFrm_Main::Action(const char* name) const { return findChild<QAction*>(QString::fromLatin1(name)); }
@@ -425,7 +433,13 @@ void TFrm_Main::CreateMenus() {
   bar->setObjectName("mm_Main");
   QMenu* file = bar->addMenu(QString());
   file->setObjectName("mi_File");
-  for (const char* name : {"acn_NewDB", "acn_SelectDB", "acn_Compress", "acn_CloseDB"}) file->addAction(Action(name));
+  SetTranslated(file, "title", kContext, QT_TR_NOOP("&File"));
+  for (const char* name : {"acn_NewDB", "acn_SelectDB"}) file->addAction(Action(name));
+  mi_Recent = file->addMenu(QString());
+  mi_Recent->setObjectName("mi_Recent");
+  mi_Recent->setToolTipsVisible(true);
+  SetTranslated(mi_Recent, "title", kContext, QT_TR_NOOP("Recent databases"));
+  for (const char* name : {"acn_Compress", "acn_CloseDB"}) file->addAction(Action(name));
   file->addSeparator();
   file->addAction(Action("acn_LinkDB"));
   file->addAction(Action("acn_SaveGroup"));
@@ -435,9 +449,11 @@ void TFrm_Main::CreateMenus() {
 
   QMenu* steps = bar->addMenu(QString());
   steps->setObjectName("mi_Steps");
+  SetTranslated(steps, "title", kContext, QT_TR_NOOP("Steps"));
   const auto step = [&](const char* tab, std::initializer_list<const char*> items) {
     QMenu* sub = steps->addMenu(QString());
     sub->setObjectName(QString("mi_") + tab);
+    SetTranslated(sub, "title", kContext, CaptionOf(tab));
     sub->menuAction()->setObjectName(QString("mia_") + tab);
     sub->addAction(Action(tab));
     sub->addSeparator();
@@ -453,7 +469,8 @@ void TFrm_Main::CreateMenus() {
   QMenu* scan = step("acn_TabEinlesen", {"acn_ScanPfad", "acn_UseESP", "acn_ExtendedScanProperties", ""});
   QMenu* types = scan->addMenu(QString());
   types->setObjectName("mi_Types");
-  for (const tScanFilter& filter : ScanFilters()) types->addAction(Action(std::string(filter.action).c_str()));
+  SetTranslated(types, "title", kContext, QT_TR_NOOP("picture types"));
+  for (QAction* filter : filter_actions_) types->addAction(filter);
   scan->addSeparator();
   scan->addAction(Action("acn_Einlesen"));
   QMenu* search = step("acn_TabSuchen", {});
@@ -470,14 +487,17 @@ void TFrm_Main::CreateMenus() {
 
   QMenu* options = bar->addMenu(QString());
   options->setObjectName("mi_Options");
+  SetTranslated(options, "title", kContext, QT_TR_NOOP("&Options"));
   options->addAction(Action("acn_Options"));
 
   QMenu* language = bar->addMenu(QString());
   language->setObjectName("mi_Language");
+  SetTranslated(language, "title", kContext, QT_TR_NOOP("&Language"));
   language_menu_ = new tLanguageMenu(this, language);
 
   QMenu* help = bar->addMenu(QString());
   help->setObjectName("mi_Help");
+  SetTranslated(help, "title", kContext, QT_TR_NOOP("&Help"));
   help->addAction(Action("acn_Manual"));
   help->addSeparator();
   help->addAction(Action("acn_About"));
@@ -555,8 +575,11 @@ QWidget* TFrm_Main::CreateOpenPage() {
   auto* page = new QWidget;
   page->setObjectName("ts_Oeffnen");
   auto* layout = new QVBoxLayout(page);
-  layout->addWidget(StepTitle(page, "lbl_TitleOeffnen"));
-  layout->addWidget(Explanation(page, "Label3"));
+  layout->addWidget(StepTitle(page, "lbl_TitleOeffnen", QT_TR_NOOP("1. open database")));
+  layout->addWidget(Explanation(page, "Label3",
+                                QT_TR_NOOP("Open an existing picture database, or create a new one. A database holds "
+                                           "one record with a small colour fingerprint for every picture that was "
+                                           "scanned into it.")));
   auto* buttons = new QHBoxLayout;
   for (const char* name : {"acn_SelectDB", "acn_NewDB", "acn_CloseDB"})
     buttons->addWidget(ActionButton(Action(name), page));
@@ -565,6 +588,7 @@ QWidget* TFrm_Main::CreateOpenPage() {
   auto* db_row = new QHBoxLayout;
   auto* db_label = new QLabel(page);
   db_label->setObjectName("lbl_DB");
+  SetTranslated(db_label, "text", kContext, QT_TR_NOOP("Database :"));
   db_row->addWidget(db_label);
   txt_DB = new QLineEdit(page);
   txt_DB->setObjectName("txt_DB");
@@ -573,6 +597,7 @@ QWidget* TFrm_Main::CreateOpenPage() {
   layout->addLayout(db_row);
   lbl_RO = new QLabel(page);
   lbl_RO->setObjectName("lbl_RO");
+  SetTranslated(lbl_RO, "text", kContext, QT_TR_NOOP("! Database is opened in Read-Only Mode !"));
   QPalette red = lbl_RO->palette();
   red.setColor(QPalette::WindowText, QColor(200, 0, 0));
   lbl_RO->setPalette(red);
@@ -589,7 +614,10 @@ QWidget* TFrm_Main::CreateOpenPage() {
   lv_DbStats->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
   layout->addWidget(lv_DbStats, 1);
   auto* more = new QHBoxLayout;
-  more->addWidget(Explanation(page, "Label15"), 1);
+  more->addWidget(Explanation(page, "Label15",
+                              QT_TR_NOOP("Orphans are records whose picture file was not found when the database "
+                                         "was opened. \"use orphans\" makes them visible for the search again.")),
+                  1);
   more->addWidget(ActionButton(Action("acn_UnDel"), page));
   layout->addLayout(more);
   auto* stop = new QHBoxLayout;
@@ -603,14 +631,18 @@ QWidget* TFrm_Main::CreateScanPage() {
   auto* page = new QWidget;
   page->setObjectName("ts_einlesen");
   auto* layout = new QVBoxLayout(page);
-  layout->addWidget(StepTitle(page, "lbl_TitleEinlesen"));
-  layout->addWidget(Explanation(page, "Label12"));
+  layout->addWidget(StepTitle(page, "lbl_TitleEinlesen", QT_TR_NOOP("2. scan pictures")));
+  layout->addWidget(Explanation(page, "Label12",
+                                QT_TR_NOOP("Scan a folder for new or changed pictures. Unchanged pictures are "
+                                           "skipped, so a second scan of the same folder is quick.")));
 
   auto* where = new QGroupBox(page);
   where->setObjectName("gb_Directories");
+  SetTranslated(where, "title", kContext, QT_TR_NOOP(" Directories "));
   auto* grid = new QGridLayout(where);
   rb_EinzelVerzeichnis = new QRadioButton(where);
   rb_EinzelVerzeichnis->setObjectName("rb_EinzelVerzeichnis");
+  SetTranslated(rb_EinzelVerzeichnis, "text", kContext, QT_TR_NOOP("only scan pictures in this directory :"));
   rb_EinzelVerzeichnis->setChecked(true);
   grid->addWidget(rb_EinzelVerzeichnis, 0, 0, 1, 2);
   txt_ScanDir = new QLineEdit(where);
@@ -620,6 +652,8 @@ QWidget* TFrm_Main::CreateScanPage() {
   grid->addWidget(ActionButton(Action("acn_ScanPfad"), where), 1, 1);
   rb_DbVerzeichnisse = new QRadioButton(where);
   rb_DbVerzeichnisse->setObjectName("rb_DbVerzeichnisse");
+  SetTranslated(rb_DbVerzeichnisse, "text", kContext,
+                QT_TR_NOOP("scan directories already included in the database for new pictures"));
   grid->addWidget(rb_DbVerzeichnisse, 2, 0, 1, 2);
   lb_VerzInDB = new QListWidget(where);
   lb_VerzInDB->setObjectName("lb_VerzInDB");
@@ -631,6 +665,7 @@ QWidget* TFrm_Main::CreateScanPage() {
   grid->addWidget(lb_VerzInDB, 3, 0, 1, 2);
   cb_SubDirs = new QCheckBox(where);
   cb_SubDirs->setObjectName("cb_SubDirs");
+  SetTranslated(cb_SubDirs, "text", kContext, QT_TR_NOOP("process subdirectories"));
   cb_SubDirs->setChecked(true);
   connect(cb_SubDirs, &QCheckBox::clicked, this,
           [this] { Guarded("TFrm_Main::cb_SubDirsClick", [&] { cb_SubDirsClick(); }); });
@@ -639,10 +674,11 @@ QWidget* TFrm_Main::CreateScanPage() {
 
   auto* types = new QGroupBox(page);
   types->setObjectName("gb_Types");
+  SetTranslated(types, "title", kContext, QT_TR_NOOP(" Picture types "));
   auto* type_grid = new QGridLayout(types);
   int i = 0;
-  for (const tScanFilter& filter : ScanFilters()) {
-    type_grid->addWidget(ActionCheckBox(Action(std::string(filter.action).c_str()), types), i / 7, i % 7);
+  for (QAction* filter : filter_actions_) {
+    type_grid->addWidget(ActionCheckBox(filter, types), i / 7, i % 7);
     ++i;
   }
   layout->addWidget(types);
@@ -669,8 +705,11 @@ QWidget* TFrm_Main::CreateSearchPage() {
   auto* page = new QWidget;
   page->setObjectName("ts_suchen");
   auto* layout = new QVBoxLayout(page);
-  layout->addWidget(StepTitle(page, "lbl_TitleSuchen"));
-  layout->addWidget(Explanation(page, "Label6"));
+  layout->addWidget(StepTitle(page, "lbl_TitleSuchen", QT_TR_NOOP("3. find duplicates")));
+  layout->addWidget(Explanation(page, "Label6",
+                                QT_TR_NOOP("Set the tolerances and search the database for similar pictures. The "
+                                           "result window shows them in groups: look at them, mark the inferior "
+                                           "copies and delete them.")));
   Fra_Search = new TFra_Search(page);
   layout->addWidget(Fra_Search);
   layout->addStretch(1);
@@ -697,24 +736,37 @@ QWidget* TFrm_Main::CreateExtrasPage() {
   auto* content = new QWidget;
   content->setObjectName("pnl_Extras");
   auto* layout = new QVBoxLayout(content);
-  layout->addWidget(StepTitle(content, "lbl_TitleExtras"));
+  layout->addWidget(StepTitle(content, "lbl_TitleExtras", QT_TR_NOOP("Extras")));
 
-  const auto panel = [&](const char* name, const char* label, std::initializer_list<const char*> actions) {
-    QGroupBox* box = ExtrasPanel(content, name);
+  const auto panel = [&](const char* name, const char* title, const char* label, const char* text,
+                         std::initializer_list<const char*> actions) {
+    QGroupBox* box = ExtrasPanel(content, name, title);
     auto* row = new QHBoxLayout(box);
-    row->addWidget(Explanation(box, label), 1);
+    row->addWidget(Explanation(box, label, text), 1);
     for (const char* action : actions) row->addWidget(ActionButton(Action(action), box));
     layout->addWidget(box);
     return box;
   };
-  panel("gb_Dump", "Label11", {"acn_Dump"});
-  panel("gb_Link", "Label16", {"acn_LinkDB"});
-  panel("gb_Combination", "Label7", {"acn_SaveGroup"});
-  panel("gb_Compress", "Label14", {"acn_Compress"});
+  panel("gb_Dump", QT_TR_NOOP(" Database overview "), "Label11",
+        QT_TR_NOOP("Shows every picture of the database in one list."), {"acn_Dump"});
+  panel("gb_Link", QT_TR_NOOP(" Link database "), "Label16",
+        QT_TR_NOOP("Adds the pictures of a further database to the open one, so that both are searched together. "
+                   "The combination is read-only."),
+        {"acn_LinkDB"});
+  panel("gb_Combination", QT_TR_NOOP(" Save combination "), "Label7",
+        QT_TR_NOOP("Saves the list of linked databases as a combination file, which opens them all together next "
+                   "time."),
+        {"acn_SaveGroup"});
+  panel("gb_Compress", QT_TR_NOOP(" Reorganization "), "Label14",
+        QT_TR_NOOP("Removes the records of pictures that no longer exist and rewrites the database file in path "
+                   "order."),
+        {"acn_Compress"});
 
-  QGroupBox* remove = ExtrasPanel(content, "gb_RemDir");
+  QGroupBox* remove = ExtrasPanel(content, "gb_RemDir", QT_TR_NOOP(" Remove directories "));
   auto* column = new QVBoxLayout(remove);
-  column->addWidget(Explanation(remove, "Label25"));
+  column->addWidget(Explanation(remove, "Label25",
+                                QT_TR_NOOP("Tick the directories whose records should be removed from the database. "
+                                           "Their subdirectories stay unless they are ticked too.")));
   lv_RemDir = new QTreeWidget(remove);
   lv_RemDir->setObjectName("lv_RemDir");
   lv_RemDir->setColumnCount(1);
@@ -745,6 +797,7 @@ QWidget* TFrm_Main::CreateLockPage() {
   layout->addStretch(1);
   lbl_LockMessage = new QLabel(page);
   lbl_LockMessage->setObjectName("lbl_LockMessage");
+  SetTranslated(lbl_LockMessage, "text", kContext, QT_TR_NOOP("Please enter password to restore the application:"));
   lbl_LockMessage->setAlignment(Qt::AlignCenter);
   lbl_LockMessage->setWordWrap(true);
   layout->addWidget(lbl_LockMessage);
@@ -757,6 +810,7 @@ QWidget* TFrm_Main::CreateLockPage() {
   row->addWidget(txt_Password);
   auto* unlock = new QPushButton(page);
   unlock->setObjectName("btn_Unlock");
+  SetTranslated(unlock, "text", kContext, QT_TR_NOOP("unlock"));
   row->addWidget(unlock);
   row->addStretch(1);
   layout->addLayout(row);
@@ -797,81 +851,11 @@ void TFrm_Main::CreateStatusBar() {
 
 void TFrm_Main::RetranslateUi() {
   setWindowTitle(tr("Paravis"));
-  for (const tActionEntry& entry : kActions) {
-    QAction* action = Action(entry.name);
-    action->setText(*entry.caption ? Tr(entry.caption) : QString());
-    action->setToolTip(*entry.hint ? Tr(entry.hint) : action->text().remove('&'));
-    action->setStatusTip(*entry.hint ? Tr(entry.hint) : QString());
-  }
-  for (const tScanFilter& filter : ScanFilters()) {
-    QAction* action = Action(std::string(filter.action).c_str());
-    action->setText(Tr(FilterCaption(filter.action)));
-    action->setToolTip(tr("recognize %1 files").arg(action->text()));
-  }
-  const auto set = [this](const char* name, const char* text) {
-    if (auto* widget = findChild<QWidget*>(name)) {
-      if (auto* label = qobject_cast<QLabel*>(widget)) label->setText(Tr(text));
-      if (auto* button = qobject_cast<QAbstractButton*>(widget)) button->setText(Tr(text));
-      if (auto* box = qobject_cast<QGroupBox*>(widget)) box->setTitle(Tr(text));
-    }
-  };
-  set("lbl_TitleOeffnen", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "1. open database"));
-  set("Label3", QT_TRANSLATE_NOOP("paravis::TFrm_Main",
-                                  "Open an existing picture database, or create a new one. A database holds one record "
-                                  "with a small colour fingerprint for every picture that was scanned into it."));
-  set("lbl_DB", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "Database :"));
-  set("lbl_RO", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "! Database is opened in Read-Only Mode !"));
-  set("Label15", QT_TRANSLATE_NOOP("paravis::TFrm_Main",
-                                   "Orphans are records whose picture file was not found when the database was opened. "
-                                   "\"use orphans\" makes them visible for the search again."));
-  set("lbl_TitleEinlesen", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "2. scan pictures"));
-  set("Label12", QT_TRANSLATE_NOOP("paravis::TFrm_Main",
-                                   "Scan a folder for new or changed pictures. Unchanged pictures are skipped, so a "
-                                   "second scan of the same folder is quick."));
-  set("gb_Directories", QT_TRANSLATE_NOOP("paravis::TFrm_Main", " Directories "));
-  set("rb_EinzelVerzeichnis", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "only scan pictures in this directory :"));
-  set("rb_DbVerzeichnisse",
-      QT_TRANSLATE_NOOP("paravis::TFrm_Main", "scan directories already included in the database for new pictures"));
-  set("cb_SubDirs", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "process subdirectories"));
-  set("gb_Types", QT_TRANSLATE_NOOP("paravis::TFrm_Main", " Picture types "));
-  set("lbl_TitleSuchen", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "3. find duplicates"));
-  set("Label6", QT_TRANSLATE_NOOP("paravis::TFrm_Main",
-                                  "Set the tolerances and search the database for similar pictures. The "
-                                  "result window shows them in groups: look at them, mark the inferior copies "
-                                  "and delete them."));
-  set("lbl_TitleExtras", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "Extras"));
-  set("gb_Dump", QT_TRANSLATE_NOOP("paravis::TFrm_Main", " Database overview "));
-  set("Label11", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "Shows every picture of the database in one list."));
-  set("gb_Link", QT_TRANSLATE_NOOP("paravis::TFrm_Main", " Link database "));
-  set("Label16", QT_TRANSLATE_NOOP("paravis::TFrm_Main",
-                                   "Adds the pictures of a further database to the open one, so that both are searched "
-                                   "together. The combination is read-only."));
-  set("gb_Combination", QT_TRANSLATE_NOOP("paravis::TFrm_Main", " Save combination "));
-  set("Label7", QT_TRANSLATE_NOOP("paravis::TFrm_Main",
-                                  "Saves the list of linked databases as a combination file, which opens them all "
-                                  "together next time."));
-  set("gb_Compress", QT_TRANSLATE_NOOP("paravis::TFrm_Main", " Reorganization "));
-  set("Label14",
-      QT_TRANSLATE_NOOP("paravis::TFrm_Main",
-                        "Removes the records of pictures that no longer exist and rewrites the database file "
-                        "in path order."));
-  set("gb_RemDir", QT_TRANSLATE_NOOP("paravis::TFrm_Main", " Remove directories "));
-  set("Label25", QT_TRANSLATE_NOOP("paravis::TFrm_Main",
-                                   "Tick the directories whose records should be removed from the database. Their "
-                                   "subdirectories stay unless they are ticked too."));
-  set("lbl_LockMessage", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "Please enter password to restore the application:"));
-  set("btn_Unlock", QT_TRANSLATE_NOOP("paravis::TFrm_Main", "unlock"));
+  // The other texts are kept with SetTranslated; these are made of parts.
+  for (QAction* filter : filter_actions_) filter->setToolTip(tr("recognize %1 files").arg(filter->text()));
   lv_DbStats->setHeaderLabels({tr("Statistic"), tr("Value")});
-  if (auto* m = findChild<QMenu*>("mi_File")) m->setTitle(tr("&File"));
-  if (auto* m = findChild<QMenu*>("mi_Steps")) m->setTitle(tr("Steps"));
-  if (auto* m = findChild<QMenu*>("mi_Options")) m->setTitle(tr("&Options"));
-  if (auto* m = findChild<QMenu*>("mi_Language")) m->setTitle(tr("&Language"));
-  if (auto* m = findChild<QMenu*>("mi_Help")) m->setTitle(tr("&Help"));
-  if (auto* m = findChild<QMenu*>("mi_Types")) m->setTitle(tr("picture types"));
-  for (const char* tab : kTabActions)
-    if (auto* m = findChild<QMenu*>(QString("mi_") + tab)) m->setTitle(Action(tab)->text());
-  Action("acn_ApplyESP")->setText(tr("apply extended scan properties"));
-  if (combination_ && combination_->IsCombination()) txt_DB->setText(tr("{Combination}"));
+  FillRecentMenu();
+  if (session_.Combination() && session_.Combination()->IsCombination()) txt_DB->setText(tr("{Combination}"));
   if (!Database()) txt_DB->setText(tr("{none}"));
   FillStatistics();
 }
@@ -896,7 +880,7 @@ void TFrm_Main::SetStatusText(const QString& text) { status_text_->setText(text)
 void TFrm_Main::RequestActionUpdate() { update_timer_->start(); }
 
 void TFrm_Main::UpdateActions() {
-  const bool busy = busy_.IsBusy();
+  const bool busy = IsBusy();
   tPVI* db = Database();
   const bool open = db != nullptr;
   const bool idle_open = open && !busy;
@@ -904,10 +888,11 @@ void TFrm_Main::UpdateActions() {
                            "acn_LinkDB", "acn_UseESP", "acn_FastScan", "acn_ApplyESP", "acn_CloseDB"})
     Action(name)->setEnabled(idle_open);
   Action("acn_SelectDB")->setEnabled(!busy);
+  mi_Recent->menuAction()->setEnabled(!busy && !RecentDatabases().empty());
   Action("acn_NewDB")->setEnabled(!busy);
   Action("acn_Options")->setEnabled(!busy);
   Action("acn_WantBreak")->setEnabled(busy);
-  Action("acn_SaveGroup")->setEnabled(idle_open && combination_->IsCombination());
+  Action("acn_SaveGroup")->setEnabled(idle_open && session_.Combination()->IsCombination());
   Action("acn_Dump")->setEnabled(idle_open);
   Action("acn_Suchen")->setEnabled(idle_open);
   Fra_Search->UpdateActions(busy);
@@ -924,97 +909,21 @@ void TFrm_Main::UpdateActions() {
 
 // ---- database ----
 
-tPVI* TFrm_Main::Database() const { return combination_ ? combination_->Database() : nullptr; }
-
-std::vector<std::string> TFrm_Main::CombinationList() const {
-  return combination_ ? combination_->CombinationList() : std::vector<std::string>{};
-}
-
-tCombination::Options TFrm_Main::CombinationOptions() {
-  tCombination::Options options;
-  options.progress = ProgressEvent();
-  options.validate = [this](const TGraphicInfo& info) { return ValidateESP(esp_, info); };
-  options.create_missing = true;
-  options.confirm = [](const std::string& question) {
-    return Dialogs().YesNoQuestion({}, QString::fromStdString(question), false, tQuestionIcon::kWarning);
-  };
-  return options;
-}
-
-void TFrm_Main::DatenbankLaden(const std::string& path, bool read_only, bool reorganize) {
-  LoadDatabase(path, read_only, reorganize);
-  // Said once the load has ended: a file that ended inside a record.
-  if (combination_ && !combination_->Torn().empty()) {
-    QString text = tr("A database ended inside a record: the program or the computer stopped while it was written.");
-    for (const std::string& torn : combination_->Torn()) text += "\r" + QPath(torn);
-    Dialogs().ShowInfo(text, true);
-  }
-  // Asked once the load has ended: a repair opens the database anew.
-  if (combination_ && !combination_->Damage().empty()) OfferRepair(read_only);
-}
-
-void TFrm_Main::OfferRepair(bool read_only) {
-  if (combination_->IsCombination()) {
-    QString text = tr("Damaged databases were opened read-only; paravis-cli repair recovers their records:");
-    for (const std::string& damage : combination_->Damage()) text += "\r" + QString::fromStdString(damage);
-    Dialogs().ShowInfo(text, true);
-    return;
-  }
-  const tPVI& db = *Database();
-  const std::string file = db.FileName();
-  const QString question =
-      tr("\"%1\" is damaged: the record at byte %2 does not parse, and %3 bytes follow it.")
-          .arg(QPath(file))
-          .arg(db.DamageOffset())
-          .arg(db.DamageBytesFollowing()) +
-      "\r" +
-      tr("Repair it now? Yes writes the database anew with every record that can be recovered, keeps the damaged "
-         "file as \"%1.damaged\" and opens the repaired database. No opens it read-only and leaves it as it is.")
-          .arg(QPath(file));
-  if (!Dialogs().YesNoQuestion({}, question, false, tQuestionIcon::kWarning)) return;
-  tPVIRepair repair;
-  try {
-    repair = RepairDatabase(file);
-  } catch (const std::exception& e) {
-    Dialogs().ShowInfo(tr("Could not repair the database! (%1)").arg(QString::fromStdString(e.what())), true);
-    return;
-  }
-  Dialogs().ShowInfo(tr("%1 records recovered, %2 damaged byte ranges skipped. The damaged file is kept as \"%3\".")
-                         .arg(repair.records)
-                         .arg(repair.skipped.size())
-                         .arg(QPath(repair.kept_as)));
-  LoadDatabase(file, read_only, false);
-}
-
-void TFrm_Main::LoadDatabase(const std::string& path, bool read_only, bool reorganize) {
-  acn_CloseDBExecute();
-  tBusyScope busy(busy_);
-  if (IsCombinationFile(path)) {
-    if (!reorganize) combination_file_ = path;
-    if (ReadMPV(path).empty()) return;  // an empty combination opens nothing
-  }
-  status_path_->setText(QPath(FullPath(path)));
-  // The combination collects the errors of its members (with their call
-  // stacks), also when the open fails; they are shown together at the end.
-  auto combination = std::make_unique<tCombination>(CombinationOptions());
-  struct tFinally {
-    TFrm_Main* w;
-    tCombination& c;
-    ~tFinally() {
-      w->status_path_->clear();
-      w->ShowErrorProtocol(c.Errors());
-    }
-  } finally{this, *combination};
-  try {
-    combination->Open(path, read_only, reorganize);
-  } catch (const std::exception& e) {
-    Dialogs().ShowInfo(tr("Could not load Database! (%1)").arg(QString::fromStdString(e.what())), true);
+void TFrm_Main::DatabaseChanged() {
+  tPVI* db = Database();
+  if (!db) {
+    lv_DbStats->clear();
     VerzeichnislistenFuellen();
+    txt_DB->setText(tr("{none}"));
+    lbl_RO->hide();
+    ShowPage(kPageOpen);
+    UpdateActions();
     return;
   }
-  combination_ = std::move(combination);
-  txt_DB->setText(combination_->IsCombination() ? tr("{Combination}") : QPath(Database()->FileName()));
-  if (combination_->IsCombination()) cb_SubDirs->setChecked(true);
+  FillRecentMenu();
+  const bool combination = session_.Combination()->IsCombination();
+  txt_DB->setText(combination ? tr("{Combination}") : QPath(db->FileName()));
+  if (combination) cb_SubDirs->setChecked(true);
   VerzeichnislistenFuellen();
   if (lb_VerzInDB->count() == 0)
     rb_EinzelVerzeichnis->setChecked(true);
@@ -1026,43 +935,65 @@ void TFrm_Main::ShowErrorProtocol(tObjectOwningStringList& errors) {
   TFrm_Fehler(TFrm_Fehler::tVariant::kWithReports, this).ShowIfNeccessary(&errors);
 }
 
-void TFrm_Main::acn_CloseDBExecute() {
-  if (!ConfirmEndOfAutomation(false)) {
-    // Closed once the client has ended its addition mode.
-    busy_.RunWhenIdle([this] { acn_CloseDBExecute(); });
-    return;
-  }
-  if (busy_.IsBusy()) {
-    // Never under a running operation: closed once it has unwound.
-    busy_.RequestStop();
-    busy_.RunWhenIdle([this] { acn_CloseDBExecute(); });
-    return;
-  }
-  CloseResults();
-  combination_.reset();
-  lv_DbStats->clear();
-  lb_VerzInDB->clear();
-  lv_RemDir->clear();
-  txt_DB->setText(tr("{none}"));
-  lbl_RO->hide();
-  ShowPage(kPageOpen);
-  UpdateActions();
-}
-
-std::string TFrm_Main::DialogFolder() const {
-  // Never the working folder: started through D-Bus, that is "/".
-  return last_folder_.empty() ? DefaultPicturesFolder() : last_folder_;
-}
+void TFrm_Main::acn_CloseDBExecute() { session_.Close(); }
 
 void TFrm_Main::OpenDatabaseDialog(bool create_prompt) {
   std::string path;
   bool read_only = false;
   if (!Dialogs().OpenDatabase(this, tr("Select Paravis database :"), tr("Paravis database (*.pvi *.PVI *.mpv *.MPV)"),
-                              path, read_only, create_prompt, DialogFolder()))
+                              path, read_only, create_prompt, session_.DialogFolder()))
     return;
   if (std::filesystem::path(path).extension().empty()) path += ".pvi";
-  last_folder_ = std::filesystem::path(path).parent_path().string();
+  session_.SetLastFolder(std::filesystem::path(path).parent_path().string());
   DatenbankLaden(path, read_only, false);
+}
+
+void TFrm_Main::FillRecentMenu() {
+  // The entries go later: the one being triggered may be what refills it.
+  for (QAction* old : mi_Recent->actions()) {
+    mi_Recent->removeAction(old);
+    old->setParent(nullptr);
+    old->deleteLater();
+  }
+  const std::vector<std::string> recent = RecentDatabases();
+  const tActionMaker make(this);
+  int number = 0;
+  for (const std::string& path : recent) {
+    ++number;
+    QString text = QPath(path);
+    text.replace('&', "&&");
+    // The first nine carry their number as the mnemonic.
+    const std::string name = "acn_Recent" + std::to_string(number);
+    QAction* entry = make({.name = name.c_str()}, [this, path] {
+      const auto update = qScopeGuard([this] { RequestActionUpdate(); });
+      OpenRecent(path);
+    });
+    entry->setText(number < 10 ? QStringLiteral("&%1  %2").arg(number).arg(text)
+                               : QStringLiteral("%1  %2").arg(number).arg(text));
+    entry->setToolTip(QPath(path));
+    mi_Recent->addAction(entry);
+  }
+  mi_Recent->addSeparator();
+  QAction* clear = make({.name = "acn_ClearRecent", .text = QT_TR_NOOP("Clear list")}, [this] {
+    ClearRecentDatabases();
+    FillRecentMenu();
+    RequestActionUpdate();
+  });
+  clear->setEnabled(!recent.empty());
+  mi_Recent->addAction(clear);
+}
+
+void TFrm_Main::OpenRecent(const std::string& path) {
+  if (IsBusy()) return;
+  std::error_code ignored;
+  if (!std::filesystem::exists(path, ignored)) {
+    ForgetRecentDatabase(path);
+    FillRecentMenu();
+    Dialogs().ShowInfo(
+        tr("\"%1\" is no longer there; it has been taken off the list of recent databases.").arg(QPath(path)), true);
+    return;
+  }
+  DatenbankLaden(path, false, false);
 }
 
 void TFrm_Main::CloseResults() {
@@ -1072,81 +1003,33 @@ void TFrm_Main::CloseResults() {
 
 void TFrm_Main::acn_SelectDBExecute() { OpenDatabaseDialog(true); }
 void TFrm_Main::acn_NewDBExecute() { OpenDatabaseDialog(false); }
-void TFrm_Main::acn_WantBreakExecute() {
-  // Between the calls of an automation client "stop process" offers to end
-  // its addition mode; during a call it stops the call's wait.
-  if (automation_ && automation_->InAdditionMode() && !automation_->Serving()) {
-    ConfirmEndOfAutomation(true);
-    return;
-  }
-  busy_.RequestStop();
-}
-
-// ---- automation ----
-
-bool TFrm_Main::ConfirmEndOfAutomation(bool show_statistics) {
-  if (!automation_ || !automation_->InAdditionMode() || automation_->Serving()) return true;
-  if (Dialogs().YesNoQuestion({},
-                              tr("Another program is adding pictures to the database.") + "\r" +
-                                  tr("Do you want to end its addition mode now?"),
-                              false))
-    automation_->EndAdditionsNow(show_statistics);
-  return !automation_->InAdditionMode();
-}
+void TFrm_Main::acn_WantBreakExecute() { session_.StopProcess(); }
 
 void TFrm_Main::SelectDatabase() { acn_SelectDBExecute(); }
-
-std::unique_ptr<tHostAdditions> TFrm_Main::BeginHostAdditions(tPVI& db) {
-  tAdditionOptions options;
-  options.filing = LoadFilingOptions();
-  auto additions = std::make_unique<tWindowAdditions>(
-      db, std::move(options), [this] { return busy_.StopRequested(); }, this);
-  additions->Begin();
-  return additions;
-}
-
-void TFrm_Main::HostAdditionsEnded(tPVI& db, const tScanStatistics& stats) {
-  VerzeichnislistenFuellen();
-  // Not waited for: the service goes on serving calls (another client may
-  // begin the next addition mode) while the user reads the statistics.
-  OpenScanStatistics(db, stats, this);
-}
 
 // ---- search and overview ----
 
 void TFrm_Main::acn_SuchenExecute() {
   tPVI* db = Database();
-  if (!db) return;
-  tBusyScope busy(busy_);
-  // The priority menu of the result window may change the priority of the
-  // search's workers; the next search starts as this one did.
-  struct tRestorePriority {
-    tSearchPriority priority = SearchPriority();
-    ~tRestorePriority() { SetSearchPriority(priority); }
-  } restore_priority;
+  // A second start while busy is a silent abort.
+  if (!db || IsBusy()) return;
+  Fra_Search->SaveSettings();
   const bool exact = Fra_Search->CrcMode();
   // The inbound text is resolved before the window opens: a text that matches
   // no directory is said and nothing is searched.
   tSearchParams params = exact ? tSearchParams{} : Fra_Search->Params(*db);
-  // Pairs the user declared not to be duplicates stay out of the result.
-  const tNotDuplicates declared = exact ? tNotDuplicates{} : tNotDuplicates::Load(DefaultNotDuplicatesPath());
-  int64_t hidden = 0;
-  params.not_duplicates = &declared;
-  params.hidden_pairs = &hidden;
-  const std::shared_ptr<TGroupedThumbList> list = Frm_Result->BeginSearch(*db, params);
-  std::string message;
-  try {
-    if (exact)
-      markCRC(*db, *list, message, ProgressEvent());
-    else
-      DuplikateSuchen(*db, *list, params, message, ProgressEvent());
-    Frm_Result->SetHiddenPairs(hidden);
-  } catch (...) {
-    // The window leaves its searching state; what was found stays listed.
-    Frm_Result->EndSearch(list.get(), message);
-    throw;
-  }
-  Frm_Result->EndSearch(list.get(), message);
+  struct tResultSink : tSearchSink {
+    TFrm_Result& window;
+    explicit tResultSink(TFrm_Result& w) : window(w) {}
+    std::shared_ptr<TGroupedThumbList> BeginSearch(tPVI& searched, const tSearchParams& compared_as) override {
+      return window.BeginSearch(searched, compared_as);
+    }
+    void SetHiddenPairs(int64_t hidden) override { window.SetHiddenPairs(hidden); }
+    void EndSearch(const TGroupedThumbList* list, const std::string& message) override {
+      window.EndSearch(list, message);
+    }
+  } sink(*Frm_Result);
+  session_.Search(exact, std::move(params), sink);
 }
 
 void TFrm_Main::acn_DumpExecute() {
@@ -1156,8 +1039,6 @@ void TFrm_Main::acn_DumpExecute() {
   Frm_Result->ShowOverview(*db);
   RequestActionUpdate();
 }
-
-void TFrm_Main::StopProcess() { acn_WantBreakExecute(); }
 
 void TFrm_Main::MinimizeApplication() {
   // The main window's minimise applies the restore protection, which hides
@@ -1170,16 +1051,10 @@ void TFrm_Main::MinimizeApplication() {
 
 bool TFrm_Main::PasswordOnMinimize() const { return Options().restore_password; }
 
-TPVIProgressEvent TFrm_Main::ProgressEvent() {
-  return [this](uint8_t kind, bool& abort, int64_t position, int64_t maximum) {
-    PVIprogress(kind, abort, position, maximum);
-  };
-}
-
 void TFrm_Main::acn_UnDelExecute() {
   tPVI* db = Database();
   if (!db) return;
-  tBusyScope busy(busy_);
+  tBusyScope busy(Busy());
   const int32_t count = db->UnMarkLuecken();
   Dialogs().ShowInfo(tr("%1 orphans have been unlocked.").arg(count));
 }
@@ -1244,7 +1119,7 @@ void TFrm_Main::VerzeichnislistenFuellen() {
 
 // ---- progress ----
 
-void TFrm_Main::PVIprogress(uint8_t kind, bool& abort, int64_t position, int64_t maximum) {
+void TFrm_Main::ShowProgress(uint8_t kind, int64_t position, int64_t maximum) {
   if (maximum > 0) {
     if (status_progress_->isHidden()) {
       status_progress_->SetPosition(0);
@@ -1265,14 +1140,9 @@ void TFrm_Main::PVIprogress(uint8_t kind, bool& abort, int64_t position, int64_t
     SetStatusText({});
     if (Frm_Result && Frm_Result->isVisible()) Frm_Result->SetMainProgress(0, 0);
   }
-  // Pending events at most every 30 ms: enough for a live window, little
-  // enough for a million reports.
-  if (!last_events_.isValid() || last_events_.elapsed() >= 30 || maximum <= 0) {
-    last_events_.start();
-    QCoreApplication::processEvents();
-  }
-  abort = busy_.StopRequested();
 }
+
+void TFrm_Main::ShowPath(const std::string& path) { status_path_->setText(QPath(path)); }
 
 // ---- scan page ----
 
@@ -1306,41 +1176,38 @@ void TFrm_Main::acn_ScanPfadExecute() {
   txt_ScanDir->setText(QPath(path));
   rb_EinzelVerzeichnis->setChecked(true);
   rb_EinzelVerzeichnis->setFocus();
+  RememberScanFolder();
+}
+
+void TFrm_Main::RememberScanFolder() {
+  const QString folder = txt_ScanDir->text().trimmed();
+  if (!folder.isEmpty()) WriteRegValue("Scan", "Folder", PathOf(folder));
 }
 
 void TFrm_Main::acn_EinlesenExecute() {
-  tPVI* db = Database();
-  if (!db) return;
-  tBusyScope busy(busy_);
-  struct tRefill {
-    TFrm_Main* w;
-    ~tRefill() {
-      w->status_path_->clear();
-      w->VerzeichnislistenFuellen();
-    }
-  } refill{this};
+  // A second start while busy is a silent abort.
+  if (!Database() || IsBusy()) return;
   tScanRequest request;
   request.types = SelectedScanTypes();
   request.directories = ScanDirectories();
+  if (rb_EinzelVerzeichnis->isChecked()) RememberScanFolder();
   request.recurse = cb_SubDirs->isChecked();
-  request.stop_requested = [this] { return busy_.StopRequested(); };
-  request.on_directory = [this](const std::string& directory) { status_path_->setText(QPath(directory)); };
   request.additions.filing = LoadFilingOptions();
   request.additions.fast_decode = Action("acn_FastScan")->isChecked();
-  RunScan(*db, request, this);
+  session_.Scan(std::move(request));
 }
 
 void TFrm_Main::acn_UseESPExecute() {
-  esp_.enabled = Action("acn_UseESP")->isChecked();
+  ScanProperties().enabled = Action("acn_UseESP")->isChecked();
   // Switching the filter on shows what it will do.
-  if (esp_.enabled && !findChild<TFrm_ESP*>()) acn_ExtendedScanPropertiesExecute();
+  if (ScanProperties().enabled && !findChild<TFrm_ESP*>()) acn_ExtendedScanPropertiesExecute();
 }
 
 void TFrm_Main::acn_ExtendedScanPropertiesExecute() {
   bool apply_now = false;
   {
     TFrm_ESP dialog(Action("acn_UseESP"), this);
-    if (!dialog.Execute(esp_, apply_now)) return;
+    if (!dialog.Execute(ScanProperties(), apply_now)) return;
   }
   if (apply_now) acn_ApplyESPExecute();
 }
@@ -1353,7 +1220,7 @@ void TFrm_Main::acn_ApplyESPExecute() {
           false))
     return;
   CloseResults();
-  tBusyScope busy(busy_);
+  tBusyScope busy(Busy());
   ApplyESP(*db);
   VerzeichnislistenFuellen();
 }
@@ -1371,7 +1238,7 @@ void TFrm_Main::acn_CompressExecute() {
     }
     CloseResults();
     {
-      tBusyScope busy(busy_);
+      tBusyScope busy(Busy());
       db->CompressDB();
     }
     VerzeichnislistenFuellen();
@@ -1379,13 +1246,10 @@ void TFrm_Main::acn_CompressExecute() {
     // A combination is saved to a temporary combination file and opened
     // again with reorganisation: every member is reorganised and linked.
     const std::string list = GetTemporaryFileName(".mpv");
-    struct tRemove {
-      const std::string& path;
-      ~tRemove() {
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
-      }
-    } remove{list};
+    const auto remove = qScopeGuard([&list] {
+      std::error_code ignored;
+      std::filesystem::remove(list, ignored);
+    });
     WriteMPV(list, members);
     DatenbankLaden(list, false, true);
   }
@@ -1396,30 +1260,32 @@ void TFrm_Main::acn_LinkDBExecute() {
   if (!Database()) return;
   std::string path;
   if (!Dialogs().OpenFile(this, tr("Select Paravis database which should be linked :"),
-                          tr("Paravis database (*.pvi *.PVI *.mpv *.MPV)"), path, DialogFolder()))
+                          tr("Paravis database (*.pvi *.PVI *.mpv *.MPV)"), path, session_.DialogFolder()))
     return;
-  last_folder_ = std::filesystem::path(path).parent_path().string();
+  session_.SetLastFolder(std::filesystem::path(path).parent_path().string());
   CloseResults();
+  tCombination& combination = *session_.Combination();
   {
-    tBusyScope busy(busy_);
+    tBusyScope busy(Busy());
     lv_DbStats->clear();
     std::vector<std::string> paths = IsCombinationFile(path) ? ReadMPV(path) : std::vector<std::string>{path};
-    combination_->DatenbankenHinzuLinken(std::move(paths), false);
-    if (combination_->IsCombination()) txt_DB->setText(tr("{Combination}"));
+    combination.DatenbankenHinzuLinken(std::move(paths), false);
+    if (combination.IsCombination()) txt_DB->setText(tr("{Combination}"));
     VerzeichnislistenFuellen();
   }
-  ShowErrorProtocol(combination_->Errors());
+  ShowErrorProtocol(combination.Errors());
 }
 
 void TFrm_Main::acn_SaveGroupExecute() {
-  if (!combination_ || !combination_->IsCombination()) return;
-  std::string path = combination_file_;
+  tCombination* combination = session_.Combination();
+  if (!combination || !combination->IsCombination()) return;
+  std::string path = session_.CombinationFile();
   if (!Dialogs().SaveFile(this, tr("save combination"), tr("Paravis database combination (*.mpv *.MPV)"), path,
-                          combination_file_))
+                          session_.CombinationFile()))
     return;
   if (std::filesystem::path(path).extension().empty()) path += ".mpv";
-  WriteMPV(path, combination_->CombinationList());
-  combination_file_ = path;
+  WriteMPV(path, combination->CombinationList());
+  session_.SetCombinationFile(path);
 }
 
 void TFrm_Main::acn_RemDirExecute() {
@@ -1440,7 +1306,7 @@ void TFrm_Main::acn_RemDirExecute() {
   if (!Dialogs().YesNoQuestion({}, question, false)) return;
   CloseResults();
   {
-    tBusyScope busy(busy_);
+    tBusyScope busy(Busy());
     db->RemoveDirectories(dirs);
   }
   VerzeichnislistenFuellen();
@@ -1498,17 +1364,17 @@ void TFrm_Main::FirstIdle() {
 void TFrm_Main::closeEvent(QCloseEvent* event) {
   // While a client holds addition mode the window closes once it has ended
   // it, unless the user ends it now.
-  if (!ConfirmEndOfAutomation(false)) {
+  if (!session_.ConfirmEndOfAutomation(false)) {
     event->ignore();
-    busy_.RunWhenIdle([this] { close(); });
+    Busy().RunWhenIdle([this] { close(); });
     return;
   }
   // A close during a long operation stops it and closes once it has unwound:
   // the database is never freed under the running code.
-  if (DeferCloseWhileBusy(busy_, this, event)) return;
+  if (DeferCloseWhileBusy(Busy(), this, event)) return;
   SaveFormPosition(this);
-  CloseResults();
-  combination_.reset();
+  Fra_Search->SaveSettings();
+  session_.Release();
   event->accept();
 }
 
@@ -1524,10 +1390,7 @@ void TFrm_Main::changeEvent(QEvent* event) {
   if (locked_ || !Options().restore_password) return;
   Guarded("TFrm_Main::Minimize", [&] {
     minimising_ = true;
-    struct tReset {
-      bool& flag;
-      ~tReset() { flag = false; }
-    } reset{minimising_};
+    const auto reset = qScopeGuard([this] { minimising_ = false; });
     QString password;
     Dialogs().InputQuery(this, tr("Protection"),
                          tr("Please enter a password which will be required to restore the application:"), password);

@@ -1,15 +1,15 @@
 #pragma once
-/// The main window of Paravis: the frame of the whole program. It owns the
-/// open database (or combination), leads the user through the steps "open
-/// database", "scan pictures", "find duplicates" and "Extras", shows the
-/// database statistics and the progress of every long operation, and runs
-/// one long operation at a time (the busy protocol of widgets/busy.h).
+/// The main window of Paravis: the frame of the whole program, a view over
+/// the session (shell/session.h) that owns the open database (or
+/// combination) and runs one long operation at a time (the busy protocol of
+/// widgets/busy.h). It leads the user through the steps "open database",
+/// "scan pictures", "find duplicates" and "Extras" and shows the database
+/// statistics and the progress of every long operation.
 ///
 /// Long operations keep the window responsive through their progress
 /// reports, which process pending events; a close of the window that arrives
 /// meanwhile is deferred until the operation has unwound.
 
-#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
 #include <cstdint>
@@ -17,12 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "automation/pv_engine.h"
-#include "database/combination.h"
 #include "imaging/graphic_types.h"
 #include "review/result_window.h"
-#include "scan/esp.h"
-#include "widgets/busy.h"
+#include "shell/session.h"
 
 class QAction;
 class QButtonGroup;
@@ -30,6 +27,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QMenu;
 class QRadioButton;
 class QScrollArea;
 class QStackedWidget;
@@ -44,7 +42,7 @@ class tProgressKELM;
 class TFra_Search;
 class tLanguageMenu;
 
-class TFrm_Main : public QMainWindow, public tResultHost, public tPVEngineHost {
+class TFrm_Main : public QMainWindow, public tSessionView {
   Q_OBJECT
 
  public:
@@ -58,24 +56,22 @@ class TFrm_Main : public QMainWindow, public tResultHost, public tPVEngineHost {
   /// database on the first idle (the D-Bus activation switch never is).
   void SetCommandLine(std::vector<std::string> parameters);
 
-  /// Opens a database or a combination file (DatenbankLaden); with
-  /// `reorganize` every member is opened for writing and reorganised. A
-  /// failure shows "Could not load Database! (%s)"; errors of further members
-  /// are shown together by the error protocol at the end. A damaged database
-  /// (opened read-only) is offered for repair; a damaged member of a
-  /// combination is named.
-  void DatenbankLaden(const std::string& path, bool read_only, bool reorganize);
-  /// The open database, or null.
-  tPVI* Database() const;
-  /// Full paths of the databases that make up the open one, sorted.
-  std::vector<std::string> CombinationList() const;
-  tBusyState& Busy() override { return busy_; }
-  bool IsBusy() const { return busy_.IsBusy(); }
+  /// The session the window shows: the database, the busy protocol, the
+  /// hosts of the result window and the automation service.
+  tParavisSession& Session() { return session_; }
 
-  /// The extended scan properties the validation event of every opened
-  /// database answers with (their `enabled` is "use extended scan
-  /// properties").
-  tESP& ScanProperties() { return esp_; }
+  /// tParavisSession::DatenbankLaden.
+  void DatenbankLaden(const std::string& path, bool read_only, bool reorganize) {
+    session_.DatenbankLaden(path, read_only, reorganize);
+  }
+  /// The open database, or null.
+  tPVI* Database() const { return session_.Database(); }
+  /// Full paths of the databases that make up the open one, sorted.
+  std::vector<std::string> CombinationList() const { return session_.CombinationList(); }
+  tBusyState& Busy() { return session_.Busy(); }
+  bool IsBusy() const { return session_.IsBusy(); }
+  /// The session's extended scan properties.
+  tESP& ScanProperties() { return session_.ScanProperties(); }
   /// The types of the checked scan filters.
   TGraphicTypes SelectedScanTypes() const;
   /// The directories a scan walks: the one of the directory field, or the
@@ -91,16 +87,24 @@ class TFrm_Main : public QMainWindow, public tResultHost, public tPVEngineHost {
   /// The controls of the step "find duplicates".
   TFra_Search* SearchPage() const { return Fra_Search; }
 
-  /// The progress event of every database the window opens: kind text in
-  /// status panel 0, the 64-bit bar over panel 1, pending events processed
-  /// (at most every 30 ms), the stop request handed back as abort.
-  void PVIprogress(uint8_t kind, bool& abort, int64_t position, int64_t maximum);
+  /// The session's progress event (tParavisSession::PVIprogress) with the
+  /// window's display (ShowProgress).
+  void PVIprogress(uint8_t kind, bool& abort, int64_t position, int64_t maximum) {
+    session_.PVIprogress(kind, abort, position, maximum);
+  }
 
   /// Re-evaluates the enabled state of every action (coalesced: runs once
   /// from the event loop however often it is asked for).
   void RequestActionUpdate();
   /// Runs the update at once (tests).
   void UpdateActions();
+
+  /// The "Recent databases" entries of the File menu, most recent first
+  /// (rebuilt from the stored list after every open).
+  QMenu* RecentMenu() const { return mi_Recent; }
+  /// Opens an entry of the recent list through DatenbankLaden; a file that
+  /// is gone is named in a message and taken off the list.
+  void OpenRecent(const std::string& path);
 
   /// The restore protection: the window shows its lock page until the
   /// password is given (privacy screen, not a security boundary).
@@ -114,22 +118,26 @@ class TFrm_Main : public QMainWindow, public tResultHost, public tPVEngineHost {
   /// The texts of the window in the current language.
   void RetranslateUi();
 
-  // What the result window asks of the main window.
-  void StopProcess() override;
+  // What the session asks of its view.
+  QWidget* OwnerWindow() override { return this; }
+  /// Kind text in status panel 0, the 64-bit bar over panel 1, and the same
+  /// in the result window while it is shown.
+  void ShowProgress(uint8_t kind, int64_t position, int64_t maximum) override;
+  /// Status panel 2.
+  void ShowPath(const std::string& path) override;
+  void ShowErrorProtocol(tObjectOwningStringList& errors) override;
+  /// The "open database" dialog.
+  void SelectDatabase() override;
   void MinimizeApplication() override;
   bool PasswordOnMinimize() const override;
-  TPVIProgressEvent ProgressEvent() override;
-  void ShowErrorProtocol(tObjectOwningStringList& errors) override;
 
-  // What the automation service asks of the main window.
-  tPVI* CurrentDatabase() override { return Database(); }
-  void SelectDatabase() override;
-  std::unique_ptr<tHostAdditions> BeginHostAdditions(tPVI& db) override;
-  void HostAdditionsEnded(tPVI& db, const tScanStatistics& stats) override;
-  /// The automation service (may be null): while one of its clients holds
-  /// addition mode, closing the database or the window asks whether to end
-  /// it now, and waits for its end otherwise.
-  void SetAutomation(tPVEngineService* service) { automation_ = service; }
+  // The session as the automation service's host.
+  tPVI* CurrentDatabase() { return session_.CurrentDatabase(); }
+  std::unique_ptr<tHostAdditions> BeginHostAdditions(tPVI& db) { return session_.BeginHostAdditions(db); }
+  void HostAdditionsEnded(tPVI& db, const tScanStatistics& stats) { session_.HostAdditionsEnded(db, stats); }
+  /// tParavisSession::SetAutomation: closing the window asks as closing the
+  /// database does.
+  void SetAutomation(tPVEngineService* service) { session_.SetAutomation(service); }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -145,7 +153,6 @@ class TFrm_Main : public QMainWindow, public tResultHost, public tPVEngineHost {
   QWidget* CreateExtrasPage();
   QWidget* CreateLockPage();
   void CreateStatusBar();
-  void Connect(const char* action, void (TFrm_Main::*handler)());
 
   void ShowPage(int page);
   void SetStatusText(const QString& text);
@@ -154,6 +161,11 @@ class TFrm_Main : public QMainWindow, public tResultHost, public tPVEngineHost {
   /// Closes the result window before the records it shows may go away.
   void CloseResults();
   void FirstIdle();
+  /// Another database is open, or none: the fields, lists and page follow.
+  void DatabaseChanged();
+  void FillRecentMenu();
+  /// The folder of the scan page's field, remembered for the next start.
+  void RememberScanFolder();
   tCombination::Options CombinationOptions();
 
   // Action handlers.
@@ -180,27 +192,9 @@ class TFrm_Main : public QMainWindow, public tResultHost, public tPVEngineHost {
   void acn_AboutExecute();
   void acn_ManualExecute();
   void OpenDatabaseDialog(bool create_prompt);
-  /// DatenbankLaden without the repair question.
-  void LoadDatabase(const std::string& path, bool read_only, bool reorganize);
-  /// Asks whether to repair the damaged database just opened; Yes repairs
-  /// it and opens the repaired file, No keeps it open read-only.
-  void OfferRepair(bool read_only);
-  /// Where the database dialogs start: the folder of the last one chosen,
-  /// else the user's pictures folder.
-  std::string DialogFolder() const;
   void cb_SubDirsClick();
-  /// True when nothing holds the database in addition mode through the
-  /// automation service any more (there was none, or the user ended it);
-  /// false when the user chose to wait for its end. The statistics are shown
-  /// when `show_statistics`.
-  bool ConfirmEndOfAutomation(bool show_statistics);
 
-  tBusyState busy_;
-  QPointer<tPVEngineService> automation_;
-  std::unique_ptr<tCombination> combination_;
-  std::string combination_file_;  // the combination file last opened
-  std::string last_folder_;       // the folder of the last open or link dialog
-  tESP esp_;
+  tParavisSession session_;
   std::vector<std::string> command_line_;
   bool first_idle_done_ = false;
   bool locked_ = false;
@@ -211,7 +205,6 @@ class TFrm_Main : public QMainWindow, public tResultHost, public tPVEngineHost {
 
   QTimer* update_timer_ = nullptr;
   tLanguageMenu* language_menu_ = nullptr;
-  QElapsedTimer last_events_;  // the last time the progress receiver let events in
 
   // Frame.
   QStackedWidget* pc_Main = nullptr;
@@ -220,6 +213,8 @@ class TFrm_Main : public QMainWindow, public tResultHost, public tPVEngineHost {
   tProgressKELM* status_progress_ = nullptr;
   QLabel* status_path_ = nullptr;
   std::vector<QToolButton*> tab_buttons_;
+  QMenu* mi_Recent = nullptr;
+  std::vector<QAction*> filter_actions_;  // the picture types, in ScanFilters() order
 
   // Page 1.
   QLineEdit* txt_DB = nullptr;

@@ -8,10 +8,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QRadioButton>
+#include <QScopeGuard>
+#include <QSlider>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -29,6 +33,7 @@
 #include "support/einfmsg.h"
 #include "support/settings.h"
 #include "testsupport/program_runner.h"
+#include "widgets/language.h"
 #include "widgets/testing/rig.h"
 #include "widgets/testing/scripted_dialogs.h"
 
@@ -237,23 +242,34 @@ TEST(MainWindow, DamagedDatabaseIsRepairedOrOpenedReadOnly) {
 }
 
 TEST(MainWindow, ADatabaseThatEndedInsideARecordIsSaidAfterTheOpen) {
-  tTempDir dir;
-  const std::string file = (dir.path() / "db.pvi").string();
-  testing::CreateDatabase(file, testing::SyntheticRecords(5, 1));
-  { std::ofstream(file, std::ios::app | std::ios::binary) << std::string(300, 'z'); }
-  TFrm_Main w;
-  tScriptedDialogs script;
-  script.AcknowledgeInfo();
-  w.DatenbankLaden(file, false, false);
-  ASSERT_EQ(script.shown().size(), 1u);
-  const QString text = script.shown()[0].text;
-  EXPECT_TRUE(text.contains(QString("\"%1\" ended inside a record: its incomplete last record (300 bytes) was cut off "
-                                    "and kept in \"%1.torn\"")
-                                .arg(QString::fromStdString(file))))
-      << text.toStdString();
-  ASSERT_NE(w.Database(), nullptr);
-  EXPECT_EQ(w.Database()->GetCount(), 5);
-  EXPECT_EQ(testing::ReadFileBytes(file + ".torn"), std::string(300, 'z'));
+  // Said in the window's language, the figures with it.
+  struct tCase {
+    const char* language;
+    const char* cut;  // %1 the database
+  } const cases[] = {
+      {"en", "\"%1\": its incomplete last record (300 bytes) was cut off and kept in \"%1.torn\"."},
+      {"de",
+       "„%1“: Ihr unvollständiger letzter Eintrag (300 Bytes) wurde abgeschnitten und in „%1.torn“ "
+       "aufbewahrt."},
+  };
+  const auto restore = qScopeGuard([] { InstallLanguage(QStringLiteral("en")); });
+  for (const tCase& c : cases) {
+    ASSERT_TRUE(InstallLanguage(QString::fromLatin1(c.language)));
+    tTempDir dir;
+    const std::string file = (dir.path() / "db.pvi").string();
+    testing::CreateDatabase(file, testing::SyntheticRecords(5, 1));
+    { std::ofstream(file, std::ios::app | std::ios::binary) << std::string(300, 'z'); }
+    TFrm_Main w;
+    tScriptedDialogs script;
+    script.AcknowledgeInfo();
+    w.DatenbankLaden(file, false, false);
+    ASSERT_EQ(script.shown().size(), 1u);
+    const QString text = script.shown()[0].text;
+    EXPECT_TRUE(text.contains(QString::fromUtf8(c.cut).arg(QString::fromStdString(file)))) << text.toStdString();
+    ASSERT_NE(w.Database(), nullptr);
+    EXPECT_EQ(w.Database()->GetCount(), 5);
+    EXPECT_EQ(testing::ReadFileBytes(file + ".torn"), std::string(300, 'z'));
+  }
 }
 
 TEST(MainWindow, RemovesTheTickedDirectories) {
@@ -390,6 +406,103 @@ TEST(MainWindow, FirstIdleOpensExactlyOneParameter) {
     QApplication::processEvents();
     EXPECT_EQ(w.Database() != nullptr, c.opens) << c.parameters.size();
   }
+}
+
+// The File menu's recent databases: every open counts (dialog, command line,
+// the list itself), most recent first, each file once; a file that is gone is
+// named and taken off; "Clear list" empties it.
+TEST(MainWindow, RecentDatabasesInTheFileMenu) {
+  tTempDir dir;
+  const std::string root = std::filesystem::canonical(dir.path()).string();
+  const std::string a = root + "/a.pvi", b = root + "/b & c.pvi";
+  testing::CreateDatabase(a, TwoFolders(root));
+  testing::CreateDatabase(b, {});
+  const auto entries = [](const TFrm_Main& w) {
+    QStringList texts;
+    for (QAction* action : w.RecentMenu()->actions())
+      if (!action->isSeparator()) texts.push_back(action->text());
+    return texts;
+  };
+  tScriptedDialogs script;
+  {
+    TFrm_Main w;
+    EXPECT_EQ(entries(w), QStringList{"Clear list"});
+    EXPECT_FALSE(w.RecentMenu()->menuAction()->isEnabled()) << "nothing opened yet";
+    QApplication::processEvents();
+    w.SetCommandLine({a});
+    QApplication::processEvents();
+    script.AnswerOpenDatabase(b);
+    w.Action("acn_SelectDB")->trigger();
+    EXPECT_EQ(entries(w), (QStringList{QString::fromStdString("&1  " + root + "/b && c.pvi"),
+                                       QString::fromStdString("&2  " + a), "Clear list"}));
+    // Opening from the list goes the way of "open database" and moves it up.
+    w.RecentMenu()->actions()[1]->trigger();
+    ASSERT_NE(w.Database(), nullptr);
+    EXPECT_EQ(w.Database()->FileName(), a);
+    EXPECT_EQ(entries(w)[0].toStdString(), "&1  " + a);
+    w.UpdateActions();
+    EXPECT_TRUE(w.RecentMenu()->menuAction()->isEnabled());
+  }
+  {
+    // After a restart; b has gone meanwhile.
+    std::filesystem::remove(b);
+    TFrm_Main w;
+    ASSERT_EQ(entries(w).size(), 3);
+    script.AcknowledgeInfo();
+    w.RecentMenu()->actions()[1]->trigger();
+    EXPECT_EQ(w.Database(), nullptr);
+    ASSERT_FALSE(script.shown().empty());
+    EXPECT_TRUE(script.shown().back().text.contains(QString::fromStdString(b))) << "names the file";
+    EXPECT_FALSE(std::filesystem::exists(b)) << "not made anew";
+    EXPECT_EQ(entries(w).size(), 2) << "taken off the list";
+    w.findChild<QAction*>("acn_ClearRecent")->trigger();
+    EXPECT_EQ(entries(w), QStringList{"Clear list"});
+  }
+  TFrm_Main again;
+  EXPECT_EQ(entries(again), QStringList{"Clear list"});
+}
+
+// The search page's controls and the scan folder come back after a restart;
+// without stored values the start values hold.
+TEST(MainWindow, SearchSettingsAndScanFolderSurviveARestart) {
+  tTempDir dir;
+  const std::string root = std::filesystem::canonical(dir.path()).string();
+  const std::string file = root + "/db.pvi";
+  testing::CreateDatabase(file, TwoFolders(root, true));
+  const auto slider = [](TFrm_Main& w, const char* name) { return w.findChild<QSlider*>(name); };
+  {
+    TFrm_Main w;
+    EXPECT_TRUE(w.SearchPage()->Action("acn_Tol2")->isChecked()) << "the start value";
+    EXPECT_EQ(slider(w, "tb_Trash")->value(), 75000);
+    w.DatenbankLaden(file, false, false);
+    w.SearchPage()->Action("acn_Tol4")->trigger();
+    slider(w, "tb_Intensiv")->setValue(-30);
+    slider(w, "tb_Trash")->setValue(50000);
+    w.SearchPage()->Action("acn_SearchOrientations")->trigger();
+    w.findChild<QCheckBox*>("cb_Inbound")->click();
+    auto* inbound = w.findChild<QComboBox*>("lb_Inbound");
+    inbound->setCurrentIndex(inbound->findText(QString::fromStdString(root + "/work"), Qt::MatchStartsWith));
+    ASSERT_GT(inbound->currentIndex(), 0);
+    w.SearchPage()->Action("acn_ExclusiveSearch")->trigger();
+    tScriptedDialogs script;
+    script.AnswerDirectory(root + "/holiday");
+    w.Action("acn_TabEinlesen")->trigger();
+    w.Action("acn_ScanPfad")->trigger();
+    EXPECT_TRUE(w.close());
+  }
+  TFrm_Main w;
+  EXPECT_TRUE(w.SearchPage()->Action("acn_Tol4")->isChecked());
+  EXPECT_EQ(slider(w, "tb_Intensiv")->value(), -30);
+  EXPECT_EQ(slider(w, "tb_Trash")->value(), 50000);
+  EXPECT_TRUE(w.SearchPage()->Action("acn_SearchOrientations")->isChecked());
+  EXPECT_FALSE(w.SearchPage()->Action("acn_SearchIgnoreColour")->isChecked());
+  EXPECT_EQ(Text(w, "txt_ScanDir").toStdString(), root + "/holiday");
+  // The inbound directory comes back with a database that has it.
+  EXPECT_FALSE(w.findChild<QCheckBox*>("cb_Inbound")->isChecked());
+  w.DatenbankLaden(file, false, false);
+  EXPECT_TRUE(w.findChild<QCheckBox*>("cb_Inbound")->isChecked());
+  EXPECT_TRUE(w.findChild<QComboBox*>("lb_Inbound")->currentText().startsWith(QString::fromStdString(root + "/work")));
+  EXPECT_TRUE(w.SearchPage()->Action("acn_ExclusiveSearch")->isChecked());
 }
 
 // A close that arrives inside a progress report waits until the operation

@@ -29,11 +29,12 @@
 #include <thread>
 
 #include "database/stats.h"  // FormatNumber
-#include "engine/rpc/zw_engine.h"
+#include "scan/host_test.h"
 #include "support/einfmsg.h"
 #include "support/program_info.h"
 #include "support/qt_paths.h"
 #include "widgets/action_icons.h"
+#include "widgets/actions.h"
 #include "widgets/dialogs.h"
 #include "widgets/slot_guard.h"
 
@@ -136,36 +137,36 @@ std::string OkText(int32_t cpu_freq, int64_t ram_physical) {
   return StrFormat(TrStd("O.k. - %d MHz / %s KB").c_str(), cpu_freq, kb.c_str());
 }
 
-tHostTestResult TestEngineHost(const tZWServer& server, bool local) {
-  tHostTestResult r;
-  try {
-    TZWEngine engine;
-    if (!local && server.host != "*") {
-      engine.RemoteMachineName = server.host;
-      engine.TokenFile = server.token_file;
-      engine.CACertFile = server.ca_file;
-    }
-    engine.Connect();
-    const tZWVersionInfo v = engine.VersionID();
-    r.cpu_freq = v.CPU_Freq;
-    r.ram_physical = v.RAM_Physical;
-    if (v.Version < kMinimumEngineVersion) {
-      r.kind = tHostTestResult::tKind::kOutdated;
+namespace {
+
+/// The row of a tested host: "*" or `local` through this computer's engine
+/// server (started when none runs), any other host over the network with its
+/// token and CA files. Blocks; never throws.
+tHostTestResult TestHostRow(tZWServer server, bool local) {
+  if (local) server.host = "*";
+  const tEngineHostTest test = TestEngineHost(server);
+  using K = tHostTestResult::tKind;
+  using tOutcome = tEngineHostTest::tOutcome;
+  tHostTestResult r{K::kError, test.error, test.version.CPU_Freq, test.version.RAM_Physical};
+  switch (test.outcome) {
+    case tOutcome::kOk:
+      r.kind = K::kOk;
+      r.text = OkText(test.version.CPU_Freq, test.version.RAM_Physical);
+      break;
+    case tOutcome::kOutdated:
+      r.kind = K::kOutdated;
       r.text = TrStd("outdated version!");
-      return r;
-    }
-    if (!engine.Ping()) throw EInfMsg(TrStd("bidirectional communication impossible!"));
-    r.kind = tHostTestResult::tKind::kOk;
-    r.text = OkText(v.CPU_Freq, v.RAM_Physical);
-  } catch (const std::exception& e) {
-    r.kind = tHostTestResult::tKind::kError;
-    r.text = e.what();
-  } catch (...) {
-    r.kind = tHostTestResult::tKind::kError;
-    r.text = "unknown error";
+      break;
+    case tOutcome::kNoPing:
+      r.text = TrStd("bidirectional communication impossible!");
+      break;
+    case tOutcome::kError:
+      break;
   }
   return r;
 }
+
+}  // namespace
 
 // The test's worker threads and the window they report to. A worker queues its
 // result to `receiver` under the lock; the window clears `receiver` under the
@@ -184,28 +185,44 @@ TFrm_Options::TFrm_Options(QWidget* parent) : QDialog(parent), workers_(std::mak
   setWindowTitle(tr("Options"));
   workers_->receiver = new QObject(this);
 
-  auto action = [this](const char* name, const QString& text, const char* icon) {
-    auto* a = new QAction(text, this);
-    a->setObjectName(name);
-    if (icon) SetActionIcon(a, icon);
-    return a;
-  };
-  acn_add_ = action("acn_add", tr("add"), "list-add");
-  acn_add_->setToolTip(tr("adds an additional DCOM-Zoomwell-Server (select)"));
-  acn_AddName_ = action("acn_AddName", tr("add manually"), "list-add");
-  acn_delete_ = action("acn_delete", tr("remove"), "list-remove");
-  acn_up_ = action("acn_up", tr("more Threads"), "go-up");
-  acn_down_ = action("acn_down", tr("fewer Threads"), "go-down");
-  acn_test_ = action("acn_test", tr("test"), "system-run");
-  acn_Apply_ = action("acn_Apply", tr("apply"), "dialog-ok");
-  acn_Cancel_ = action("acn_Cancel", tr("cancel"), "dialog-cancel");
-  acn_BrowseFailedDir_ = action("acn_BrowseFailedDir", QStringLiteral("..."), "folder-open");
-  acn_MoveFailedFiles_ =
-      action("acn_MoveFailedFiles", tr("move faulty picture files into the following directory"), nullptr);
-  acn_MoveFailedFiles_->setCheckable(true);
-  acn_RestorePwProtection_ =
-      action("acn_RestorePwProtection", tr("ask for password when minimizing or restoring the application"), nullptr);
-  acn_RestorePwProtection_->setCheckable(true);
+  const tActionMaker make(this);
+  acn_add_ =
+      make({"acn_add", QT_TR_NOOP("add"), QT_TR_NOOP("adds an additional DCOM-Zoomwell-Server (select)"), "list-add"},
+           [this] { AskForHost(); });
+  acn_AddName_ =
+      make({.name = "acn_AddName", .text = QT_TR_NOOP("add manually"), .icon = "list-add"}, [this] { AskForHost(); });
+  acn_delete_ = make({.name = "acn_delete", .text = QT_TR_NOOP("remove"), .icon = "list-remove"}, [this] {
+    const auto selected = lv_Threads_->selectedItems();
+    if (!selected.isEmpty()) delete selected.first();
+    RequestUpdateActions();
+  });
+  acn_up_ =
+      make({.name = "acn_up", .text = QT_TR_NOOP("more Threads"), .icon = "go-up"}, [this] { IncThreadCount(1); });
+  acn_down_ = make({.name = "acn_down", .text = QT_TR_NOOP("fewer Threads"), .icon = "go-down"},
+                   [this] { IncThreadCount(-1); });
+  acn_test_ = make({.name = "acn_test", .text = QT_TR_NOOP("test"), .icon = "system-run"}, [this] { StartTest(); });
+  acn_Apply_ = make({.name = "acn_Apply", .text = QT_TR_NOOP("apply"), .icon = "dialog-ok"}, [this] { Apply(); });
+  acn_Cancel_ =
+      make({.name = "acn_Cancel", .text = QT_TR_NOOP("cancel"), .icon = "dialog-cancel"}, [this] { reject(); });
+  acn_BrowseFailedDir_ = make({.name = "acn_BrowseFailedDir", .icon = "folder-open"}, [this] {
+    std::string start = failed_dir_bytes_;
+    if (edt_FailedDirectory_->text() != failed_dir_shown_) start = PathOf(edt_FailedDirectory_->text());
+    std::string chosen;
+    if (!Dialogs().SelectDirectory(this, tr("Select the directory to which faulty images should be moved to:"), chosen,
+                                   start))
+      return;
+    if (!chosen.empty() && chosen.back() != '/') chosen.push_back('/');
+    failed_dir_bytes_ = chosen;
+    failed_dir_shown_ = QPath(chosen);
+    edt_FailedDirectory_->setText(failed_dir_shown_);
+  });
+  acn_BrowseFailedDir_->setText(QStringLiteral("..."));
+  acn_MoveFailedFiles_ = make({.name = "acn_MoveFailedFiles",
+                               .text = QT_TR_NOOP("move faulty picture files into the following directory"),
+                               .checkable = true});
+  acn_RestorePwProtection_ = make({.name = "acn_RestorePwProtection",
+                                   .text = QT_TR_NOOP("ask for password when minimizing or restoring the application"),
+                                   .checkable = true});
 
   pc_Options_ = new QTabWidget(this);
   pc_Options_->setObjectName("pc_Options");
@@ -244,36 +261,6 @@ TFrm_Options::TFrm_Options(QWidget* parent) : QDialog(parent), workers_(std::mak
   deadline_timer_ = new QTimer(this);
   deadline_timer_->setSingleShot(true);
 
-  connect(acn_add_, &QAction::triggered, this, [this] { Guarded("TFrm_Options.acn_add", [&] { AskForHost(); }); });
-  connect(acn_AddName_, &QAction::triggered, this,
-          [this] { Guarded("TFrm_Options.acn_AddName", [&] { AskForHost(); }); });
-  connect(acn_delete_, &QAction::triggered, this, [this] {
-    Guarded("TFrm_Options.acn_delete", [&] {
-      const auto selected = lv_Threads_->selectedItems();
-      if (!selected.isEmpty()) delete selected.first();
-      RequestUpdateActions();
-    });
-  });
-  connect(acn_up_, &QAction::triggered, this, [this] { Guarded("TFrm_Options.acn_up", [&] { IncThreadCount(1); }); });
-  connect(acn_down_, &QAction::triggered, this,
-          [this] { Guarded("TFrm_Options.acn_down", [&] { IncThreadCount(-1); }); });
-  connect(acn_test_, &QAction::triggered, this, [this] { Guarded("TFrm_Options.acn_test", [&] { StartTest(); }); });
-  connect(acn_Apply_, &QAction::triggered, this, [this] { Guarded("TFrm_Options.acn_Apply", [&] { Apply(); }); });
-  connect(acn_Cancel_, &QAction::triggered, this, [this] { Guarded("TFrm_Options.acn_Cancel", [&] { reject(); }); });
-  connect(acn_BrowseFailedDir_, &QAction::triggered, this, [this] {
-    Guarded("TFrm_Options.acn_BrowseFailedDir", [&] {
-      std::string start = failed_dir_bytes_;
-      if (edt_FailedDirectory_->text() != failed_dir_shown_) start = PathOf(edt_FailedDirectory_->text());
-      std::string chosen;
-      if (!Dialogs().SelectDirectory(this, tr("Select the directory to which faulty images should be moved to:"),
-                                     chosen, start))
-        return;
-      if (!chosen.empty() && chosen.back() != '/') chosen.push_back('/');
-      failed_dir_bytes_ = chosen;
-      failed_dir_shown_ = QPath(chosen);
-      edt_FailedDirectory_->setText(failed_dir_shown_);
-    });
-  });
   connect(lv_Threads_, &QTreeWidget::itemSelectionChanged, this, &TFrm_Options::RequestUpdateActions);
 
   // Created at program start: the options are loaded once here.
@@ -613,7 +600,7 @@ void TFrm_Options::StartTest() {
       ++workers_->running;
     }
     std::thread([w = workers_, self = this, run, row_id, server, local] {
-      const tHostTestResult result = TestEngineHost(server, local);
+      const tHostTestResult result = TestHostRow(server, local);
       std::lock_guard lock(w->mu);
       if (w->receiver)
         QMetaObject::invokeMethod(

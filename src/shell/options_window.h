@@ -62,10 +62,6 @@ void StoreOptions(const tOptions& options);
 /// result window). A value that is not a positive number is ignored.
 void SetThumbZoom(double zoom);
 
-/// The engine's version every host must have at least (compared by character
-/// codes).
-inline constexpr char kMinimumEngineVersion[] = "2007_04_04#A";
-
 /// What the test of one host found.
 struct tHostTestResult {
   enum class tKind { kConnecting, kOk, kOutdated, kError };
@@ -74,11 +70,6 @@ struct tHostTestResult {
   int32_t cpu_freq = 0;
   int64_t ram_physical = 0;  ///< bytes
 };
-
-/// Tests one engine host the way a scan reaches it: "*" or `local` through
-/// this computer's engine server (started when none runs), any other host
-/// over the network with its token and CA files. Blocks; never throws.
-tHostTestResult TestEngineHost(const tZWServer& server, bool local);
 
 /// "O.k. - %d MHz / %.0n KB" for an engine with a current version.
 std::string OkText(int32_t cpu_freq, int64_t ram_physical);

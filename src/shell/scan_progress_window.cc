@@ -1,92 +1,29 @@
 #include "shell/scan_progress_window.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
+#include <QHBoxLayout>
 #include <QHeaderView>
-#include <QIcon>
 #include <QLabel>
+#include <QProgressBar>
 #include <QStatusBar>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
-#include "scan/additions.h"
-#include "widgets/action_icons.h"
+#include "shell/add_progress_model.h"
 #include "widgets/form_position.h"
 
 namespace paravis {
 
-/// The core's model as the table sees it: rows come and go at once, cell
-/// changes only reach the view with Refresh(); given-up clients show the
-/// error image in their first column.
-class TFrm_AddProgress::tThrottledModel : public QAbstractTableModel {
- public:
-  explicit tThrottledModel(tAddProgressModel& source, QObject* parent)
-      : QAbstractTableModel(parent), source_(source), error_(ActionIcon("dialog-error")) {
-    connect(&source_, &QAbstractItemModel::rowsAboutToBeInserted, this,
-            [this](const QModelIndex&, int first, int last) { beginInsertRows({}, first, last); });
-    connect(&source_, &QAbstractItemModel::rowsInserted, this, [this] { endInsertRows(); });
-    connect(&source_, &QAbstractItemModel::rowsAboutToBeRemoved, this,
-            [this](const QModelIndex&, int first, int last) { beginRemoveRows({}, first, last); });
-    connect(&source_, &QAbstractItemModel::rowsRemoved, this, [this] { endRemoveRows(); });
-    connect(&source_, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
-    connect(&source_, &QAbstractItemModel::modelReset, this, [this] { endResetModel(); });
-  }
-
-  int rowCount(const QModelIndex& parent = {}) const override { return source_.rowCount(parent); }
-  int columnCount(const QModelIndex& parent = {}) const override { return source_.columnCount(parent); }
-  QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < columnCount())
-      return QCoreApplication::translate(
-          "TFrm_AddProgress", source_.headerData(section, orientation, role).toString().toUtf8().constData());
-    return source_.headerData(section, orientation, role);
-  }
-  QVariant data(const QModelIndex& index, int role) const override {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid)) return {};
-    if (role == Qt::DisplayRole)
-      return QString::fromUtf8(source_.Cell(index.row(), tAddProgressModel::Column(index.column())));
-    if (role == Qt::DecorationRole && index.column() == tAddProgressModel::kThread &&
-        source_.Rows()[size_t(index.row())].error)
-      return error_;
-    if (role == Qt::TextAlignmentRole) {
-      switch (index.column()) {
-        case tAddProgressModel::kThread:
-        case tAddProgressModel::kKB:
-        case tAddProgressModel::kCount:
-        case tAddProgressModel::kShare:
-          return QVariant(Qt::AlignRight | Qt::AlignVCenter);
-        default:
-          break;
-      }
-    }
-    return {};
-  }
-  /// Every cell may have changed.
-  void Refresh() {
-    if (rowCount() > 0) Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
-  }
-
- private:
-  tAddProgressModel& source_;
-  QIcon error_;
-};
-
-namespace {
-// Translations of the core's column captions.
-[[maybe_unused]] const char* const kColumnCaptions[] = {
-    QT_TRANSLATE_NOOP("TFrm_AddProgress", "Thread"), QT_TRANSLATE_NOOP("TFrm_AddProgress", "Machine"),
-    QT_TRANSLATE_NOOP("TFrm_AddProgress", "Type"),   QT_TRANSLATE_NOOP("TFrm_AddProgress", "KB"),
-    QT_TRANSLATE_NOOP("TFrm_AddProgress", "File"),   QT_TRANSLATE_NOOP("TFrm_AddProgress", "Count"),
-    QT_TRANSLATE_NOOP("TFrm_AddProgress", "% (MB)")};
-}  // namespace
-
-TFrm_AddProgress::TFrm_AddProgress(tAddProgressModel& model, QWidget* owner)
-    : QWidget(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint), model_(model) {
+TFrm_AddProgress::TFrm_AddProgress(tScanProgress& progress, QWidget* owner)
+    : QWidget(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint), progress_(progress) {
   setObjectName("Frm_AddProgress");
   setWindowTitle(tr("Scan progress"));
   setMinimumSize(ScreenScale(620), ScreenScale(150));
   resize(ScreenScale(760), ScreenScale(230));
 
-  view_model_ = new tThrottledModel(model_, this);
+  view_model_ = new tAddProgressModel(progress_, this);
   lv_threads_ = new QTreeView(this);
   lv_threads_->setObjectName("lv_Threads");
   lv_threads_->setRootIsDecorated(false);
@@ -124,9 +61,25 @@ TFrm_AddProgress::TFrm_AddProgress(tAddProgressModel& model, QWidget* owner)
   stack_ = add_pair(tr("Stack :"), "SB_Stack");
   sb->addWidget(new QLabel(this), 1);  // the empty panel
 
+  // The overall progress above the engines.
+  auto* overall = new QWidget(this);
+  auto* overall_row = new QHBoxLayout(overall);
+  overall_row->setContentsMargins(ScreenScale(6), ScreenScale(4), ScreenScale(6), ScreenScale(4));
+  overall_ = new QLabel(overall);
+  overall_->setObjectName("lbl_Overall");
+  overall_row->addWidget(overall_);
+  overall_bar_ = new QProgressBar(overall);
+  overall_bar_->setObjectName("pb_Overall");
+  overall_bar_->setRange(0, 0);
+  overall_row->addWidget(overall_bar_, 1);
+  remaining_ = new QLabel(overall);
+  remaining_->setObjectName("lbl_Remaining");
+  overall_row->addWidget(remaining_);
+
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
+  layout->addWidget(overall);
   layout->addWidget(lv_threads_, 1);
   layout->addWidget(sb);
 
@@ -136,6 +89,7 @@ TFrm_AddProgress::TFrm_AddProgress(tAddProgressModel& model, QWidget* owner)
   panels_.setInterval(100);
   connect(&panels_, &QTimer::timeout, this, [this] { RefreshPanels(); });
   since_refresh_.start();
+  since_start_.start();
   SetFormPositionSaving(this);
 }
 
@@ -163,11 +117,56 @@ void TFrm_AddProgress::RefreshPanels() {
     const QString text = QString::number(v);
     if (l->text() != text) l->setText(text);
   };
-  set(scanned_, model_.scanned);
-  set(queued_, model_.queued);
-  set(processed_, model_.processed);
-  set(stack_, model_.stack);
+  set(scanned_, progress_.scanned);
+  set(queued_, progress_.queued);
+  set(processed_, progress_.processed);
+  set(stack_, progress_.stack);
+  RefreshOverall();
   if (!panels_.isActive()) panels_.start();
+}
+
+void TFrm_AddProgress::SetTotalKnown() {
+  total_known_ = true;
+  RefreshPanels();
+}
+
+void TFrm_AddProgress::SetStopped() {
+  stopped_ = true;
+  RefreshPanels();
+}
+
+void TFrm_AddProgress::RefreshOverall() {
+  const int32_t total = std::max(progress_.queued, 0);
+  const int32_t done = std::clamp(progress_.processed, 0, total);
+  if (!total_known_ && !stopped_) {
+    // Files are still being found: a moving bar, no estimate.
+    overall_bar_->setRange(0, 0);
+    overall_->setText(tr("%1 files handled, %2 found so far; still looking for files").arg(done).arg(total));
+    remaining_->clear();
+    return;
+  }
+  overall_bar_->setRange(0, std::max(total, 1));
+  overall_bar_->setValue(total > 0 ? done : 1);
+  if (stopped_) {
+    overall_->setText(tr("stopped: %1 of %2 files handled").arg(done).arg(total));
+    remaining_->clear();
+    return;
+  }
+  overall_->setText(tr("%1 of %2 files").arg(done).arg(total));
+  remaining_->setText(RemainingText(done, total, double(since_start_.elapsed()) / 1000.0));
+}
+
+QString TFrm_AddProgress::RemainingText(int64_t done, int64_t total, double elapsed_seconds) {
+  if (done < kEstimateAfterFiles || elapsed_seconds < kEstimateAfterSeconds || done >= total) return {};
+  const double rate = double(done) / elapsed_seconds;
+  return tr("remaining time: %1").arg(FormatRemaining(double(total - done) / rate));
+}
+
+QString TFrm_AddProgress::FormatRemaining(double seconds) {
+  if (seconds < 60) return tr("less than a minute");
+  const long minutes = std::lround(seconds / 60);
+  if (minutes < 90) return tr("about %1 min").arg(minutes);
+  return tr("about %1 h %2 min").arg(minutes / 60).arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
 void TFrm_AddProgress::closeEvent(QCloseEvent* event) {
@@ -185,7 +184,7 @@ void TFrm_AddProgress::showEvent(QShowEvent* event) {
 
 void TFrm_AddProgress::hideEvent(QHideEvent* event) {
   panels_.stop();
-  for (QLabel* l : {scanned_, queued_, processed_, stack_}) l->clear();
+  for (QLabel* l : {scanned_, queued_, processed_, stack_, overall_, remaining_}) l->clear();
   QWidget::hideEvent(event);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QWidget>
 #include <algorithm>
 #include <cctype>
@@ -23,14 +24,6 @@ QString Tr(const char* text) { return QCoreApplication::translate("ScanRun", tex
 bool IsBlank(const std::string& s) {
   return std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isspace(c) != 0; });
 }
-
-/// Frees a window this run made when the run ends, unless it went with its
-/// owner before. Declared after what the window shows, so that it goes first.
-template <class W>
-struct tFreeWindow {
-  QPointer<W>& window;
-  ~tFreeWindow() { delete window.data(); }
-};
 
 /// Asks for the engine program when no engine client started: nullopt gives
 /// up, an empty text tries again without registering anything.
@@ -58,6 +51,7 @@ tAdditionRun::tAdditionRun(tPVI& db, tAdditionOptions options, std::function<boo
   };
   options.progress = [this](uint8_t, bool& abort, int64_t, int64_t) {
     abort = abort || (stop_requested_ && stop_requested_());
+    if (abort && progress_) progress_->SetStopped();
   };
   options.locate_engine = [this] { return LocateEngine(owner_); };
   add_ = std::make_unique<tAdditions>(db, std::move(options));
@@ -70,7 +64,7 @@ tAdditionRun::~tAdditionRun() {
 
 void tAdditionRun::Begin() {
   delete progress_.data();
-  progress_ = new TFrm_AddProgress(add_->Model(), owner_);
+  progress_ = new TFrm_AddProgress(add_->Progress(), owner_);
   progress_->SetClosePermission(false);
   progress_->show();
   try {
@@ -87,8 +81,15 @@ void tAdditionRun::Begin() {
   }
 }
 
+TFrm_AddProgress* tAdditionRun::ProgressWindow() const { return progress_; }
+
 tScanStatistics tAdditionRun::End(int32_t files_found, bool cancel) {
-  if (progress_) progress_->Refresh();
+  if (progress_) {
+    // Nothing more is queued: what is queued is the whole of the run.
+    progress_->SetTotalKnown();
+    if (cancel) progress_->SetStopped();
+    progress_->Refresh();
+  }
   tScanStatistics stats;
   try {
     stats = add_->EndAdditions(files_found, cancel);
@@ -106,7 +107,8 @@ tScanStatistics tAdditionRun::End(int32_t files_found, bool cancel) {
 
 void ShowScanStatistics(tPVI& db, const tScanStatistics& stats, QWidget* owner) {
   QPointer<TFrm_ScanStats> statistics = new TFrm_ScanStats(owner);
-  const tFreeWindow<TFrm_ScanStats> free_statistics{statistics};
+  // Freed at the end unless it went with its owner before.
+  const auto free_statistics = qScopeGuard([&statistics] { delete statistics.data(); });
   statistics->Execute(stats, db.ErrorList());
 }
 

@@ -13,12 +13,12 @@
 #include "imaging/graphic_types.h"
 #include "scan/additions.h"
 #include "scan/esp.h"
-#include "shell/scan_progress_window.h"
 
 class QWidget;
 
 namespace paravis {
 
+class TFrm_AddProgress;
 class tPVI;
 
 struct tScanRequest {
@@ -63,7 +63,7 @@ class tAdditionRun {
   void Begin();
   tAdditions& Additions() { return *add_; }
   /// The progress window, or null once it has gone.
-  TFrm_AddProgress* ProgressWindow() const { return progress_; }
+  TFrm_AddProgress* ProgressWindow() const;
   /// Waits for the engines (or cancels them), ends addition mode and frees
   /// the progress window; the database's error list keeps the run's
   /// entries for the statistics.

@@ -1,25 +1,46 @@
 #include "shell/scan_stats_window.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 #include "support/string_lists.h"
+#include "widgets/actions.h"
 #include "widgets/error_protocol.h"
 #include "widgets/form_position.h"
-#include "widgets/slot_guard.h"
 
 namespace paravis {
 namespace {
 
 struct tLine {
-  const char* caption;  // as ScanStatisticsLines gives it
-  const char* name;     // of the value label
+  const char* caption;         // as ScanStatisticsLines gives it
+  const char* name;            // of the value label
+  const char* hint = nullptr;  // what the number counts, where it is not plain
 };
+
+// The engines report, for every picture, a work counter: the bytes of pixel
+// data they went through. The two figures below are made from its total.
+constexpr char kAmountHint[] = QT_TRANSLATE_NOOP(
+    "TFrm_ScanStats",
+    "Three times the engines' work counter, in GB of 1024 MB (1 MB = 1,048,576 bytes). The work counter adds up "
+    "the bytes of pixel data the engines went through for each picture: 3 per pixel of the decoded picture, 6 per "
+    "pixel for each automatic levels pass, 3 per pixel of every row or column tested for a border and of every "
+    "scaled result. It measures the engines' work, not the size of the files that were read.");
+constexpr char kSpeedHint[] = QT_TRANSLATE_NOOP(
+    "TFrm_ScanStats",
+    "Three times the engines' work counter in MB (1,048,576 bytes), divided by the duration of the scan in "
+    "seconds; 0 when the scan took no measurable time. See \"amount analyzed\" for what the counter counts.");
+
+// The lines' texts are catalogued under the context they are marked with, not
+// the class's own (which carries the namespace).
+QString Translated(const char* text) { return QCoreApplication::translate("TFrm_ScanStats", text); }
+
 // In the order of ScanStatisticsLines.
 constexpr tLine kLines[] = {
     {QT_TRANSLATE_NOOP("TFrm_ScanStats", "Start :"), "lbl_Start"},
@@ -31,8 +52,8 @@ constexpr tLine kLines[] = {
     {QT_TRANSLATE_NOOP("TFrm_ScanStats", "new in database :"), "lbl_New"},
     {QT_TRANSLATE_NOOP("TFrm_ScanStats", "updated in database :"), "lbl_Updated"},
     {QT_TRANSLATE_NOOP("TFrm_ScanStats", "analyzed pictures :"), "lbl_Analyzed"},
-    {QT_TRANSLATE_NOOP("TFrm_ScanStats", "amount analyzed [GB] :"), "lbl_Amount"},
-    {QT_TRANSLATE_NOOP("TFrm_ScanStats", "analyze speed [MB/s] :"), "lbl_Speed"},
+    {QT_TRANSLATE_NOOP("TFrm_ScanStats", "amount analyzed [GB] :"), "lbl_Amount", kAmountHint},
+    {QT_TRANSLATE_NOOP("TFrm_ScanStats", "analyze speed [MB/s] :"), "lbl_Speed", kSpeedHint},
 };
 
 }  // namespace
@@ -55,8 +76,13 @@ TFrm_ScanStats::TFrm_ScanStats(QWidget* parent)
   grid->setHorizontalSpacing(ScreenScale(16));
   int row = 0;
   for (const tLine& line : kLines) {
-    grid->addWidget(new QLabel(tr(line.caption), this), row, 0);
+    auto* caption = new QLabel(Translated(line.caption), this);
+    grid->addWidget(caption, row, 0);
     auto* value = new QLabel(this);
+    if (line.hint) {
+      caption->setToolTip(Translated(line.hint));
+      value->setToolTip(Translated(line.hint));
+    }
     value->setObjectName(line.name);
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -66,14 +92,11 @@ TFrm_ScanStats::TFrm_ScanStats(QWidget* parent)
     ++row;
   }
 
-  acn_error_protocol_ = new QAction(tr("error protocol"), this);
-  acn_error_protocol_->setObjectName("acn_ErrorProtocol");
+  const tActionMaker make(this);
+  acn_error_protocol_ =
+      make({.name = "acn_ErrorProtocol", .text = QT_TR_NOOP("error protocol")}, [this] { ShowErrorProtocol(); });
   acn_error_protocol_->setEnabled(false);
-  connect(acn_error_protocol_, &QAction::triggered, this,
-          [this] { Guarded("TFrm_ScanStats.acn_ErrorProtocol", [this] { ShowErrorProtocol(); }); });
-  acn_ok_ = new QAction(tr("OK"), this);
-  acn_ok_->setObjectName("acn_OK");
-  connect(acn_ok_, &QAction::triggered, this, &QDialog::accept);
+  acn_ok_ = make({.name = "acn_OK", .text = QT_TR_NOOP("OK")}, [this] { accept(); });
 
   auto button_for = [this](QAction* action, const char* name) {
     auto* button = new QPushButton(action->text(), this);
@@ -111,14 +134,10 @@ void TFrm_ScanStats::Fill(const tScanStatistics& stats, tObjectOwningStringList*
 
 void TFrm_ScanStats::Execute(const tScanStatistics& stats, tObjectOwningStringList& errors) {
   // The window may go with its owner while it is shown.
-  struct tEmpty {
-    QPointer<TFrm_ScanStats> self;
-    tObjectOwningStringList& errors;
-    ~tEmpty() {
-      if (self) self->errors_ = nullptr;
-      errors.Clear();
-    }
-  } empty{this, errors};
+  const auto empty = qScopeGuard([self = QPointer<TFrm_ScanStats>(this), &errors] {
+    if (self) self->errors_ = nullptr;
+    errors.Clear();
+  });
   Fill(stats, &errors);
   exec();
 }

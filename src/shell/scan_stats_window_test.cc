@@ -6,9 +6,11 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 
 #include "support/string_lists.h"
 #include "widgets/error_protocol.h"
+#include "widgets/language.h"
 #include "widgets/testing/rig.h"
 
 namespace paravis {
@@ -41,6 +43,10 @@ TEST(ScanStatisticsWindow, ShowsTheLinesOfTheCommandLineRightAligned) {
   auto* failed = window.findChild<QLabel*>("lbl_Failed");
   ASSERT_NE(failed, nullptr);
   EXPECT_TRUE(failed->alignment() & Qt::AlignRight);
+  // The two figures made from the engines' work counter say so.
+  for (const char* name : {"lbl_Amount", "lbl_Speed"})
+    EXPECT_TRUE(window.findChild<QLabel*>(name)->toolTip().startsWith("Three times the engines' work counter")) << name;
+  EXPECT_TRUE(failed->toolTip().isEmpty());
 
   // A stopped run is said to be stopped above its numbers.
   auto* stopped = window.findChild<QLabel*>("lbl_Stopped");
@@ -53,6 +59,20 @@ TEST(ScanStatisticsWindow, ShowsTheLinesOfTheCommandLineRightAligned) {
   EXPECT_TRUE(stopped->text().contains("stopped"));
   window.Fill(s, nullptr);
   EXPECT_FALSE(stopped->isVisibleTo(&window));
+}
+
+// Every caption and hint follows the language, the table's too.
+TEST(ScanStatisticsWindow, CaptionsAndHintsAreTranslated) {
+  ASSERT_TRUE(InstallLanguage(QStringLiteral("de")));
+  const auto restore = qScopeGuard([] { InstallLanguage(QStringLiteral("en")); });
+  TFrm_ScanStats window;
+  EXPECT_EQ(window.windowTitle(), "Einlesestatistik");
+  QStringList captions;
+  for (const QLabel* label : window.findChildren<QLabel*>())
+    if (label->text().endsWith(" :")) captions << label->text();
+  EXPECT_TRUE(captions.contains("Gefundene Dateien :")) << captions.join('|').toStdString();
+  EXPECT_FALSE(captions.contains("files found :"));
+  EXPECT_FALSE(window.findChild<QLabel*>("lbl_Amount")->toolTip().startsWith("Three times"));
 }
 
 // Opened for a caller that does not wait: the window keeps the entries, the

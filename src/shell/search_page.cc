@@ -12,19 +12,40 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QSlider>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 #include "database/pvi.h"
 #include "support/qt_paths.h"
+#include "support/settings.h"
+#include "widgets/actions.h"
 #include "widgets/gradient_strip.h"
+#include "widgets/language.h"
 #include "widgets/slot_guard.h"
 
 namespace paravis {
 namespace {
 
-QString Tr(const char* text) { return QCoreApplication::translate("paravis::TFra_Search", text); }
+constexpr char kContext[] = "paravis::TFra_Search";
+
+QString Tr(const char* text) { return QCoreApplication::translate(kContext, text); }
+
+// A text button that opens its menu at once. The style draws the menu arrow
+// in the button's corner without making room for it, so it sat on the last
+// letter of the preset's name: the room is added here.
+class tPopupTextButton : public QToolButton {
+ public:
+  using QToolButton::QToolButton;
+  QSize sizeHint() const override {
+    QSize size = QToolButton::sizeHint();
+    size.rwidth() += 2 * style()->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, this);
+    return size;
+  }
+  QSize minimumSizeHint() const override { return sizeHint(); }
+};
 
 // The texts of the presets and options, marked for the translation tools.
 [[maybe_unused]] constexpr const char* kPresetTexts[] = {
@@ -88,24 +109,32 @@ TFra_Search::TFra_Search(QWidget* parent) : QWidget(parent) {
   // the main menu.
   presets_ = new QActionGroup(this);
   presets_->setExclusive(true);
+  const tActionMaker make(this);
   for (int i = 0; i < kTolerancePresetCount; ++i) {
     const tTolerancePreset& preset = TolerancePresets()[i];
-    auto* action = new QAction(this);
-    action->setObjectName(PresetActionName(preset.tag));
-    action->setCheckable(true);
+    const QByteArray name = PresetActionName(preset.tag).toLatin1();
+    QAction* action = make({.name = name.constData(),
+                            .text = preset.caption,
+                            .hint = preset.tag == kPresetUserDefined ? QT_TR_NOOP("user defined tolerance setting")
+                                                                     : QT_TR_NOOP("applies the tolerance setting"),
+                            .checkable = true},
+                           [this, tag = preset.tag] { vordef_Click(tag); });
     action->setData(preset.tag);
     presets_->addAction(action);
-    connect(action, &QAction::triggered, this,
-            [this, tag = preset.tag] { Guarded("TFra_Search::vordef_Click", [&] { vordef_Click(tag); }); });
   }
-  for (const char* name : {"acn_InboundRekursive", "acn_ExclusiveSearch", "acn_SearchSamePicExtends",
-                           "acn_SearchOrientations", "acn_SearchIgnoreColour"}) {
-    auto* action = new QAction(this);
-    action->setObjectName(name);
-    action->setCheckable(true);
-  }
-  connect(Action("acn_InboundRekursive"), &QAction::triggered, this,
-          [this] { Guarded("TFra_Search::acn_InboundRekursiveExecute", [&] { acn_InboundRekursiveExecute(); }); });
+  const auto option = [&](const char* name, const char* text, const char* hint, std::function<void()> work = {}) {
+    make({.name = name, .text = text, .hint = hint, .checkable = true}, std::move(work));
+  };
+  option("acn_InboundRekursive", QT_TR_NOOP("include subdirectories"),
+         QT_TR_NOOP("also include subdirectories in search"), [this] { acn_InboundRekursiveExecute(); });
+  option("acn_ExclusiveSearch", QT_TR_NOOP("exclusive search"),
+         QT_TR_NOOP("don't compare pictures in \"inbound\"-folder(s) with each other"));
+  option("acn_SearchSamePicExtends", QT_TR_NOOP("only compare pictures which have the same dimensions"),
+         QT_TR_NOOP("only compare pictures which have the same dimensions"));
+  option("acn_SearchOrientations", QT_TR_NOOP("also find turned and mirrored copies"),
+         QT_TR_NOOP("compares every picture also turned by 90, 180 and 270 degrees and mirrored"));
+  option("acn_SearchIgnoreColour", QT_TR_NOOP("ignore colours"),
+         QT_TR_NOOP("compares the brightness only, so that greyscale and tinted copies are found"));
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -116,10 +145,11 @@ TFra_Search::TFra_Search(QWidget* parent) : QWidget(parent) {
   auto* grid = new QGridLayout(tolerance);
   lbl_Tol = new QLabel(tolerance);
   lbl_Tol->setObjectName("lbl_Tol");
+  SetTranslated(lbl_Tol, "text", kContext, QT_TR_NOOP("Tolerance"));
   QFont bold = lbl_Tol->font();
   bold.setBold(true);
   lbl_Tol->setFont(bold);
-  eb_Tol = new QToolButton(tolerance);
+  eb_Tol = new tPopupTextButton(tolerance);
   eb_Tol->setObjectName("eb_Tol");
   eb_Tol->setPopupMode(QToolButton::InstantPopup);
   eb_Tol->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -141,17 +171,18 @@ TFra_Search::TFra_Search(QWidget* parent) : QWidget(parent) {
   lbl_ToleranzName->setFont(italic);
   grid->addWidget(lbl_ToleranzName, 1, 1);
 
-  const auto caption = [&](const char* name, int row) {
+  const auto caption = [&](const char* name, const char* text, int row) {
     auto* label = new QLabel(tolerance);
     label->setObjectName(name);
+    SetTranslated(label, "text", kContext, text);
     grid->addWidget(label, row, 0);
   };
-  caption("lbl_FarbeCaption", 2);
+  caption("lbl_FarbeCaption", QT_TR_NOOP("Color tolerance :"), 2);
   tb_Farbe = TrackBar(tolerance, "tb_Farbe", Qt::Horizontal, 0, kColorToleranceMax, 1, 16);
   grid->addWidget(tb_Farbe, 2, 1);
   lbl_Farbe = ValueLabel(tolerance, "lbl_Farbe");
   grid->addWidget(lbl_Farbe, 2, 2);
-  caption("lbl_FehlerCaption", 3);
+  caption("lbl_FehlerCaption", QT_TR_NOOP("Disturbance tolerance :"), 3);
   tb_Fehler = TrackBar(tolerance, "tb_Fehler", Qt::Horizontal, 0, kDisturbanceToleranceMax, 1, 12);
   grid->addWidget(tb_Fehler, 3, 1);
   lbl_Fehler = ValueLabel(tolerance, "lbl_Fehler");
@@ -163,6 +194,7 @@ TFra_Search::TFra_Search(QWidget* parent) : QWidget(parent) {
   intensity->setSpacing(2);
   auto* intensity_caption = new QLabel(tolerance);
   intensity_caption->setObjectName("lbl_IntensivCaption");
+  SetTranslated(intensity_caption, "text", kContext, QT_TR_NOOP("Intensity"));
   intensity_caption->setAlignment(Qt::AlignHCenter);
   intensity->addWidget(intensity_caption);
   lbl_Intensiv = ValueLabel(tolerance, "lbl_Intensiv");
@@ -170,6 +202,7 @@ TFra_Search::TFra_Search(QWidget* parent) : QWidget(parent) {
   intensity->addWidget(lbl_Intensiv);
   tb_Intensiv = TrackBar(tolerance, "tb_Intensiv", Qt::Vertical, kIntensityMin, kIntensityMax, 1, 5);
   tb_Intensiv->setMinimumHeight(60);
+  SetTranslated(tb_Intensiv, "toolTip", kContext, QT_TR_NOOP("scales colour and disturbance tolerance together"));
   intensity->addWidget(tb_Intensiv, 1, Qt::AlignHCenter);
   grid->addLayout(intensity, 0, 3, 4, 1);
 
@@ -178,8 +211,10 @@ TFra_Search::TFra_Search(QWidget* parent) : QWidget(parent) {
   trash_scale_->setObjectName("bev_DummyTrashLength");
   trash_scale_->setFixedHeight(6);
   grid->addWidget(trash_scale_, 4, 1);
-  caption("lbl_TrashCaption", 5);
+  caption("lbl_TrashCaption", QT_TR_NOOP("Trash threshold :"), 5);
   tb_Trash = TrackBar(tolerance, "tb_Trash", Qt::Horizontal, kTrashMin, kTrashMax, 50, 1000);
+  SetTranslated(tb_Trash, "toolTip", kContext,
+                QT_TR_NOOP("the largest summed difference two similar pictures may have"));
   grid->addWidget(tb_Trash, 5, 1);
   lbl_TrashValue = ValueLabel(tolerance, "lbl_TrashValue");
   grid->addWidget(lbl_TrashValue, 5, 2);
@@ -198,9 +233,12 @@ TFra_Search::TFra_Search(QWidget* parent) : QWidget(parent) {
   // Inbound directories.
   auto* inbound = new QGroupBox(this);
   inbound->setObjectName("gb_Inbound");
+  SetTranslated(inbound, "title", kContext, QT_TR_NOOP("Inbound directory"));
   auto* column = new QVBoxLayout(inbound);
   cb_Inbound = new QCheckBox(inbound);
   cb_Inbound->setObjectName("cb_Inbound");
+  SetTranslated(cb_Inbound, "text", kContext,
+                QT_TR_NOOP("only compare following \"inbound directory\" with the complete database :"));
   connect(cb_Inbound, &QCheckBox::clicked, this,
           [this] { Guarded("TFra_Search::cb_InboundClick", [&] { cb_InboundClick(); }); });
   column->addWidget(cb_Inbound);
@@ -230,12 +268,71 @@ TFra_Search::TFra_Search(QWidget* parent) : QWidget(parent) {
   layout->addLayout(more);
   cb_CRC = new QCheckBox(this);
   cb_CRC->setObjectName("cb_CRC");
+  SetTranslated(cb_CRC, "text", kContext, QT_TR_NOOP("direct file compare (CRC compare)"));
   connect(cb_CRC, &QCheckBox::clicked, this, [this] { Guarded("TFra_Search::cb_CRCClick", [&] { cb_CRCClick(); }); });
   layout->addWidget(cb_CRC);
 
-  RetranslateUi();
-  // The start: "small tolerance", trash threshold 75000.
+  // The start: "small tolerance", trash threshold 75000, unless the last
+  // run kept other values.
+  LoadSettings();
   ShowTolerance();
+  lb_InboundChange();
+}
+
+// The options kept as booleans, by action.
+constexpr std::pair<const char*, const char*> kKeptOptions[] = {
+    {"acn_SearchSamePicExtends", "SameDimensions"},
+    {"acn_SearchOrientations", "Orientations"},
+    {"acn_SearchIgnoreColour", "IgnoreColour"},
+};
+
+void TFra_Search::SaveSettings() const {
+  auto settings = OpenApplicationSettings();
+  settings->beginGroup("Search");
+  settings->setValue("Preset", tolerance_.CheckedPreset());
+  settings->setValue("Color", tolerance_.BaseColor());
+  settings->setValue("Disturbance", tolerance_.BaseDisturbance());
+  settings->setValue("Intensity", tolerance_.Intensity());
+  settings->setValue("Trash", tolerance_.Trash());
+  for (const auto& [action, key] : kKeptOptions) settings->setValue(key, Action(action)->isChecked());
+  settings->setValue("CrcCompare", cb_CRC->isChecked());
+  const bool inbound = cb_Inbound->isChecked() && !lb_Inbound->currentText().isEmpty();
+  settings->setValue("Inbound", inbound ? lb_Inbound->currentText() : QString());
+  settings->setValue("InboundRecursive", inbound && Action("acn_InboundRekursive")->isChecked());
+  settings->setValue("ExclusiveSearch", inbound && Action("acn_ExclusiveSearch")->isChecked());
+  settings->endGroup();
+  settings->sync();
+}
+
+void TFra_Search::LoadSettings() {
+  auto settings = OpenApplicationSettings();
+  settings->beginGroup("Search");
+  if (settings->contains("Preset"))
+    tolerance_.Restore(settings->value("Preset").toInt(), settings->value("Color").toInt(),
+                       settings->value("Disturbance").toInt(), settings->value("Intensity").toInt(),
+                       settings->value("Trash", kTrashDefault).toInt());
+  for (const auto& [action, key] : kKeptOptions) Action(action)->setChecked(settings->value(key, false).toBool());
+  cb_CRC->setChecked(settings->value("CrcCompare", false).toBool());
+  cb_CRCClick();
+  remembered_inbound_ = settings->value("Inbound").toString();
+  remembered_recursive_ = settings->value("InboundRecursive", false).toBool();
+  remembered_exclusive_ = settings->value("ExclusiveSearch", false).toBool();
+}
+
+void TFra_Search::ApplyRememberedInbound() {
+  if (remembered_inbound_.isEmpty() || lb_Inbound->count() <= 1) return;
+  const QString text = std::exchange(remembered_inbound_, {});
+  if (remembered_recursive_) {
+    // A typed beginning of paths.
+    Action("acn_InboundRekursive")->setChecked(true);
+    acn_InboundRekursiveExecute();
+    lb_Inbound->setEditText(text);
+  } else {
+    const int at = lb_Inbound->findText(text);
+    if (at <= 0) return;
+    lb_Inbound->setCurrentIndex(at);
+  }
+  Action("acn_ExclusiveSearch")->setChecked(remembered_exclusive_);
   lb_InboundChange();
 }
 
@@ -284,6 +381,7 @@ void TFra_Search::SetDirectories(const std::vector<std::string>& directories) {
       lb_Inbound->setCurrentIndex(std::max(again, 0));
   }
   lb_InboundChange();
+  ApplyRememberedInbound();
 }
 
 void TFra_Search::UpdateActions(bool busy) {
@@ -402,54 +500,8 @@ void TFra_Search::cb_CRCClick() {
 // ---- texts ----
 
 void TFra_Search::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::LanguageChange) RetranslateUi();
+  if (event->type() == QEvent::LanguageChange) ShowTolerance();
   QWidget::changeEvent(event);
-}
-
-void TFra_Search::RetranslateUi() {
-  for (QAction* action : presets_->actions()) {
-    const tTolerancePreset* preset = FindPreset(action->data().toInt());
-    action->setText(Tr(preset->caption));
-    action->setToolTip(preset->tag == kPresetUserDefined
-                           ? Tr(QT_TRANSLATE_NOOP("paravis::TFra_Search", "user defined tolerance setting"))
-                           : Tr(QT_TRANSLATE_NOOP("paravis::TFra_Search", "applies the tolerance setting")));
-  }
-  const auto set_action = [this](const char* name, const char* caption, const char* hint) {
-    Action(name)->setText(Tr(caption));
-    Action(name)->setToolTip(Tr(hint));
-  };
-  set_action("acn_InboundRekursive", QT_TRANSLATE_NOOP("paravis::TFra_Search", "include subdirectories"),
-             QT_TRANSLATE_NOOP("paravis::TFra_Search", "also include subdirectories in search"));
-  set_action(
-      "acn_ExclusiveSearch", QT_TRANSLATE_NOOP("paravis::TFra_Search", "exclusive search"),
-      QT_TRANSLATE_NOOP("paravis::TFra_Search", "don't compare pictures in \"inbound\"-folder(s) with each other"));
-  set_action("acn_SearchSamePicExtends",
-             QT_TRANSLATE_NOOP("paravis::TFra_Search", "only compare pictures which have the same dimensions"),
-             QT_TRANSLATE_NOOP("paravis::TFra_Search", "only compare pictures which have the same dimensions"));
-  set_action("acn_SearchOrientations",
-             QT_TRANSLATE_NOOP("paravis::TFra_Search", "also find turned and mirrored copies"),
-             QT_TRANSLATE_NOOP("paravis::TFra_Search",
-                               "compares every picture also turned by 90, 180 and 270 degrees and mirrored"));
-  set_action("acn_SearchIgnoreColour", QT_TRANSLATE_NOOP("paravis::TFra_Search", "ignore colours"),
-             QT_TRANSLATE_NOOP("paravis::TFra_Search",
-                               "compares the brightness only, so that greyscale and tinted copies are found"));
-  lbl_Tol->setText(Tr(QT_TRANSLATE_NOOP("paravis::TFra_Search", "Tolerance")));
-  const auto set = [this](const char* name, const char* text) {
-    if (auto* label = findChild<QLabel*>(QString::fromLatin1(name))) label->setText(Tr(text));
-  };
-  set("lbl_FarbeCaption", QT_TRANSLATE_NOOP("paravis::TFra_Search", "Color tolerance :"));
-  set("lbl_FehlerCaption", QT_TRANSLATE_NOOP("paravis::TFra_Search", "Disturbance tolerance :"));
-  set("lbl_TrashCaption", QT_TRANSLATE_NOOP("paravis::TFra_Search", "Trash threshold :"));
-  set("lbl_IntensivCaption", QT_TRANSLATE_NOOP("paravis::TFra_Search", "Intensity"));
-  tb_Intensiv->setToolTip(
-      Tr(QT_TRANSLATE_NOOP("paravis::TFra_Search", "scales colour and disturbance tolerance together")));
-  tb_Trash->setToolTip(
-      Tr(QT_TRANSLATE_NOOP("paravis::TFra_Search", "the largest summed difference two similar pictures may have")));
-  findChild<QGroupBox*>("gb_Inbound")->setTitle(Tr(QT_TRANSLATE_NOOP("paravis::TFra_Search", "Inbound directory")));
-  cb_Inbound->setText(Tr(QT_TRANSLATE_NOOP(
-      "paravis::TFra_Search", "only compare following \"inbound directory\" with the complete database :")));
-  cb_CRC->setText(Tr(QT_TRANSLATE_NOOP("paravis::TFra_Search", "direct file compare (CRC compare)")));
-  ShowTolerance();
 }
 
 }  // namespace paravis

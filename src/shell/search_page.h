@@ -48,6 +48,11 @@ class TFra_Search : public QWidget {
   /// Re-evaluates the enabled state of the controls.
   void UpdateActions(bool busy);
 
+  /// Keeps the value of every control in the settings (section "Search");
+  /// the frame reads them back when it is made. The inbound directory comes
+  /// back with the first database that has it.
+  void SaveSettings() const;
+
   /// The action of the design name ("acn_Tol2"), or null.
   QAction* Action(const char* name) const;
   /// The nine preset actions in menu order, then the three search options.
@@ -63,8 +68,6 @@ class TFra_Search : public QWidget {
   void acn_InboundRekursiveExecute();
   void cb_CRCClick();
 
-  void RetranslateUi();
-
  protected:
   void changeEvent(QEvent* event) override;
 
@@ -72,6 +75,8 @@ class TFra_Search : public QWidget {
   /// Shows the state of `tolerance_` in the sliders and labels.
   void ShowTolerance();
   void checkInboundMode();
+  void LoadSettings();
+  void ApplyRememberedInbound();
   void acn_SearchSamePicExtendsUpdate();
 
   tToleranceControls tolerance_;
@@ -92,6 +97,10 @@ class TFra_Search : public QWidget {
   QCheckBox* cb_Inbound = nullptr;
   QComboBox* lb_Inbound = nullptr;
   QCheckBox* cb_CRC = nullptr;
+  // The inbound choice of the last run, until a database has its directory.
+  QString remembered_inbound_;
+  bool remembered_recursive_ = false;
+  bool remembered_exclusive_ = false;
 };
 
 }  // namespace paravis

@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTimer>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@
 
 #include "automation/pv_engine.h"
 #include "database/crc_repository.h"
+#include "database/operations_journal.h"
 #include "shell/main_window.h"
 #include "shell/options_window.h"
 #include "shell/paravis_command_line.h"
@@ -70,9 +72,14 @@ int RunParavis(int argc, char** argv) {
     QMessageBox::critical(nullptr, "Paravis", QString::fromStdString(message));
     return 1;
   }
-  struct tUninstall {
-    ~tUninstall() { SetCRCRepository(nullptr); }
-  } uninstall;
+  // The file operations of the windows are journaled beside it, so that
+  // they can be undone.
+  tOperationsJournal journal(JournalPathBeside(repository->FileName()));
+  SetOperationsJournal(&journal);
+  const auto uninstall = qScopeGuard([] {
+    SetOperationsJournal(nullptr);
+    SetCRCRepository(nullptr);
+  });
   SetApplicationRegRoot("Paravis");
   LoadOptions();
   // The language chosen last, before the first window shows a text.
@@ -101,7 +108,7 @@ int RunParavis(int argc, char** argv) {
   // named on the command line) is on its way: calls are served after it.
   // Declared after the main window, so that it goes first. Another program
   // holding the bus name only costs the automation.
-  tPVEngineService automation(main, QDBusConnection::sessionBus());
+  tPVEngineService automation(main.Session(), QDBusConnection::sessionBus());
   if (std::string why; automation.Register(why))
     main.SetAutomation(&automation);
   else

@@ -22,6 +22,9 @@ using tShotList = std::vector<tShot>;
 /// testdata folder.
 std::string ShotFixture(const char* name);
 
+/// Every shot of both programs, in the order of the functions below.
+const tShotList& Shots();
+
 void AddWidgetShots(tShotList& shots);  // src/widgets/tools/widget_shots.cc
 void AddShellShots(tShotList& shots);   // src/shell/shots/shell_shots.cc
 void AddScalerShots(tShotList& shots);  // src/scaler/ui/scaler_shots.cc

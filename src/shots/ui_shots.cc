@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QSaveFile>
+#include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -24,24 +25,7 @@
 
 namespace paravis {
 
-std::string ShotFixture(const char* name) {
-  const char* dir = std::getenv("PARAVIS_TESTDATA");
-  return std::string(dir && *dir ? dir : PARAVIS_TESTDATA) + "/" + name;
-}
-
 namespace {
-
-const tShotList& Shots() {
-  static const tShotList shots = [] {
-    tShotList list;
-    AddWidgetShots(list);
-    AddShellShots(list);
-    AddScalerShots(list);
-    AddReviewShots(list);
-    return list;
-  }();
-  return shots;
-}
 
 bool WriteShot(const tShot& shot, const QDir& folder) {
   QApplication::setApplicationName(shot.program);
@@ -91,6 +75,14 @@ int main(int argc, char** argv) {
     for (const tShot& shot : Shots()) std::printf("%s\n", shot.name);
     return 0;
   }
+  // The windows remember what they showed (positions, recent databases,
+  // search settings): in a settings folder of this run, never the user's.
+  QTemporaryDir settings;
+  if (!settings.isValid()) {
+    std::fprintf(stderr, "paravis-ui-shots: cannot create a temporary settings folder\n");
+    return 1;
+  }
+  ::setenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit().constData(), 1);
   tApplication app(argc, argv);
   if (!language.isEmpty() && !InstallLanguage(language)) {
     std::fprintf(stderr, "paravis-ui-shots: no texts in the language %s\n", qPrintable(language));

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "support/einfmsg.h"
 #include "support/needful_things.h"
@@ -51,6 +52,19 @@ int TryWriteFully(int fd, const void* data, size_t n, int64_t offset) {
 
 void WriteFullyAt(int fd, const void* data, size_t n, int64_t offset, const std::string& file) {
   if (const int err = TryWriteFully(fd, data, n, offset)) ThrowFileError(file, "Cannot write", err);
+}
+
+void CopyFileContents(int in, const std::string& from, const std::function<void(const char* data, size_t n)>& write) {
+  std::vector<char> buffer(1 << 20);
+  for (;;) {
+    const ssize_t got = ::read(in, buffer.data(), buffer.size());
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      ThrowFileError(from, "Cannot read", errno);
+    }
+    if (got == 0) return;
+    write(buffer.data(), size_t(got));
+  }
 }
 
 unsigned NewFileMode() {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "support/streams.h"
@@ -34,6 +35,10 @@ int TryWriteFully(int fd, const void* data, size_t n, int64_t offset = -1);
 
 /// Writes all `n` bytes at `offset`; throws naming `file` on failure.
 void WriteFullyAt(int fd, const void* data, size_t n, int64_t offset, const std::string& file);
+
+/// Reads the open file `in` from its position to its end and hands each
+/// piece to `write`; throws naming `from` when a read fails.
+void CopyFileContents(int in, const std::string& from, const std::function<void(const char* data, size_t n)>& write);
 
 /// The permission bits a newly created file gets: 0666 less the umask.
 unsigned NewFileMode();

@@ -89,6 +89,20 @@ class tListeningZoomwell {
   int port_ = 0;
 };
 
+/// A child process holding an exclusive flock on `file`, as a program that
+/// has it open for writing does; killed on destruction.
+class tLockingProcess {
+ public:
+  explicit tLockingProcess(const std::string& file);
+  ~tLockingProcess();
+  tLockingProcess(const tLockingProcess&) = delete;
+  tLockingProcess& operator=(const tLockingProcess&) = delete;
+  int pid() const { return pid_; }
+
+ private:
+  int pid_ = -1;
+};
+
 /// Sets HOME, XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_STATE_HOME, XDG_CACHE_HOME and
 /// XDG_RUNTIME_DIR (mode 0700) below `root`, creating the folders, in `env`;
 /// GIO_USE_VFS=local keeps GIO away from the desktop session's daemons.

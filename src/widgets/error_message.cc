@@ -32,6 +32,7 @@
 #include "support/qt_paths.h"
 #include "support/settings.h"
 #include "support/text_builder.h"
+#include "widgets/actions.h"
 #include "widgets/dialogs.h"
 #include "widgets/form_position.h"
 
@@ -154,12 +155,14 @@ Tfrm_ErrorMessage::Tfrm_ErrorMessage(QWidget* parent)
     if (index >= 0) pages_->setCurrentIndex(index);
   });
 
-  acn_SendReport_ = new QAction(QIcon::fromTheme("mail-send"), tr("send error report (via internet)"), this);
-  acn_SendReport_->setObjectName("acn_SendReport");
-  connect(acn_SendReport_, &QAction::triggered, this, [this] { SendReport(); });
-  acn_SaveReport_ = new QAction(QIcon::fromTheme("document-save-as"), tr("Save report..."), this);
-  acn_SaveReport_->setObjectName("acn_SaveReport");
-  connect(acn_SaveReport_, &QAction::triggered, this, [this] { SaveReport(); });
+  const tActionMaker make(this);
+  acn_SendReport_ = make({.name = "acn_SendReport", .text = QT_TR_NOOP("send error report (via internet)")},
+                         [this] { SendReport(); });
+  acn_SaveReport_ = make({.name = "acn_SaveReport", .text = QT_TR_NOOP("Save report...")}, [this] { SaveReport(); });
+  // The desktop's own icons only, like the help button's: the window may open
+  // before any icon theme is chosen, and then shows plain buttons.
+  acn_SendReport_->setIcon(QIcon::fromTheme("mail-send"));
+  acn_SaveReport_->setIcon(QIcon::fromTheme("document-save-as"));
 
   const auto button_for = [this](QAction* action, const char* name) {
     auto* button = new QPushButton(action->icon(), action->text(), this);

@@ -6,14 +6,15 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTranslator>
 #include <QVariant>
 #include <QWidget>
 #include <memory>
 
 #include "support/settings.h"
+#include "widgets/actions.h"
 #include "widgets/dialogs.h"
-#include "widgets/slot_guard.h"
 
 namespace paravis {
 namespace {
@@ -29,16 +30,18 @@ struct tLanguageAction {
   const char* name;
   const char* module;  // empty: the system's language
   const char* caption;
+  bool native;  // the caption is the language's own name, never translated
   const char* hint;
 };
+// Each language is named in itself, as desktops name them: someone who
+// cannot read the current language still finds their own.
 const tLanguageAction kLanguageActions[] = {
-    {"acn_LangEnglish", "en", QT_TRANSLATE_NOOP("paravis::Language", "&English"),
+    {"acn_LangEnglish", "en", "&English", true,
      QT_TRANSLATE_NOOP("paravis::Language", "Switch translation to English")},
-    {"acn_LangFrench", "fr", QT_TRANSLATE_NOOP("paravis::Language", "&French"),
+    {"acn_LangFrench", "fr", "&Fran\u00e7ais", true,
      QT_TRANSLATE_NOOP("paravis::Language", "Switch translation to French")},
-    {"acn_LangGerman", "de", QT_TRANSLATE_NOOP("paravis::Language", "&German"),
-     QT_TRANSLATE_NOOP("paravis::Language", "Switch translation to German")},
-    {"acn_LangSystem", "", QT_TRANSLATE_NOOP("paravis::Language", "System Default"),
+    {"acn_LangGerman", "de", "&Deutsch", true, QT_TRANSLATE_NOOP("paravis::Language", "Switch translation to German")},
+    {"acn_LangSystem", "", QT_TRANSLATE_NOOP("paravis::Language", "System Default"), false,
      QT_TRANSLATE_NOOP("paravis::Language", "automatically detect systems language")},
 };
 
@@ -138,27 +141,25 @@ void RetranslateKeptTexts(QObject* root) {
 
 tLanguageMenu::tLanguageMenu(QWidget* window, QMenu* menu) : QObject(window), group_(new QActionGroup(this)) {
   group_->setExclusive(true);
+  const tActionMaker make(window, {.context = kContext, .status_tips = true});
   for (const tLanguageAction& entry : kLanguageActions) {
-    auto* action = new QAction(window);
-    action->setObjectName(entry.name);
+    QAction* action = make({.name = entry.name,
+                            .text = entry.native ? nullptr : entry.caption,
+                            .hint = entry.hint,
+                            .checkable = *entry.module != 0},
+                           [this, module = QString::fromLatin1(entry.module)] {
+                             const auto update = qScopeGuard([this] { Update(false); });
+                             SwitchApplicationLanguage(module);
+                             Q_EMIT Switched();
+                           });
     action->setData(QString::fromLatin1(entry.module));
-    SetTranslated(action, "text", kContext, entry.caption);
-    SetTranslated(action, "toolTip", kContext, entry.hint);
-    SetTranslated(action, "statusTip", kContext, entry.hint);
-    if (*entry.module) {
-      action->setCheckable(true);
+    // A language's own name stays as it is in every language.
+    if (entry.native) action->setText(QString::fromUtf8(entry.caption));
+    if (*entry.module)
       group_->addAction(action);
-    } else {
+    else
       menu->addSeparator();
-    }
     menu->addAction(action);
-    connect(action, &QAction::triggered, this, [this, module = QString::fromLatin1(entry.module)] {
-      Guarded("SwitchLanguage", [&] {
-        SwitchApplicationLanguage(module);
-        Q_EMIT Switched();
-      });
-      Update(false);
-    });
   }
   Update(false);
 }

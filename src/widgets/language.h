@@ -57,8 +57,9 @@ void SetTranslated(QObject* object, const char* property, const char* context, c
 /// when null).
 void RetranslateKeptTexts(QObject* root = nullptr);
 
-/// The Language menu of a main window: "&English", "&French", "&German",
-/// a separator and "System Default" (actions acn_LangEnglish,
+/// The Language menu of a main window: "English", "Français", "Deutsch"
+/// (each language's own name, whatever the current language), a separator
+/// and "System Default" (actions acn_LangEnglish,
 /// acn_LangFrench, acn_LangGerman, acn_LangSystem in `window`), the current
 /// language checked. The actions switch the language; Update disables them
 /// while the window is busy.

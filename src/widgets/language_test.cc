@@ -40,24 +40,28 @@ TEST_F(LanguageTest, SwitchTranslatesOpenWindowsAndIsRemembered) {
   SetTranslated(label, "text", "paravis::Language", "System Default");
   auto* german = window.findChild<QAction*>("acn_LangGerman");
   ASSERT_NE(german, nullptr);
-  EXPECT_EQ(german->text(), "&German");
   EXPECT_TRUE(window.findChild<QAction*>("acn_LangEnglish")->isChecked());
 
   struct tCase {
     const char* action;
     const char* stored;
-    const char* caption;    // of acn_LangGerman
+    const char* hint;       // of acn_LangGerman
     const char* label;      // the kept text
     const char* qt_button;  // Qt's own "Cancel"
   } const cases[] = {
-      {"acn_LangGerman", "de", "&Deutsch", "Systemsprache", "Abbrechen"},
-      {"acn_LangFrench", "fr", "A&llemand", "Langue du système", "Annuler"},
-      {"acn_LangEnglish", "en", "&German", "System Default", "Cancel"},
+      {"acn_LangGerman", "de", "Oberfläche auf Deutsch umschalten", "Systemsprache", "Abbrechen"},
+      {"acn_LangFrench", "fr", "Passer l'interface en allemand", "Langue du système", "Annuler"},
+      {"acn_LangEnglish", "en", "Switch translation to German", "System Default", "Cancel"},
   };
   for (const tCase& c : cases) {
     window.findChild<QAction*>(c.action)->trigger();
     EXPECT_EQ(StoredLanguage(), c.stored);
-    EXPECT_EQ(german->text(), c.caption) << c.action;
+    EXPECT_EQ(german->toolTip(), c.hint) << c.action;
+    // Every language keeps its own name, so that it can be found from any other.
+    QStringList names;
+    for (const char* name : {"acn_LangEnglish", "acn_LangFrench", "acn_LangGerman"})
+      names.push_back(window.findChild<QAction*>(name)->text().remove('&'));
+    EXPECT_EQ(names, (QStringList{"English", "Français", "Deutsch"})) << c.action;
     EXPECT_EQ(label->text(), c.label) << c.action;
     EXPECT_TRUE(window.findChild<QAction*>(c.action)->isChecked()) << c.action;
     QDialogButtonBox box(QDialogButtonBox::Cancel);

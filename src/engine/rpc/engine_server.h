@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/rpc/connection_guard.h"
+#include "engine/rpc/engine_version.h"
 
 namespace grpc {
 class Server;
@@ -34,8 +35,6 @@ namespace paravis::zoomwell {
 
 class ProcessComplete;
 
-/// The version text VersionID reports; clients refuse engines that sort before it.
-inline constexpr char kEngineVersion[] = "2007_04_04#A";
 inline constexpr char kEngineBusy[] = "Zoomwell-Engine is already busy!";
 inline constexpr char kResultAssigned[] = "ThreadResult is already assigned!";
 inline constexpr char kNotAnArray[] = "Data-Block is not an OleVariant-Array!";

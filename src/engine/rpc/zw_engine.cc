@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "engine/rpc/engine_server.h"
+#include "engine/rpc/engine_version.h"
 #include "engine/rpc/local_activation.h"
 #include "engine/rpc/server_roles.h"
 #include "engine/rpc/tls_files.h"
@@ -472,6 +473,19 @@ void BulkTransferStream(tStream& stream, bool process_messages, const tChunkSend
       c = r;
     }
   } while (k >= kBulkChunkSize && r > 0);
+}
+
+void Handshake(TZWEngine& engine, const tEngineAddress& address, tEngineHandshake& found) {
+  engine.RemoteMachineName = address.host;
+  engine.TokenFile = address.token_file;
+  engine.CACertFile = address.ca_file;
+  engine.Connect();
+  found.version = engine.VersionID();
+  using tOutcome = tEngineHandshake::tOutcome;
+  if (found.version.Version < zoomwell::kMinimumEngineVersion)
+    found.outcome = tOutcome::kOutdated;
+  else
+    found.outcome = engine.Ping() ? tOutcome::kOk : tOutcome::kNoPing;
 }
 
 }  // namespace paravis

@@ -142,6 +142,33 @@ class TZWEngine {
   std::shared_ptr<tConnection> conn_;
 };
 
+/// Where an engine object is made.
+struct tEngineAddress {
+  /// "host[:port]" of a remote engine host; empty: this computer.
+  std::string host;
+  std::string token_file;  ///< remote hosts: file holding the access token
+  std::string ca_file;     ///< remote hosts: CA certificate for TLS; empty: no TLS
+};
+
+/// What the handshake with an engine object found.
+struct tEngineHandshake {
+  enum class tOutcome {
+    kOk,        ///< recent enough, and its Ping was answered
+    kOutdated,  ///< its version sorts before zoomwell::kMinimumEngineVersion
+    kNoPing,    ///< its Ping event did not come back in time
+  };
+  tOutcome outcome = tOutcome::kOk;
+  tZWVersionInfo version;
+};
+
+/// The handshake every client makes before it gives an engine work: points
+/// `engine` at `address`, connects, asks the engine's version and, when it is
+/// recent enough, pings it to see that events reach this client and are
+/// answered. `found` receives the version as soon as the engine told it, so
+/// a caller still has it when the Ping throws. Throws what the connection and
+/// the calls throw (EZWEngineError; EInfMsg for unusable token or CA files).
+void Handshake(TZWEngine& engine, const tEngineAddress& address, tEngineHandshake& found);
+
 /// Uploads the whole stream to the engine in chunks of at most 130048 bytes,
 /// each call telling how many bytes are still to come; an empty stream is one
 /// call with 0 and 0. With `process_messages` the owner's pending events are

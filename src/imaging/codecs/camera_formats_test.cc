@@ -12,6 +12,7 @@
 #include "imaging/graphic_detect.h"
 #include "imaging/graphic_loader.h"
 #include "imaging/testing/dng_writer.h"
+#include "imaging/testing/filled_bitmap.h"
 #include "testsupport/program_runner.h"
 
 namespace paravis {
@@ -122,15 +123,6 @@ class DngTest : public ::testing::Test {
     testing::WriteLinearDng(path, gradient_, options);
     return path;
   }
-  static tBitmap24 Flat(uint32_t w, uint32_t h, uint8_t r, uint8_t g, uint8_t b) {
-    tBitmap24 bmp(w, h);
-    for (uint32_t y = 0; y < h; ++y)
-      for (uint32_t x = 0; x < w; ++x) {
-        uint8_t* p = bmp.Pixel(x, y);
-        p[0] = b, p[1] = g, p[2] = r;
-      }
-    return bmp;
-  }
   testing::tTempDir dir_;
   tBitmap24 gradient_;
 };
@@ -166,7 +158,7 @@ TEST_F(DngTest, EmbeddedPreviewIsTakenFromAThousandPixelsOnItsLongerSide) {
   } cases[] = {{1000, 10, true}, {10, 1000, true}, {999, 999, false}};
   for (const auto& c : cases) {
     testing::tDngOptions options;
-    options.preview = Flat(c.w, c.h, 0, 0, 255);
+    options.preview = testing::Filled(c.w, c.h, 255, 0, 0);  // blue
     auto pic = LoadGenericGraphic(Write(options), true);
     ASSERT_TRUE(pic);
     if (c.preview_used) {

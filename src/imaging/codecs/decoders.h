@@ -95,6 +95,9 @@ inline constexpr uint32_t kRawPreviewMinSide = 1000;
 
 /// Turns the picture (and its alpha) by its orientation and sets it to 1.
 void TurnByOrientation(tPicture& pic);
+/// The stored pixel of a `w` x `h` picture with the Exif orientation `o`
+/// (1 to 8) that lands at (x, y) of its display (h x w for 5 to 8).
+void OrientedSource(int o, uint32_t w, uint32_t h, uint32_t x, uint32_t y, uint32_t& sx, uint32_t& sy);
 
 /// Formats read through the general-purpose image library.
 enum class tMagickFormat { SGI, Targa, PCX, PhotoCD, PNM, RLA, DrHalo, WMF, BMP, ICO, JPEG, GIF };

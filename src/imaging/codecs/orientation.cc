@@ -70,6 +70,41 @@ tPicture PictureFromRgb(const uint8_t* pixels, uint32_t width, uint32_t height, 
 
 }  // namespace codec
 
+void OrientedSource(int o, uint32_t w, uint32_t h, uint32_t x, uint32_t y, uint32_t& sx, uint32_t& sy) {
+  sx = x;
+  sy = y;
+  switch (o) {
+    case 2:
+      sx = w - 1 - x;
+      break;
+    case 3:
+      sx = w - 1 - x;
+      sy = h - 1 - y;
+      break;
+    case 4:
+      sy = h - 1 - y;
+      break;
+    case 5:
+      sx = y;
+      sy = x;
+      break;
+    case 6:
+      sx = y;
+      sy = h - 1 - x;
+      break;
+    case 7:
+      sx = w - 1 - y;
+      sy = h - 1 - x;
+      break;
+    case 8:
+      sx = w - 1 - y;
+      sy = x;
+      break;
+    default:
+      break;
+  }
+}
+
 void TurnByOrientation(tPicture& pic) {
   const int o = pic.orientation;
   pic.orientation = 1;
@@ -81,38 +116,8 @@ void TurnByOrientation(tPicture& pic) {
   std::vector<uint8_t> alpha(pic.alpha.empty() ? 0 : pic.alpha.size());
   for (uint32_t y = 0; y < nh; ++y) {
     for (uint32_t x = 0; x < nw; ++x) {
-      // The stored pixel that lands at (x, y) of the display.
-      uint32_t sx = x, sy = y;
-      switch (o) {
-        case 2:
-          sx = w - 1 - x;
-          break;
-        case 3:
-          sx = w - 1 - x;
-          sy = h - 1 - y;
-          break;
-        case 4:
-          sy = h - 1 - y;
-          break;
-        case 5:
-          sx = y;
-          sy = x;
-          break;
-        case 6:
-          sx = y;
-          sy = h - 1 - x;
-          break;
-        case 7:
-          sx = w - 1 - y;
-          sy = h - 1 - x;
-          break;
-        case 8:
-          sx = w - 1 - y;
-          sy = x;
-          break;
-        default:
-          break;
-      }
+      uint32_t sx, sy;
+      OrientedSource(o, w, h, x, y, sx, sy);
       std::memcpy(out.Pixel(x, y), pic.bitmap.Pixel(sx, sy), 3);
       if (!alpha.empty()) alpha[size_t{y} * nw + x] = pic.alpha[size_t{sy} * w + sx];
     }

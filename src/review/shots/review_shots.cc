@@ -1,10 +1,14 @@
 // The shots of the result window: a search's blocks, the grouped view, rows
 // with marks, a missing file and a content in the CRC blacklist, a selected
-// picture, and the database overview.
+// picture, and the database overview. The rows show picture thumbnails from
+// a cache of the shot's own, filled with photo-like pictures in the records'
+// proportions (pictures of one seed look alike).
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QListView>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <memory>
@@ -17,8 +21,11 @@
 #include "review/quality_check.h"
 #include "review/result_model.h"
 #include "review/result_window.h"
+#include "review/thumbnail_cache.h"
+#include "review/thumbnail_loader.h"
 #include "search/duplicate_search.h"
 #include "shots/shot.h"
+#include "support/settings.h"
 #include "support/string_lists.h"
 #include "widgets/busy.h"
 
@@ -87,10 +94,37 @@ std::vector<testing::tTestRecord> ShotRecords() {
   return out;
 }
 
+/// Gives `window` a thumbnail cache in `data`'s folder holding a picture for
+/// every record of its database, and waits until the rows in view show them.
+void ShowThumbnails(TFrm_Result& window, tShotData& data) {
+  auto cache = std::make_shared<tThumbnailCache>(data.dir.filePath("thumbnails").toStdString(), int64_t{1} << 30);
+  for (const testing::tTestRecord& r : ShotRecords()) {
+    QSize size(int(r.info.width), int(r.info.height));
+    size.scale(int(kThumbnailSide), int(kThumbnailSide), Qt::KeepAspectRatio);
+    // One scene per tens of the thumb's seed: the copies of a picture look alike.
+    cache->Write({r.crc, r.file_size},
+                 testing::MakePhotoLikeBitmap(uint32_t(size.width()), uint32_t(size.height()), r.seed / 10));
+  }
+  window.SetThumbnailCache(cache);
+  QElapsedTimer waited;
+  waited.start();
+  const auto loaded = [&window] {
+    int first = 0, last = -1;
+    window.RowsInView(first, last);
+    for (int row = first; row <= last; ++row) {
+      const tPVItem& item = *window.Model().Entry(row)->Item();
+      const tThumbnailKey key{item.crc, item.file_size};
+      if (item.exists && window.Thumbnails().Find(key).isNull() && !window.Thumbnails().Failed(key)) return false;
+    }
+    return last >= first;
+  };
+  while (!loaded() && waited.elapsed() < 5000) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+}
+
 /// A result window over the shot database: `grouped` shows the grouped
 /// view, `marks` sets marks, a missing file and a blacklisted content,
-/// `select` selects a row.
-std::unique_ptr<QWidget> ResultWindow(bool grouped, bool marks, bool select) {
+/// `select` selects a row, `zoom` sets the thumb size (percent).
+std::unique_ptr<QWidget> ResultWindow(bool grouped, bool marks, bool select, int zoom = 0) {
   auto* data = new tShotData;
   const std::string file = data->dir.filePath("shots.pvi").toStdString();
   testing::CreateDatabase(file, ShotRecords());
@@ -146,6 +180,13 @@ std::unique_ptr<QWidget> ResultWindow(bool grouped, bool marks, bool select) {
     wait_loaded();
   }
   window->resize(760, 460);
+  if (zoom > 0) {
+    // The slider stores its position; the next window starts as before.
+    const std::string stored = ReadRegValue("Frm_Result", "ThumbSize", "100");
+    window->findChild<QSlider*>("tb_ThumbSize")->setValue(zoom);
+    WriteRegValue("Frm_Result", "ThumbSize", stored);
+  }
+  ShowThumbnails(*window, *data);
   return window;
 }
 
@@ -158,6 +199,7 @@ std::unique_ptr<QWidget> Overview() {
   data->setParent(window.get());
   window->BeginOverview(*data->db);
   window->resize(760, 460);
+  ShowThumbnails(*window, *data);
   return window;
 }
 
@@ -225,6 +267,7 @@ void AddReviewShots(tShotList& shots) {
   shots.push_back({"quality-check", "Paravis", [] { return QualityCheck(false); }});
   shots.push_back({"quality-check-difference", "Paravis", [] { return QualityCheck(true); }});
   shots.push_back({"quality-check-turned", "Paravis", [] { return QualityCheck(true, true); }});
+  shots.push_back({"result-thumbnails", "Paravis", [] { return ResultWindow(false, true, false, 300); }});
 }
 
 }  // namespace paravis

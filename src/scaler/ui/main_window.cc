@@ -33,6 +33,7 @@
 #include "support/einfmsg.h"
 #include "support/qt_paths.h"
 #include "widgets/action_icons.h"
+#include "widgets/actions.h"
 #include "widgets/dialogs.h"
 #include "widgets/error_protocol.h"
 #include "widgets/form_position.h"
@@ -155,20 +156,9 @@ TFrm_Main::~TFrm_Main() {
   }
 }
 
-QAction* TFrm_Main::MakeAction(const char* name, const char* caption, const char* hint, const char* icon,
-                               bool checkable) {
-  auto* a = new QAction(this);
-  a->setObjectName(QString::fromLatin1(name));
-  // The texts follow a switch of the language.
-  if (caption) SetTranslated(a, "text", kContext, caption);
-  if (hint && *hint) {
-    SetTranslated(a, "toolTip", kContext, hint);
-    SetTranslated(a, "statusTip", kContext, hint);
-  }
-  if (icon) SetActionIcon(a, QString::fromLatin1(icon));
-  a->setCheckable(checkable);
-  actions_[name] = a;
-  return a;
+QAction* TFrm_Main::Add(QAction* action) {
+  actions_[action->objectName().toStdString()] = action;
+  return action;
 }
 
 QAction* TFrm_Main::Action(const char* name) const {
@@ -177,36 +167,38 @@ QAction* TFrm_Main::Action(const char* name) const {
 }
 
 void TFrm_Main::BuildActions() {
-  auto on = [this](QAction* a, const char* where, auto&& work) {
-    connect(a, &QAction::triggered, this, [where, work] { Guarded(where, work); });
+  const tActionMaker make(this, {.status_tips = true});
+  const auto on = [&](const tActionSpec& spec, std::function<void()> work = {}) {
+    return Add(make(spec, std::move(work)));
   };
-  on(MakeAction("acn_QuellVerz", QT_TR_NOOP("Select source"),
-                QT_TR_NOOP("selects the directory which contains the files to be processed"), "folder-open"),
-     "TFrm_Main.acn_QuellVerz", [this] { SelectSource(); });
-  on(MakeAction("acn_QuelleIstZiel", QT_TR_NOOP("Source = target"),
-                QT_TR_NOOP("set sourcedirectory to targetdirectory")),
-     "TFrm_Main.acn_QuelleIstZiel", [this] { SetSourceDir(TargetDir()); });
-  MakeAction("acn_Unterverzeichnisse", QT_TR_NOOP("include subdirectories"),
-             QT_TR_NOOP("includes all existing subdirectories from the source"), nullptr, true);
-  for (const tTypeToggle& t : TypeToggles()) MakeAction(t.action, t.caption, t.hint, nullptr, true);
-  on(MakeAction("acn_zufuegen", QT_TR_NOOP("Add"), QT_TR_NOOP("adds the chosen filetypes from the source to the list"),
-                "list-add"),
-     "TFrm_Main.acn_zufuegen", [this] { VerzeichnisEinlesen(); });
-  on(MakeAction("acn_AuswEntfernen", QT_TR_NOOP("Remove selection"),
-                QT_TR_NOOP("remove the selected files from the list"), "list-remove"),
-     "TFrm_Main.acn_AuswEntfernen", [this] { RemoveSelection(true); });
-  on(MakeAction("acn_AuswStehenlassen", QT_TR_NOOP("Crop selection"),
-                QT_TR_NOOP("deletes the unselected files from the list"), "edit-cut"),
-     "TFrm_Main.acn_AuswStehenlassen", [this] { RemoveSelection(false); });
-  on(MakeAction("acn_ClearList", QT_TR_NOOP("Clear list"), QT_TR_NOOP("clears the complete file list"), "edit-clear"),
-     "TFrm_Main.acn_ClearList", [this] { model_->Clear(); });
+  on({"acn_QuellVerz", QT_TR_NOOP("Select source"),
+      QT_TR_NOOP("selects the directory which contains the files to be processed"), "folder-open"},
+     [this] { SelectSource(); });
+  on({"acn_QuelleIstZiel", QT_TR_NOOP("Source = target"), QT_TR_NOOP("set sourcedirectory to targetdirectory")},
+     [this] { SetSourceDir(TargetDir()); });
+  on({.name = "acn_Unterverzeichnisse",
+      .text = QT_TR_NOOP("include subdirectories"),
+      .hint = QT_TR_NOOP("includes all existing subdirectories from the source"),
+      .checkable = true});
+  for (const tTypeToggle& t : TypeToggles())
+    on({.name = t.action, .text = t.caption, .hint = t.hint, .checkable = true});
+  on({"acn_zufuegen", QT_TR_NOOP("Add"), QT_TR_NOOP("adds the chosen filetypes from the source to the list"),
+      "list-add"},
+     [this] { VerzeichnisEinlesen(); });
+  on({"acn_AuswEntfernen", QT_TR_NOOP("Remove selection"), QT_TR_NOOP("remove the selected files from the list"),
+      "list-remove"},
+     [this] { RemoveSelection(true); });
+  on({"acn_AuswStehenlassen", QT_TR_NOOP("Crop selection"), QT_TR_NOOP("deletes the unselected files from the list"),
+      "edit-cut"},
+     [this] { RemoveSelection(false); });
+  on({"acn_ClearList", QT_TR_NOOP("Clear list"), QT_TR_NOOP("clears the complete file list"), "edit-clear"},
+     [this] { model_->Clear(); });
   for (const char* name :
        {"acn_640x480", "acn_800x600", "acn_1024x768", "acn_1152x864", "acn_1280x960", "acn_1280x1024"}) {
     const QString size = QString::fromLatin1(name + 4);
-    QAction* a = MakeAction(name, nullptr, QT_TR_NOOP("use width and height"));
+    QAction* a = on({.name = name, .hint = QT_TR_NOOP("use width and height")}, [this, name] { Preset(Action(name)); });
     a->setText(size.section(QLatin1Char('x'), 0, 0) + QStringLiteral(" x ") + size.section(QLatin1Char('x'), 1));
     presets_.push_back(a);
-    on(a, "TFrm_Main.VordefinierteAufloesung", [this, a] { Preset(a); });
   }
   scale_modes_ = new QActionGroup(this);
   scale_modes_->setExclusive(true);
@@ -229,42 +221,46 @@ void TFrm_Main::BuildActions() {
            tMode{"acn_Stretch", QT_TR_NOOP("stretch"),
                  QT_TR_NOOP("the image will be exactly resized to selected dimensions"), tScaleOption::Stretch},
        }) {
-    QAction* a = MakeAction(m.name, m.caption, m.hint, nullptr, true);
-    scale_modes_->addAction(a);
-    on(a, "TFrm_Main.Anpassung_waehlen", [this, option = m.option] { ApplyScaleOption(option); });
+    scale_modes_->addAction(on({.name = m.name, .text = m.caption, .hint = m.hint, .checkable = true},
+                               [this, option = m.option] { ApplyScaleOption(option); }));
   }
-  MakeAction("acn_RemoveBorder", QT_TR_NOOP("remove unnecessary borders"),
-             QT_TR_NOOP("unicolored borders will be removed automatically"), nullptr, true);
-  on(MakeAction("acn_ZielVerz", QT_TR_NOOP("Select target"),
-                QT_TR_NOOP("selects the directory where the processed files will be stored"), "folder-open"),
-     "TFrm_Main.acn_ZielVerz", [this] { SelectTarget(); });
-  on(MakeAction("acn_ZielIstQuelle", QT_TR_NOOP("Target = source"),
-                QT_TR_NOOP("set targetdirectory to sourcedirectory")),
-     "TFrm_Main.acn_ZielIstQuelle", [this] { SetTargetDir(SourceDir()); });
-  MakeAction("acn_AusgabeJPEG", QT_TR_NOOP("JPEG output"), QT_TR_NOOP(".JPG files are created"), nullptr, true);
-  MakeAction("acn_AusgabeBMP", QT_TR_NOOP("BMP output"), QT_TR_NOOP(".BMP files are created"), nullptr, true);
-  on(MakeAction("acn_Interpolieren", QT_TR_NOOP("Interpolate"), QT_TR_NOOP("starts the scaling process"),
-                "media-playback-start"),
-     "TFrm_Main.acn_Interpolieren", [this] { Interpolieren(); });
-  MakeAction("acn_Progress", QT_TR_NOOP("visual progress control"),
-             QT_TR_NOOP("shows the current state of the task in an extra window"), nullptr, true);
-  on(MakeAction("acn_WantBreak", QT_TR_NOOP("Stop process"), QT_TR_NOOP("stops processing as fast as possible"),
-                "process-stop"),
-     "TFrm_Main.acn_WantBreak", [this] { busy_.RequestStop(); });
-  on(MakeAction("acn_EinstSpeichern", QT_TR_NOOP("Save settings"), QT_TR_NOOP("saves the settings in the registry"),
-                "document-save"),
-     "TFrm_Main.acn_EinstSpeichern", [this] { EinstellungenSpeichern(); });
-  on(MakeAction("acn_EinstLaden", QT_TR_NOOP("Load settings"), QT_TR_NOOP("loads the saved settings from registry"),
-                "document-revert"),
-     "TFrm_Main.acn_EinstLaden", [this] { EinstellungenLaden(); });
-  on(MakeAction("acn_StdEinst", QT_TR_NOOP("Default settings"), QT_TR_NOOP("restores all settings to default")),
-     "TFrm_Main.acn_StdEinst", [this] { StandardEinstellungen(); });
-  on(MakeAction("acn_Info", QT_TR_NOOP("&About..."), nullptr, "help-about"), "TFrm_Main.acn_Info",
-     [this] { ShowAboutBox(this); });
-  on(MakeAction("acn_Beenden", QT_TR_NOOP("Exit"), QT_TR_NOOP("exits the program"), "application-exit"),
-     "TFrm_Main.acn_Beenden", [this] { close(); });
-  on(MakeAction("acn_OnlineHelp", QT_TR_NOOP("Manual"), QT_TR_NOOP("displays the onlinehelp"), "help-contents"),
-     "TFrm_Main.acn_OnlineHelp", [] { OpenManual(QStringLiteral("zoomwell-window")); });
+  on({.name = "acn_RemoveBorder",
+      .text = QT_TR_NOOP("remove unnecessary borders"),
+      .hint = QT_TR_NOOP("unicolored borders will be removed automatically"),
+      .checkable = true});
+  on({"acn_ZielVerz", QT_TR_NOOP("Select target"),
+      QT_TR_NOOP("selects the directory where the processed files will be stored"), "folder-open"},
+     [this] { SelectTarget(); });
+  on({"acn_ZielIstQuelle", QT_TR_NOOP("Target = source"), QT_TR_NOOP("set targetdirectory to sourcedirectory")},
+     [this] { SetTargetDir(SourceDir()); });
+  on({.name = "acn_AusgabeJPEG",
+      .text = QT_TR_NOOP("JPEG output"),
+      .hint = QT_TR_NOOP(".JPG files are created"),
+      .checkable = true});
+  on({.name = "acn_AusgabeBMP",
+      .text = QT_TR_NOOP("BMP output"),
+      .hint = QT_TR_NOOP(".BMP files are created"),
+      .checkable = true});
+  on({"acn_Interpolieren", QT_TR_NOOP("Interpolate"), QT_TR_NOOP("starts the scaling process"), "media-playback-start"},
+     [this] { Interpolieren(); });
+  on({.name = "acn_Progress",
+      .text = QT_TR_NOOP("visual progress control"),
+      .hint = QT_TR_NOOP("shows the current state of the task in an extra window"),
+      .checkable = true});
+  on({"acn_WantBreak", QT_TR_NOOP("Stop process"), QT_TR_NOOP("stops processing as fast as possible"), "process-stop"},
+     [this] { busy_.RequestStop(); });
+  on({"acn_EinstSpeichern", QT_TR_NOOP("Save settings"), QT_TR_NOOP("saves the settings in the registry"),
+      "document-save"},
+     [this] { EinstellungenSpeichern(); });
+  on({"acn_EinstLaden", QT_TR_NOOP("Load settings"), QT_TR_NOOP("loads the saved settings from registry"),
+      "document-revert"},
+     [this] { EinstellungenLaden(); });
+  on({"acn_StdEinst", QT_TR_NOOP("Default settings"), QT_TR_NOOP("restores all settings to default")},
+     [this] { StandardEinstellungen(); });
+  on({.name = "acn_Info", .text = QT_TR_NOOP("&About..."), .icon = "help-about"}, [this] { ShowAboutBox(this); });
+  on({"acn_Beenden", QT_TR_NOOP("Exit"), QT_TR_NOOP("exits the program"), "application-exit"}, [this] { close(); });
+  on({"acn_OnlineHelp", QT_TR_NOOP("Manual"), QT_TR_NOOP("displays the onlinehelp"), "help-contents"},
+     [] { OpenManual(QStringLiteral("zoomwell-window")); });
   Action("acn_UseGIF")->setEnabled(true);
   Action("acn_UseGIF")->setChecked(true);
 }

@@ -90,8 +90,8 @@ class TFrm_Main : public QMainWindow {
   void changeEvent(QEvent* event) override;
 
  private:
-  QAction* MakeAction(const char* name, const char* caption, const char* hint, const char* icon = nullptr,
-                      bool checkable = false);
+  /// Keeps `action` under its object name for Action(); returns it.
+  QAction* Add(QAction* action);
   void BuildActions();
   void BuildMenus();
   QWidget* BuildPanels();

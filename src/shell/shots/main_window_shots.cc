@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include "database/testing/pvi_builder.h"
 #include "shell/main_window.h"
 #include "shell/shots/shell_shots.h"
+#include "support/recent_list.h"
 
 namespace paravis {
 namespace {
@@ -54,6 +56,23 @@ std::unique_ptr<QWidget> MainWindowAt(int page) {
   return window;
 }
 
+// The File menu's "Recent databases" as the submenu shows them, after the
+// fixture database was opened.
+class tRecentMenuShot : public QMenu {
+ public:
+  tRecentMenuShot() {
+    ClearRecentDatabases();
+    for (const char* older : {"/home/anna/Pictures/scans.pvi", "/home/anna/archive/all-years.mpv"})
+      RememberRecentDatabase(older);
+    main_->DatenbankLaden(FixtureDatabase(), false, false);
+    setToolTipsVisible(true);
+    addActions(main_->RecentMenu()->actions());
+  }
+
+ private:
+  std::unique_ptr<TFrm_Main> main_ = std::make_unique<TFrm_Main>();
+};
+
 }  // namespace
 
 void AddMainWindowShots(tShotList& shots) {
@@ -63,6 +82,7 @@ void AddMainWindowShots(tShotList& shots) {
       {"main-scan", "Paravis", [] { return MainWindowAt(TFrm_Main::kPageScan); }},
       {"main-search", "Paravis", [] { return MainWindowAt(TFrm_Main::kPageSearch); }},
       {"main-extras", "Paravis", [] { return MainWindowAt(TFrm_Main::kPageExtras); }},
+      {"main-recent-databases", "Paravis", [] { return std::make_unique<tRecentMenuShot>(); }},
   };
   shots.insert(shots.end(), std::begin(table), std::end(table));
 }

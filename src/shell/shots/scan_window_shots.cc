@@ -9,31 +9,53 @@
 #include "shell/scan_stats_window.h"
 #include "shell/shots/shell_shots.h"
 #include "support/string_lists.h"
+#include "widgets/actions.h"
 
 namespace paravis {
 namespace {
 
-std::unique_ptr<QWidget> ScanProgress() {
-  auto* model = new tAddProgressModel;
-  const char* const rows[][7] = {
-      {"1", "Local @ 3400 MHz", "JPEG", "2,418", "/home/anna/Pictures/2024/Holiday/IMG_4711.jpg", "118", "51.20"},
-      {"2", "Local @ 3400 MHz", "PNG", "884", "/home/anna/Pictures/2024/Scans/page-0012.png", "112", "48.80"},
+/// The rows of the shot, owned by its window.
+struct tShotProgress : QObject {
+  tScanProgress progress;
+};
+
+/// `counted`: the walk has ended, the total is known.
+std::unique_ptr<QWidget> ScanProgress(bool counted) {
+  auto* rows = new tShotProgress;
+  tScanProgress& progress = rows->progress;
+  struct {
+    TGraphicType type;
+    int64_t bytes;
+    const char* file;
+    int32_t files_done;
+    double share;
+  } const working[] = {
+      {TGraphicType::JPEG, 2418 * 1024, "/home/anna/Pictures/2024/Holiday/IMG_4711.jpg", 118, 51.2},
+      {TGraphicType::PNG, 884 * 1024, "/home/anna/Pictures/2024/Scans/page-0012.png", 112, 48.8},
   };
-  for (const auto& cells : rows) {
-    const int row = model->AddRow();
-    for (int c = 0; c < tAddProgressModel::kColumnCount; ++c)
-      model->SetCell(row, tAddProgressModel::Column(c), cells[c]);
+  for (const auto& w : working) {
+    tScanRow& row = progress.Row(progress.AddRow("*"));
+    row.state = tScanRow::tState::kWorking;
+    row.connected = true;
+    row.mhz = 3400;
+    row.type = w.type;
+    row.bytes = w.bytes;
+    row.file = w.file;
+    row.files_done = w.files_done;
+    row.share = w.share;
   }
-  const int lost = model->AddRow();
-  model->SetCell(lost, tAddProgressModel::kMachine, "studio:7311");
-  model->SetCell(lost, tAddProgressModel::kFile, "{failed to connect to all addresses}");
-  model->SetError(lost, true);
-  model->scanned = 1412;
-  model->queued = 1307;
-  model->processed = 230;
-  model->stack = 1075;
-  auto window = std::make_unique<TFrm_AddProgress>(*model);
-  model->setParent(window.get());
+  tScanRow& lost = progress.Row(progress.AddRow("studio:7311"));
+  lost.state = tScanRow::tState::kGivenUp;
+  lost.reason = "failed to connect to all addresses";
+  lost.error = true;
+  progress.scanned = 1412;
+  progress.queued = 1307;
+  progress.processed = 230;
+  progress.stack = 1075;
+  auto window = std::make_unique<TFrm_AddProgress>(progress);
+  // Added after the window's table model, so that it goes after it.
+  rows->setParent(window.get());
+  if (counted) window->SetTotalKnown();
   return window;
 }
 
@@ -61,11 +83,12 @@ std::unique_ptr<QWidget> ScanStatistics(bool stopped) {
 }
 
 std::unique_ptr<QWidget> ESPDialog() {
-  auto* use_esp = new QAction(QObject::tr("use extended scan properties"));
-  use_esp->setCheckable(true);
-  use_esp->setChecked(true);
+  // The main window's action, held by the dialog for the shot.
+  auto* holder = new QObject;
+  QAction* use_esp = tActionMaker(holder, {.context = "paravis::TFrm_Main"})(
+      {.name = "acn_UseESP", .text = "use extended scan properties", .checkable = true, .checked = true});
   auto window = std::make_unique<TFrm_ESP>(use_esp);
-  use_esp->setParent(window.get());
+  holder->setParent(window.get());
   window->Load(LoadESP(), false);
   return window;
 }
@@ -73,7 +96,8 @@ std::unique_ptr<QWidget> ESPDialog() {
 }  // namespace
 
 void AddScanWindowShots(tShotList& shots) {
-  shots.push_back({"scan-progress", "Paravis", ScanProgress});
+  shots.push_back({"scan-progress", "Paravis", [] { return ScanProgress(false); }});
+  shots.push_back({"scan-progress-counted", "Paravis", [] { return ScanProgress(true); }});
   shots.push_back({"scan-statistics", "Paravis", [] { return ScanStatistics(false); }});
   shots.push_back({"scan-statistics-stopped", "Paravis", [] { return ScanStatistics(true); }});
   shots.push_back({"esp-dialog", "Paravis", ESPDialog});

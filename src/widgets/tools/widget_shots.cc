@@ -9,7 +9,7 @@
 
 #include "imaging/graphic_loader.h"
 #include "shots/shot.h"
-#include "widgets/action_icons.h"
+#include "widgets/actions.h"
 #include "widgets/error_message.h"
 #include "widgets/error_protocol.h"
 #include "widgets/gradient_strip.h"
@@ -65,14 +65,16 @@ std::unique_ptr<QWidget> ActionToolbars() {
   auto window = std::make_unique<QWidget>();
   auto* layout = new QVBoxLayout(window.get());
   layout->setSizeConstraint(QLayout::SetFixedSize);  // every action shown, none in the overflow menu
+  const tActionMaker make(window.get());
   for (const bool enabled : {true, false}) {
     auto* bar = new QToolBar(window.get());
     bar->setIconSize(QSize(48, 48));  // large enough for the probes of the test
     for (const char* name : {"document-open", "document-save", "edit-delete", "process-stop", "view-refresh", "zoom-in",
                              "go-previous", "go-next", "overkill", "quality-check", "no-such-icon"}) {
-      QAction* action = bar->addAction(QString::fromLatin1(name));
-      SetActionIcon(action, action->text());
+      QAction* action = make({.name = name, .icon = name});
+      action->setText(QString::fromLatin1(name));
       action->setEnabled(enabled);
+      bar->addAction(action);
     }
     layout->addWidget(bar);
   }

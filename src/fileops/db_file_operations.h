@@ -12,7 +12,7 @@
 
 namespace paravis {
 
-class tQtFileOperations : public tFileOperations {
+class tDbFileOperations : public tFileOperations {
  public:
   bool Run(tFileOperationMode mode, const std::vector<std::string>& files, const std::string& destination,
            bool permanent, const std::string& title, tObjectOwningStringList& errors, const tFileGuard& guard) override;

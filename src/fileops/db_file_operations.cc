@@ -1,4 +1,4 @@
-#include "fileops/db_file_operations_qt.h"
+#include "fileops/db_file_operations.h"
 
 #include <fcntl.h>
 #include <gio/gio.h>
@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "database/numbered_target.h"
 #include "support/einfmsg.h"
 #include "support/file_util.h"
 #include "support/needful_things.h"
@@ -18,31 +19,6 @@
 namespace paravis {
 
 namespace {
-
-/// `folder`/name, or `folder`/stem (n).ext for the n-th attempt (n >= 2).
-std::string Candidate(const std::string& from, const std::string& folder, int n) {
-  std::string name = from.substr(from.rfind('/') + 1);
-  std::string dir = folder;
-  if (dir.empty() || dir.back() != '/') dir.push_back('/');
-  if (n < 2) return dir + name;
-  const size_t dot = name.rfind('.');
-  const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-  const std::string ext = dot == std::string::npos || dot == 0 ? "" : name.substr(dot);
-  return dir + stem + " (" + std::to_string(n) + ")" + ext;
-}
-
-void CopyData(int in, int out, const std::string& from, const std::string& to) {
-  std::vector<char> buf(1 << 20);
-  for (;;) {
-    ssize_t got = ::read(in, buf.data(), buf.size());
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      ThrowFileError(from, "Cannot read", errno);
-    }
-    if (got == 0) break;
-    if (const int err = TryWriteFully(out, buf.data(), size_t(got))) ThrowFileError(to, "Cannot write", err);
-  }
-}
 
 // To the freedesktop trash of the file's file system, through GIO: it writes
 // the entry's original path percent-encoded, so that any byte-string name
@@ -68,7 +44,7 @@ void MoveToTrash(const std::string& file) {
 
 }  // namespace
 
-std::string tQtFileOperations::CopyInto(const std::string& from, const std::string& folder) {
+std::string tDbFileOperations::CopyInto(const std::string& from, const std::string& folder) {
   const int in = ::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (in < 0) ThrowFileError(from, "Cannot open", errno);
   struct stat st {};
@@ -79,7 +55,7 @@ std::string tQtFileOperations::CopyInto(const std::string& from, const std::stri
   std::string to;
   int out = -1;
   for (int n = 1; out < 0 && n < 10000; ++n) {
-    to = Candidate(from, folder, n);
+    to = NumberedTarget(from, folder, n);
     out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777);
     if (out < 0 && errno != EEXIST) {
       const int err = errno;
@@ -92,7 +68,9 @@ std::string tQtFileOperations::CopyInto(const std::string& from, const std::stri
     ThrowFileError(to, "Cannot create", EEXIST);
   }
   try {
-    CopyData(in, out, from, to);
+    CopyFileContents(in, from, [&](const char* data, size_t n) {
+      if (const int err = TryWriteFully(out, data, n)) ThrowFileError(to, "Cannot write", err);
+    });
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     ::futimens(out, times);  // the copy keeps the file date
     if (::fsync(out) != 0) ThrowFileError(to, "Cannot write", errno);
@@ -110,9 +88,9 @@ std::string tQtFileOperations::CopyInto(const std::string& from, const std::stri
   return to;
 }
 
-std::string tQtFileOperations::MoveInto(const std::string& from, const std::string& folder) {
+std::string tDbFileOperations::MoveInto(const std::string& from, const std::string& folder) {
   for (int n = 1; n < 10000; ++n) {
-    const std::string to = Candidate(from, folder, n);
+    const std::string to = NumberedTarget(from, folder, n);
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return to;
     if (errno == EEXIST) continue;
     if (errno == EXDEV) break;
@@ -134,7 +112,7 @@ std::string tQtFileOperations::MoveInto(const std::string& from, const std::stri
   return to;
 }
 
-bool tQtFileOperations::Run(tFileOperationMode mode, const std::vector<std::string>& files,
+bool tDbFileOperations::Run(tFileOperationMode mode, const std::vector<std::string>& files,
                             const std::string& destination, bool permanent, const std::string& title,
                             tObjectOwningStringList& errors, const tFileGuard& guard) {
   OutputDebugStr(kDebugLevel, title);
