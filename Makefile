@@ -5,7 +5,7 @@
 #   make test               install, build, run every test (plus a sanitizer build)
 #   make bench              benchmarks
 #   make fuzz [FUZZ_SECONDS=600]   libFuzzer runs (clang)
-#   make deb                the Debian package $(BUILD)/paravis_<version>_<arch>.deb
+#   make deb                the Debian package $(BUILD)/paravis_<version>_<arch>.deb, checked by lintian
 #   make shots [SHOTS_PLATFORM=xcb]   PNGs of every window in named states in
 #                           $(BUILD)/shots/ (and at scale 2 in $(BUILD)/shots/scale2/);
 #                           offscreen unless another Qt platform is asked for
@@ -75,9 +75,12 @@ fuzz: deps
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	bash scripts/run-fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
-# Installs with `apt install ./$(BUILD)/paravis_*.deb`.
+# Installs with `apt install ./$(BUILD)/paravis_*.deb`. lintian checks the
+# package: an error or a warning fails (the accepted ones are overridden in
+# desktop/lintian-overrides, with their reasons in docs/desktop.md).
 deb: build
 	cd $(BUILD) && cpack -G DEB
+	lintian --fail-on error,warning $(BUILD)/paravis_*.deb
 
 SHOTS_PROGRAM = $(BUILD)/src/shots/paravis-ui-shots
 

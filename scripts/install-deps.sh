@@ -43,6 +43,13 @@ packages=(
   xvfb xauth x11-utils openbox dbus
   # calls to the automation service in its tests and by hand (gdbus)
   libglib2.0-bin
+  # window tests on a headless Wayland compositor, with Qt's Wayland platform
+  weston qt6-wayland
+  # the manual pages shown in the install test, the bash completions run there,
+  # the software-centre metadata validated
+  man-db bash-completion appstream
+  # the check of the Debian package (make deb)
+  lintian
 )
 
 missing=()

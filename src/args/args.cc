@@ -35,7 +35,7 @@ tArgs::tArgs(const std::vector<std::string>& argv, const std::vector<tOptionSpec
       if (s.name == name) option = &s;
     if (!option) throw tUsageError("unknown option '--" + name + "'");
     if (!option->repeatable && values_.count(name)) throw tUsageError("option '--" + name + "' given twice");
-    if (option->takes_value) {
+    if (option->TakesValue()) {
       if (!inline_value) {
         if (i + 1 >= argv.size()) throw tUsageError("option '--" + name + "' needs a value");
         inline_value = argv[++i];
@@ -47,6 +47,28 @@ tArgs::tArgs(const std::vector<std::string>& argv, const std::vector<tOptionSpec
     }
   }
   if (help) throw tHelpRequested{};
+}
+
+std::string tOptionSpec::Label() const {
+  std::string label = "--" + name;
+  if (!TakesValue()) return label;
+  if (!value_name.empty()) return label + " " + value_name;
+  switch (kind) {
+    case tValueKind::kFile:
+      return label + " FILE";
+    case tValueKind::kFolder:
+      return label + " DIR";
+    case tValueKind::kDatabase:
+      return label + " DB";
+    case tValueKind::kPreset:
+      return label + " NAME";
+    case tValueKind::kNumber:
+      return label + " N";
+    case tValueKind::kWordList:
+      return label + " LIST";
+    default:
+      return label + " WORD";
+  }
 }
 
 std::optional<std::string> tArgs::Value(const std::string& name) const {

@@ -22,10 +22,32 @@ class tUsageError : public std::runtime_error {
 /// std::exception.
 struct tHelpRequested {};
 
+/// What an option's value (or a positional word) is: the help shows it, the
+/// completions offer what fits (files, folders, `.pvi`/`.mpv` databases, the
+/// listed words).
+enum class tValueKind {
+  kNone,      ///< a switch without a value
+  kFile,      ///< any file
+  kFolder,    ///< a folder
+  kDatabase,  ///< a picture database (.pvi) or a combination (.mpv)
+  kPreset,    ///< one of the tolerance presets (the words)
+  kNumber,    ///< a number
+  kWordList,  ///< comma-separated words from the list
+  kWord,      ///< one of the words, or free text when there are none
+};
+
 struct tOptionSpec {
-  std::string name;  ///< without leading dashes, e.g. "json"
-  bool takes_value = false;
+  std::string name = {};  ///< without leading dashes, e.g. "json"
+  tValueKind kind = tValueKind::kNone;
   bool repeatable = false;
+  std::string help = {};                ///< one paragraph, wrapped when printed
+  std::string value_name = {};          ///< shown after the name ("DIR"); empty: after the kind
+  std::vector<std::string> words = {};  ///< the values offered for kPreset, kWord, kWordList
+  std::string group = {};               ///< heading the option is listed under; empty: "Options"
+
+  bool TakesValue() const { return kind != tValueKind::kNone; }
+  /// "--name VALUE" as the help and the manual show it.
+  std::string Label() const;
 };
 
 /// Runs `run`, the command `command` of the program `program`, and turns
@@ -52,7 +74,7 @@ class tArgs {
 
  private:
   std::map<std::string, std::vector<std::string>> values_;
-  std::vector<std::string> positional_;
+  std::vector<std::string> positional_ = {};
 };
 
 }  // namespace paravis

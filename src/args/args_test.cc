@@ -5,7 +5,7 @@
 namespace paravis {
 namespace {
 
-const std::vector<tOptionSpec> kSpecs = {{"flag"}, {"out", true}, {"in", true, true}};
+const std::vector<tOptionSpec> kSpecs = {{"flag"}, {"out", tValueKind::kFile}, {"in", tValueKind::kFolder, true}};
 
 TEST(Args, ValuesFlagsAndPositionalWords) {
   const tArgs a({"db", "--out=x", "--in", "a", "--flag", "--in=b", "--", "--flag", "-"}, kSpecs);

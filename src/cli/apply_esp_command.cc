@@ -10,19 +10,25 @@
 
 namespace paravis::cli {
 
-const char kApplyEspUsage[] =
-    "Usage: paravis-cli apply-esp DB [--min-width N] [--min-height N]\n"
-    "                             [--esp-mode pixels|xy] [--yes]\n"
-    "\n"
-    "Removes every record whose picture does not pass the extended scan\n"
-    "properties (the stored values, overridden by the options) and\n"
-    "reorganises the database, which also drops the records of missing\n"
-    "pictures. Asks first; --yes answers Yes.\n";
+const tCommandLine& ApplyEspLine() {
+  static const tCommandLine line{"apply-esp",
+                                 "remove records below the minimum picture size",
+                                 {"DB [--min-width N] [--min-height N]", "    [--esp-mode pixels|xy] [--yes]"},
+                                 "Removes every record whose picture does not pass the extended scan\n"
+                                 "properties (the stored values, overridden by the options) and\n"
+                                 "reorganises the database, which also drops the records of missing\n"
+                                 "pictures. Asks first; --yes answers Yes.\n",
+                                 [] {
+                                   std::vector<tOptionSpec> options = ESPOptions();
+                                   options.push_back({"yes", tValueKind::kNone, false, "do not ask before removing"});
+                                   return options;
+                                 }(),
+                                 {{"DB", tValueKind::kDatabase}}};
+  return line;
+}
 
 int RunApplyEsp(const std::vector<std::string>& args) {
-  std::vector<tOptionSpec> specs = kESPOptions;
-  specs.push_back({"yes"});
-  tArgs a(args, specs);
+  tArgs a(args, ApplyEspLine().options);
   if (a.Positional().size() != 1) throw tUsageError("give one database");
   const std::string& path = a.Positional()[0];
   RequireExisting(path);

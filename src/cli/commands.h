@@ -5,57 +5,61 @@
 #include <string>
 #include <vector>
 
+#include "args/command_line.h"
+
 namespace paravis::cli {
 
 struct tCommand {
-  const char* name;
-  const char* summary;
-  const char* usage;  ///< full help text: the answer to `--help`, and after wrong usage
+  /// The command's table: its name, options and help.
+  const tCommandLine& (*line)();
   int (*run)(const std::vector<std::string>& args);
 };
 
 /// All commands, in the order `paravis-cli --help` lists them.
 const std::vector<tCommand>& Commands();
+/// The whole command line of paravis-cli: its overview, manual page and
+/// completions are made from it.
+const tProgramLine& ParavisCliLine();
 
 int RunIdentify(const std::vector<std::string>& args);
-extern const char kIdentifyUsage[];
+const tCommandLine& IdentifyLine();
 int RunCrc(const std::vector<std::string>& args);
-extern const char kCrcUsage[];
+const tCommandLine& CrcLine();
 int RunCreate(const std::vector<std::string>& args);
-extern const char kCreateUsage[];
+const tCommandLine& CreateLine();
 int RunInfo(const std::vector<std::string>& args);
-extern const char kInfoUsage[];
+const tCommandLine& InfoLine();
 int RunList(const std::vector<std::string>& args);
-extern const char kListUsage[];
+const tCommandLine& ListLine();
 int RunReorganize(const std::vector<std::string>& args);
-extern const char kReorganizeUsage[];
+const tCommandLine& ReorganizeLine();
 int RunUseOrphans(const std::vector<std::string>& args);
-extern const char kUseOrphansUsage[];
+const tCommandLine& UseOrphansLine();
 int RunRemoveDirs(const std::vector<std::string>& args);
-extern const char kRemoveDirsUsage[];
+const tCommandLine& RemoveDirsLine();
 int RunRepair(const std::vector<std::string>& args);
-extern const char kRepairUsage[];
+const tCommandLine& RepairLine();
 int RunDirs(const std::vector<std::string>& args);
-extern const char kDirsUsage[];
+const tCommandLine& DirsLine();
 int RunDelete(const std::vector<std::string>& args);
-extern const char kDeleteUsage[];
+const tCommandLine& DeleteLine();
 int RunUndo(const std::vector<std::string>& args);
-extern const char kUndoUsage[];
+const tCommandLine& UndoLine();
 int RunCombine(const std::vector<std::string>& args);
-extern const char kCombineUsage[];
+const tCommandLine& CombineLine();
 int RunBlacklist(const std::vector<std::string>& args);
-extern const char kBlacklistUsage[];
+const tCommandLine& BlacklistLine();
 int RunRender(const std::vector<std::string>& args);
-extern const char kRenderUsage[];
+const tCommandLine& RenderLine();
 int RunSearch(const std::vector<std::string>& args);
-extern const char kSearchUsage[];
+const tCommandLine& SearchLine();
 int RunIgnore(const std::vector<std::string>& args);
-extern const char kIgnoreUsage[];
+const tCommandLine& IgnoreLine();
 int RunScan(const std::vector<std::string>& args);
-extern const char kScanUsage[];
+const tCommandLine& ScanLine();
 int RunEngines(const std::vector<std::string>& args);
-extern const char kEnginesUsage[];
+const tCommandLine& EnginesLine();
 int RunApplyEsp(const std::vector<std::string>& args);
-extern const char kApplyEspUsage[];
+const tCommandLine& ApplyEspLine();
 
 }  // namespace paravis::cli

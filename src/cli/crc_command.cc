@@ -14,18 +14,20 @@
 
 namespace paravis::cli {
 
-const char kCrcUsage[] =
-    "Usage: paravis-cli crc FILE...\n"
-    "\n"
-    "Prints one line per file: the CRC-32 of its whole content as 8 upper-case\n"
-    "hexadecimal digits, a tab, its size in bytes, a tab and the path (a\n"
-    "backslash, tab, line feed or carriage return in it written as \\\\, \\t,\n"
-    "\\n, \\r, every other control character as \\xHH).\n"
-    "A file that cannot be read is named on stderr with the reason; the other\n"
-    "files are still done and the command exits with 1.\n"
-    "\n"
-    "Options:\n"
-    "  -h, --help   show this help\n";
+const tCommandLine& CrcLine() {
+  static const tCommandLine line{"crc",
+                                 "show the CRC-32 and size of files",
+                                 {"FILE..."},
+                                 "Prints one line per file: the CRC-32 of its whole content as 8 upper-case\n"
+                                 "hexadecimal digits, a tab, its size in bytes, a tab and the path (a\n"
+                                 "backslash, tab, line feed or carriage return in it written as \\\\, \\t,\n"
+                                 "\\n, \\r, every other control character as \\xHH).\n"
+                                 "A file that cannot be read is named on stderr with the reason; the other\n"
+                                 "files are still done and the command exits with 1.\n",
+                                 {},
+                                 {{"FILE", tValueKind::kFile, true}}};
+  return line;
+}
 
 namespace {
 
@@ -47,7 +49,7 @@ FileCrc HashFile(const std::string& path) {
 }  // namespace
 
 int RunCrc(const std::vector<std::string>& args) {
-  tArgs a(args, {});
+  tArgs a(args, CrcLine().options);
   if (a.Positional().empty()) throw tUsageError("no file given");
   int exit_code = 0;
   for (const std::string& path : a.Positional()) {

@@ -30,51 +30,168 @@
 
 namespace paravis::cli {
 
-const char kCreateUsage[] =
-    "Usage: paravis-cli create DB.pvi\n"
-    "\n"
-    "Creates an empty picture database. An existing file is left alone and\n"
-    "reported as an error.\n";
+namespace {
 
-const char kInfoUsage[] =
-    "Usage: paravis-cli info DB [--skip-existence-check]\n"
-    "\n"
-    "Prints the database statistics, one \"caption<TAB>value\" line each.\n"
-    "The database is opened read-only.\n"
-    "\n"
-    "Options:\n"
-    "  --skip-existence-check  do not check that the picture files exist\n"
-    "  --read-only             open read-only (always the case here)\n"
-    "  --yes                   answer Yes to questions\n";
+const tOperand kDatabaseOperand{"DB", tValueKind::kDatabase};
 
-const char kListUsage[] =
-    "Usage: paravis-cli list DB [--order path|date|size|picdim|extents|crc]\n"
-    "                           [--format tsv|json] [--skip-existence-check]\n"
-    "\n"
-    "Prints one record per line, tab-separated: path, size, CRC, date\n"
-    "(local time), type, width, height, bits per pixel, exists (1/0).\n"
-    "A backslash, tab, line feed or carriage return in a path is written as\n"
-    "\\\\, \\t, \\n, \\r, every other control character (such as ESC) as\n"
-    "\\xHH (two hexadecimal digits: \\x1b). With --format json (the format for scripts): an\n"
-    "array of objects with the keys path, size, crc, date, type, width, height,\n"
-    "bpp, exists. The database is opened read-only.\n"
-    "\n"
-    "Options:\n"
-    "  --order ORDER           record order (default path)\n"
-    "  --format tsv|json       output format (default tsv)\n"
-    "  --skip-existence-check  do not check that the picture files exist\n"
-    "  --read-only             open read-only (always the case here)\n"
-    "  --yes                   answer Yes to questions\n";
+}  // namespace
+
+const tCommandLine& CreateLine() {
+  static const tCommandLine line{"create",
+                                 "create an empty picture database",
+                                 {"DB.pvi"},
+                                 "Creates an empty picture database. An existing file is left alone and\n"
+                                 "reported as an error.\n",
+                                 {},
+                                 {kDatabaseOperand}};
+  return line;
+}
+
+const tCommandLine& InfoLine() {
+  static const tCommandLine line{"info",
+                                 "show the statistics of a picture database",
+                                 {"DB [--skip-existence-check]"},
+                                 "Prints the database statistics, one \"caption<TAB>value\" line each.\n"
+                                 "The database is opened read-only.\n",
+                                 OpenOptions(),
+                                 {kDatabaseOperand}};
+  return line;
+}
+
+const tCommandLine& ListLine() {
+  static const tCommandLine line{
+      "list",
+      "list the records of a picture database",
+      {"DB [--order path|date|size|picdim|extents|crc]", "    [--format tsv|json] [--skip-existence-check]"},
+      "Prints one record per line, tab-separated: path, size, CRC, date\n"
+      "(local time), type, width, height, bits per pixel, exists (1/0).\n"
+      "A backslash, tab, line feed or carriage return in a path is written as\n"
+      "\\\\, \\t, \\n, \\r, every other control character (such as ESC) as\n"
+      "\\xHH (two hexadecimal digits: \\x1b). With --format json (the format for scripts): an\n"
+      "array of objects with the keys path, size, crc, date, type, width, height,\n"
+      "bpp, exists. The database is opened read-only.\n",
+      WithOpenOptions({
+          {"order", tValueKind::kWord, false, "record order (default path)", "ORDER", SortOrderWords()},
+          {"format", tValueKind::kWord, false, "output format (default tsv)", "tsv|json", {"tsv", "json"}},
+      }),
+      {kDatabaseOperand}};
+  return line;
+}
+
+const tCommandLine& ReorganizeLine() {
+  static const tCommandLine line{"reorganize",
+                                 "rewrite a picture database without missing pictures",
+                                 {"DB"},
+                                 "Rewrites the database in path order without the records of pictures that\n"
+                                 "no longer exist. A combination (.mpv) reorganises every member.\n",
+                                 OpenOptions(),
+                                 {kDatabaseOperand}};
+  return line;
+}
+
+const tCommandLine& UseOrphansLine() {
+  static const tCommandLine line{"use-orphans",
+                                 "count and unlock the records of missing pictures",
+                                 {"DB [--skip-existence-check]"},
+                                 "Counts the records whose picture file is missing and makes them usable\n"
+                                 "again for this run; prints \"N orphans have been unlocked.\".\n",
+                                 OpenOptions(),
+                                 {kDatabaseOperand}};
+  return line;
+}
+
+const tCommandLine& RemoveDirsLine() {
+  static const tCommandLine line{"remove-dirs",
+                                 "remove directories from a picture database",
+                                 {"DB DIR..."},
+                                 "Removes the records directly in the given directories (not in their\n"
+                                 "subdirectories) and reorganises the database, which also drops the records\n"
+                                 "of pictures that no longer exist. A directory that holds no record of the\n"
+                                 "database is reported as an error (exit code 1); the others are removed.\n",
+                                 OpenOptions(),
+                                 {kDatabaseOperand, {"DIR", tValueKind::kFolder, true}}};
+  return line;
+}
+
+const tCommandLine& RepairLine() {
+  static const tCommandLine line{"repair",
+                                 "recover the records of a damaged picture database",
+                                 {"DB"},
+                                 "Recovers the records of a damaged database: one whose bytes stop parsing\n"
+                                 "as records somewhere with further records behind them (a broken path\n"
+                                 "length, bytes overwritten). Such a database opens read-only and nothing\n"
+                                 "that writes accepts it. The repair writes a new file with every record\n"
+                                 "it finds by resynchronising on the next record that parses after each\n"
+                                 "damaged stretch; a record whose only fault is its path length keeps its\n"
+                                 "path. The damaged file is kept beside it as DB.damaged (DB.damaged.2,\n"
+                                 ".3 ... when that name is taken). Prints how many records were recovered\n"
+                                 "and the byte ranges skipped. A database that is not damaged is left as\n"
+                                 "it is (a torn last record is cut off when it is next opened for writing).\n",
+                                 {},
+                                 {kDatabaseOperand}};
+  return line;
+}
+
+const tCommandLine& DirsLine() {
+  static const tCommandLine line{
+      "dirs",
+      "list the directories of a picture database",
+      {"DB [--merge]"},
+      "Prints the directories of the database in path order, one per line, a\n"
+      "backslash, tab, line feed or carriage return written as \\\\, \\t, \\n, \\r,\n"
+      "every other control character as \\xHH.\n",
+      WithOpenOptions({{"merge", tValueKind::kNone, false, "one common directory per mounted file system"}}),
+      {kDatabaseOperand}};
+  return line;
+}
+
+const tCommandLine& DeleteLine() {
+  static const tCommandLine line{
+      "delete",
+      "delete, move or copy pictures of a database",
+      {"DB PATH... [--permanent | --move-to DIR | --copy-to DIR]", "    [--yes] [--repository FILE]"},
+      "Marks the records with these paths and deletes their files (to the trash,\n"
+      "or for good with --permanent), moves or copies them. Asks first; --yes\n"
+      "answers Yes. A deleted file whose content no other existing record has\n"
+      "goes into the CRC blacklist. What was done (\"2 files moved to the\n"
+      "trash\") goes to stderr.\n",
+      WithOpenOptions({
+          {"permanent", tValueKind::kNone, false, "delete the files for good, not to the trash"},
+          {"move-to", tValueKind::kFolder, false, "move the files into DIR instead"},
+          {"copy-to", tValueKind::kFolder, false, "copy the files into DIR instead"},
+      }),
+      {kDatabaseOperand, {"PATH", tValueKind::kFile, true}}};
+  return line;
+}
+
+const tCommandLine& CombineLine() {
+  static const tCommandLine line{"combine",
+                                 "write a combination of picture databases",
+                                 {"OUT.mpv DB..."},
+                                 "Writes a database combination listing the given databases (sorted, one\n"
+                                 "full path per line, CR LF). Every database must open and link.\n",
+                                 OpenOptions(),
+                                 {{"OUT.mpv", tValueKind::kDatabase}, {"DB", tValueKind::kDatabase, true}}};
+  return line;
+}
+
+const tCommandLine& BlacklistLine() {
+  static const tCommandLine line{
+      "blacklist",
+      "list or edit the CRC blacklist",
+      {"list [--repository FILE]", "remove CRC SIZE [--repository FILE]"},
+      "Lists the CRC blacklist (CRC as 8 hex digits, tab, size) or takes one\n"
+      "entry off it. The blacklist is $XDG_DATA_HOME/Paravis/CRCrepos.dat unless\n"
+      "--repository names another file.\n",
+      {{"repository", tValueKind::kFile, false, "the CRC blacklist to use"}},
+      {{"list|remove", tValueKind::kWord, false, {"list", "remove"}}, {"CRC SIZE", tValueKind::kNumber, true}}};
+  return line;
+}
 
 namespace {
 
 SortOrderType ParseOrder(const std::string& name) {
-  static const std::pair<const char*, SortOrderType> kOrders[] = {
-      {"path", SortOrderType::sotPath},          {"date", SortOrderType::sotDate},
-      {"size", SortOrderType::sotFileSize},      {"picdim", SortOrderType::sotPicDim},
-      {"extents", SortOrderType::sotPicExtends}, {"crc", SortOrderType::sotCRC},
-  };
-  for (const auto& [n, o] : kOrders)
+  for (const auto& [n, o] : SortOrderNames())
     if (name == n) return o;
   throw tUsageError("unknown order '" + name + "'");
 }
@@ -82,7 +199,7 @@ SortOrderType ParseOrder(const std::string& name) {
 }  // namespace
 
 int RunCreate(const std::vector<std::string>& args) {
-  tArgs a(args, {});
+  tArgs a(args, CreateLine().options);
   const std::string& path = OnlyDatabase(a);
   struct stat st {};
   if (::lstat(path.c_str(), &st) == 0) throw EInfMsg::Fmt("\"%s\" already exists", path.c_str());
@@ -94,7 +211,7 @@ int RunCreate(const std::vector<std::string>& args) {
 }
 
 int RunInfo(const std::vector<std::string>& args) {
-  tArgs a(args, kOpenOptions);
+  tArgs a(args, InfoLine().options);
   bool failed = false;
   auto combi = OpenExisting(a, OnlyDatabase(a), true, &failed);
   for (const auto& [caption, value] : GetStats(*combi->Database())) {
@@ -105,7 +222,7 @@ int RunInfo(const std::vector<std::string>& args) {
 }
 
 int RunList(const std::vector<std::string>& args) {
-  tArgs a(args, WithOpenOptions({{"order", true}, {"format", true}}));
+  tArgs a(args, ListLine().options);
   const std::string format = a.Value("format").value_or("tsv");
   if (format != "tsv" && format != "json") throw tUsageError("unknown format '" + format + "'");
   const SortOrderType order = ParseOrder(a.Value("order").value_or("path"));
@@ -145,72 +262,6 @@ int RunList(const std::vector<std::string>& args) {
   return failed ? 1 : 0;
 }
 
-const char kReorganizeUsage[] =
-    "Usage: paravis-cli reorganize DB\n"
-    "\n"
-    "Rewrites the database in path order without the records of pictures that\n"
-    "no longer exist. A combination (.mpv) reorganises every member.\n";
-
-const char kUseOrphansUsage[] =
-    "Usage: paravis-cli use-orphans DB [--skip-existence-check]\n"
-    "\n"
-    "Counts the records whose picture file is missing and makes them usable\n"
-    "again for this run; prints \"N orphans have been unlocked.\".\n";
-
-const char kRemoveDirsUsage[] =
-    "Usage: paravis-cli remove-dirs DB DIR...\n"
-    "\n"
-    "Removes the records directly in the given directories (not in their\n"
-    "subdirectories) and reorganises the database, which also drops the records\n"
-    "of pictures that no longer exist. A directory that holds no record of the\n"
-    "database is reported as an error (exit code 1); the others are removed.\n";
-
-const char kRepairUsage[] =
-    "Usage: paravis-cli repair DB\n"
-    "\n"
-    "Recovers the records of a damaged database: one whose bytes stop parsing\n"
-    "as records somewhere with further records behind them (a broken path\n"
-    "length, bytes overwritten). Such a database opens read-only and nothing\n"
-    "that writes accepts it. The repair writes a new file with every record\n"
-    "it finds by resynchronising on the next record that parses after each\n"
-    "damaged stretch; a record whose only fault is its path length keeps its\n"
-    "path. The damaged file is kept beside it as DB.damaged (DB.damaged.2,\n"
-    ".3 ... when that name is taken). Prints how many records were recovered\n"
-    "and the byte ranges skipped. A database that is not damaged is left as\n"
-    "it is (a torn last record is cut off when it is next opened for writing).\n";
-
-const char kDirsUsage[] =
-    "Usage: paravis-cli dirs DB [--merge]\n"
-    "\n"
-    "Prints the directories of the database in path order, one per line, a\n"
-    "backslash, tab, line feed or carriage return written as \\\\, \\t, \\n, \\r,\n"
-    "every other control character as \\xHH. With --merge: one common\n"
-    "directory per mounted file system.\n";
-
-const char kDeleteUsage[] =
-    "Usage: paravis-cli delete DB PATH... [--permanent | --move-to DIR | --copy-to DIR]\n"
-    "                          [--yes] [--repository FILE]\n"
-    "\n"
-    "Marks the records with these paths and deletes their files (to the trash,\n"
-    "or for good with --permanent), moves or copies them. Asks first; --yes\n"
-    "answers Yes. A deleted file whose content no other existing record has\n"
-    "goes into the CRC blacklist. What was done (\"2 files moved to the\n"
-    "trash\") goes to stderr.\n";
-
-const char kCombineUsage[] =
-    "Usage: paravis-cli combine OUT.mpv DB...\n"
-    "\n"
-    "Writes a database combination listing the given databases (sorted, one\n"
-    "full path per line, CR LF). Every database must open and link.\n";
-
-const char kBlacklistUsage[] =
-    "Usage: paravis-cli blacklist list [--repository FILE]\n"
-    "       paravis-cli blacklist remove CRC SIZE [--repository FILE]\n"
-    "\n"
-    "Lists the CRC blacklist (CRC as 8 hex digits, tab, size) or takes one\n"
-    "entry off it. The blacklist is $XDG_DATA_HOME/Paravis/CRCrepos.dat unless\n"
-    "--repository names another file.\n";
-
 namespace {
 
 /// `path` made absolute and normal, links left as they are.
@@ -235,7 +286,7 @@ uint32_t ParseNumber(const std::string& text, int base, const char* what) {
 }  // namespace
 
 int RunReorganize(const std::vector<std::string>& args) {
-  tArgs a(args, kOpenOptions);
+  tArgs a(args, ReorganizeLine().options);
   const std::string& path = OnlyDatabase(a);
   if (IsCombinationFile(path)) {
     bool failed = false;
@@ -258,7 +309,7 @@ int RunReorganize(const std::vector<std::string>& args) {
 }
 
 int RunUseOrphans(const std::vector<std::string>& args) {
-  tArgs a(args, kOpenOptions);
+  tArgs a(args, UseOrphansLine().options);
   bool failed = false;
   auto combi = OpenExisting(a, OnlyDatabase(a), true, &failed);
   std::printf("%d orphans have been unlocked.\n", int(combi->Database()->UnMarkLuecken()));
@@ -266,7 +317,7 @@ int RunUseOrphans(const std::vector<std::string>& args) {
 }
 
 int RunRemoveDirs(const std::vector<std::string>& args) {
-  tArgs a(args, kOpenOptions);
+  tArgs a(args, RemoveDirsLine().options);
   if (a.Positional().size() < 2) throw tUsageError("a database and at least one directory are needed");
   const std::string& path = a.Positional()[0];
   if (IsCombinationFile(path)) throw EInfMsg(kReadOnlyMessage);
@@ -294,7 +345,7 @@ int RunRemoveDirs(const std::vector<std::string>& args) {
 }
 
 int RunRepair(const std::vector<std::string>& args) {
-  tArgs a(args, {});
+  tArgs a(args, RepairLine().options);
   const std::string& path = OnlyDatabase(a);
   RequireExisting(path);
   if (IsCombinationFile(path)) throw EInfMsg::Fmt("\"%s\" is a combination: repair its databases", path.c_str());
@@ -321,7 +372,7 @@ int RunRepair(const std::vector<std::string>& args) {
 }
 
 int RunDirs(const std::vector<std::string>& args) {
-  tArgs a(args, WithOpenOptions({{"merge"}}));
+  tArgs a(args, DirsLine().options);
   bool failed = false;
   auto combi = OpenExisting(a, OnlyDatabase(a), true, &failed);
   std::vector<std::string> dirs;
@@ -331,7 +382,7 @@ int RunDirs(const std::vector<std::string>& args) {
 }
 
 int RunDelete(const std::vector<std::string>& args) {
-  tArgs a(args, WithOpenOptions({{"permanent"}, {"move-to", true}, {"copy-to", true}}));
+  tArgs a(args, DeleteLine().options);
   if (a.Positional().size() < 2) throw tUsageError("a database and at least one path are needed");
   const int modes = int(a.Has("permanent")) + int(a.Has("move-to")) + int(a.Has("copy-to"));
   if (modes > 1) throw tUsageError("--permanent, --move-to and --copy-to exclude each other");
@@ -388,7 +439,7 @@ int RunDelete(const std::vector<std::string>& args) {
 }
 
 int RunCombine(const std::vector<std::string>& args) {
-  tArgs a(args, kOpenOptions);
+  tArgs a(args, CombineLine().options);
   if (a.Positional().size() < 2) throw tUsageError("a combination file and at least one database are needed");
   const std::string& out = a.Positional()[0];
   if (!IsCombinationFile(out)) throw tUsageError("the combination file must end with .mpv");
@@ -420,7 +471,7 @@ int RunCombine(const std::vector<std::string>& args) {
 }
 
 int RunBlacklist(const std::vector<std::string>& args) {
-  tArgs a(args, {{"repository", true}});
+  tArgs a(args, BlacklistLine().options);
   const auto& pos = a.Positional();
   if (pos.empty()) throw tUsageError("list or remove?");
   if (pos[0] == "list") {

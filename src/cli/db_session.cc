@@ -8,11 +8,34 @@
 
 namespace paravis::cli {
 
-const std::vector<tOptionSpec> kOpenOptions = {{"skip-existence-check"}, {"read-only"}, {"yes"}, {"repository", true}};
+const std::vector<tOptionSpec>& OpenOptions() {
+  static const std::vector<tOptionSpec> options = {
+      {"skip-existence-check", tValueKind::kNone, false, "do not check that the picture files exist"},
+      {"read-only", tValueKind::kNone, false, "open the database read-only"},
+      {"yes", tValueKind::kNone, false, "answer Yes to questions"},
+      {"repository", tValueKind::kFile, false, "the CRC blacklist to use"},
+  };
+  return options;
+}
 
 std::vector<tOptionSpec> WithOpenOptions(std::vector<tOptionSpec> more) {
-  more.insert(more.end(), kOpenOptions.begin(), kOpenOptions.end());
+  more.insert(more.end(), OpenOptions().begin(), OpenOptions().end());
   return more;
+}
+
+const std::vector<std::pair<std::string, SortOrderType>>& SortOrderNames() {
+  static const std::vector<std::pair<std::string, SortOrderType>> orders = {
+      {"path", SortOrderType::sotPath},          {"date", SortOrderType::sotDate},
+      {"size", SortOrderType::sotFileSize},      {"picdim", SortOrderType::sotPicDim},
+      {"extents", SortOrderType::sotPicExtends}, {"crc", SortOrderType::sotCRC},
+  };
+  return orders;
+}
+
+std::vector<std::string> SortOrderWords() {
+  std::vector<std::string> words;
+  for (const auto& [name, order] : SortOrderNames()) words.push_back(name);
+  return words;
 }
 
 const std::string& OnlyDatabase(const tArgs& a) {

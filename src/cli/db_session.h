@@ -13,14 +13,21 @@
 #include "database/crc_repository.h"
 #include "database/operations_journal.h"
 #include "database/pvi.h"
+#include "database/sort_orders.h"
 
 namespace paravis::cli {
 
 /// The options of every command that opens an existing database:
 /// --skip-existence-check, --read-only, --yes, --repository FILE.
-extern const std::vector<tOptionSpec> kOpenOptions;
-/// `more` followed by kOpenOptions.
+const std::vector<tOptionSpec>& OpenOptions();
+/// `more` followed by OpenOptions().
 std::vector<tOptionSpec> WithOpenOptions(std::vector<tOptionSpec> more);
+
+/// The record orders by their command-line names: path, date, size, picdim,
+/// extents, crc.
+const std::vector<std::pair<std::string, SortOrderType>>& SortOrderNames();
+/// The names alone, for the option tables.
+std::vector<std::string> SortOrderWords();
 
 /// The only positional word, the database; tUsageError when there is none or
 /// more than one.

@@ -15,19 +15,25 @@
 
 namespace paravis::cli {
 
-const char kEnginesUsage[] =
-    "Usage: paravis-cli engines list\n"
-    "       paravis-cli engines set ENGINE... [--engine-token FILE] [--engine-ca FILE]\n"
-    "       paravis-cli engines test [ENGINE...] [--engine-token FILE] [--engine-ca FILE]\n"
-    "\n"
-    "list: the stored engine hosts, one \"HOST<TAB>COUNT<TAB>TOKEN FILE\" line\n"
-    "each ('*' is this computer; without stored hosts '*' with 2 clients).\n"
-    "set: replaces the stored list; ENGINE is HOST[:PORT][=COUNT] (COUNT 0 to 10,\n"
-    "default 2), '*' for this computer, IPv6 as [addr]:port. The token and CA\n"
-    "files are stored with each remote host.\n"
-    "test: for every host with clients (the stored list, or the ENGINEs given):\n"
-    "connect, version, ping and one thumb, with the host's version and clock;\n"
-    "then the totals. Exit code 1 when a host failed.\n";
+const tCommandLine& EnginesLine() {
+  static const tCommandLine line{
+      "engines",
+      "list, set or test the Zoomwell engine hosts",
+      {"list", "set ENGINE... [--engine-token FILE] [--engine-ca FILE]",
+       "test [ENGINE...] [--engine-token FILE] [--engine-ca FILE]"},
+      "list: the stored engine hosts, one \"HOST<TAB>COUNT<TAB>TOKEN FILE\" line\n"
+      "each ('*' is this computer; without stored hosts '*' with 2 clients).\n"
+      "set: replaces the stored list; ENGINE is HOST[:PORT][=COUNT] (COUNT 0 to 10,\n"
+      "default 2), '*' for this computer, IPv6 as [addr]:port. The token and CA\n"
+      "files are stored with each remote host.\n"
+      "test: for every host with clients (the stored list, or the ENGINEs given):\n"
+      "connect, version, ping and one thumb, with the host's version and clock;\n"
+      "then the totals. Exit code 1 when a host failed.\n",
+      {{"engine-token", tValueKind::kFile, false, "token file of the remote engine hosts"},
+       {"engine-ca", tValueKind::kFile, false, "CA certificate for TLS to the remote hosts"}},
+      {{"list|set|test", tValueKind::kWord, false, {"list", "set", "test"}}, {"ENGINE", tValueKind::kWord, true}}};
+  return line;
+}
 
 namespace {
 
@@ -120,7 +126,7 @@ bool TestHost(const tZWServer& s, tTotals& totals, std::string& text) {
 }  // namespace
 
 int RunEngines(const std::vector<std::string>& args) {
-  tArgs a(args, {{"engine-token", true}, {"engine-ca", true}});
+  tArgs a(args, EnginesLine().options);
   const auto& pos = a.Positional();
   if (pos.empty()) throw tUsageError("list, set or test?");
   const std::string& what = pos[0];

@@ -23,30 +23,32 @@
 
 namespace paravis::cli {
 
-const char kIdentifyUsage[] =
-    "Usage: paravis-cli identify [--json] PATH...\n"
-    "\n"
-    "Shows what kind of picture each file is, found by its content (never by\n"
-    "its name), and the width, height and bits per pixel its header declares.\n"
-    "A folder is walked with all its subfolders: regular files only, symbolic\n"
-    "links to folders are not followed, proc, sysfs and devtmpfs mounts are not\n"
-    "entered; files are listed in byte order of their paths.\n"
-    "\n"
-    "One line per file, tab separated:\n"
-    "  TYPE-NUMBER  TYPE-NAME  WIDTH  HEIGHT  BITS-PER-PIXEL  PATH\n"
-    "A backslash, tab, line feed or carriage return in a path is written as\n"
-    "\\\\, \\t, \\n, \\r, every other control character as \\xHH.\n"
-    "Type 0 (\"?\") is no known picture; metafiles report a size of 0 x 0 x 0.\n"
-    "A file that cannot be opened or read is listed with type 0 and named on\n"
-    "stderr, and the command exits with 1 after the other files. A picture whose\n"
-    "header declares more pixels than the loading limit is listed as declared\n"
-    "and named on stderr.\n"
-    "\n"
-    "Options:\n"
-    "  --json       print a JSON array of objects with the keys type, name,\n"
-    "               width, height, bpp and path; bytes of a path that are not\n"
-    "               UTF-8 are written as \\udcXX (XX = the byte in hex)\n"
-    "  -h, --help   show this help\n";
+const tCommandLine& IdentifyLine() {
+  static const tCommandLine line{
+      "identify",
+      "show the picture type and dimensions of files",
+      {"[--json] PATH..."},
+      "Shows what kind of picture each file is, found by its content (never by\n"
+      "its name), and the width, height and bits per pixel its header declares.\n"
+      "A folder is walked with all its subfolders: regular files only, symbolic\n"
+      "links to folders are not followed, proc, sysfs and devtmpfs mounts are not\n"
+      "entered; files are listed in byte order of their paths.\n"
+      "\n"
+      "One line per file, tab separated:\n"
+      "  TYPE-NUMBER  TYPE-NAME  WIDTH  HEIGHT  BITS-PER-PIXEL  PATH\n"
+      "A backslash, tab, line feed or carriage return in a path is written as\n"
+      "\\\\, \\t, \\n, \\r, every other control character as \\xHH.\n"
+      "Type 0 (\"?\") is no known picture; metafiles report a size of 0 x 0 x 0.\n"
+      "A file that cannot be opened or read is listed with type 0 and named on\n"
+      "stderr, and the command exits with 1 after the other files. A picture whose\n"
+      "header declares more pixels than the loading limit is listed as declared\n"
+      "and named on stderr.\n",
+      {{"json", tValueKind::kNone, false,
+        "print a JSON array of objects with the keys type, name, width, height, bpp and path; bytes of a path that "
+        "are not UTF-8 are written as \\udcXX (XX = the byte in hex)"}},
+      {{"PATH", tValueKind::kFile, true}}};
+  return line;
+}
 
 namespace {
 
@@ -145,7 +147,7 @@ class Identifier {
 }  // namespace
 
 int RunIdentify(const std::vector<std::string>& args) {
-  tArgs a(args, {{"json"}});
+  tArgs a(args, IdentifyLine().options);
   if (a.Positional().empty()) throw tUsageError("no PATH given");
   Identifier identifier(a.Has("json"));
   for (const std::string& path : a.Positional()) identifier.Path(path);

@@ -17,21 +17,28 @@
 
 namespace paravis::cli {
 
-const char kIgnoreUsage[] =
-    "Usage: paravis-cli ignore add DB PATH PATH... [--ignore-file FILE]\n"
-    "       paravis-cli ignore remove DB PATH PATH... [--ignore-file FILE]\n"
-    "       paravis-cli ignore list [DB] [--ignore-file FILE]\n"
-    "\n"
-    "Declares pictures of the database DB not to be duplicates of each other\n"
-    "(add: every pair among the PATHs), takes that back (remove), or lists\n"
-    "the declared pairs. A decision belongs to the two contents (CRC-32 and\n"
-    "size), so it stays when a file is moved or renamed and holds in every\n"
-    "database; `search` hides declared pairs. list writes one pair a line:\n"
-    "CRC (8 hex digits), size, CRC, size, and with DB the path of a picture\n"
-    "of each content in DB (empty when there is none), tab-separated (paths\n"
-    "escaped as in list: \\\\, \\t, \\n, \\r, \\xHH).\n"
-    "The pairs are kept in NotDuplicates.dat beside the CRC blacklist\n"
-    "($XDG_DATA_HOME/Paravis/) unless --ignore-file names another file.\n";
+const tCommandLine& IgnoreLine() {
+  static const tCommandLine line{
+      "ignore",
+      "declare pictures not to be duplicates of each other",
+      {"add DB PATH PATH... [--ignore-file FILE]", "remove DB PATH PATH... [--ignore-file FILE]",
+       "list [DB] [--ignore-file FILE]"},
+      "Declares pictures of the database DB not to be duplicates of each other\n"
+      "(add: every pair among the PATHs), takes that back (remove), or lists\n"
+      "the declared pairs. A decision belongs to the two contents (CRC-32 and\n"
+      "size), so it stays when a file is moved or renamed and holds in every\n"
+      "database; `search` hides declared pairs. list writes one pair a line:\n"
+      "CRC (8 hex digits), size, CRC, size, and with DB the path of a picture\n"
+      "of each content in DB (empty when there is none), tab-separated (paths\n"
+      "escaped as in list: \\\\, \\t, \\n, \\r, \\xHH).\n"
+      "The pairs are kept in NotDuplicates.dat beside the CRC blacklist\n"
+      "($XDG_DATA_HOME/Paravis/) unless --ignore-file names another file.\n",
+      WithOpenOptions({{"ignore-file", tValueKind::kFile, false, "the file of declared pairs to use"}}),
+      {{"add|remove|list", tValueKind::kWord, false, {"add", "remove", "list"}},
+       {"DB", tValueKind::kDatabase},
+       {"PATH", tValueKind::kFile, true}}};
+  return line;
+}
 
 namespace {
 
@@ -54,7 +61,7 @@ std::vector<tNotDuplicates::tPair> PairsAmong(tPVI& db, const std::vector<std::s
 }  // namespace
 
 int RunIgnore(const std::vector<std::string>& args) {
-  tArgs a(args, WithOpenOptions({{"ignore-file", true}}));
+  tArgs a(args, IgnoreLine().options);
   const auto& pos = a.Positional();
   if (pos.empty()) throw tUsageError("add, remove or list?");
   const std::string file = IgnoreFile(a);

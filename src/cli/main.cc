@@ -10,12 +10,7 @@
 
 namespace {
 
-void PrintOverview(FILE* to) {
-  std::fprintf(to,
-               "Usage: paravis-cli COMMAND [OPTIONS] [ARGS...]\n       paravis-cli --help | --version\n\nCommands:\n");
-  for (const auto& c : paravis::cli::Commands()) std::fprintf(to, "  %-12s %s\n", c.name, c.summary);
-  std::fprintf(to, "\n'paravis-cli COMMAND --help' describes a command.\n");
-}
+void PrintOverview(FILE* to) { std::fputs(paravis::OverviewText(paravis::cli::ParavisCliLine()).c_str(), to); }
 
 }  // namespace
 
@@ -34,11 +29,13 @@ int main(int argc, char** argv) {
     std::printf("%s\n", paravis::ProgramVersionLine("paravis-cli").c_str());
     return 0;
   }
-  for (const auto& c : Commands()) {
+  for (const auto& command : Commands()) {
+    const paravis::tCommandLine& c = command.line();
     if (name != c.name) continue;
+    const std::string usage = paravis::HelpText("paravis-cli", c);
     const std::vector<std::string> args(argv + 2, argv + argc);
     return paravis::RunCommand(
-        "paravis-cli", c.name, c.usage, [&] { return c.run(args); }, "error: ");
+        "paravis-cli", c.name.c_str(), usage.c_str(), [&] { return command.run(args); }, "error: ");
   }
   std::fprintf(stderr, "paravis-cli: unknown command '%s'\n\n", name.c_str());
   PrintOverview(stderr);

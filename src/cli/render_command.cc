@@ -15,17 +15,19 @@
 
 namespace paravis::cli {
 
-const char kRenderUsage[] =
-    "Usage: paravis-cli render FILE OUT.bmp [--scale 1|2|4|8]\n"
-    "\n"
-    "Loads FILE (any supported picture, recognised by content) and writes it\n"
-    "as a 24-bit BMP file. Transparent parts become black. --scale reduces\n"
-    "JPEG pictures while decoding (1 full size, 2 half, 4 quarter, 8 eighth).\n"
-    "OUT.bmp is replaced only when the whole picture has been written.\n"
-    "\n"
-    "Options:\n"
-    "  --scale N    JPEG reduction: 1, 2, 4 or 8 (default 1)\n"
-    "  -h, --help   show this help\n";
+const tCommandLine& RenderLine() {
+  static const tCommandLine line{
+      "render",
+      "load a picture and write it as a 24-bit BMP file",
+      {"FILE OUT.bmp [--scale 1|2|4|8]"},
+      "Loads FILE (any supported picture, recognised by content) and writes it\n"
+      "as a 24-bit BMP file. Transparent parts become black. --scale reduces\n"
+      "JPEG pictures while decoding (1 full size, 2 half, 4 quarter, 8 eighth).\n"
+      "OUT.bmp is replaced only when the whole picture has been written.\n",
+      {{"scale", tValueKind::kWord, false, "JPEG reduction: 1, 2, 4 or 8 (default 1)", "N", {"1", "2", "4", "8"}}},
+      {{"FILE", tValueKind::kFile}, {"OUT.bmp", tValueKind::kFile}}};
+  return line;
+}
 
 namespace {
 
@@ -59,7 +61,7 @@ void WriteBmpFile(const std::string& path, const tBitmap24& bmp) {
 }  // namespace
 
 int RunRender(const std::vector<std::string>& args) {
-  tArgs a(args, {{"scale", true}});
+  tArgs a(args, RenderLine().options);
   if (a.Positional().size() != 2) throw tUsageError("expected FILE and OUT.bmp");
   int scale = 0;
   if (auto v = a.Value("scale")) {

@@ -28,46 +28,66 @@
 
 namespace paravis::cli {
 
-const char kScanUsage[] =
-    "Usage: paravis-cli scan DB (DIR... | --db-dirs) [--recursive]\n"
-    "                        [--types JPEG,PNG,...] [--esp] [--min-width N]\n"
-    "                        [--min-height N] [--esp-mode pixels|xy]\n"
-    "                        [--engine ENGINE]... [--engine-token FILE]\n"
-    "                        [--engine-ca FILE] [--move-faulty DIR] [--fast]\n"
-    "\n"
-    "Scans the pictures of the folders into the database (created when it does\n"
-    "not exist). Files are recognised by content; new and changed pictures get\n"
-    "their thumbs from the Zoomwell engines, unchanged ones are skipped.\n"
-    "At the end the statistics go to stdout and the error protocol to stderr.\n"
-    "Ctrl+C stops the scan: the walk ends, the engines are cancelled, the\n"
-    "records written so far stay. A failed write of the database (a full\n"
-    "disk) stops the scan the same way, with one error line. Exit code 1 when\n"
-    "a file ended without a record (\"failed :\") or the scan was stopped.\n"
-    "\n"
-    "Options:\n"
-    "  --db-dirs            scan the folders the database already holds\n"
-    "  --recursive          include subfolders\n"
-    "  --types LIST         picture types (default: all but xMF and ICON):\n"
-    "                       JPEG BMP GIF xMF ICON PNG TIFF Targa PCX PhotoCD\n"
-    "                       PPM PSD PSP JP2K WebP HEIF AVIF JXL RAW\n"
-    "  --esp                use the extended scan properties (stored values)\n"
-    "  --min-width N        minimum width (implies --esp)\n"
-    "  --min-height N       minimum height (implies --esp)\n"
-    "  --esp-mode MODE      pixels: width x height must reach the product of\n"
-    "                       the minimums; xy: both minimums must be reached\n"
-    "  --engine ENGINE      engine host HOST[:PORT][=COUNT], '*' for this\n"
-    "                       computer, IPv6 as [addr]:port (repeatable;\n"
-    "                       default: the stored host list)\n"
-    "  --engine-token FILE  token file of the remote engine hosts\n"
-    "  --engine-ca FILE     CA certificate for TLS to the remote hosts\n"
-    "  --move-faulty DIR    move pictures the engine cannot read into DIR\n"
-    "                       and log them in DIR/!Faulty Pictures.TXT\n"
-    "  --fast               make the thumbs from the engines' reduced decode\n"
-    "                       (JPEGs at 1/8 scale where the thumb allows it):\n"
-    "                       several times faster, the thumbs differ slightly;\n"
-    "                       a later scan without --fast keeps them\n";
+const std::vector<tOptionSpec>& ESPOptions() {
+  static const std::vector<tOptionSpec> options = {
+      {"esp", tValueKind::kNone, false, "use the extended scan properties (stored values)"},
+      {"min-width", tValueKind::kNumber, false, "minimum width (implies --esp)"},
+      {"min-height", tValueKind::kNumber, false, "minimum height (implies --esp)"},
+      {"esp-mode",
+       tValueKind::kWord,
+       false,
+       "pixels: width x height must reach the product of the minimums; xy: both minimums must be reached",
+       "MODE",
+       {"pixels", "xy"}},
+  };
+  return options;
+}
 
-const std::vector<tOptionSpec> kESPOptions = {{"esp"}, {"min-width", true}, {"min-height", true}, {"esp-mode", true}};
+const tCommandLine& ScanLine() {
+  static const tCommandLine line{
+      "scan",
+      "scan folders of pictures into a database",
+      {"DB (DIR... | --db-dirs) [--recursive]", "    [--types JPEG,PNG,...] [--esp] [--min-width N]",
+       "    [--min-height N] [--esp-mode pixels|xy]", "    [--engine ENGINE]... [--engine-token FILE]",
+       "    [--engine-ca FILE] [--move-faulty DIR] [--fast]"},
+      "Scans the pictures of the folders into the database (created when it does\n"
+      "not exist). Files are recognised by content; new and changed pictures get\n"
+      "their thumbs from the Zoomwell engines, unchanged ones are skipped.\n"
+      "At the end the statistics go to stdout and the error protocol to stderr.\n"
+      "Ctrl+C stops the scan: the walk ends, the engines are cancelled, the\n"
+      "records written so far stay. A failed write of the database (a full\n"
+      "disk) stops the scan the same way, with one error line. Exit code 1 when\n"
+      "a file ended without a record (\"failed :\") or the scan was stopped.\n",
+      [] {
+        std::vector<tOptionSpec> options = {
+            {"db-dirs", tValueKind::kNone, false, "scan the folders the database already holds"},
+            {"recursive", tValueKind::kNone, false, "include subfolders"},
+            {"types", tValueKind::kWordList, false,
+             "picture types, comma separated (default: all but xMF and ICON): JPEG BMP GIF xMF ICON PNG TIFF Targa "
+             "PCX PhotoCD PPM PSD PSP JP2K WebP HEIF AVIF JXL RAW",
+             "LIST", ScanFilterNames()},
+        };
+        options.insert(options.end(), ESPOptions().begin(), ESPOptions().end());
+        options.insert(options.end(),
+                       {
+                           {"engine", tValueKind::kWord, true,
+                            "engine host HOST[:PORT][=COUNT], '*' for this computer, IPv6 as [addr]:port "
+                            "(repeatable; default: the stored host list)",
+                            "ENGINE"},
+                           {"engine-token", tValueKind::kFile, false, "token file of the remote engine hosts"},
+                           {"engine-ca", tValueKind::kFile, false, "CA certificate for TLS to the remote hosts"},
+                           {"move-faulty", tValueKind::kFolder, false,
+                            "move pictures the engine cannot read into DIR and log them in DIR/!Faulty Pictures.TXT"},
+                           {"fast", tValueKind::kNone, false,
+                            "make the thumbs from the engines' reduced decode (JPEGs at 1/8 scale where the thumb "
+                            "allows it): several times faster, the thumbs differ slightly; a later scan without "
+                            "--fast keeps them"},
+                       });
+        return options;
+      }(),
+      {{"DB", tValueKind::kDatabase}, {"DIR", tValueKind::kFolder, true}}};
+  return line;
+}
 
 namespace {
 
@@ -238,11 +258,7 @@ std::vector<tZWServer> EnginesFromSpecs(const std::vector<std::string>& specs, c
 }
 
 int RunScan(const std::vector<std::string>& args) {
-  std::vector<tOptionSpec> specs = {
-      {"db-dirs"},         {"recursive"},         {"types", true}, {"engine", true, true}, {"engine-token", true},
-      {"engine-ca", true}, {"move-faulty", true}, {"fast"}};
-  specs.insert(specs.end(), kESPOptions.begin(), kESPOptions.end());
-  tArgs a(args, specs);
+  tArgs a(args, ScanLine().options);
   const auto& pos = a.Positional();
   if (pos.empty()) throw tUsageError("the database is missing");
   const bool db_dirs = a.Has("db-dirs");

@@ -11,7 +11,7 @@
 namespace paravis::cli {
 
 /// The options of the extended scan properties.
-extern const std::vector<tOptionSpec> kESPOptions;
+const std::vector<tOptionSpec>& ESPOptions();
 /// The stored properties, overridden by --min-width, --min-height and
 /// --esp-mode; `enabled` is set by --esp or by any of those options.
 tESP ESPFromArgs(const tArgs& a);

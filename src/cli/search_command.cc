@@ -26,151 +26,216 @@
 
 namespace paravis::cli {
 
-const char kSearchUsage[] =
-    "Usage: paravis-cli search DB [--preset NAME] [--color N] [--disturbance N]\n"
-    "         [--trash N] [--intensity N] [--inbound DIR]... [--inbound-substring TEXT]\n"
-    "         [--exclusive] [--same-dims] [--orientations] [--ignore-colour] [--crc]\n"
-    "         [--show-ignored] [--ignore-file FILE] [--grouped [--second-order ORDER]]\n"
-    "         [--format blocks|tsv|json] [--export FILE] [--skip-existence-check]\n"
-    "         [--overkill | --keep RULES [--prefer-folder DIR]... [--lose-name PATTERN]...]\n"
-    "         [--reference DIR]... [--delete [--permanent | --move-to DIR | --copy-to DIR] [--yes]]\n"
-    "         [--crc --link hard|symbolic [--yes]]\n"
-    "\n"
-    "Finds similar pictures in a database. The result is a list of blocks: a\n"
-    "reference picture followed by the pictures similar to it. The message\n"
-    "\"N groups (M files)\" goes to stderr.\n"
-    "\n"
-    "Tolerances:\n"
-    "  --preset NAME           none, small (default), normal, higher, general,\n"
-    "                          disturbance, color, extreme-disturbance\n"
-    "  --color N               colour tolerance 0..767 (overrides the preset)\n"
-    "  --disturbance N         disturbance tolerance 0..575 (overrides the preset)\n"
-    "  --trash N               trash threshold 100..108000 (default 75000)\n"
-    "  --intensity N           -100..100: scales colour and disturbance tolerance\n"
-    "Search:\n"
-    "  --inbound DIR           compare only pictures in DIR with the database\n"
-    "                          (repeatable)\n"
-    "  --inbound-substring T   inbound: every directory whose path contains T\n"
-    "                          (any letter case; includes subdirectories)\n"
-    "  --exclusive             do not compare inbound pictures with each other\n"
-    "  --same-dims             compare only pictures of equal dimensions\n"
-    "                          (not together with the inbound options)\n"
-    "  --orientations          a picture also matches when it is another one\n"
-    "                          turned by 90, 180 or 270 degrees or mirrored;\n"
-    "                          the smallest difference counts\n"
-    "  --ignore-colour         compare the brightness of the pictures only: a\n"
-    "                          greyscale or tinted copy matches its original\n"
-    "  --show-ignored          also pairs declared not duplicates (paravis-cli\n"
-    "                          ignore); without it they are hidden and stderr\n"
-    "                          says how many\n"
-    "  --ignore-file FILE      the file of declared pairs to use\n"
-    "  --crc                   exact copies (equal CRC and size) instead; copies\n"
-    "                          and contents in the CRC blacklist are marked\n"
-    "Result:\n"
-    "  --grouped               one block per group of connected matches\n"
-    "  --second-order ORDER    order inside a group: path, date, size, picdim\n"
-    "                          (default: type, size and file size, best first),\n"
-    "                          extents, crc\n"
-    "  --format FORMAT         blocks (default): paths, an empty line between\n"
-    "                          blocks; tsv: block, side, difference, group, path,\n"
-    "                          marked (1: marked for deletion). In both a\n"
-    "                          backslash, tab, line feed or carriage return in a\n"
-    "                          path is written as \\\\, \\t, \\n, \\r, every other\n"
-    "                          control character (such as ESC) as \\xHH (\\x1b);\n"
-    "                          the --export file keeps the paths as they are;\n"
-    "                          json: an array of objects with\n"
-    "                          these keys (marked true/false), the format for\n"
-    "                          scripts. With --orientations tsv and json end\n"
-    "                          with the orientation of the picture against the\n"
-    "                          first of its block (of its group): 0, 90, 180,\n"
-    "                          270 (turned clockwise), mirrored, mirrored-90,\n"
-    "                          mirrored-180, mirrored-270 (mirrored left to\n"
-    "                          right, then turned)\n"
-    "  --export FILE           write the blocks to FILE with CR LF line ends\n"
-    "                          (stdout then stays empty unless --format is given)\n"
-    "  --skip-existence-check  do not check that the picture files exist\n"
-    "Removing duplicates:\n"
-    "  --overkill              mark every picture but the first of each block (of\n"
-    "                          each group with --grouped): the first of the order,\n"
-    "                          not necessarily the best copy; pictures the search\n"
-    "                          marked stay marked: with --crc every copy after the\n"
-    "                          first, and every content in the CRC blacklist, even\n"
-    "                          as the only copy in its block. Check the marks\n"
-    "                          (tsv, json) before --delete\n"
-    "  --keep RULES            keep one picture of each group chosen by RULES and\n"
-    "                          mark the others (implies --grouped). RULES: a comma\n"
-    "                          list of quality, resolution, size, date, type,\n"
-    "                          path, folders, name; a leading - reverses one. Ties\n"
-    "                          go to the next, the last tie to the group's order.\n"
-    "                          E.g. quality,resolution,size,date\n"
-    "  --prefer-folder DIR     for \"folders\": a picture below an earlier DIR wins\n"
-    "                          (repeatable)\n"
-    "  --lose-name PATTERN     for \"name\": a picture whose name matches a PATTERN\n"
-    "                          loses (repeatable; default \"* (copy)*\", \"*(1)*\",\n"
-    "                          \"*-edited*\", \"*copy*\"; letter case ignored)\n"
-    "  --reference DIR         pictures below DIR are never marked (by --keep,\n"
-    "                          --overkill or --crc) and never deleted or moved;\n"
-    "                          with --keep a group holding one keeps its reference\n"
-    "                          pictures and marks every other (repeatable)\n"
-    "  --delete                delete the marked pictures (to the trash). The\n"
-    "                          marked copies of a group go only while an\n"
-    "                          unmarked picture of the group is intact (there,\n"
-    "                          with its recorded size and CRC, and a file of its\n"
-    "                          own, not the marked one through a link or a folder\n"
-    "                          scanned twice); otherwise they stay and an error\n"
-    "                          line names the group. A group marked completely is\n"
-    "                          taken as it is after a second question. Each\n"
-    "                          marked file is checked right before it goes: one\n"
-    "                          that no longer has its recorded size and CRC\n"
-    "                          stays, unmarked (\"changed since the scan\"). What\n"
-    "                          was done (\"N files moved to the trash\") goes to\n"
-    "                          stderr\n"
-    "  --permanent             ... for good\n"
-    "  --move-to DIR           ... move them into DIR instead\n"
-    "  --copy-to DIR           ... copy them into DIR instead\n"
-    "  --link hard|symbolic    with --crc, instead of --delete: replace each marked\n"
-    "                          copy by a hard link (same file system only) or a\n"
-    "                          symbolic link to an unmarked copy of its group,\n"
-    "                          after comparing their bytes; the path is never\n"
-    "                          missing meanwhile and the database keeps both\n"
-    "                          records. paravis-cli undo gives each its own copy\n"
-    "                          back\n"
-    "  --yes                   do not ask before deleting or linking\n"
-    "  --repository FILE       the CRC blacklist to use\n";
-
 namespace {
 
-const std::vector<tOptionSpec> kSearchOptions = {{"preset", true},
-                                                 {"color", true},
-                                                 {"disturbance", true},
-                                                 {"trash", true},
-                                                 {"intensity", true},
-                                                 {"inbound", true, true},
-                                                 {"inbound-substring", true},
-                                                 {"exclusive"},
-                                                 {"same-dims"},
-                                                 {"orientations"},
-                                                 {"ignore-colour"},
-                                                 {"show-ignored"},
-                                                 {"ignore-file", true},
-                                                 {"crc"},
-                                                 {"grouped"},
-                                                 {"second-order", true},
-                                                 {"format", true},
-                                                 {"export", true},
-                                                 {"skip-existence-check"},
-                                                 {"overkill"},
-                                                 {"keep", true},
-                                                 {"prefer-folder", true, true},
-                                                 {"lose-name", true, true},
-                                                 {"reference", true, true},
-                                                 {"delete"},
-                                                 {"permanent"},
-                                                 {"move-to", true},
-                                                 {"copy-to", true},
-                                                 {"link", true},
-                                                 {"yes"},
-                                                 {"repository", true}};
+std::vector<std::string> PresetNames() {
+  std::vector<std::string> names;
+  for (int i = 0; i < kTolerancePresetCount; ++i)
+    if (TolerancePresets()[i].cli_name) names.emplace_back(TolerancePresets()[i].cli_name);
+  return names;
+}
+
+std::vector<std::string> KeepRuleWords() {
+  std::vector<std::string> words;
+  for (auto c : {tKeepCriterion::Quality, tKeepCriterion::Resolution, tKeepCriterion::Size, tKeepCriterion::Date,
+                 tKeepCriterion::Type, tKeepCriterion::Path, tKeepCriterion::Folders, tKeepCriterion::Name})
+    words.emplace_back(KeepCriterionName(c));
+  return words;
+}
+
+}  // namespace
+
+const tCommandLine& SearchLine() {
+  static const tCommandLine line{
+      "search",
+      "find similar pictures or exact copies in a database",
+      {"DB [--preset NAME] [--color N] [--disturbance N]",
+       "    [--trash N] [--intensity N] [--inbound DIR]... [--inbound-substring TEXT]",
+       "    [--exclusive] [--same-dims] [--orientations] [--ignore-colour] [--crc]",
+       "    [--show-ignored] [--ignore-file FILE] [--grouped [--second-order ORDER]]",
+       "    [--format blocks|tsv|json] [--export FILE] [--skip-existence-check]",
+       "    [--overkill | --keep RULES [--prefer-folder DIR]... [--lose-name PATTERN]...]",
+       "    [--reference DIR]... [--delete [--permanent | --move-to DIR | --copy-to DIR] [--yes]]",
+       "    [--crc --link hard|symbolic [--yes]]"},
+      "Finds similar pictures in a database. The result is a list of blocks: a\n"
+      "reference picture followed by the pictures similar to it. The message\n"
+      "\"N groups (M files)\" goes to stderr.\n",
+      {
+          {"preset", tValueKind::kPreset, false,
+           "none, small (default), normal, higher, general, disturbance, color, extreme-disturbance", "NAME",
+           PresetNames(), "Tolerances"},
+          {"color", tValueKind::kNumber, false, "colour tolerance 0..767 (overrides the preset)", "", {}, "Tolerances"},
+          {"disturbance",
+           tValueKind::kNumber,
+           false,
+           "disturbance tolerance 0..575 (overrides the preset)",
+           "",
+           {},
+           "Tolerances"},
+          {"trash", tValueKind::kNumber, false, "trash threshold 100..108000 (default 75000)", "", {}, "Tolerances"},
+          {"intensity",
+           tValueKind::kNumber,
+           false,
+           "-100..100: scales colour and disturbance tolerance",
+           "",
+           {},
+           "Tolerances"},
+          {"inbound",
+           tValueKind::kFolder,
+           true,
+           "compare only pictures in DIR with the database (repeatable)",
+           "",
+           {},
+           "Search"},
+          {"inbound-substring",
+           tValueKind::kWord,
+           false,
+           "inbound: every directory whose path contains TEXT (any letter case; includes subdirectories)",
+           "TEXT",
+           {},
+           "Search"},
+          {"exclusive", tValueKind::kNone, false, "do not compare inbound pictures with each other", "", {}, "Search"},
+          {"same-dims",
+           tValueKind::kNone,
+           false,
+           "compare only pictures of equal dimensions (not together with the inbound options)",
+           "",
+           {},
+           "Search"},
+          {"orientations",
+           tValueKind::kNone,
+           false,
+           "a picture also matches when it is another one turned by 90, 180 or 270 degrees or mirrored; the "
+           "smallest difference counts",
+           "",
+           {},
+           "Search"},
+          {"ignore-colour",
+           tValueKind::kNone,
+           false,
+           "compare the brightness of the pictures only: a greyscale or tinted copy matches its original",
+           "",
+           {},
+           "Search"},
+          {"show-ignored",
+           tValueKind::kNone,
+           false,
+           "also pairs declared not duplicates (paravis-cli ignore); without it they are hidden and stderr says how "
+           "many",
+           "",
+           {},
+           "Search"},
+          {"ignore-file", tValueKind::kFile, false, "the file of declared pairs to use", "", {}, "Search"},
+          {"crc",
+           tValueKind::kNone,
+           false,
+           "exact copies (equal CRC and size) instead; copies and contents in the CRC blacklist are marked",
+           "",
+           {},
+           "Search"},
+          {"grouped", tValueKind::kNone, false, "one block per group of connected matches", "", {}, "Result"},
+          {"second-order", tValueKind::kWord, false,
+           "order inside a group: path, date, size, picdim (default: type, size and file size, best first), "
+           "extents, crc",
+           "ORDER", SortOrderWords(), "Result"},
+          {"format",
+           tValueKind::kWord,
+           false,
+           "blocks (default): paths, an empty line between blocks; tsv: block, side, difference, group, path, "
+           "marked (1: marked for deletion). In both a backslash, tab, line feed or carriage return in a path is "
+           "written as \\\\, \\t, \\n, \\r, every other control character (such as ESC) as \\xHH (\\x1b); the "
+           "--export file keeps the paths as they are; json: an array of objects with these keys (marked "
+           "true/false), the format for scripts. With --orientations tsv and json end with the orientation of the "
+           "picture against the first of its block (of its group): 0, 90, 180, 270 (turned clockwise), mirrored, "
+           "mirrored-90, mirrored-180, mirrored-270 (mirrored left to right, then turned)",
+           "FORMAT",
+           {"blocks", "tsv", "json"},
+           "Result"},
+          {"export",
+           tValueKind::kFile,
+           false,
+           "write the blocks to FILE with CR LF line ends (stdout then stays empty unless --format is given)",
+           "",
+           {},
+           "Result"},
+          {"skip-existence-check",
+           tValueKind::kNone,
+           false,
+           "do not check that the picture files exist",
+           "",
+           {},
+           "Result"},
+          {"overkill",
+           tValueKind::kNone,
+           false,
+           "mark every picture but the first of each block (of each group with --grouped): the first of the "
+           "order, not necessarily the best copy; pictures the search marked stay marked: with --crc every copy after "
+           "the first, and every content in the CRC blacklist, "
+           "even as the only copy in its block. Check the marks (tsv, json) before --delete",
+           "",
+           {},
+           "Removing duplicates"},
+          {"keep", tValueKind::kWordList, false,
+           "keep one picture of each group chosen by RULES and mark the others (implies --grouped). RULES: a comma "
+           "list of quality, resolution, size, date, type, path, folders, name; a leading - reverses one. Ties go "
+           "to the next, the last tie to the group's order. E.g. quality,resolution,size,date",
+           "RULES", KeepRuleWords(), "Removing duplicates"},
+          {"prefer-folder",
+           tValueKind::kFolder,
+           true,
+           "for \"folders\": a picture below an earlier DIR wins (repeatable)",
+           "",
+           {},
+           "Removing duplicates"},
+          {"lose-name",
+           tValueKind::kWord,
+           true,
+           "for \"name\": a picture whose name matches a PATTERN loses (repeatable; default \"* (copy)*\", "
+           "\"*(1)*\", \"*-edited*\", \"*copy*\"; letter case ignored)",
+           "PATTERN",
+           {},
+           "Removing duplicates"},
+          {"reference",
+           tValueKind::kFolder,
+           true,
+           "pictures below DIR are never marked (by --keep, --overkill or --crc) and never deleted or moved; with "
+           "--keep a group holding one keeps its reference pictures and marks every other (repeatable)",
+           "",
+           {},
+           "Removing duplicates"},
+          {"delete",
+           tValueKind::kNone,
+           false,
+           "delete the marked pictures (to the trash). The marked copies of a group go only while an unmarked "
+           "picture of the group is intact (there, with its recorded size and CRC, and a file of its own, not the "
+           "marked one through a link or a folder scanned twice); otherwise they stay and an error line names the "
+           "group. A group marked completely is taken as it is after a second question. Each marked file is checked "
+           "right before it goes: "
+           "one that no longer has its recorded size and CRC stays, unmarked (\"changed since the scan\"). What "
+           "was done (\"N files moved to the trash\") goes to stderr",
+           "",
+           {},
+           "Removing duplicates"},
+          {"permanent", tValueKind::kNone, false, "... for good", "", {}, "Removing duplicates"},
+          {"move-to", tValueKind::kFolder, false, "... move them into DIR instead", "", {}, "Removing duplicates"},
+          {"copy-to", tValueKind::kFolder, false, "... copy them into DIR instead", "", {}, "Removing duplicates"},
+          {"link",
+           tValueKind::kWord,
+           false,
+           "with --crc, instead of --delete: replace each marked copy by a hard link (same file system only) or a "
+           "symbolic link to an unmarked copy of its group, after comparing their bytes; the path is never missing "
+           "meanwhile and the database keeps both records. paravis-cli undo gives each its own copy back",
+           "hard|symbolic",
+           {"hard", "symbolic"},
+           "Removing duplicates"},
+          {"yes", tValueKind::kNone, false, "do not ask before deleting or linking", "", {}, "Removing duplicates"},
+          {"repository", tValueKind::kFile, false, "the CRC blacklist to use", "", {}, "Removing duplicates"},
+      },
+      {{"DB", tValueKind::kDatabase}}};
+  return line;
+}
+
+namespace {
 
 int32_t ParseInt(const tArgs& a, const char* name, int32_t lo, int32_t hi) {
   const std::string text = *a.Value(name);
@@ -182,11 +247,7 @@ int32_t ParseInt(const tArgs& a, const char* name, int32_t lo, int32_t hi) {
 }
 
 SortOrderType ParseSecondOrder(const std::string& name) {
-  static const std::pair<const char*, SortOrderType> kOrders[] = {
-      {"path", SortOrderType::sotPath},          {"date", SortOrderType::sotDate},
-      {"size", SortOrderType::sotFileSize},      {"picdim", SortOrderType::sotPicDim},
-      {"extents", SortOrderType::sotPicExtends}, {"crc", SortOrderType::sotCRC}};
-  for (auto& [n, o] : kOrders)
+  for (const auto& [n, o] : SortOrderNames())
     if (name == n) return o;
   throw tUsageError("unknown second order \"" + name + "\"");
 }
@@ -409,7 +470,7 @@ void LinkMarked(tPVI& db, const TGroupedThumbList& shown, const tArgs& a, bool& 
 }  // namespace
 
 int RunSearch(const std::vector<std::string>& args) {
-  tArgs a(args, kSearchOptions);
+  tArgs a(args, SearchLine().options);
   const tSearchRequest request = ParseRequest(a);
   const bool remove = a.Has("delete");
   const tJournalScope journal(a);

@@ -15,28 +15,31 @@
 
 namespace paravis::cli {
 
-const char kUndoUsage[] =
-    "Usage: paravis-cli undo [--list] [N] [--repository FILE]\n"
-    "\n"
-    "Undoes the last file operation that Paravis or paravis-cli carried out on\n"
-    "pictures, or operation N of the list: trashed files come back from the\n"
-    "trash, moved files move back, copies made are removed, a file replaced by\n"
-    "a link gets its own copy of the content back. The CRC blacklist entries\n"
-    "the operation added for the restored contents are removed. A file in the\n"
-    "way is never overwritten: it is named and the other files are still\n"
-    "restored; the operation counts as undone once every file is back, so a\n"
-    "second undo after clearing the way finishes it. A permanent delete is\n"
-    "listed but cannot be undone. Restored files whose record the database\n"
-    "lost since (reorganize, remove-dirs) need a scan of their folders.\n"
-    "While a Paravis holds the database or the CRC blacklist, undo refuses and\n"
-    "names the program.\n"
-    "\n"
-    "  --list             list the journal: number, time, kind (trash, delete,\n"
-    "                     move, copy, hardlink, symlink), files, state (done,\n"
-    "                     undone, incomplete: the program stopped during it,\n"
-    "                     permanent) and the database, oldest first\n"
-    "  --repository FILE  the CRC blacklist to use; the journal is the file\n"
-    "                     operations.journal beside it\n";
+const tCommandLine& UndoLine() {
+  static const tCommandLine line{
+      "undo",
+      "list the file operations done and undo one",
+      {"[--list] [N] [--repository FILE]"},
+      "Undoes the last file operation that Paravis or paravis-cli carried out on\n"
+      "pictures, or operation N of the list: trashed files come back from the\n"
+      "trash, moved files move back, copies made are removed, a file replaced by\n"
+      "a link gets its own copy of the content back. The CRC blacklist entries\n"
+      "the operation added for the restored contents are removed. A file in the\n"
+      "way is never overwritten: it is named and the other files are still\n"
+      "restored; the operation counts as undone once every file is back, so a\n"
+      "second undo after clearing the way finishes it. A permanent delete is\n"
+      "listed but cannot be undone. Restored files whose record the database\n"
+      "lost since (reorganize, remove-dirs) need a scan of their folders.\n"
+      "While a Paravis holds the database or the CRC blacklist, undo refuses and\n"
+      "names the program.\n",
+      {{"list", tValueKind::kNone, false,
+        "list the journal: number, time, kind (trash, delete, move, copy, hardlink, symlink), files, state (done, "
+        "undone, incomplete: the program stopped during it, permanent) and the database, oldest first"},
+       {"repository", tValueKind::kFile, false,
+        "the CRC blacklist to use; the journal is the file operations.journal beside it"}},
+      {{"N", tValueKind::kNumber}}};
+  return line;
+}
 
 namespace {
 
@@ -66,7 +69,7 @@ void RequireFree(const std::string& file, const char* what) {
 }  // namespace
 
 int RunUndo(const std::vector<std::string>& args) {
-  tArgs a(args, {{"list"}, {"repository", true}});
+  tArgs a(args, UndoLine().options);
   if (a.Positional().size() > 1) throw tUsageError("at most one operation number");
   int64_t number = 0;
   if (!a.Positional().empty()) {

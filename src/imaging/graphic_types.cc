@@ -75,6 +75,12 @@ const std::array<tScanFilter, 19>& ScanFilters() {
   return filters;
 }
 
+std::vector<std::string> ScanFilterNames() {
+  std::vector<std::string> names;
+  for (const tScanFilter& f : ScanFilters()) names.emplace_back(f.cli_name);
+  return names;
+}
+
 std::string GetBpPName(unsigned bits_per_pixel) {
   switch (bits_per_pixel) {
     case 15:

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace paravis {
 
@@ -102,6 +103,8 @@ struct tScanFilter {
   TGraphicType type;
 };
 const std::array<tScanFilter, 19>& ScanFilters();
+/// The filters' command-line names, in their order ("JPEG", "BMP", ...).
+std::vector<std::string> ScanFilterNames();
 
 /// The bit-depth name: 15 "32k", 16 "64k", 24 "16M", 32 "16M(32b)", otherwise
 /// the decimal value of 2 to the power n.

@@ -15,38 +15,45 @@
 
 namespace paravis::zoomwell {
 
-const char kScaleUsage[] =
-    "Usage: zoomwell scale --out DIR --width W --height H\n"
-    "                      [--mode proportional|width|height|stretch] [--keep-borders]\n"
-    "                      [--jpeg] [--bmp] [--quality Q] [--recursive]\n"
-    "                      [--types JPEG,PNG,...] FILE_OR_DIR...\n"
-    "\n"
-    "Scales every picture found by content in the given files and folders, one\n"
-    "after the other in list order (by type: JPEG, PNG, TIFF, GIF, BMP, ...,\n"
-    "then by path), and writes the results into DIR as NAME.JPG and/or NAME.BMP.\n"
-    "Existing files are never overwritten: a taken name becomes \"NAME (2).JPG\",\n"
-    "\"NAME (3).JPG\", ... Grey results are written as single-channel JPEG files.\n"
-    "DIR is not created. Failures are listed at the end (exit code 1); Ctrl-C\n"
-    "stops after the picture in work (exit code 1). A picture whose border\n"
-    "removal took more than a quarter of its width or height is named on\n"
-    "stderr, to be scaled again with --keep-borders if that was too much.\n"
-    "\n"
-    "Options:\n"
-    "  --out DIR        target folder (must exist)\n"
-    "  --width W        target width in pixels, 1..999999\n"
-    "  --height H       target height in pixels, 1..999999\n"
-    "  --mode M         proportional (default: fit inside W x H), width (W decides,\n"
-    "                   the height follows), height (H decides), stretch (exactly\n"
-    "                   W x H)\n"
-    "  --keep-borders   keep unicoloured borders (removed by default)\n"
-    "  --jpeg, --bmp    the outputs to write (default: JPEG only)\n"
-    "  --quality Q      JPEG quality 5..100 (default 85)\n"
-    "  --recursive      include subfolders\n"
-    "  --types LIST     picture types to take, comma separated, from JPEG, BMP,\n"
-    "                   GIF, xMF, ICON, PNG, TIFF, Targa, PCX, PhotoCD, PPM, PSD,\n"
-    "                   PSP, JP2K, WebP, HEIF, AVIF, JXL, RAW (default: all but\n"
-    "                   xMF and ICON)\n"
-    "  -h, --help       show this help\n";
+const tCommandLine& ScaleLine() {
+  static const tCommandLine line{
+      "scale",
+      "scale pictures into JPEG and BMP files",
+      {"--out DIR --width W --height H", "    [--mode proportional|width|height|stretch] [--keep-borders]",
+       "    [--jpeg] [--bmp] [--quality Q] [--recursive]", "    [--types JPEG,PNG,...] FILE_OR_DIR..."},
+      "Scales every picture found by content in the given files and folders, one\n"
+      "after the other in list order (by type: JPEG, PNG, TIFF, GIF, BMP, ...,\n"
+      "then by path), and writes the results into DIR as NAME.JPG and/or NAME.BMP.\n"
+      "Existing files are never overwritten: a taken name becomes \"NAME (2).JPG\",\n"
+      "\"NAME (3).JPG\", ... Grey results are written as single-channel JPEG files.\n"
+      "DIR is not created. Failures are listed at the end (exit code 1); Ctrl-C\n"
+      "stops after the picture in work (exit code 1). A picture whose border\n"
+      "removal took more than a quarter of its width or height is named on\n"
+      "stderr, to be scaled again with --keep-borders if that was too much.\n",
+      {
+          {"out", tValueKind::kFolder, false, "target folder (must exist)"},
+          {"width", tValueKind::kNumber, false, "target width in pixels, 1..999999", "W"},
+          {"height", tValueKind::kNumber, false, "target height in pixels, 1..999999", "H"},
+          {"mode",
+           tValueKind::kWord,
+           false,
+           "proportional (default: fit inside W x H), width (W decides, the height follows), height (H decides), "
+           "stretch (exactly W x H)",
+           "M",
+           {"proportional", "width", "height", "stretch"}},
+          {"keep-borders", tValueKind::kNone, false, "keep unicoloured borders (removed by default)"},
+          {"jpeg", tValueKind::kNone, false, "write JPEG files (the default when neither --jpeg nor --bmp is given)"},
+          {"bmp", tValueKind::kNone, false, "write BMP files"},
+          {"quality", tValueKind::kNumber, false, "JPEG quality 5..100 (default 85)", "Q"},
+          {"recursive", tValueKind::kNone, false, "include subfolders"},
+          {"types", tValueKind::kWordList, false,
+           "picture types to take, comma separated, from JPEG, BMP, GIF, xMF, ICON, PNG, TIFF, Targa, PCX, "
+           "PhotoCD, PPM, PSD, PSP, JP2K, WebP, HEIF, AVIF, JXL, RAW (default: all but xMF and ICON)",
+           "LIST", ScanFilterNames()},
+      },
+      {{"FILE_OR_DIR", tValueKind::kFile, true}}};
+  return line;
+}
 
 namespace {
 
@@ -120,16 +127,7 @@ class tProgress {
 }  // namespace
 
 int RunScale(const std::vector<std::string>& args) {
-  tArgs a(args, {{"out", true},
-                 {"width", true},
-                 {"height", true},
-                 {"mode", true},
-                 {"keep-borders"},
-                 {"jpeg"},
-                 {"bmp"},
-                 {"quality", true},
-                 {"recursive"},
-                 {"types", true}});
+  tArgs a(args, ScaleLine().options);
   const auto out = a.Value("out");
   if (!out || out->empty()) throw tUsageError("--out DIR is needed");
   if (a.Positional().empty()) throw tUsageError("no files or folders given");

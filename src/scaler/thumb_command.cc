@@ -17,24 +17,27 @@
 
 namespace paravis::zoomwell {
 
-const char kThumbUsage[] =
-    "Usage: zoomwell thumb FILE OUT.bmp [--size WxH] [--no-stretch] [--no-borders]\n"
-    "                      [--no-autolevel] [--fast]\n"
-    "\n"
-    "Runs one scaling job on FILE with the settings a scan uses (24 x 24,\n"
-    "stretched, unicoloured borders removed, automatic levels) unless told\n"
-    "otherwise, writes the result as a 24-bit BMP file and prints the CRC-32 of\n"
-    "FILE (8 hexadecimal digits), the grey flag (0/1) and the work counter,\n"
-    "separated by tabs. OUT.bmp is replaced only when the whole file is written.\n"
-    "A failed job prints its error text and exits with 1.\n"
-    "\n"
-    "Options:\n"
-    "  --size WxH       target size (default 24x24)\n"
-    "  --no-stretch     fit into the size, keeping the aspect ratio\n"
-    "  --no-borders     keep unicoloured borders\n"
-    "  --no-autolevel   no automatic levels before and after scaling\n"
-    "  --fast           decode JPEG pictures at a reduced scale (inexact)\n"
-    "  -h, --help       show this help\n";
+const tCommandLine& ThumbLine() {
+  static const tCommandLine line{
+      "thumb",
+      "make the thumb of one picture file",
+      {"FILE OUT.bmp [--size WxH] [--no-stretch] [--no-borders]", "    [--no-autolevel] [--fast]"},
+      "Runs one scaling job on FILE with the settings a scan uses (24 x 24,\n"
+      "stretched, unicoloured borders removed, automatic levels) unless told\n"
+      "otherwise, writes the result as a 24-bit BMP file and prints the CRC-32 of\n"
+      "FILE (8 hexadecimal digits), the grey flag (0/1) and the work counter,\n"
+      "separated by tabs. OUT.bmp is replaced only when the whole file is written.\n"
+      "A failed job prints its error text and exits with 1.\n",
+      {
+          {"size", tValueKind::kWord, false, "target size (default 24x24)", "WxH"},
+          {"no-stretch", tValueKind::kNone, false, "fit into the size, keeping the aspect ratio"},
+          {"no-borders", tValueKind::kNone, false, "keep unicoloured borders"},
+          {"no-autolevel", tValueKind::kNone, false, "no automatic levels before and after scaling"},
+          {"fast", tValueKind::kNone, false, "decode JPEG pictures at a reduced scale (inexact)"},
+      },
+      {{"FILE", tValueKind::kFile}, {"OUT.bmp", tValueKind::kFile}}};
+  return line;
+}
 
 namespace {
 
@@ -51,7 +54,7 @@ void ParseSize(const std::string& text, int32_t& w, int32_t& h) {
 }  // namespace
 
 int RunThumb(const std::vector<std::string>& args) {
-  tArgs a(args, {{"size", true}, {"no-stretch"}, {"no-borders"}, {"no-autolevel"}, {"fast"}});
+  tArgs a(args, ThumbLine().options);
   if (a.Positional().size() != 2) throw tUsageError("FILE and OUT.bmp are needed");
   const std::string& file = a.Positional()[0];
   const std::string& out = a.Positional()[1];

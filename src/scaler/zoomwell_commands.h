@@ -6,12 +6,19 @@
 #include <string>
 #include <vector>
 
+#include "args/command_line.h"
+
 namespace paravis::zoomwell {
 
 int RunThumb(const std::vector<std::string>& args);
-extern const char kThumbUsage[];
+const tCommandLine& ThumbLine();
 
 int RunScale(const std::vector<std::string>& args);
-extern const char kScaleUsage[];
+const tCommandLine& ScaleLine();
+
+/// The whole command line of zoomwell: the commands above and the server
+/// roles with their options. Its overview, manual page and completions are
+/// made from it.
+const tProgramLine& ZoomwellLine();
 
 }  // namespace paravis::zoomwell

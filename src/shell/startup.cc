@@ -14,6 +14,7 @@
 #include "database/operations_journal.h"
 #include "shell/main_window.h"
 #include "shell/options_window.h"
+#include "shell/paravis_command_line.h"
 #include "support/debug_log.h"
 #include "support/program_info.h"
 #include "support/settings.h"
@@ -24,17 +25,6 @@
 #include "widgets/wait_window.h"
 
 namespace paravis {
-namespace {
-
-const char kUsage[] =
-    "Usage: paravis [DATABASE]\n"
-    "       paravis --help | --version\n"
-    "\n"
-    "The desktop program: opens DATABASE (a .pvi database or a .mpv combination)\n"
-    "once the window is up. The same work without a display: paravis-cli --help.\n";
-
-}  // namespace
-
 std::unique_ptr<tCRCList> OpenStartupRepository(std::string& message) {
   const tCRCRepositoryPaths paths = DefaultCRCRepositoryPaths();
   try {
@@ -51,7 +41,7 @@ int RunParavis(int argc, char** argv) {
   std::vector<std::string> parameters(argv + 1, argv + argc);
   for (const std::string& p : parameters) {
     if (p == "--help" || p == "-h") {
-      std::fputs(kUsage, stdout);
+      std::fputs(OverviewText(ParavisLine()).c_str(), stdout);
       return 0;
     }
     if (p == "--version") {
