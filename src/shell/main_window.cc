@@ -350,7 +350,7 @@ TFrm_Main::TFrm_Main(QWidget* parent) : QMainWindow(parent) {
   txt_DB->setText(tr("{none}"));
   ShowPage(kPageOpen);
   SetFormPositionSaving(this);
-  resize(960, 600);
+  resize(960, 680);
   UpdateActions();
 }
 

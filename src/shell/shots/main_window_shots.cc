@@ -42,7 +42,7 @@ std::string FixtureDatabase() {
 
 std::unique_ptr<QWidget> MainWindowAt(int page) {
   auto window = std::make_unique<TFrm_Main>();
-  window->resize(960, 600);
+  window->resize(960, 680);
   window->DatenbankLaden(FixtureDatabase(), false, false);
   const char* tabs[] = {"acn_TabOeffnen", "acn_TabEinlesen", "acn_TabSuchen", "acn_TabExtras"};
   window->UpdateActions();
