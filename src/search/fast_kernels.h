@@ -115,16 +115,16 @@ struct tPrepared {
   /// one contiguous kilobyte.
   tAligned<uint8_t> coarse;
   tAligned<uint16_t> fine;  ///< n x kFine
-  /// Only when turned thumbs are compared: the coarse features sorted
-  /// within their orbits under the turns of the square (kOrbitBlocks), laid
-  /// out as `coarse`. A turn only exchanges blocks within an orbit, and
+  /// Only when turned thumbs are compared without the grid: the coarse
+  /// features sorted within their orbits under the turns of the square
+  /// (kOrbitBlocks), laid out as `coarse`. A turn only exchanges blocks within an orbit, and
   /// matching sorted values gives the smallest sum of any convex function
   /// of the differences, so the coarse bound on these holds for the four
   /// turns of a pattern at once (and, against the sorted features of the
   /// mirrored pattern, for the four mirrored orientations).
   tAligned<uint8_t> coarse_sorted;
-  /// Only when turned thumbs are compared: the coarse features record by
-  /// record (n x kCoarse).
+  /// Only when turned thumbs are compared without the grid: the coarse
+  /// features record by record (n x kCoarse).
   tAligned<uint8_t> coarse_rows;
   const uint8_t* CoarseRow(int64_t j) const { return coarse_rows.get() + j * kCoarse; }
   const uint8_t* CoarseSorted(int64_t j) const { return coarse_sorted.get() + (j >> 6) * (64 * kCoarse) + (j & 63); }
