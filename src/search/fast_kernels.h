@@ -102,7 +102,11 @@ struct tLimits {
   int32_t fine_block = 0x7FFFFFFF;   ///< 36 C
   int64_t fine_excess = INT64_MAX;   ///< D (765 - C)
   int32_t fine_blocks = 0x7FFFFFFF;  ///< D: blocks holding a disturbed pixel
-  bool no_match = false;             ///< a negative trash threshold fails every pair
+  /// 765 - C, the most a disturbed pixel adds beyond C: a block whose L
+  /// exceeds 36 C by e holds at least ceil(e / (765 - C)) disturbed pixels,
+  /// and more than D of them in all fail the pair. 0: not counted.
+  int32_t fine_pixel = 0;
+  bool no_match = false;  ///< a negative trash threshold fails every pair
 };
 tLimits MakeLimits(int32_t color, int32_t trash, int32_t disturbance);
 
