@@ -138,12 +138,14 @@ void SetWorkerThreads(int threads);
 /// Whether the fast search looks its inner records up in the projection
 /// grid (which rules out most pairs without visiting them) or scans every
 /// later record. `Auto` uses the grid for large databases where the sample
-/// promises a saving; turned thumbs always scan.
+/// promises a saving.
 enum class tIndexUse { Auto, Always, Never };
 void SetIndexUse(tIndexUse use);
 /// How many pairs of the last fast search reached each stage: all pairs
 /// handed to the kernels, those past the coarse bound, past the fine bound,
-/// and the matches; `indexed` tells whether the grid was used.
+/// and the matches; `indexed` tells whether the grid was used. With turned
+/// thumbs and the grid a pair counts once for each orientation that meets
+/// it.
 struct tCounters {
   int64_t pairs = 0, coarse = 0, fine = 0, matches = 0;
   bool indexed = false;

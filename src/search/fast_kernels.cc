@@ -42,6 +42,7 @@ tLimits MakeLimits(int32_t color, int32_t trash, int32_t disturbance) {
     l.fine_block = kBlockPixels * color;
     l.fine_excess = d * (765 - color);
     l.fine_blocks = int32_t(d);
+    l.fine_pixel = 765 - color;
     l.coarse_block = uint8_t(std::min<int64_t>((int64_t(kBlockPixels) * color + l.quant - 1) / l.quant, 255));
     l.coarse_excess = uint8_t(std::min<int64_t>(d * (765 - color) / l.quant, 255));
   }
@@ -84,7 +85,7 @@ bool PassesCoarseScalar(const tPrepared& p, const tLimits& l, const tOuter& o, i
 }
 
 bool PassesFineScalar(const uint16_t* a, const uint16_t* b, const tLimits& l) {
-  int64_t total = 0, excess = 0;
+  int64_t total = 0, excess = 0, disturbed = 0;
   int32_t blocks = 0;
   for (int blk = 0; blk < kBlocks; ++blk) {
     int32_t sum = 0;
@@ -93,9 +94,10 @@ bool PassesFineScalar(const uint16_t* a, const uint16_t* b, const tLimits& l) {
     if (sum > l.fine_block) {
       excess += sum - l.fine_block;
       ++blocks;
+      if (l.fine_pixel) disturbed += (sum - l.fine_block + l.fine_pixel - 1) / l.fine_pixel;
     }
   }
-  return total <= l.fine_trash && excess <= l.fine_excess && blocks <= l.fine_blocks;
+  return total <= l.fine_trash && excess <= l.fine_excess && blocks <= l.fine_blocks && disturbed <= l.fine_blocks;
 }
 
 void ScanScalar(const tPrepared& p, const tLimits& l, const tOuter& o, int64_t lo, int64_t hi, std::vector<tMatch>& out,
@@ -251,9 +253,18 @@ inline void PrefetchFirstPixels(const uint8_t* planes) {
   __m128i t = _mm_add_epi32(_mm256_castsi256_si128(t2), _mm256_extracti128_si256(t2, 1));
   t = _mm_hadd_epi32(t, t);  // total, excess, total, excess
   const int64_t total = _mm_cvtsi128_si32(t), excess = _mm_extract_epi32(t, 1);
-  const int blocks =
-      __builtin_popcount(~uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi16(e, _mm256_setzero_si256())))) / 2;
-  return total <= l.fine_trash && excess <= l.fine_excess && blocks <= l.fine_blocks;
+  int blocks = __builtin_popcount(~uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi16(e, _mm256_setzero_si256())))) / 2;
+  if (total > l.fine_trash || excess > l.fine_excess || blocks > l.fine_blocks) return false;
+  if (!l.fine_pixel) return true;
+  // The disturbed pixels per block, ceil(e / (765 - C)), counted as the
+  // multiples of 765 - C below e (e < 32768: signed compares).
+  for (int32_t below = l.fine_pixel; below < 32768; below += l.fine_pixel) {
+    const uint32_t more = uint32_t(_mm256_movemask_epi8(_mm256_cmpgt_epi16(e, _mm256_set1_epi16(int16_t(below)))));
+    if (!more) break;
+    blocks += __builtin_popcount(more) / 2;
+    if (blocks > l.fine_blocks) return false;
+  }
+  return true;
 }
 
 [[gnu::target("avx2")]] void ScanAVX2(const tPrepared& p, const tLimits& l, const tOuter& o, int64_t lo, int64_t hi,

@@ -102,7 +102,11 @@ struct tLimits {
   int32_t fine_block = 0x7FFFFFFF;   ///< 36 C
   int64_t fine_excess = INT64_MAX;   ///< D (765 - C)
   int32_t fine_blocks = 0x7FFFFFFF;  ///< D: blocks holding a disturbed pixel
-  bool no_match = false;             ///< a negative trash threshold fails every pair
+  /// 765 - C, the most a disturbed pixel adds beyond C: a block whose L
+  /// exceeds 36 C by e holds at least ceil(e / (765 - C)) disturbed pixels,
+  /// and more than D of them in all fail the pair. 0: not counted.
+  int32_t fine_pixel = 0;
+  bool no_match = false;  ///< a negative trash threshold fails every pair
 };
 tLimits MakeLimits(int32_t color, int32_t trash, int32_t disturbance);
 
@@ -115,16 +119,16 @@ struct tPrepared {
   /// one contiguous kilobyte.
   tAligned<uint8_t> coarse;
   tAligned<uint16_t> fine;  ///< n x kFine
-  /// Only when turned thumbs are compared: the coarse features sorted
-  /// within their orbits under the turns of the square (kOrbitBlocks), laid
-  /// out as `coarse`. A turn only exchanges blocks within an orbit, and
+  /// Only when turned thumbs are compared without the grid: the coarse
+  /// features sorted within their orbits under the turns of the square
+  /// (kOrbitBlocks), laid out as `coarse`. A turn only exchanges blocks within an orbit, and
   /// matching sorted values gives the smallest sum of any convex function
   /// of the differences, so the coarse bound on these holds for the four
   /// turns of a pattern at once (and, against the sorted features of the
   /// mirrored pattern, for the four mirrored orientations).
   tAligned<uint8_t> coarse_sorted;
-  /// Only when turned thumbs are compared: the coarse features record by
-  /// record (n x kCoarse).
+  /// Only when turned thumbs are compared without the grid: the coarse
+  /// features record by record (n x kCoarse).
   tAligned<uint8_t> coarse_rows;
   const uint8_t* CoarseRow(int64_t j) const { return coarse_rows.get() + j * kCoarse; }
   const uint8_t* CoarseSorted(int64_t j) const { return coarse_sorted.get() + (j >> 6) * (64 * kCoarse) + (j & 63); }

@@ -89,7 +89,7 @@ void Summarise(const uint8_t* planes, const tLimits& limits, uint16_t* fine, uin
 
 /// Copies the patterns (under their row locks) into planes, block sums and
 /// coarse features; with `brightness` in their brightness form.
-void Prepare(tPVI& db, const tLimits& limits, bool brightness, bool orientations, tPrepared& p) {
+void Prepare(tPVI& db, const tLimits& limits, bool brightness, tPrepared& p) {
   const int64_t n = db.GetCount();
   p.n = n;
   const size_t records = size_t(std::max<int64_t>(n, 1));
@@ -124,19 +124,49 @@ void Prepare(tPVI& db, const tLimits& limits, bool brightness, bool orientations
     prepare(0, half);
     if (second.joinable()) second.join();
   }
-  if (orientations) {
-    p.coarse_sorted = AllocateAligned<uint8_t>(tPrepared::CoarseBytes(n));
-    std::memset(p.coarse_sorted.get(), 0, tPrepared::CoarseBytes(n));
-    p.coarse_rows = AllocateAligned<uint8_t>(size_t(std::max<int64_t>(n, 1)) * kCoarse);
-    for (int64_t i = 0; i < n; ++i) {
-      const uint8_t* coarse = p.coarse.get() + (i >> 6) * (64 * kCoarse) + (i & 63);
-      uint8_t sorted[kCoarse];
-      SortWithinOrbits(coarse, 64, sorted);
-      for (int f = 0; f < kCoarse; ++f)
-        p.coarse_sorted.get()[(i >> 6) * (64 * kCoarse) + (i & 63) + f * 64] = sorted[f];
-      for (int f = 0; f < kCoarse; ++f) p.coarse_rows.get()[i * kCoarse + f] = coarse[f * 64];
+}
+
+/// The coarse features sorted within their orbits and record by record, for
+/// the turned kernels of the search without the grid.
+void PrepareTurned(tPrepared& p) {
+  const int64_t n = p.n;
+  p.coarse_sorted = AllocateAligned<uint8_t>(tPrepared::CoarseBytes(n));
+  std::memset(p.coarse_sorted.get(), 0, tPrepared::CoarseBytes(n));
+  p.coarse_rows = AllocateAligned<uint8_t>(size_t(std::max<int64_t>(n, 1)) * kCoarse);
+  for (int64_t i = 0; i < n; ++i) {
+    const uint8_t* coarse = p.Coarse(i);
+    uint8_t sorted[kCoarse];
+    SortWithinOrbits(coarse, 64, sorted);
+    for (int f = 0; f < kCoarse; ++f) p.coarse_sorted.get()[(i >> 6) * (64 * kCoarse) + (i & 63) + f * 64] = sorted[f];
+    for (int f = 0; f < kCoarse; ++f) p.coarse_rows.get()[i * kCoarse + f] = coarse[f * 64];
+  }
+}
+
+/// For each orientation, the block of the unturned pattern that each block
+/// of the turned one shows (a turn or mirroring moves whole blocks), and
+/// the quarter (of 12 x 12 pixels: top left, top right, bottom left, bottom
+/// right) that each quarter of the turned one shows.
+struct tBlockMaps {
+  static constexpr int kQuarters = 4;
+  int source[kOrientations][kBlocks];
+  int quarter[kOrientations][kQuarters];
+  tBlockMaps() {
+    for (int o = 0; o < kOrientations; ++o) {
+      const auto& map = OrientationSourceMap(tOrientation(o));
+      for (int b = 0; b < kBlocks; ++b) {
+        const int pixel = map[size_t((b / 4) * 6 * kPatternRows + (b % 4) * 6)];  // the block's first pixel
+        source[o][b] = (pixel / kPatternRows / 6) * 4 + (pixel % kPatternRows) / 6;
+      }
+      for (int q = 0; q < kQuarters; ++q) {
+        const int block = source[o][(q / 2) * 8 + (q % 2) * 2];
+        quarter[o][q] = (block / 8) * 2 + (block % 4) / 2;
+      }
     }
   }
+};
+const tBlockMaps& BlockMaps() {
+  static const tBlockMaps maps;
+  return maps;
 }
 
 /// The existing records on a grid over the brightness of the four quarters
@@ -208,10 +238,14 @@ class tGrid {
       g.Layout(existing, split);
       double cost = 0;
       const size_t sample = std::min<size_t>(existing.size(), 1000);
+      auto add = [&](int64_t cell) {
+        const int64_t begin = g.start_[size_t(cell)], end = g.start_[size_t(cell) + 1];
+        cost += end > begin ? double(end - begin) / 2 + kRunCost : kVisitCost;
+      };
+      // With turned thumbs every orientation visits its own cells.
       for (size_t s = 0; s < sample; ++s)
-        g.ForCells(existing[s * existing.size() / sample], [&](int64_t begin, int64_t end) {
-          cost += end > begin ? double(end - begin) / 2 + kRunCost : kVisitCost;
-        });
+        for (int o = 0; o < (params.orientations ? kOrientations : 1); ++o)
+          g.VisitCellsTurned(existing[s * existing.size() / sample], BlockMaps().quarter[o], add);
       if (split == 1 || cost < best_cost) best_cost = cost, best_split = split;
     }
     g.Layout(existing, best_split);
@@ -410,34 +444,10 @@ void Reorder(tPrepared& p, const tLimits& limits, const std::vector<int32_t>& or
     uint8_t* coarse = p.coarse.get() + (i >> 6) * (64 * kCoarse) + (i & 63);
     for (int b = 0; b < kBlocks; ++b)
       coarse[b * 64] = uint8_t((uint32_t(f[b]) + f[kBlocks + b] + f[2 * kBlocks + b]) / uint32_t(limits.quant));
-    if (p.coarse_sorted) {
-      uint8_t sorted[kCoarse];
-      SortWithinOrbits(coarse, 64, sorted);
-      for (int b = 0; b < kCoarse; ++b) {
-        p.coarse_sorted.get()[(i >> 6) * (64 * kCoarse) + (i & 63) + b * 64] = sorted[b];
-        p.coarse_rows.get()[i * kCoarse + b] = coarse[b * 64];
-      }
-    }
   }
 }
 
 static_assert(kTurnedOrientations == kOrientations);
-
-/// An outer record in all eight orientations.
-/// For each orientation, the block of the unturned pattern that each block
-/// of the turned one shows (a turn or mirroring moves whole blocks).
-struct tBlockMaps {
-  int source[kOrientations][kBlocks];
-  tBlockMaps() {
-    for (int o = 0; o < kOrientations; ++o) {
-      const auto& map = OrientationSourceMap(tOrientation(o));
-      for (int b = 0; b < kBlocks; ++b) {
-        const int pixel = map[size_t((b / 4) * 6 * kPatternRows + (b % 4) * 6)];  // the block's first pixel
-        source[o][b] = (pixel / kPatternRows / 6) * 4 + (pixel % kPatternRows) / 6;
-      }
-    }
-  }
-};
 
 /// An outer record in all eight orientations.
 struct tTurnedOuter {
@@ -446,7 +456,7 @@ struct tTurnedOuter {
   tOuter outer[kOrientations];
 
   void Set(const tPrepared& p, int64_t k) {
-    static const tBlockMaps blocks;
+    const tBlockMaps& blocks = BlockMaps();
     const uint8_t* own = p.Planes(k);
     const uint16_t* own_fine = p.Fine(k);
     const uint8_t* own_coarse = p.Coarse(k);
@@ -736,17 +746,15 @@ class tMatchFinder {
     }
   }
 
-  /// Every outer record in its eight orientations against the union of the
-  /// cells around each of them (a turn or mirroring exchanges the quarters
-  /// of a pattern).
+  /// Every outer record in its eight orientations, each orientation against
+  /// the cells around it with the plain bounds: a turn or mirroring only
+  /// exchanges the quarters of a pattern, so the cells of orientation o are
+  /// found from the outer record's quarters exchanged. Outer records that
+  /// follow each other in the grid's order are taken in batches orientation
+  /// by orientation (their turned neighbourhoods overlap as the plain ones
+  /// do).
   void FillTurnedIndexed(const tChunk& c, std::vector<std::vector<tMatch>>& found, tCounters& counters) {
-    static const tBlockMaps blocks;
-    int from[kOrientations][tGrid::kDims];
-    for (int o = 0; o < kOrientations; ++o)
-      for (int q = 0; q < tGrid::kDims; ++q) {
-        const int source = blocks.source[o][(q / 2) * 8 + (q % 2) * 2];
-        from[o][q] = (source / 8) * 2 + (source % 4) / 2;
-      }
+    const auto& from = BlockMaps().quarter;
     int64_t lo_min, hi_min, hi_max;
     const std::vector<int64_t> outers = IndexedOuters(c, lo_min, hi_min, hi_max);
     if (outers.empty()) return;
@@ -758,28 +766,63 @@ class tMatchFinder {
     std::vector<int64_t> touched;
     std::vector<tRun> runs;
     std::vector<uint32_t> masks;
-    auto turned = std::make_unique<tTurnedOuter>();
-    uint8_t sorted[2 * kCoarse];
-    std::vector<tMatch> all;
-    for (int64_t k : outers) {
+    std::vector<std::unique_ptr<tTurnedOuter>> turned(kBatchOuters);
+    for (auto& t : turned) t = std::make_unique<tTurnedOuter>();
+    tOuter batch[kBatchOuters];
+    std::vector<tMatch> batch_found[kBatchOuters];
+    std::vector<tMatch> all[kBatchOuters];
+    for (size_t first = 0; first < outers.size(); first += kBatchOuters) {
       if (stopping_.load(std::memory_order_relaxed)) return;
-      const int64_t at = grid_->position[size_t(k)];
-      touched.clear();
-      for (int o = 0; o < kOrientations; ++o)
-        grid_->VisitCellsTurned(k, from[o], [&](int64_t cell) {
-          if (cell_mask[size_t(cell)] || cells.from[size_t(cell)] >= cells.to[size_t(cell)]) return;
-          cell_mask[size_t(cell)] = 1;
-          touched.push_back(cell);
-        });
-      std::sort(touched.begin(), touched.end());
-      UnionRuns(touched, cells, cell_mask, runs, masks);
-      turned->Set(p_, at);
-      SortWithinOrbits(turned->outer[0].coarse, 1, sorted);
-      SortWithinOrbits(turned->outer[4].coarse, 1, sorted + kCoarse);
-      all.clear();
-      for (auto [run_lo, run_hi] : runs) ScanTurned(*turned, sorted, run_lo, run_hi, all, counters);
-      ToRecords(k, all);
-      KeepBestOrientation(all, found[size_t(k - c.first)]);
+      const int count = int(std::min<size_t>(kBatchOuters, outers.size() - first));
+      for (int b = 0; b < count; ++b) {
+        turned[size_t(b)]->Set(p_, grid_->position[size_t(outers[first + size_t(b)])]);
+        all[b].clear();
+      }
+      for (int o = 0; o < kOrientations; ++o) {
+        touched.clear();
+        for (int b = 0; b < count; ++b) {
+          const int64_t k = outers[first + size_t(b)];
+          batch[b] = turned[size_t(b)]->outer[o];
+          batch_found[b].clear();
+          grid_->VisitCellsTurned(k, from[o], [&](int64_t cell) {
+            if (cells.from[size_t(cell)] >= cells.to[size_t(cell)]) return;
+            if (!cell_mask[size_t(cell)]) touched.push_back(cell);
+            cell_mask[size_t(cell)] |= uint32_t(1) << b;
+          });
+        }
+        std::sort(touched.begin(), touched.end());
+        UnionRuns(touched, cells, cell_mask, runs, masks);
+        ScanMasked(batch, count, runs, masks, batch_found, counters);
+        for (int b = 0; b < count; ++b) {
+          for (tMatch& m : batch_found[b]) m.orientation = uint8_t(o);
+          all[b].insert(all[b].end(), batch_found[b].begin(), batch_found[b].end());
+        }
+      }
+      for (int b = 0; b < count; ++b) {
+        const int64_t k = outers[first + size_t(b)];
+        ToRecords(k, all[b]);
+        KeepBestOrientation(all[b], found[size_t(k - c.first)]);
+      }
+    }
+  }
+
+  /// The outer records of a batch against the runs their bits in `masks`
+  /// name; without a batch kernel outer record by outer record.
+  void ScanMasked(const tOuter* batch, int count, const std::vector<tRun>& runs, const std::vector<uint32_t>& masks,
+                  std::vector<tMatch>* outs, tCounters& counters) const {
+    if (batch_scan_) {
+      batch_scan_(p_, l_, batch, count, runs.data(), masks.data(), runs.size(), outs, counters);
+      return;
+    }
+    std::vector<tRun> own;
+    for (int b = 0; b < count; ++b) {
+      own.clear();
+      for (size_t r = 0; r < runs.size(); ++r)
+        if (masks[r] >> b & 1) own.push_back(runs[r]);
+      if (runs_scan_)
+        runs_scan_(p_, l_, batch[b], own.data(), own.size(), outs[b], counters);
+      else
+        for (auto [lo, hi] : own) scan_(p_, l_, batch[b], lo, hi, outs[b], counters);
     }
   }
 
@@ -1071,10 +1114,12 @@ void DuplicateSearchFast(tPVI& db, TGroupedThumbList& result, const tSearchParam
 
   const tLimits limits = MakeLimits(params.color_tolerance, params.trash_threshold, params.disturbance_tolerance);
   tPrepared prepared;
-  Prepare(db, limits, params.ignore_colour, params.orientations, prepared);
+  Prepare(db, limits, params.ignore_colour, prepared);
   std::unique_ptr<tGrid> grid;
   if (any_outer) grid = tGrid::Make(prepared, params, tIndexUse(g_index_use.load()));
   if (grid) Reorder(prepared, limits, grid->order);
+  // With the grid every orientation is scanned with the plain kernels.
+  if (params.orientations && !grid) PrepareTurned(prepared);
   const int isa = int(CurrentIsa());
   tMatchFinder finder(prepared, limits, ScanFor(isa), RunsScanFor(isa), BatchScanFor(isa), TurnedScanFor(isa),
                       std::move(ranges.lo), std::move(ranges.hi), n > 1 ? g_threads.load() : 0, params.orientations,

@@ -252,7 +252,8 @@ TEST(FastSearch, TheGridFindsTurnedCopies) {
     for (int o : expected.orientations) turned += o != 0;
     search_detail::SetIndexUse(tIndexUse::Always);
     ASSERT_EQ(testing::Search(t.db(), p, tSearchMethod::Fast), expected) << "colour " << p.color_tolerance;
-    EXPECT_LT(search_detail::LastCounters().pairs, 1200 * 1199 / 2);
+    // Pairs count once per orientation that meets them.
+    EXPECT_LT(search_detail::LastCounters().pairs, 8 * 1200 * 1199 / 2 / 2);
   }
   search_detail::SetIndexUse(tIndexUse::Auto);
   EXPECT_GT(turned, 50);

@@ -139,6 +139,19 @@ TEST(DuplicateSearch, ComparisonLimitsEqualAndOneBeyond) {
     tBitmap24 b;
     int32_t color, disturbance, trash;
     bool match;
+    tBitmap24 a = Flat(100);
+  };
+  // Black against grey 10 (a pixel difference of 30) with `n` white pixels,
+  // four to a block of 6 x 6 pixels: each white pixel adds the most a
+  // disturbed pixel can, so a block holds exactly as many disturbed pixels as
+  // its sum allows.
+  auto white = [](int n) {
+    tBitmap24 b = Flat(10);
+    for (int i = 0; i < n; ++i) {
+      const int x = (i / 4) * 6 % 24 + i % 4, y = (i / 4) * 6 / 24 * 6;
+      for (int c = 0; c < 3; ++c) b.pixels()[size_t((y * 24 + x) * 3 + c)] = 255;
+    }
+    return b;
   };
   const std::vector<Limit> limits = {
       {"pixel difference equal to the colour tolerance", Dotted(1, 40), 40, 0, 75000, true},
@@ -151,11 +164,13 @@ TEST(DuplicateSearch, ComparisonLimitsEqualAndOneBeyond) {
       {"colour 767: only the trash threshold decides", Dotted(576, 155), 767, 0, 108000, true},
       {"whole blocks beyond the colour tolerance", Dotted(216, 100), 99, 215, 108000, false},
       {"whole blocks at the colour tolerance", Dotted(216, 100), 100, 0, 108000, true},
+      {"blocks full of disturbed pixels at the most", white(12), 30, 12, 108000, true, Flat(0)},
+      {"one more such pixel", white(13), 30, 12, 108000, false, Flat(0)},
   };
   for (const auto& l : limits) {
     for (auto method : {tSearchMethod::Reference, tSearchMethod::Fast}) {
       SCOPED_TRACE(l.name);
-      tTestDb t({{"a", Flat(100)}, {"b", l.b}});
+      tTestDb t({{"a", l.a}, {"b", l.b}});
       tSearchParams p;
       p.color_tolerance = l.color;
       p.disturbance_tolerance = l.disturbance;
