@@ -21,6 +21,11 @@
 #include "widgets/form_position.h"
 #include "widgets/testing/rig.h"
 
+// The Wayland client library keeps a few small blocks of the display
+// connection to the end of the process (Qt's platform plugin never frees
+// them): not ours, so the leak checker of the sanitizer build leaves them out.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libwayland-client.so\n"; }
+
 namespace paravis {
 namespace {
 
