@@ -29,6 +29,9 @@ namespace {
 
 using testing::WaitUntil;
 
+// How long the window manager may take to frame and raise a window.
+constexpr int kFramed = 20000;
+
 void Settle() {
   WaitUntil([] { return false; }, 400);
 }
@@ -80,11 +83,15 @@ TEST(Screen, WindowsOpenInsideTheAvailableArea) {
   auto* quality = new Tfrm_QualityCheck(main.ResultWindow());
   for (QWidget* w : std::vector<QWidget*>{&main, main.ResultWindow(), &options, quality}) {
     w->show();
-    // The frame is known once the window manager has framed the window.
-    ASSERT_TRUE(WaitUntil([&] {
-      return w->windowHandle() && w->windowHandle()->isExposed() &&
-             w->frameGeometry().height() > w->geometry().height();
-    })) << Describe(*w);
+    // The frame is known once the window manager has framed the window; on
+    // a loaded machine and in the sanitizer build that takes seconds.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          return w->windowHandle() && w->windowHandle()->isExposed() &&
+                 w->frameGeometry().height() > w->geometry().height();
+        },
+        kFramed))
+        << Describe(*w);
     Settle();
     EXPECT_TRUE(w->screen()->availableGeometry().contains(w->frameGeometry())) << Describe(*w);
     EXPECT_GE(w->width(), w->minimumWidth());
@@ -101,7 +108,7 @@ TEST(Stacking, TheMainWindowStaysBehindTheWindowTheUserWorksIn) {
   TFrm_Main main;
   InstallWaitWindow(&main);
   main.show();
-  ASSERT_TRUE(WaitUntil([&] { return Level(main) >= 0; }));
+  ASSERT_TRUE(WaitUntil([&] { return Level(main) >= 0; }, kFramed));
   auto* quality = new Tfrm_QualityCheck(main.ResultWindow());
   quality->setWindowModality(Qt::WindowModal);
   auto* protocol = new TFrm_Fehler(TFrm_Fehler::tVariant::kWithReports, &main);
@@ -112,7 +119,7 @@ TEST(Stacking, TheMainWindowStaysBehindTheWindowTheUserWorksIn) {
     else
       front->show();
     front->activateWindow();
-    ASSERT_TRUE(WaitUntil([&] { return Level(*front) > Level(main) && front->isActiveWindow(); }));
+    ASSERT_TRUE(WaitUntil([&] { return Level(*front) > Level(main) && front->isActiveWindow(); }, kFramed));
     {
       auto wait = uni_Wait();
       wait->BeginWaitProgress("Scaling images...", {}, 2, 0, false);
