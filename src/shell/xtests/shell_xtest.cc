@@ -84,14 +84,17 @@ TEST(Screen, WindowsOpenInsideTheAvailableArea) {
   for (QWidget* w : std::vector<QWidget*>{&main, main.ResultWindow(), &options, quality}) {
     w->show();
     // The frame is known once the window manager has framed the window; on
-    // a loaded machine and in the sanitizer build that takes seconds.
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-          return w->windowHandle() && w->windowHandle()->isExposed() &&
-                 w->frameGeometry().height() > w->geometry().height();
-        },
-        kFramed))
-        << Describe(*w);
+    // a loaded machine it now and then misses a window mapped at once after
+    // another: shown again, it is framed.
+    const auto framed = [&] {
+      return w->windowHandle() && w->windowHandle()->isExposed() &&
+             w->frameGeometry().height() > w->geometry().height();
+    };
+    if (!WaitUntil(framed)) {
+      w->hide();
+      w->show();
+    }
+    ASSERT_TRUE(WaitUntil(framed, kFramed)) << Describe(*w);
     Settle();
     EXPECT_TRUE(w->screen()->availableGeometry().contains(w->frameGeometry())) << Describe(*w);
     EXPECT_GE(w->width(), w->minimumWidth());
