@@ -280,10 +280,10 @@ std::string ZshArguments(const std::vector<tOptionSpec>& options, const std::vec
                          const std::string& indent) {
   std::string out = indent + "_arguments -S \\\n";
   for (const tOptionSpec& o : WithHelp(options)) {
-    std::string spec = o.repeatable ? "'*--" : "'--";
-    spec += o.name + (o.TakesValue() ? "=" : "") + "[" + ShortHelp(o.help) + "]";
-    if (o.TakesValue()) spec += ":" + ZshKindName(o.kind) + ":" + ZshAction(o.kind, o.words);
-    out += indent + "  " + spec + "' \\\n";
+    std::string entry = o.repeatable ? "'*--" : "'--";
+    entry += o.name + (o.TakesValue() ? "=" : "") + "[" + ShortHelp(o.help) + "]";
+    if (o.TakesValue()) entry += ":" + ZshKindName(o.kind) + ":" + ZshAction(o.kind, o.words);
+    out += indent + "  " + entry + "' \\\n";
   }
   for (size_t i = 0; i < operands.size(); ++i) {
     const tOperand& o = operands[i];

@@ -588,8 +588,8 @@ void Tfrm_QualityCheck::BuildActions() {
   const tActionMaker make(this);
   // Every action of the window but "back" is a new long action (a second one
   // while busy is a silent abort).
-  const auto action = [&](const tActionSpec& spec, std::function<void()> work) {
-    return make(spec, [this, work = std::move(work)] {
+  const auto action = [&](const tActionDescription& what, std::function<void()> work) {
+    return make(what, [this, work = std::move(work)] {
       tBusyScope scope(*busy_);
       work();
     });

@@ -34,24 +34,24 @@ tActionMaker::tActionMaker(QObject* owner, tOptions options) : owner_(owner), op
   if (!options_.context) options_.context = owner->metaObject()->className();
 }
 
-QAction* tActionMaker::Make(const tActionSpec& spec) const {
+QAction* tActionMaker::Make(const tActionDescription& what) const {
   auto* action = new QAction(owner_);
-  action->setObjectName(QString::fromLatin1(spec.name));
+  action->setObjectName(QString::fromLatin1(what.name));
   action->setProperty(kLogName, ActionLogName(owner_, action->objectName()));
-  if (spec.text) SetTranslated(action, "text", options_.context, spec.text);
-  if (spec.hint && *spec.hint) {
-    SetTranslated(action, "toolTip", options_.context, spec.hint);
-    if (options_.status_tips) SetTranslated(action, "statusTip", options_.context, spec.hint);
+  if (what.text) SetTranslated(action, "text", options_.context, what.text);
+  if (what.hint && *what.hint) {
+    SetTranslated(action, "toolTip", options_.context, what.hint);
+    if (options_.status_tips) SetTranslated(action, "statusTip", options_.context, what.hint);
   }
-  if (spec.icon && *spec.icon) SetActionIcon(action, QString::fromLatin1(spec.icon));
-  if (!spec.shortcut.isEmpty()) action->setShortcut(spec.shortcut);
-  action->setCheckable(spec.checkable);
-  action->setChecked(spec.checked);
+  if (what.icon && *what.icon) SetActionIcon(action, QString::fromLatin1(what.icon));
+  if (!what.shortcut.isEmpty()) action->setShortcut(what.shortcut);
+  action->setCheckable(what.checkable);
+  action->setChecked(what.checked);
   return action;
 }
 
-QAction* tActionMaker::operator()(const tActionSpec& spec, std::function<void()> on_triggered) const {
-  QAction* action = Make(spec);
+QAction* tActionMaker::operator()(const tActionDescription& what, std::function<void()> on_triggered) const {
+  QAction* action = Make(what);
   QObject::connect(action, &QAction::triggered, owner_,
                    [where = ActionLogName(action), work = std::move(on_triggered)] {
                      RunGuarded(where, [&] {
@@ -61,9 +61,9 @@ QAction* tActionMaker::operator()(const tActionSpec& spec, std::function<void()>
   return action;
 }
 
-QAction* tActionMaker::Toggle(tActionSpec spec, std::function<void(bool)> on_toggled) const {
-  spec.checkable = true;
-  QAction* action = Make(spec);
+QAction* tActionMaker::Toggle(tActionDescription what, std::function<void(bool)> on_toggled) const {
+  what.checkable = true;
+  QAction* action = Make(what);
   QObject::connect(
       action, &QAction::toggled, owner_,
       [where = ActionLogName(action), work = std::move(on_toggled)](bool on) { RunGuarded(where, [&] { work(on); }); });

@@ -1,7 +1,7 @@
 #pragma once
 /// The one way the windows of both programs make their actions.
 ///
-/// An action is described by a tActionSpec (object name, text, hint, icon
+/// An action is described by a tActionDescription (object name, text, hint, icon
 /// name, shortcut) and made as a child of its owner, the window or frame it
 /// belongs to. Its texts are source texts of a translation context and follow
 /// a switch of the language (SetTranslated). Its handler runs through the slot
@@ -20,7 +20,7 @@ class QObject;
 
 namespace paravis {
 
-struct tActionSpec {
+struct tActionDescription {
   /// The object name ("acn_..."); tests find the action by it.
   const char* name;
   /// The caption; null: none (the window sets a text of its own).
@@ -52,13 +52,13 @@ class tActionMaker {
   tActionMaker(QObject* owner, tOptions options);
 
   /// The action, its handler run on `triggered` (nothing when empty).
-  QAction* operator()(const tActionSpec& spec, std::function<void()> on_triggered = {}) const;
+  QAction* operator()(const tActionDescription& what, std::function<void()> on_triggered = {}) const;
   /// A checkable action whose handler runs on `toggled`: also when its check
   /// mark is set by the program.
-  QAction* Toggle(tActionSpec spec, std::function<void(bool)> on_toggled) const;
+  QAction* Toggle(tActionDescription what, std::function<void(bool)> on_toggled) const;
 
  private:
-  QAction* Make(const tActionSpec& spec) const;
+  QAction* Make(const tActionDescription& what) const;
 
   QObject* owner_;
   tOptions options_;

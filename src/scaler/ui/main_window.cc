@@ -168,8 +168,8 @@ QAction* TFrm_Main::Action(const char* name) const {
 
 void TFrm_Main::BuildActions() {
   const tActionMaker make(this, {.status_tips = true});
-  const auto on = [&](const tActionSpec& spec, std::function<void()> work = {}) {
-    return Add(make(spec, std::move(work)));
+  const auto on = [&](const tActionDescription& what, std::function<void()> work = {}) {
+    return Add(make(what, std::move(work)));
   };
   on({"acn_QuellVerz", QT_TR_NOOP("Select source"),
       QT_TR_NOOP("selects the directory which contains the files to be processed"), "folder-open"},
