@@ -349,8 +349,13 @@ TEST_F(QualityCheckTest, EngineKilledDuringRescaleShowsTheErrorAndTheWindowStays
     ASSERT_GT(pid, 0);
     ::kill(pid, SIGKILL);
   });
+  // The kill races the engine: on a loaded machine both answers can be on
+  // their way before it lands. Such a round shows no error and is tried again.
   dialogs.AcknowledgeInfo();
-  Action("acn_HalfSize")->trigger();
+  for (int round = 0; round < 5 && dialogs.shown().empty(); ++round) {
+    if (round > 0) Action("acn_Reset")->trigger();
+    Action("acn_HalfSize")->trigger();
+  }
   QObject::disconnect(kill);
   ASSERT_EQ(dialogs.shown().size(), 1u);
   EXPECT_TRUE(dialogs.shown()[0].text.startsWith("Zoomwell did not answer")) << dialogs.shown()[0].text.toStdString();
