@@ -29,8 +29,8 @@ packages=(
   libgrpc++-dev libprotobuf-dev protobuf-compiler protobuf-compiler-grpc
   # case folding of names (database orders)
   libicu-dev
-  # camera metadata of pictures (EXIF make and model)
-  libexiv2-dev
+  # picture metadata (EXIF, XMP) and the names of colour profiles (ICC)
+  libexiv2-dev liblcms2-dev
   # the freedesktop trash (GIO)
   libglib2.0-dev
   # test certificates for the engine's TLS test
