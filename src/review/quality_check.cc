@@ -31,6 +31,7 @@
 #include "imaging/bmp_utils.h"
 #include "imaging/codecs/bmp_encoder.h"
 #include "imaging/graphic_loader.h"
+#include "review/metadata_panel.h"
 #include "review/thumb_delegate.h"
 #include "search/grouped_thumb_list.h"
 #include "support/einfmsg.h"
@@ -629,6 +630,13 @@ void Tfrm_QualityCheck::BuildActions() {
                                      .checkable = true,
                                      .checked = true},
                                     [this](bool on) { ToggleRightPane(on); });
+  acn_Metadata = make.Toggle({.name = "acn_Metadata",
+                              .text = QT_TR_NOOP("metadata"),
+                              .hint = QT_TR_NOOP("shows the metadata of both pictures side by side"),
+                              .icon = "document-properties",
+                              .checkable = true,
+                              .checked = true},
+                             [this](bool on) { pnl_Metadata->setVisible(on); });
   acn_PrevGroup =
       action({"acn_PrevGroup", QT_TR_NOOP("prev. group"), QT_TR_NOOP("redisplays the previous group"), "go-previous"},
              [this] { PrevGroup(); });
@@ -675,7 +683,7 @@ void Tfrm_QualityCheck::BuildControls() {
   top_->setIconSize(QSize(16, 16));
   for (QAction* a : {acn_SameSize, acn_HalfSize, acn_DoubleSize, acn_BestFit}) top_->addAction(a);
   top_->addSeparator();
-  for (QAction* a : {acn_RemoveBorder, acn_AutoLevel, acn_Reset, acn_ToggleRightPane}) top_->addAction(a);
+  for (QAction* a : {acn_RemoveBorder, acn_AutoLevel, acn_Reset, acn_ToggleRightPane, acn_Metadata}) top_->addAction(a);
   layout->addWidget(top_);
   auto* panes = new QWidget(this);
   auto* panes_layout = new QHBoxLayout(panes);
@@ -700,6 +708,9 @@ void Tfrm_QualityCheck::BuildControls() {
   panes_layout->addWidget(pnl_LeftRight_Difference);
   panes_layout->addWidget(panes_[2], 1);
   layout->addWidget(panes, 1);
+  // The metadata of the left and middle pictures, under their panes.
+  pnl_Metadata = new tMetadataPanel(this);
+  layout->addWidget(pnl_Metadata);
 
   // The bottom panel: the groups at the left, back at the right.
   auto* bottom = new QWidget(this);
@@ -796,6 +807,7 @@ void Tfrm_QualityCheck::Detach() {
   hidden_reported_ = true;
   hide();
   for (Tfra_QualityPreview* p : panes_) p->Reset();
+  pnl_Metadata->Clear();
   list_ = nullptr;
   position_ = 0;
   group_.clear();
@@ -901,6 +913,7 @@ void Tfrm_QualityCheck::PrepareNewRound() {
     panes_[2]->ShowBmpSize();
     panes_[2]->SetDone(true);
   }
+  pnl_Metadata->ShowFiles({candidates_[0]->GetFileName(), candidates_[1]->GetFileName()});
   PaintBox_ThumbList->update();
   sized_ = bordered_ = levelled_ = false;
   // A file that cannot be loaded is reported; the comparison goes on.

@@ -37,6 +37,7 @@ namespace paravis {
 class TGroupedThumbList;
 class TZWEngine;
 class tBusyState;
+class tMetadataPanel;
 class tObjectOwningStringList;
 class tProgressKELM;
 class tThumb;
@@ -200,6 +201,7 @@ class Tfrm_QualityCheck : public QWidget {  // object name "frm_QualityCheck"
   bool Processing() const { return processing_; }
   Tfra_QualityPreview* Pane(int i) const { return panes_[i]; }
   tBusyState& Busy() const { return *busy_; }
+  tMetadataPanel* MetadataPanel() const { return pnl_Metadata; }
   /// Sets the hovered entry of the thumb strip (-1: none).
   void SetHovered(int entry);
   void UpdateActions();
@@ -260,6 +262,7 @@ class Tfrm_QualityCheck : public QWidget {  // object name "frm_QualityCheck"
   QWidget* pnl_ThumbList = nullptr;
   QWidget* PaintBox_ThumbList = nullptr;
   QWidget* pnl_LeftRight_Difference = nullptr;
+  tMetadataPanel* pnl_Metadata = nullptr;
   QToolBar* top_ = nullptr;
   QMenu* strip_popup_ = nullptr;
   QTimer* update_timer_ = nullptr;
@@ -269,6 +272,7 @@ class Tfrm_QualityCheck : public QWidget {  // object name "frm_QualityCheck"
   QAction *acn_ToggleRightPane = nullptr, *acn_PrevGroup = nullptr, *acn_NextGroup = nullptr, *acn_Exit = nullptr;
   QAction *acn_SortBySimilarity = nullptr, *acn_ShowLeft = nullptr, *acn_ShowRight = nullptr;
   QAction* acn_CopyGroup = nullptr;
+  QAction* acn_Metadata = nullptr;
 };
 
 }  // namespace paravis

@@ -19,6 +19,8 @@
 #include "engine/testing/photo_maker.h"
 #include "imaging/codecs/bmp_encoder.h"
 #include "imaging/crc32.h"
+#include "metadata/testing/metadata_fixtures.h"
+#include "review/metadata_panel.h"
 #include "search/grouped_thumb_list.h"
 #include "support/string_lists.h"
 #include "testsupport/program_runner.h"
@@ -112,6 +114,32 @@ class QualityCheckTest : public ::testing::Test {
   std::map<std::string, tOrientation> orientations_;  // how an entry lies against its block's first
   int databases_ = 0;
 };
+
+// The metadata panel under the panes: the fixture pair's differences are
+// highlighted; a damaged EXIF block shows what could be read, no message.
+TEST_F(QualityCheckTest, MetadataPanelComparesTheShownPair) {
+  Make({{"a.jpg", "b.jpg"}, {"c.jpg", "d.jpg"}});
+  testing::WriteCameraExif((dir_.path() / "a.jpg").string());
+  testing::WriteCameraExif((dir_.path() / "c.jpg").string());
+  testing::BreakGpsDirectory((dir_.path() / "c.jpg").string());
+  tScriptedDialogs dialogs;
+  window_->Execute(list_.get(), 0);
+  ASSERT_EQ(Pair(), "a.jpg|b.jpg");
+  const tMetadataPanel* panel = window_->MetadataPanel();
+  ASSERT_TRUE(panel->isVisible());
+  EXPECT_EQ(panel->Text(tMetadataPanel::kCamera, 0), "Testmaker TM-1");
+  EXPECT_EQ(panel->Text(tMetadataPanel::kCamera, 1), "–");
+  EXPECT_TRUE(panel->Highlighted(tMetadataPanel::kCamera));
+  EXPECT_TRUE(panel->Highlighted(tMetadataPanel::kGps));
+
+  Action("acn_NextGroup")->trigger();
+  ASSERT_EQ(Pair(), "c.jpg|d.jpg");
+  EXPECT_EQ(panel->Text(tMetadataPanel::kCamera, 0), "Testmaker TM-1");
+  EXPECT_EQ(panel->Text(tMetadataPanel::kGps, 0), "no");
+  EXPECT_TRUE(dialogs.shown().empty());
+  Action("acn_Metadata")->trigger();
+  EXPECT_FALSE(panel->isVisible());
+}
 
 TEST_F(QualityCheckTest, DecisionsWalkThroughTheGroups) {
   Make({{"a.jpg", "b.jpg", "c.jpg"}, {"d.jpg", "e.jpg"}});

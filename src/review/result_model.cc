@@ -4,6 +4,7 @@
 #include <QItemSelectionModel>
 
 #include "database/thumb.h"
+#include "review/metadata_panel.h"
 
 namespace paravis {
 
@@ -88,6 +89,9 @@ QVariant tResultModel::data(const QModelIndex& index, int role) const {
       return QFile::decodeName(QByteArray::fromStdString(entry->GetFileName()));
     case kEntryRole:
       return QVariant::fromValue(static_cast<void*>(entry));
+    case Qt::ToolTipRole:
+      // Asked when the mouse rests on a row: one file's metadata headers.
+      return MetadataToolTip(*entry, ReadPictureMetadata(entry->GetFileName()));
     default:
       return {};
   }

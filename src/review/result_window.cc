@@ -38,6 +38,7 @@
 #include "fileops/db_file_operations.h"
 #include "review/file_operations_dialog.h"
 #include "review/keep_rules_dialog.h"
+#include "review/metadata_panel.h"
 #include "review/picture_view.h"
 #include "review/quality_check.h"
 #include "review/result_model.h"
@@ -480,6 +481,9 @@ void TFrm_Result::BuildControls() {
   connect(IEV, &tPictureView::Progress, this, [this](int percent) { pb_Picture_->SetPosition(percent); });
   connect(IEV, &tPictureView::DoubleClicked, acn_OpenExtern, &QAction::trigger);
   right_layout->addWidget(IEV, 1);
+  // The shown picture's metadata beside that of its group's first member.
+  pnl_Metadata = new tMetadataPanel(right);
+  right_layout->addWidget(pnl_Metadata);
 
   auto* splitter = new QSplitter(Qt::Horizontal, this);
   splitter->setObjectName("Splitter1");
@@ -585,6 +589,7 @@ std::shared_ptr<TGroupedThumbList> TFrm_Result::BeginSearch(tPVI& db, const tSea
   grouped_message_.clear();
   Show(search_list_.get());
   IEV->Blank();
+  pnl_Metadata->Clear();
   SelectByName({});
   SetStatusText({});
   show();
@@ -616,6 +621,7 @@ void TFrm_Result::BeginOverview(tPVI& db) {
   db.Sortieren(SortOrderType::sotPath);
   Show(nullptr);
   IEV->Blank();
+  pnl_Metadata->Clear();
   SelectByName({});
   lb_Result->scrollToTop();
   SetStatusText({});
@@ -765,8 +771,24 @@ void TFrm_Result::ShowSelected() {
   status_before_load_ = StatusText();
   SetStatusText(tr("Loading image ..."));
   IEV->Load(entry->GetFileName(), jpeg_scale_);
+  std::vector<std::string> files{entry->GetFileName()};
+  if (const tThumb* other = GroupPartner(current.row())) files.push_back(other->GetFileName());
+  pnl_Metadata->ShowFiles(files);
   if (!IEV->IsLoading()) PictureLoaded(!IEV->IsEmpty());
   UpdateActions();
+}
+
+tThumb* TFrm_Result::GroupPartner(int row) const {
+  const tThumb* entry = model_->Entry(row);
+  if (!search_mode_ || !entry) return nullptr;
+  const auto same_group = [&](int r) {
+    const tThumb* e = model_->Entry(r);
+    return e && e->Side() == entry->Side();
+  };
+  int first = row;
+  while (first > 0 && same_group(first - 1)) --first;
+  if (first != row) return model_->Entry(first);
+  return same_group(row + 1) ? model_->Entry(row + 1) : nullptr;
 }
 
 void TFrm_Result::PictureLoaded(bool) {
@@ -1098,7 +1120,8 @@ void TFrm_Result::HideImageExecute() {
 }
 
 void TFrm_Result::ForgetShownPicture() {
-  IEV->Blank();  // a load under way is abandoned: no Loaded follows
+  IEV->Blank();
+  pnl_Metadata->Clear();  // a load under way is abandoned: no Loaded follows
   last_shown_ = -1;
   lbl_Info1->setText(tr(kInfoHeading));
   pb_Picture_->SetPosition(0);

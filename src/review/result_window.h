@@ -39,6 +39,7 @@ namespace paravis {
 
 struct tReview;
 class tPictureView;
+class tMetadataPanel;
 class tProgressKELM;
 class tResultModel;
 class tThumbDelegate;
@@ -166,6 +167,9 @@ class TFrm_Result : public QMainWindow {  // object name "Frm_Result"
 
   void ShowSelected();
   void PictureLoaded(bool ok);
+  /// The entry whose metadata is shown beside row `row`'s: its group's first
+  /// member, or the second when `row` is the first; none outside a search.
+  tThumb* GroupPartner(int row) const;
   void ThumbSizeChanged(int position);
   /// Picture thumbnails on or off (remembered in the settings).
   void ThumbnailsToggled(bool on);
@@ -249,6 +253,7 @@ class TFrm_Result : public QMainWindow {  // object name "Frm_Result"
   QListView* lb_Result = nullptr;
   tPictureView* IEV = nullptr;
   QLabel* lbl_Info1 = nullptr;
+  tMetadataPanel* pnl_Metadata = nullptr;
   QSlider* tb_ThumbSize = nullptr;
   QGroupBox* rg_Order = nullptr;
   QButtonGroup* order_buttons_ = nullptr;
