@@ -37,7 +37,9 @@
 #include "database/testing/pvi_builder.h"
 #include "engine/testing/photo_maker.h"
 #include "imaging/crc32.h"
+#include "metadata/testing/metadata_fixtures.h"
 #include "review/keep_rules_dialog.h"
+#include "review/metadata_panel.h"
 #include "review/picture_view.h"
 #include "review/quality_check.h"
 #include "review/result_model.h"
@@ -369,6 +371,44 @@ TEST_F(ResultWindowTest, HeldKeysLoadOnReleaseAndDeleteTogglesMarks) {
 
 // A new search keeps nothing of the picture shown before: neither the
 // picture nor its information line, progress or status.
+// The picture view's metadata panel: the selected picture beside its group's
+// first member (the second for the first), cleared by a new search; a row's
+// tool tip says the same in short.
+TEST_F(ResultWindowTest, MetadataOfTheShownPictureBesideItsGroupsFirst) {
+  testing::tTempDir fixtures;
+  const auto f = testing::MakeMetadataFixtures(fixtures.path().string());
+  const auto bytes = [](const std::string& path) { return testing::ReadFileBytes(path); };
+  Make({{"a.jpg", 1, bytes(f.camera)},
+        {"b.jpg", 1, bytes(f.copy)},
+        {"c.jpg", 1, bytes(f.broken)},
+        {"d.jpg", 9, bytes(f.copy)},
+        {"e.jpg", 9, bytes(f.copy)}});
+  auto* panel = window_->findChild<tMetadataPanel*>("pnl_Metadata");
+  ASSERT_TRUE(panel);
+  Blocks({{"a.jpg", "b.jpg", "c.jpg"}, {"d.jpg", "e.jpg"}});
+  const struct {
+    int row;
+    const char* shown;
+    const char* beside;
+  } cases[] = {{0, "a.jpg", "b.jpg"}, {2, "c.jpg", "a.jpg"}, {4, "e.jpg", "d.jpg"}};
+  for (const auto& c : cases) {
+    Select(c.row);
+    ASSERT_EQ(panel->Columns(), 2) << c.row;
+    EXPECT_EQ(panel->HeadingLabel(0)->text().section(' ', 0, 0), c.shown);
+    EXPECT_EQ(panel->HeadingLabel(1)->text(), c.beside);
+  }
+  Select(0);
+  EXPECT_TRUE(panel->Highlighted(tMetadataPanel::kCamera));
+  const QString tip = window_->Model().index(0).data(Qt::ToolTipRole).toString();
+  EXPECT_TRUE(tip.contains("Camera: Testmaker TM-1")) << tip.toStdString();
+  EXPECT_TRUE(tip.contains("GPS position: yes")) << tip.toStdString();
+  EXPECT_TRUE(window_->Model().index(1).data(Qt::ToolTipRole).toString().contains("GPS position: no"));
+
+  auto list = window_->BeginSearch(*db_);
+  EXPECT_EQ(panel->Columns(), 0);
+  window_->EndSearch(list.get(), GroupsMessage(0, 0));
+}
+
 TEST_F(ResultWindowTest, ANewSearchForgetsThePictureShownBefore) {
   Make(ThreeAlike());
   auto* info = window_->findChild<QLabel*>("lbl_Info1");
