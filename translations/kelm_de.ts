@@ -2089,6 +2089,14 @@ Möchten Sie erneut suchen?</translation>
         <source>Sorting...</source>
         <translation>Sortieren...</translation>
     </message>
+    <message>
+        <source>metadata</source>
+        <translation>Metadaten</translation>
+    </message>
+    <message>
+        <source>shows the metadata of both pictures side by side</source>
+        <translation>zeigt die Metadaten beider Bilder nebeneinander</translation>
+    </message>
 </context>
 <context>
     <name>paravis::scaler_ui::TFrm_Main</name>
@@ -2691,6 +2699,109 @@ Möchten Sie erneut suchen?</translation>
     <message>
         <source>Names that lose, one pattern per line (* and ?):</source>
         <translation>Namen, die verlieren, ein Muster je Zeile (* und ?):</translation>
+    </message>
+</context>
+<context>
+    <name>paravis::tMetadataPanel</name>
+    <message>
+        <source>Date taken</source>
+        <translation>Aufnahmedatum</translation>
+    </message>
+    <message>
+        <source>Camera</source>
+        <translation>Kamera</translation>
+    </message>
+    <message>
+        <source>Lens</source>
+        <translation>Objektiv</translation>
+    </message>
+    <message>
+        <source>Exposure</source>
+        <translation>Belichtung</translation>
+    </message>
+    <message>
+        <source>GPS position</source>
+        <translation>GPS-Position</translation>
+    </message>
+    <message>
+        <source>Orientation tag</source>
+        <translation>Ausrichtungs-Tag</translation>
+    </message>
+    <message>
+        <source>Colour profile</source>
+        <translation>Farbprofil</translation>
+    </message>
+    <message>
+        <source>File date</source>
+        <translation>Dateidatum</translation>
+    </message>
+    <message>
+        <source>as stored</source>
+        <translation>wie gespeichert</translation>
+    </message>
+    <message>
+        <source>mirrored</source>
+        <translation>gespiegelt</translation>
+    </message>
+    <message>
+        <source>turned 180°</source>
+        <translation>um 180° gedreht</translation>
+    </message>
+    <message>
+        <source>upside down</source>
+        <translation>auf dem Kopf</translation>
+    </message>
+    <message>
+        <source>mirrored, turned 270°</source>
+        <translation>gespiegelt, um 270° gedreht</translation>
+    </message>
+    <message>
+        <source>turned 90°</source>
+        <translation>um 90° gedreht</translation>
+    </message>
+    <message>
+        <source>mirrored, turned 90°</source>
+        <translation>gespiegelt, um 90° gedreht</translation>
+    </message>
+    <message>
+        <source>turned 270°</source>
+        <translation>um 270° gedreht</translation>
+    </message>
+    <message>
+        <source>no</source>
+        <translation>nein</translation>
+    </message>
+    <message>
+        <source>yes: %1, %2</source>
+        <translation>ja: %1, %2</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>keines</translation>
+    </message>
+    <message>
+        <source>(metadata partly unreadable)</source>
+        <translation>(Metadaten teilweise unlesbar)</translation>
+    </message>
+    <message>
+        <source>Date taken: %1</source>
+        <translation>Aufnahmedatum: %1</translation>
+    </message>
+    <message>
+        <source>Camera: %1</source>
+        <translation>Kamera: %1</translation>
+    </message>
+    <message>
+        <source>Size: %1 x %2, %3 KB</source>
+        <translation>Größe: %1 x %2, %3 KB</translation>
+    </message>
+    <message>
+        <source>GPS position: %1</source>
+        <translation>GPS-Position: %1</translation>
+    </message>
+    <message>
+        <source>yes</source>
+        <translation>ja</translation>
     </message>
 </context>
 <context>

@@ -2089,6 +2089,14 @@ Voulez-vous relancer la recherche ?</translation>
         <source>Sorting...</source>
         <translation>Tri...</translation>
     </message>
+    <message>
+        <source>metadata</source>
+        <translation>métadonnées</translation>
+    </message>
+    <message>
+        <source>shows the metadata of both pictures side by side</source>
+        <translation>affiche côte à côte les métadonnées des deux images</translation>
+    </message>
 </context>
 <context>
     <name>paravis::scaler_ui::TFrm_Main</name>
@@ -2691,6 +2699,109 @@ Voulez-vous relancer la recherche ?</translation>
     <message>
         <source>Names that lose, one pattern per line (* and ?):</source>
         <translation>Noms qui perdent, un motif par ligne (* et ?) :</translation>
+    </message>
+</context>
+<context>
+    <name>paravis::tMetadataPanel</name>
+    <message>
+        <source>Date taken</source>
+        <translation>Date de prise de vue</translation>
+    </message>
+    <message>
+        <source>Camera</source>
+        <translation>Appareil photo</translation>
+    </message>
+    <message>
+        <source>Lens</source>
+        <translation>Objectif</translation>
+    </message>
+    <message>
+        <source>Exposure</source>
+        <translation>Exposition</translation>
+    </message>
+    <message>
+        <source>GPS position</source>
+        <translation>Position GPS</translation>
+    </message>
+    <message>
+        <source>Orientation tag</source>
+        <translation>Balise d&apos;orientation</translation>
+    </message>
+    <message>
+        <source>Colour profile</source>
+        <translation>Profil de couleur</translation>
+    </message>
+    <message>
+        <source>File date</source>
+        <translation>Date du fichier</translation>
+    </message>
+    <message>
+        <source>as stored</source>
+        <translation>telle qu&apos;enregistrée</translation>
+    </message>
+    <message>
+        <source>mirrored</source>
+        <translation>en miroir</translation>
+    </message>
+    <message>
+        <source>turned 180°</source>
+        <translation>tournée de 180°</translation>
+    </message>
+    <message>
+        <source>upside down</source>
+        <translation>à l&apos;envers</translation>
+    </message>
+    <message>
+        <source>mirrored, turned 270°</source>
+        <translation>en miroir, tournée de 270°</translation>
+    </message>
+    <message>
+        <source>turned 90°</source>
+        <translation>tournée de 90°</translation>
+    </message>
+    <message>
+        <source>mirrored, turned 90°</source>
+        <translation>en miroir, tournée de 90°</translation>
+    </message>
+    <message>
+        <source>turned 270°</source>
+        <translation>tournée de 270°</translation>
+    </message>
+    <message>
+        <source>no</source>
+        <translation>non</translation>
+    </message>
+    <message>
+        <source>yes: %1, %2</source>
+        <translation>oui : %1, %2</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>aucun</translation>
+    </message>
+    <message>
+        <source>(metadata partly unreadable)</source>
+        <translation>(métadonnées en partie illisibles)</translation>
+    </message>
+    <message>
+        <source>Date taken: %1</source>
+        <translation>Date de prise de vue : %1</translation>
+    </message>
+    <message>
+        <source>Camera: %1</source>
+        <translation>Appareil photo : %1</translation>
+    </message>
+    <message>
+        <source>Size: %1 x %2, %3 KB</source>
+        <translation>Taille : %1 x %2, %3 Ko</translation>
+    </message>
+    <message>
+        <source>GPS position: %1</source>
+        <translation>Position GPS : %1</translation>
+    </message>
+    <message>
+        <source>yes</source>
+        <translation>oui</translation>
     </message>
 </context>
 <context>

@@ -75,9 +75,10 @@ QString Exposure(const tPictureMetadata& m) {
 }
 
 QString Gps(const tPictureMetadata& m) {
-  if (!m.gps) return Tr("no");
+  if (!m.gps) return tMetadataPanel::tr("no");
   const QLocale l;
-  return Tr("yes: %1, %2").arg(l.toString(m.gps->latitude, 'f', 5), l.toString(m.gps->longitude, 'f', 5));
+  return tMetadataPanel::tr("yes: %1, %2")
+      .arg(l.toString(m.gps->latitude, 'f', 5), l.toString(m.gps->longitude, 'f', 5));
 }
 
 QString FileDate(const tPictureMetadata& m) {
@@ -136,7 +137,7 @@ QString tMetadataPanel::FieldText(const tPictureMetadata& m, int row) {
         text = QStringLiteral("%1 (%2)").arg(m.orientation).arg(Tr(kOrientations[m.orientation - 1]));
       break;
     case kProfile:
-      text = m.colour_profile.empty() ? Tr("none") : Utf8(m.colour_profile);
+      text = m.colour_profile.empty() ? tMetadataPanel::tr("none") : Utf8(m.colour_profile);
       break;
     case kFileDate:
       text = FileDate(m);
@@ -260,13 +261,13 @@ QString MetadataToolTip(const tThumb& entry, const tPictureMetadata& m) {
   const tPVItem* item = entry.Item();
   QStringList lines;
   lines << FileNameOf(entry.GetFileName());
-  lines << Tr("Date taken: %1").arg(tMetadataPanel::FieldText(m, tMetadataPanel::kDateTaken));
-  lines << Tr("Camera: %1").arg(tMetadataPanel::FieldText(m, tMetadataPanel::kCamera));
-  lines << Tr("Size: %1 x %2, %3 KB")
+  lines << tMetadataPanel::tr("Date taken: %1").arg(tMetadataPanel::FieldText(m, tMetadataPanel::kDateTaken));
+  lines << tMetadataPanel::tr("Camera: %1").arg(tMetadataPanel::FieldText(m, tMetadataPanel::kCamera));
+  lines << tMetadataPanel::tr("Size: %1 x %2, %3 KB")
                .arg(item->info.width)
                .arg(item->info.height)
                .arg(QLocale().toString(entry.GetFileSize() / 1024.0, 'f', 1));
-  lines << Tr("GPS position: %1").arg(m.gps ? Tr("yes") : Tr("no"));
+  lines << tMetadataPanel::tr("GPS position: %1").arg(m.gps ? tMetadataPanel::tr("yes") : tMetadataPanel::tr("no"));
   return PlainToolTip(lines.join('\n'));
 }
 
