@@ -2,12 +2,15 @@
 
 #include <lcms2.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <exiv2/exiv2.hpp>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
+
+#include "support/file_util.h"
 
 namespace paravis {
 namespace {
@@ -206,12 +209,25 @@ void ReadInto(tPictureMetadata& m, Open&& open) {
 
 tPictureMetadata ReadPictureMetadata(const std::string& path) {
   tPictureMetadata m;
+  int fd = -1;
+  try {
+    int64_t size = 0;
+    fd = OpenRegularFile(path, kMaxMetadataFileBytes, size);
+  } catch (const std::exception&) {
+    return m;  // not a regular file, too large or not readable
+  }
+  if (fd < 0) return m;
+  const struct tCloser {
+    int fd;
+    ~tCloser() { ::close(fd); }
+  } closer{fd};
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return m;
-  m.file_date = int64_t(st.st_mtime);
-  // A FileIo of its own: ImageFactory::open(path) would fetch names that
-  // look like addresses over the network.
-  ReadInto(m, [&] { return Exiv2::ImageFactory::open(Exiv2::BasicIo::AutoPtr(new Exiv2::FileIo(path))); });
+  if (::fstat(fd, &st) == 0) m.file_date = int64_t(st.st_mtime);
+  // libexiv2 opens by name: the name of the descriptor checked above, so
+  // that what is read is that regular file. (ImageFactory::open(path) would
+  // also fetch names that look like addresses over the network.)
+  const std::string opened = "/proc/self/fd/" + std::to_string(fd);
+  ReadInto(m, [&] { return Exiv2::ImageFactory::open(Exiv2::BasicIo::AutoPtr(new Exiv2::FileIo(opened))); });
   return m;
 }
 

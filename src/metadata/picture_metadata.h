@@ -10,8 +10,8 @@
 /// empty, the fields read before stay, and `incomplete` says so. Nothing here
 /// throws.
 ///
-/// Limits: only regular files are opened (a FIFO or a device would block or
-/// never end); text values are cut at kMaxMetadataText bytes; profiles above
+/// Limits: only regular files of at most kMaxMetadataFileBytes are opened (a
+/// FIFO or a device would block or never end); text values are cut at kMaxMetadataText bytes; profiles above
 /// kMaxIccProfileBytes are not described; a GPS position outside the earth's
 /// coordinates counts as none.
 
@@ -23,6 +23,8 @@
 
 namespace paravis {
 
+/// The largest file a database record can stand for.
+inline constexpr int64_t kMaxMetadataFileBytes = int64_t{UINT32_MAX};
 inline constexpr size_t kMaxMetadataText = 256;
 inline constexpr size_t kMaxIccProfileBytes = 4 << 20;
 

@@ -104,7 +104,7 @@ tMetadataPanel::tMetadataPanel(QWidget* parent) : QFrame(parent) {
   grid_ = new QGridLayout(this);
   grid_->setContentsMargins(4, 2, 4, 2);
   grid_->setHorizontalSpacing(8);
-  grid_->setVerticalSpacing(0);
+  grid_->setVerticalSpacing(1);
   for (int r = 0; r < kRows; ++r) {
     auto* name = new QLabel(this);
     name->setObjectName(QStringLiteral("lbl_MetaName%1").arg(r));

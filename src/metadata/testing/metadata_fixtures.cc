@@ -3,15 +3,25 @@
 #include <algorithm>
 #include <cmath>
 #include <exiv2/exiv2.hpp>
+#include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <vector>
 
 #include "imaging/codecs/jpeg_encoder.h"
-#include "testsupport/program_runner.h"
 
 namespace paravis::testing {
 namespace {
+
+std::vector<uint8_t> ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteAll(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
 
 /// Degrees as the three rationals of a GPS coordinate.
 std::string Dms(double degrees) {
@@ -33,7 +43,7 @@ void WritePlainJpeg(const std::string& path) {
       p[1] = uint8_t(y * 5);
       p[2] = uint8_t(128 + x - y);
     }
-  WriteBytes(path, EncodeJPEGFile(b, 90, false));
+  WriteAll(path, EncodeJPEGFile(b, 90, false));
 }
 
 void WriteCameraExif(const std::string& path) {
@@ -63,7 +73,7 @@ void WriteCameraExif(const std::string& path) {
 }
 
 void BreakGpsDirectory(const std::string& path) {
-  auto bytes = ReadFileBytes<std::vector<uint8_t>>(path);
+  std::vector<uint8_t> bytes = ReadAll(path);
   static const uint8_t kExif[] = {'E', 'x', 'i', 'f', 0, 0};
   const auto exif = std::search(bytes.begin(), bytes.end(), std::begin(kExif), std::end(kExif));
   if (exif == bytes.end()) throw std::runtime_error(path + ": no EXIF block");
@@ -75,7 +85,7 @@ void BreakGpsDirectory(const std::string& path) {
   const auto at = std::search(bytes.begin() + long(tiff), bytes.end(), entry.begin(), entry.end());
   if (at == bytes.end()) throw std::runtime_error(path + ": no GPS directory");
   std::fill_n(at + long(entry.size()), 4, uint8_t{0x7f});  // offset 0x7f7f7f7f
-  WriteBytes(path, bytes);
+  WriteAll(path, bytes);
 }
 
 tMetadataFixtures MakeMetadataFixtures(const std::string& dir) {

@@ -18,6 +18,7 @@
 #include "database/pvi_types.h"
 #include "database/testing/pvi_builder.h"
 #include "engine/testing/photo_maker.h"
+#include "metadata/testing/metadata_fixtures.h"
 #include "review/keep_rules_dialog.h"
 #include "review/picture_view.h"
 #include "review/quality_check.h"
@@ -225,7 +226,9 @@ std::unique_ptr<QWidget> Overview() {
 /// showing the difference after "same size" (same-size pictures need no
 /// engine for it). `turned`: the retouched copy's file lies turned by 90
 /// degrees and the search matched it so; it is shown turned back.
-std::unique_ptr<QWidget> QualityCheck(bool difference, bool turned = false) {
+/// `metadata`: the first file carries a camera's EXIF (date, camera, lens,
+/// exposure, GPS position), the retouched copy none, as editors often leave it.
+std::unique_ptr<QWidget> QualityCheck(bool difference, bool turned = false, bool metadata = false) {
   auto* data = new tShotData;
   tBitmap24 scene = testing::MakePhotoLikeBitmap(420, 300, 7);
   tBitmap24 retouched = scene;
@@ -245,6 +248,8 @@ std::unique_ptr<QWidget> QualityCheck(bool difference, bool turned = false) {
     QFile out(QString::fromStdString(r.path));
     if (out.open(QIODevice::WriteOnly))
       out.write(reinterpret_cast<const char*>(files[i].data()), qint64(files[i].size()));
+    out.close();
+    if (metadata && i == 0) testing::WriteCameraExif(r.path);
     r.file_size = uint32_t(files[i].size());
     r.crc = 0x2000u + uint32_t(i);
     r.info = TGraphicInfo{TGraphicType::JPEG, i == 2 ? 210u : 420u, i == 2 ? 150u : 300u, 24};
@@ -265,7 +270,7 @@ std::unique_ptr<QWidget> QualityCheck(bool difference, bool turned = false) {
   data->setParent(window.get());
   list->setParent(window.get());
   window->Execute(&list->list, 0);
-  window->resize(960, 560);
+  window->resize(960, metadata ? 700 : 560);
   if (difference)
     window->findChild<QAction*>("acn_SameSize", Qt::FindDirectChildrenOnly)->trigger();
   else
@@ -284,6 +289,7 @@ void AddReviewShots(tShotList& shots) {
   shots.push_back({"quality-check", "Paravis", [] { return QualityCheck(false); }});
   shots.push_back({"quality-check-difference", "Paravis", [] { return QualityCheck(true); }});
   shots.push_back({"quality-check-turned", "Paravis", [] { return QualityCheck(true, true); }});
+  shots.push_back({"quality-check-metadata", "Paravis", [] { return QualityCheck(false, false, true); }});
   shots.push_back({"result-thumbnails", "Paravis", [] { return ResultWindow(false, true, false, 300); }});
   shots.push_back({"result-reference", "Paravis", [] { return ResultWindow(false, true, false, 0, "scans"); }});
   shots.push_back({"keep-rules", "Paravis", [] { return KeepRules(); }});
