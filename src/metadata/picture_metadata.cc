@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <exiv2/exiv2.hpp>
+#include <exiv2/webpimage.hpp>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
@@ -28,6 +29,7 @@ void InitOnce() {
   static std::once_flag once;
   std::call_once(once, [] {
     Exiv2::XmpParser::initialize();  // not thread-safe on first use
+    Exiv2::enableBMFF();             // HEIF, AVIF, CR3: off unless asked for
     Exiv2::LogMsg::setLevel(Exiv2::LogMsg::warn);
     Exiv2::LogMsg::setHandler(NoteSkipped);
     cmsSetLogErrorHandler(nullptr);
@@ -178,6 +180,35 @@ class tReader {
   tPictureMetadata& m_;
 };
 
+/// Whether libexiv2's reader for `type` is one of a picture format. Its
+/// video readers (QuickTime, RIFF, Matroska, ASF) are never run: pictures
+/// do not need them, and the QuickTime one loops for ever on some files
+/// (an AVIF brand it takes for a film, say); nor are its own metadata and
+/// sidecar containers.
+bool IsPictureType(int type) {
+  namespace t = Exiv2::ImageType;
+  for (int picture : {t::jpeg, t::tiff, t::png, t::webp, t::bmff, t::jp2, t::gif, t::bmp, t::tga, t::psd, t::eps,
+                      t::pgf, t::crw, t::cr2, t::mrw, t::orf, t::raf, t::rw2})
+    if (type == picture) return true;
+  return false;
+}
+
+// libexiv2 0.27 hands its objects over in std::auto_ptr; they are taken
+// into a std::unique_ptr at once.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+std::unique_ptr<Exiv2::Image> OpenFile(const std::string& name) {
+  Exiv2::BasicIo::AutoPtr io(new Exiv2::FileIo(name));
+  if (!IsPictureType(Exiv2::ImageFactory::getType(*io))) return nullptr;
+  return std::unique_ptr<Exiv2::Image>(Exiv2::ImageFactory::open(io).release());
+}
+
+std::unique_ptr<Exiv2::Image> OpenBytes(std::span<const uint8_t> bytes) {
+  if (!IsPictureType(Exiv2::ImageFactory::getType(bytes.data(), long(bytes.size())))) return nullptr;
+  return std::unique_ptr<Exiv2::Image>(Exiv2::ImageFactory::open(bytes.data(), long(bytes.size())).release());
+}
+#pragma GCC diagnostic pop
+
 /// Opens, reads and fills `m` from `open()`'s image; every exception of
 /// libexiv2 is caught. What readMetadata had decoded before it threw is
 /// still used.
@@ -185,13 +216,13 @@ template <typename Open>
 void ReadInto(tPictureMetadata& m, Open&& open) {
   InitOnce();
   g_skipped = false;
-  Exiv2::Image::AutoPtr image;
+  std::unique_ptr<Exiv2::Image> image;
   try {
     image = open();
   } catch (...) {
     return;  // not a picture libexiv2 knows: no metadata
   }
-  if (!image.get()) return;
+  if (!image) return;
   try {
     image->readMetadata();
   } catch (...) {
@@ -227,14 +258,14 @@ tPictureMetadata ReadPictureMetadata(const std::string& path) {
   // that what is read is that regular file. (ImageFactory::open(path) would
   // also fetch names that look like addresses over the network.)
   const std::string opened = "/proc/self/fd/" + std::to_string(fd);
-  ReadInto(m, [&] { return Exiv2::ImageFactory::open(Exiv2::BasicIo::AutoPtr(new Exiv2::FileIo(opened))); });
+  ReadInto(m, [&] { return OpenFile(opened); });
   return m;
 }
 
 tPictureMetadata ReadPictureMetadata(std::span<const uint8_t> bytes) {
   tPictureMetadata m;
   if (bytes.empty()) return m;
-  ReadInto(m, [&] { return Exiv2::ImageFactory::open(bytes.data(), long(bytes.size())); });
+  ReadInto(m, [&] { return OpenBytes(bytes); });
   return m;
 }
 
