@@ -670,15 +670,9 @@ TEST(ReviewSurvivesKill, MarksAreBackAfterSigkill) {
                 {"--gtest_also_run_disabled_tests", "--gtest_filter=ReviewSurvivesKill.DISABLED_Child"});
     ASSERT_TRUE(child.waitForStarted());
   };
-  auto read_until = [](QProcess& child, const QString& line) {
-    QString out;
-    while (!out.contains(line) && child.state() == QProcess::Running && child.waitForReadyRead(60000))
-      out += QString::fromUtf8(child.readAllStandardOutput());
-    return out;
-  };
   QProcess marker;
   start("mark", marker);
-  const QString marked = read_until(marker, "marked 500\n");
+  const QString marked = testing::ReadOutputUntil(marker, "marked 500\n");
   ASSERT_TRUE(marked.contains("marked 500\n")) << marked.toStdString();
   testing::WaitUntil([] { return false; }, 1500);
   ::kill(pid_t(marker.processId()), SIGKILL);
