@@ -7,7 +7,7 @@
 //                       (the first save, a removed group, a new sort)
 //   BM_ReviewWriteSnapshot  the writer thread's part of a save: the marks
 //                       put into the rows, temporary file, sync, rename
-//   BM_ReviewSerialize  the whole text made at once (tests, the command line)
+//   BM_ReviewSerialize  the whole text made at once (as the tests do)
 //   BM_ReviewWrite      writing a finished text: temporary file, sync, rename
 //   BM_ReviewTotal      a save with both parts in one thread
 //   BM_ReviewRead       reading and parsing the file back
