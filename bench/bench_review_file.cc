@@ -1,11 +1,15 @@
 // The review file of a 1,000,000-row review (500,000 blocks of 2, every
 // fourth row marked; paths of about 60 bytes):
-//   BM_ReviewSerialize  the part that runs in the GUI thread: the text made
-//                       from the lists in memory, into the buffer of the
-//                       last save (as the window does)
-//   BM_ReviewSerializeFirst  the same into a new buffer (the first save)
-//   BM_ReviewWrite      the writer thread's part: temporary file, sync, rename
-//   BM_ReviewTotal      both, as one save
+//   BM_ReviewSnapshot   the part that runs in the GUI thread once a second
+//                       while marks change: the snapshot taken over the rows
+//                       of the last save (a mark changed in between)
+//   BM_ReviewSnapshotFirst  the GUI thread's part when the rows changed
+//                       (the first save, a removed group, a new sort)
+//   BM_ReviewWriteSnapshot  the writer thread's part of a save: the marks
+//                       put into the rows, temporary file, sync, rename
+//   BM_ReviewSerialize  the whole text made at once (as the tests do)
+//   BM_ReviewWrite      writing a finished text: temporary file, sync, rename
+//   BM_ReviewTotal      a save with both parts in one thread
 //   BM_ReviewRead       reading and parsing the file back
 // PARAVIS_BENCH_REVIEW_ROWS sets another row count.
 #include <benchmark/benchmark.h>
@@ -59,10 +63,36 @@ tReviewBench& Bench() {
   return bench;
 }
 
+void BM_ReviewSnapshot(benchmark::State& state) {
+  tReviewBench& b = Bench();
+  tReviewSnapshot last = TakeReviewSnapshot(b.Source());
+  tPVItem& item = b.db->Item(0);
+  for (auto _ : state) {
+    item.deletion_mark = !item.deletion_mark;
+    last = TakeReviewSnapshot(b.Source(), &last);
+    benchmark::DoNotOptimize(last.block_marks.data());
+  }
+  if (last.block_marks.size() != size_t(b.list.Count())) state.SkipWithError("the rows were made again");
+  state.counters["rows"] = double(b.list.Count());
+}
+BENCHMARK(BM_ReviewSnapshot)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReviewSnapshotFirst(benchmark::State& state) {
+  tReviewBench& b = Bench();
+  for (auto _ : state) benchmark::DoNotOptimize(TakeReviewSnapshot(b.Source()).blocks.get());
+}
+BENCHMARK(BM_ReviewSnapshotFirst)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReviewWriteSnapshot(benchmark::State& state) {
+  tReviewBench& b = Bench();
+  tReviewSnapshot last = TakeReviewSnapshot(b.Source());
+  tReviewSnapshot snapshot = TakeReviewSnapshot(b.Source(), &last);
+  for (auto _ : state) WriteReviewFile(b.file, snapshot);
+}
+BENCHMARK(BM_ReviewWriteSnapshot)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_ReviewSerialize(benchmark::State& state) {
   tReviewBench& b = Bench();
-  // The window keeps its buffer from one save to the next; the first save
-  // (a fresh buffer) is BM_ReviewSerializeFirst.
   std::string text;
   for (auto _ : state) {
     SerializeReview(b.Source(), text);
@@ -74,12 +104,6 @@ void BM_ReviewSerialize(benchmark::State& state) {
 }
 BENCHMARK(BM_ReviewSerialize)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_ReviewSerializeFirst(benchmark::State& state) {
-  tReviewBench& b = Bench();
-  for (auto _ : state) benchmark::DoNotOptimize(SerializeReview(b.Source()).data());
-}
-BENCHMARK(BM_ReviewSerializeFirst)->Unit(benchmark::kMillisecond)->UseRealTime();
-
 void BM_ReviewWrite(benchmark::State& state) {
   tReviewBench& b = Bench();
   const std::string text = SerializeReview(b.Source());
@@ -89,7 +113,11 @@ BENCHMARK(BM_ReviewWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ReviewTotal(benchmark::State& state) {
   tReviewBench& b = Bench();
-  for (auto _ : state) WriteReviewFile(b.file, SerializeReview(b.Source()));
+  tReviewSnapshot last = TakeReviewSnapshot(b.Source());
+  for (auto _ : state) {
+    last = TakeReviewSnapshot(b.Source(), &last);
+    WriteReviewFile(b.file, last);
+  }
 }
 BENCHMARK(BM_ReviewTotal)->Unit(benchmark::kMillisecond)->UseRealTime();
 

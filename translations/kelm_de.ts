@@ -1090,6 +1090,50 @@ Details: „%2“</translation>
         <source>&quot;%1&quot;: its incomplete last record (%2 bytes) is left out; the database is open read-only, so the file stays as it is.</source>
         <translation>„%1“: Ihr unvollständiger letzter Eintrag (%2 Bytes) wird ausgelassen; die Datenbank ist schreibgeschützt geöffnet, daher bleibt die Datei, wie sie ist.</translation>
     </message>
+    <message>
+        <source>Loading...</source>
+        <translation>Wird geladen...</translation>
+    </message>
+    <message>
+        <source>Sorting...</source>
+        <translation>Sortieren...</translation>
+    </message>
+    <message>
+        <source>Searching...</source>
+        <translation>Suche läuft...</translation>
+    </message>
+    <message>
+        <source>Deleting...</source>
+        <translation>Wird gelöscht...</translation>
+    </message>
+    <message>
+        <source>Saving...</source>
+        <translation>Wird gespeichert...</translation>
+    </message>
+    <message>
+        <source>Combining...</source>
+        <translation>Wird kombiniert...</translation>
+    </message>
+    <message>
+        <source>Scanning...</source>
+        <translation>Wird eingelesen...</translation>
+    </message>
+    <message>
+        <source>CRC check...</source>
+        <translation>CRC-Prüfung...</translation>
+    </message>
+    <message>
+        <source>Moving...</source>
+        <translation>Wird verschoben...</translation>
+    </message>
+    <message>
+        <source>Copying...</source>
+        <translation>Wird kopiert...</translation>
+    </message>
+    <message>
+        <source>Reading headers...</source>
+        <translation>Bildköpfe werden gelesen...</translation>
+    </message>
 </context>
 <context>
     <name>paravis::TFrm_Options</name>
@@ -1783,6 +1827,22 @@ Möchten Sie erneut suchen?</translation>
             <numerusform>%n Zeile der Durchsicht ist nicht mehr in der Datenbank</numerusform>
             <numerusform>%n Zeilen der Durchsicht sind nicht mehr in der Datenbank</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>quality check: unmark (%1)</source>
+        <translation>Qualitätsprüfung: Markierung aufheben (%1)</translation>
+    </message>
+    <message>
+        <source>quality check: mark (%1)</source>
+        <translation>Qualitätsprüfung: markieren (%1)</translation>
+    </message>
+    <message>
+        <source>remove group (%1 rows)</source>
+        <translation>Gruppe entfernen (%1 Zeilen)</translation>
+    </message>
+    <message>
+        <source>The list changed since the group was removed: it is not put back</source>
+        <translation>Die Liste hat sich geändert, seit die Gruppe entfernt wurde: sie wird nicht wieder eingefügt</translation>
     </message>
 </context>
 <context>

@@ -1090,6 +1090,50 @@ Détails : « %2 »</translation>
         <source>&quot;%1&quot;: its incomplete last record (%2 bytes) is left out; the database is open read-only, so the file stays as it is.</source>
         <translation>« %1 » : son dernier enregistrement incomplet (%2 octets) est laissé de côté ; la base de données est ouverte en lecture seule, le fichier reste donc tel quel.</translation>
     </message>
+    <message>
+        <source>Loading...</source>
+        <translation>Chargement...</translation>
+    </message>
+    <message>
+        <source>Sorting...</source>
+        <translation>Tri...</translation>
+    </message>
+    <message>
+        <source>Searching...</source>
+        <translation>Recherche...</translation>
+    </message>
+    <message>
+        <source>Deleting...</source>
+        <translation>Suppression...</translation>
+    </message>
+    <message>
+        <source>Saving...</source>
+        <translation>Enregistrement...</translation>
+    </message>
+    <message>
+        <source>Combining...</source>
+        <translation>Combinaison...</translation>
+    </message>
+    <message>
+        <source>Scanning...</source>
+        <translation>Analyse...</translation>
+    </message>
+    <message>
+        <source>CRC check...</source>
+        <translation>Contrôle CRC...</translation>
+    </message>
+    <message>
+        <source>Moving...</source>
+        <translation>Déplacement...</translation>
+    </message>
+    <message>
+        <source>Copying...</source>
+        <translation>Copie...</translation>
+    </message>
+    <message>
+        <source>Reading headers...</source>
+        <translation>Lecture des en-têtes...</translation>
+    </message>
 </context>
 <context>
     <name>paravis::TFrm_Options</name>
@@ -1783,6 +1827,22 @@ Voulez-vous relancer la recherche ?</translation>
             <numerusform>%n ligne de l&apos;examen n&apos;est plus dans la base de données</numerusform>
             <numerusform>%n lignes de l&apos;examen ne sont plus dans la base de données</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>quality check: unmark (%1)</source>
+        <translation>contrôle qualité : démarquer (%1)</translation>
+    </message>
+    <message>
+        <source>quality check: mark (%1)</source>
+        <translation>contrôle qualité : marquer (%1)</translation>
+    </message>
+    <message>
+        <source>remove group (%1 rows)</source>
+        <translation>retirer le groupe (%1 lignes)</translation>
+    </message>
+    <message>
+        <source>The list changed since the group was removed: it is not put back</source>
+        <translation>La liste a changé depuis que le groupe a été retiré : il n&apos;est pas remis</translation>
     </message>
 </context>
 <context>

@@ -1021,9 +1021,15 @@ void Tfrm_QualityCheck::Decision(int pane, int kind) {
   if (size_t(pane) >= candidates_.size()) return;
   tThumb* c = candidates_[size_t(pane)];
   candidates_.erase(candidates_.begin() + pane);
-  if (kind == 0) c->SetDeletionMark(true);
+  if (kind == 0) SetMark(*c, true);
   if (kind == 2) candidates_.push_back(c);
   PrepareNewRound();
+}
+
+void Tfrm_QualityCheck::SetMark(tThumb& entry, bool mark) {
+  const bool before = entry.GetDeletionMark();
+  entry.SetDeletionMark(mark);
+  if (entry.GetDeletionMark() != before && OnMarkChanged) OnMarkChanged(entry, before);
 }
 
 void Tfrm_QualityCheck::SetHovered(int entry) {
@@ -1044,7 +1050,7 @@ void Tfrm_QualityCheck::ShowAs(int which) {
   tThumb* e = group_[size_t(hovered_)];
   auto it = std::find(candidates_.begin(), candidates_.end(), e);
   if (it == candidates_.end()) {
-    e->SetDeletionMark(false);
+    SetMark(*e, false);
     candidates_.push_back(e);
     it = candidates_.end() - 1;
   }

@@ -190,6 +190,9 @@ class Tfrm_QualityCheck : public QWidget {  // object name "frm_QualityCheck"
   /// Receives the error lines of "copy group to directory..." (the error
   /// protocol); without it they are shown in a message.
   std::function<void(tObjectOwningStringList& errors)> OnErrors;
+  /// Told after each mark the window changes ("kill this one", a marked
+  /// picture shown again), with the mark it had before.
+  std::function<void(tThumb& entry, bool before)> OnMarkChanged;
 
   /// How long a rescale may wait for the engines (default 60 s).
   void SetEngineTimeout(int ms) { engine_timeout_ms_ = ms; }
@@ -237,6 +240,8 @@ class Tfrm_QualityCheck : public QWidget {  // object name "frm_QualityCheck"
   void BuildDiffBmp();
   void Zoom(int mode);
   void Decision(int pane, int kind);
+  /// Sets or takes off `entry`'s mark and tells OnMarkChanged.
+  void SetMark(tThumb& entry, bool mark);
   void ShowAs(int which);
   void SortBySimilarity();
   void CopyGroup();

@@ -972,13 +972,12 @@ void TFrm_Result::RemoveGroupExecute() {
   TGroupedThumbList& list = *shown_;
   int32_t a = current.row();
   const uint8_t side = list.Objects(a)->Side();
-  while (a + 1 < list.Count() && list.Objects(a + 1)->Side() == side) list.Delete(a + 1);
-  while (a > 0 && list.Objects(a - 1)->Side() == side) {
-    list.Delete(a - 1);
-    --a;
-  }
+  while (a > 0 && list.Objects(a - 1)->Side() == side) --a;
+  // The rows go to the undo step; the blocks after them change sides.
+  tRemovedRows removed;
+  while (a < list.Count() && list.Objects(a)->Side() == side) removed.push_back(list.Take(a));
   for (int32_t i = a; i < list.Count(); ++i) list.Objects(i)->ToggleLeftRight();
-  list.Delete(a);
+  PushRemovedGroup(list, a, std::move(removed));
   last_shown_ = -1;
   if (a >= list.Count()) a = list.Count() - 1;
   model_->Reload();
@@ -1138,6 +1137,7 @@ void TFrm_Result::QualityCheckExecute() {
     quality_->setWindowModality(Qt::WindowModal);
     quality_->OnHidden = [this](int row) { QualityCheckHidden(row); };
     quality_->OnErrors = [this](tObjectOwningStringList& errors) { host_.ShowErrorProtocol(errors); };
+    quality_->OnMarkChanged = [this](tThumb& entry, bool before) { QualityCheckMarked(entry, before); };
   }
   const QModelIndex current = lb_Result->currentIndex();
   quality_->Execute(shown_, current.isValid() ? current.row() : -1);

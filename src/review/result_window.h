@@ -15,7 +15,6 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -25,6 +24,7 @@
 #include "review/undo_stack.h"
 #include "search/duplicate_search.h"
 #include "search/grouped_thumb_list.h"
+#include "search/review_file.h"
 
 class QAction;
 class QButtonGroup;
@@ -133,6 +133,8 @@ class TFrm_Result : public QMainWindow {  // object name "Frm_Result"
   /// (kSearchAgain: the caller starts the search). A damaged file is set
   /// aside with a message.
   tReviewOffer OfferReview(tPVI& db);
+  /// The question OfferReview asks before resuming a review.
+  static QString ResumeQuestion(int64_t rows, int64_t marked);
   /// Shows `review` over `db` as a finished search would have left it.
   void ResumeReview(tPVI& db, const tReview& review);
   /// Writes a pending change of the review now and waits until it is on
@@ -212,6 +214,15 @@ class TFrm_Result : public QMainWindow {  // object name "Frm_Result"
   /// Pushes the undo step of a change of marks since `before` (none when no
   /// mark changed).
   void PushMarks(const std::vector<bool>& before, const QString& what);
+  /// Pushes the undo step of marks changed from their values in `changed`.
+  void PushChangedMarks(std::vector<std::pair<tPVItem*, bool>> changed, const QString& what);
+  /// The quality check changed a mark (it was `before`): an undo step.
+  void QualityCheckMarked(tThumb& entry, bool before);
+  /// Rows taken out of a list, with their strings.
+  using tRemovedRows = std::vector<std::pair<std::string, std::unique_ptr<tThumb>>>;
+  /// Pushes the undo step of "remove group": `rows` were taken out of
+  /// `list` at `at` and the sides after them turned.
+  void PushRemovedGroup(TGroupedThumbList& list, int32_t at, tRemovedRows rows);
   /// The last journal number before a file operation.
   int64_t LastJournalNumber() const;
   /// Pushes the undo steps of the journal entries written since `before`.
@@ -284,10 +295,9 @@ class TFrm_Result : public QMainWindow {  // object name "Frm_Result"
   /// One writer thread: the files are written in the order they were made.
   QThreadPool* review_writer_ = nullptr;
   std::string review_file_;
-  /// The text buffer of the last save, back from the writer (kept for the
-  /// next save: a large review's buffer is not allocated anew each second).
-  std::shared_ptr<std::string> review_buffer_;
-  std::shared_ptr<std::mutex> review_buffer_mutex_ = std::make_shared<std::mutex>();
+  /// The rows of the last save: the next one copies only the marks of a
+  /// list that still holds them.
+  tReviewSnapshot review_last_;
 };
 
 }  // namespace paravis

@@ -4,17 +4,19 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QFile>
+#include <QItemSelectionModel>
+#include <QListView>
 #include <QSignalBlocker>
 #include <QThreadPool>
 #include <QToolBar>
 #include <cstdio>
 #include <filesystem>
-#include <mutex>
 
 #include "database/crc_repository.h"
 #include "database/operations_journal.h"
 #include "database/pvi_types.h"
 #include "database/undo.h"
+#include "review/result_model.h"
 #include "review/result_window.h"
 #include "search/review_file.h"
 #include "support/einfmsg.h"
@@ -65,9 +67,10 @@ void TFrm_Result::BuildReviewState() {
 
 void TFrm_Result::UndoExecute() {
   if (!undo_.CanUndo() || operations_ > 0 || !idle_) return;
-  const QString text = tr("undone: %1").arg(QString::fromStdString(undo_.Text()));
+  // Said first: a step that reports (files restored, a group not put back)
+  // says so over it.
+  SetStatusText(tr("undone: %1").arg(QString::fromStdString(undo_.Text())));
   undo_.Undo();
-  SetStatusText(text);
 }
 
 std::vector<bool> TFrm_Result::MarksNow() const {
@@ -85,11 +88,51 @@ void TFrm_Result::PushMarks(const std::vector<bool>& before, const QString& what
   std::vector<std::pair<tPVItem*, bool>> changed;
   for (size_t i = 0; i < before.size(); ++i)
     if (tPVItem* item = db_->Items()[i].get(); item->deletion_mark != before[i]) changed.emplace_back(item, before[i]);
+  PushChangedMarks(std::move(changed), what);
+}
+
+void TFrm_Result::PushChangedMarks(std::vector<std::pair<tPVItem*, bool>> changed, const QString& what) {
   if (changed.empty()) return;
   const int n = int(changed.size());
   PushUndo(what.arg(n).toStdString(), [this, changed = std::move(changed)] {
     for (const auto& [item, mark] : changed) item->deletion_mark = mark;
     RepaintList();
+  });
+}
+
+void TFrm_Result::QualityCheckMarked(tThumb& entry, bool before) {
+  PushChangedMarks({{entry.Item(), before}},
+                   before ? tr("quality check: unmark (%1)") : tr("quality check: mark (%1)"));
+  ReviewChanged();
+}
+
+void TFrm_Result::PushRemovedGroup(TGroupedThumbList& list, int32_t at, tRemovedRows rows) {
+  if (rows.empty()) return;
+  const int n = int(rows.size());
+  // The step puts the rows back only into the list as it left it: the same
+  // count, the same row at their place and no regrouping since.
+  const int32_t count = list.Count();
+  const tThumb* next = at < count ? list.Objects(at) : nullptr;
+  const int computations = grouped_computations_;
+  auto kept = std::make_shared<tRemovedRows>(std::move(rows));
+  PushUndo(tr("remove group (%1 rows)").arg(n).toStdString(), [=, this, list = &list] {
+    const bool known = list == search_list_.get() || list == grouped_list_.get();
+    if (!known || list->Count() != count || (at < count ? list->Objects(at) : nullptr) != next ||
+        computations != grouped_computations_) {
+      SetStatusText(tr("The list changed since the group was removed: it is not put back"));
+      return;
+    }
+    for (int32_t i = at; i < count; ++i) list->Objects(i)->ToggleLeftRight();
+    for (size_t k = 0; k < kept->size(); ++k)
+      list->Insert(at + int32_t(k), std::move((*kept)[k].first), std::move((*kept)[k].second));
+    kept->clear();
+    if (list == shown_) {
+      last_shown_ = -1;
+      model_->Reload();
+      lb_Result->selectionModel()->setCurrentIndex(model_->index(at), QItemSelectionModel::ClearAndSelect);
+    }
+    ReviewChanged();
+    UpdateActions();
   });
 }
 
@@ -101,6 +144,8 @@ int64_t TFrm_Result::LastJournalNumber() const {
 }
 
 void TFrm_Result::PushFileOperations(int64_t before) {
+  // A move gives records new paths: the next save makes the rows anew.
+  review_last_ = {};
   const tOperationsJournal* journal = OperationsJournal();
   if (!journal || before < 0) return;
   for (const tJournalOperation& op : journal->Read()) {
@@ -165,23 +210,18 @@ void TFrm_Result::SaveReview() {
   source.blocks = search_list_.get();
   source.db = db_;
   source.groups = grouped_done_ ? grouped_list_.get() : nullptr;
-  // Only the text is made here, in the buffer of the last save; the writer
-  // thread syncs and renames, then hands the buffer back.
-  std::shared_ptr<std::string> text;
-  {
-    const std::lock_guard lock(*review_buffer_mutex_);
-    text = std::move(review_buffer_);
-  }
-  if (!text) text = std::make_shared<std::string>();
-  SerializeReview(source, *text);
-  review_writer_->start([file = review_file_, text, mutex = review_buffer_mutex_, this]() mutable {
+  // Only what changed since the last save is copied here (while the lists
+  // keep their rows: the marks); the writer thread makes the text, syncs and
+  // renames.
+  auto snapshot = std::make_shared<tReviewSnapshot>(TakeReviewSnapshot(source, &review_last_));
+  review_last_.blocks = snapshot->blocks;
+  review_last_.groups = snapshot->groups;
+  review_writer_->start([file = review_file_, snapshot] {
     try {
-      WriteReviewFile(file, *text);
+      WriteReviewFile(file, *snapshot);
     } catch (const std::exception& e) {
       std::fprintf(stderr, "Paravis: the review was not saved: %s\n", e.what());
     }
-    const std::lock_guard lock(*mutex);
-    review_buffer_ = std::move(text);
   });
 }
 
@@ -191,6 +231,12 @@ void TFrm_Result::FlushReview() {
     SaveReview();
   }
   review_writer_->waitForDone();
+  // The rows refer to entries that may go after this.
+  review_last_ = {};
+}
+
+QString TFrm_Result::ResumeQuestion(int64_t rows, int64_t marked) {
+  return tr("Resume the last review of this database?\n%1 rows, %2 of them marked.").arg(rows).arg(marked);
 }
 
 TFrm_Result::tReviewOffer TFrm_Result::OfferReview(tPVI& db) {
@@ -216,11 +262,7 @@ TFrm_Result::tReviewOffer TFrm_Result::OfferReview(tPVI& db) {
                : tReviewOffer::kDeclined;
   int64_t marked = 0;
   for (const tReviewRow& row : review->blocks) marked += row.marked;
-  if (!Dialogs().YesNoQuestion({},
-                               tr("Resume the last review of this database?\n%1 rows, %2 of them marked.")
-                                   .arg(review->blocks.size())
-                                   .arg(marked),
-                               true))
+  if (!Dialogs().YesNoQuestion({}, ResumeQuestion(int64_t(review->blocks.size()), marked), true))
     return tReviewOffer::kDeclined;
   ResumeReview(db, *review);
   return tReviewOffer::kResumed;

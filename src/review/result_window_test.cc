@@ -578,6 +578,60 @@ TEST_F(DeleteTest, UndoTakesBackDeleteAndMarksInReverseOrder) {
   EXPECT_TRUE(host_.error_lines.empty());
 }
 
+// The quality check's marks and a removed group are steps of the window's
+// one undo stack, taken back last first among the others.
+TEST_F(ResultWindowTest, QualityCheckMarksAndRemovedGroupsAreUndoSteps) {
+  Make(ThreeAlike());
+  auto list = Blocks({{"a.jpg", "b.jpg", "c.jpg"}, {"c.jpg", "d.jpg"}, {"a.jpg", "d.jpg"}});
+  QAction* undo = Action("acn_Undo");
+  Select(0);
+  Action("acn_MarkFile")->trigger();  // a hand mark first
+  {
+    tScriptedDialogs dialogs;
+    // The files hold no pictures: each pane of each round says so.
+    dialogs.AcknowledgeInfo().AcknowledgeInfo();
+    Action("acn_QualityCheck")->trigger();
+    Tfrm_QualityCheck* quality = window_->QualityCheck();
+    ASSERT_TRUE(quality && quality->isVisible());
+    ASSERT_EQ(quality->Candidates().size(), 2u) << "a.jpg is marked already";
+    quality->Pane(1)->findChild<QAction*>("acn_KillThis", Qt::FindDirectChildrenOnly)->trigger();  // c.jpg
+    EXPECT_TRUE(Record("c.jpg").deletion_mark);
+    EXPECT_FALSE(quality->isVisible()) << "no other group has two unmarked pictures";
+  }
+  EXPECT_EQ(undo->text(), "undo: quality check: mark (1)");
+
+  const std::vector<std::string> before = Rows();
+  std::vector<int> sides;
+  for (int i = 0; i < list->Count(); ++i) sides.push_back(list->Objects(i)->Side());
+  Select(3);  // the middle block
+  Action("acn_RemoveGroup")->trigger();
+  ASSERT_EQ(Rows(), (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg", "a.jpg", "d.jpg"}));
+  EXPECT_EQ(undo->text(), "undo: remove group (2 rows)");
+
+  undo->trigger();
+  EXPECT_EQ(Rows(), before) << "the group is back at its place";
+  for (int i = 0; i < list->Count(); ++i) EXPECT_EQ(list->Objects(i)->Side(), sides[size_t(i)]) << "row " << i;
+  EXPECT_EQ(Selected(), 3);
+  undo->trigger();
+  EXPECT_FALSE(Record("c.jpg").deletion_mark) << "the quality check's mark is taken back";
+  EXPECT_TRUE(Record("a.jpg").deletion_mark);
+  undo->trigger();
+  EXPECT_FALSE(Record("a.jpg").deletion_mark);
+  EXPECT_FALSE(undo->isEnabled());
+
+  // A removed group is not put back into a list that changed since.
+  Select(0);
+  Action("acn_RemoveGroup")->trigger();
+  Select(0);
+  Action("acn_RemoveGroup")->trigger();
+  ASSERT_EQ(Rows(), (std::vector<std::string>{"a.jpg", "d.jpg"}));
+  list->Delete(1);  // as a change the step does not know of
+  window_->Model().Reload();
+  undo->trigger();
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"a.jpg"}));
+  EXPECT_EQ(window_->StatusText(), "The list changed since the group was removed: it is not put back");
+}
+
 // The review file follows the window: offered again while the database is
 // unchanged, the question "search again" once it changed, and a damaged file
 // is set aside with a message.
@@ -656,15 +710,9 @@ TEST(ReviewSurvivesKill, MarksAreBackAfterSigkill) {
                 {"--gtest_also_run_disabled_tests", "--gtest_filter=ReviewSurvivesKill.DISABLED_Child"});
     ASSERT_TRUE(child.waitForStarted());
   };
-  auto read_until = [](QProcess& child, const QString& line) {
-    QString out;
-    while (!out.contains(line) && child.state() == QProcess::Running && child.waitForReadyRead(60000))
-      out += QString::fromUtf8(child.readAllStandardOutput());
-    return out;
-  };
   QProcess marker;
   start("mark", marker);
-  const QString marked = read_until(marker, "marked 500\n");
+  const QString marked = testing::ReadOutputUntil(marker, "marked 500\n");
   ASSERT_TRUE(marked.contains("marked 500\n")) << marked.toStdString();
   testing::WaitUntil([] { return false; }, 1500);
   ::kill(pid_t(marker.processId()), SIGKILL);

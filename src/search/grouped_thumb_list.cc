@@ -38,6 +38,21 @@ void TGroupedThumbList::Delete(int32_t index) {
   if (owns_) delete entry;
 }
 
+std::pair<std::string, std::unique_ptr<tThumb>> TGroupedThumbList::Take(int32_t index) {
+  if (!owns_) throw std::logic_error("TGroupedThumbList::Take: the list does not own its entries");
+  std::pair<std::string, std::unique_ptr<tThumb>> row(std::move(names_[size_t(index)]),
+                                                      std::unique_ptr<tThumb>(entries_[size_t(index)]));
+  names_.erase(names_.begin() + index);
+  entries_.erase(entries_.begin() + index);
+  return row;
+}
+
+void TGroupedThumbList::Insert(int32_t index, std::string name, std::unique_ptr<tThumb> entry) {
+  names_.insert(names_.begin() + index, std::move(name));
+  entries_.insert(entries_.begin() + index, owns_ ? entry.release() : entry.get());
+  SyncCount();
+}
+
 void TGroupedThumbList::SyncCount() {
   if (box_ && update_ == 0) box_->SetCount(Count());
 }

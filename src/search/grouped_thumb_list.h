@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "database/pvi.h"
@@ -55,6 +56,11 @@ class TGroupedThumbList : public IThumbListAccessor {
   /// Removes the string at `index` and frees its entry when the list owns
   /// it. The box is not told (the caller sets its count afterwards).
   void Delete(int32_t index);
+  /// Removes the row at `index` and hands over its string and entry; only
+  /// for a list that owns its entries.
+  std::pair<std::string, std::unique_ptr<tThumb>> Take(int32_t index);
+  /// Puts a row in at `index` (as Add does at the end).
+  void Insert(int32_t index, std::string name, std::unique_ptr<tThumb> entry);
   /// Removes the strings without freeing the entries.
   void Clear();
   /// Frees the owned entries, then clears.

@@ -44,31 +44,6 @@ void AppendNumber(std::string& out, int64_t n) {
   out.append(buf, r.ptr);
 }
 
-void AppendRows(std::string& out, const char* section, const TGroupedThumbList& list, tPVI* db) {
-  out += section;
-  out += ' ';
-  AppendNumber(out, list.Count());
-  out += '\n';
-  for (int32_t i = 0; i < list.Count(); ++i) {
-    const tThumb& e = *list.Objects(i);
-    AppendNumber(out, e.Side());
-    out += ' ';
-    AppendNumber(out, e.Difference());
-    out += ' ';
-    AppendNumber(out, e.Orientation());
-    out += ' ';
-    out += e.GetDeletionMark() ? '1' : '0';
-    out += ' ';
-    if (db) {
-      AppendEscaped(out, db->DirList().GetPath(e.Item()->DirId()));
-      AppendEscaped(out, e.Item()->FileName());
-    } else {
-      AppendEscaped(out, e.Item()->GetFN());
-    }
-    out += '\n';
-  }
-}
-
 /// Reads the text line by line, naming the line in every complaint.
 class tReader {
  public:
@@ -176,17 +151,60 @@ tDatabaseStamp StampOf(tPVI& db) {
   return stamp;
 }
 
-std::string SerializeReview(const tReviewSource& source) {
-  std::string out;
-  SerializeReview(source, out);
-  return out;
+tReviewRows::tReviewRows(std::string_view section, const TGroupedThumbList& list, tPVI* db) : db_(db) {
+  const size_t rows = size_t(list.Count());
+  keys_.reserve(rows);
+  mark_at_.reserve(rows);
+  // About the length of a path and the numbers per row.
+  text_.reserve(32 + rows * 80);
+  text_ += section;
+  text_ += ' ';
+  AppendNumber(text_, list.Count());
+  text_ += '\n';
+  for (int32_t i = 0; i < list.Count(); ++i) {
+    const tThumb& e = *list.Objects(i);
+    keys_.push_back({&e, e.Item(), e.Difference(), e.Side(), e.Orientation()});
+    AppendNumber(text_, e.Side());
+    text_ += ' ';
+    AppendNumber(text_, e.Difference());
+    text_ += ' ';
+    AppendNumber(text_, e.Orientation());
+    text_ += ' ';
+    mark_at_.push_back(text_.size());
+    text_ += e.GetDeletionMark() ? '1' : '0';
+    text_ += ' ';
+    if (db) {
+      AppendEscaped(text_, db->DirList().GetPath(e.Item()->DirId()));
+      AppendEscaped(text_, e.Item()->FileName());
+    } else {
+      AppendEscaped(text_, e.Item()->GetFN());
+    }
+    text_ += '\n';
+  }
 }
 
-void SerializeReview(const tReviewSource& source, std::string& out) {
-  out.clear();
-  // About the length of a path and the numbers per row.
-  const int64_t rows = (source.blocks ? source.blocks->Count() : 0) + (source.groups ? source.groups->Count() : 0);
-  out.reserve(size_t(256 + rows * 80));
+bool tReviewRows::MarksIfSame(const TGroupedThumbList& list, const tPVI* db, std::string& marks) const {
+  if (db != db_ || size_t(list.Count()) != keys_.size()) return false;
+  marks.resize(keys_.size());
+  for (size_t i = 0; i < keys_.size(); ++i) {
+    const tThumb* e = list.Objects(int32_t(i));
+    const tKey& key = keys_[i];
+    if (e != key.thumb || e->Item() != key.item || e->Difference() != key.difference || e->Side() != key.side ||
+        e->Orientation() != key.orientation)
+      return false;
+    marks[i] = key.item->deletion_mark ? '1' : '0';
+  }
+  return true;
+}
+
+std::string_view tReviewRows::Text(std::string_view marks) {
+  for (size_t i = 0; i < mark_at_.size() && i < marks.size(); ++i) text_[mark_at_[i]] = marks[i];
+  return text_;
+}
+
+tReviewSnapshot TakeReviewSnapshot(const tReviewSource& source, const tReviewSnapshot* last) {
+  tReviewSnapshot snapshot;
+  std::string& out = snapshot.head;
   out += kMagic;
   out += ' ';
   AppendNumber(out, kVersion);
@@ -205,14 +223,65 @@ void SerializeReview(const tReviewSource& source, std::string& out) {
     AppendEscaped(out, folder);
     out += '\n';
   }
+  // A list's rows are made again only when they changed; else its marks are
+  // all that is copied.
+  const auto take = [&](const char* section, const TGroupedThumbList& list, const std::shared_ptr<tReviewRows>& old,
+                        std::shared_ptr<tReviewRows>& rows, std::string& marks) {
+    if (old && old->MarksIfSame(list, source.db, marks)) {
+      rows = old;
+    } else {
+      rows = std::make_shared<tReviewRows>(section, list, source.db);
+      marks.clear();
+    }
+  };
   static const TGroupedThumbList kNone(nullptr, false);
-  AppendRows(out, "blocks", source.blocks ? *source.blocks : kNone, source.db);
-  if (source.groups) {
-    AppendRows(out, "groups", *source.groups, source.db);
-  } else {
-    out += "groups -1\n";
-  }
-  out += "end\n";
+  take("blocks", source.blocks ? *source.blocks : kNone, last ? last->blocks : nullptr, snapshot.blocks,
+       snapshot.block_marks);
+  if (source.groups)
+    take("groups", *source.groups, last ? last->groups : nullptr, snapshot.groups, snapshot.group_marks);
+  return snapshot;
+}
+
+namespace {
+
+/// Hands a snapshot's text to `put` piece by piece.
+template <typename Put>
+void PutReview(tReviewSnapshot& snapshot, Put put) {
+  put(std::string_view(snapshot.head));
+  if (snapshot.blocks) put(snapshot.blocks->Text(snapshot.block_marks));
+  put(snapshot.groups ? snapshot.groups->Text(snapshot.group_marks) : std::string_view("groups -1\n"));
+  put(std::string_view("end\n"));
+}
+
+/// Replaces `file` by what `fill` writes (temporary file, sync, rename),
+/// making its folder first.
+template <typename Fill>
+void ReplaceFile(const std::string& file, Fill fill) {
+  const std::filesystem::path folder = std::filesystem::path(file).parent_path();
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) ThrowFileError(folder.string(), "Cannot create", ec.value());
+  tReplacementFile out(file, 0600);
+  fill(out);
+  ::close(out.Commit(false));
+}
+
+}  // namespace
+
+std::string SerializeReview(const tReviewSource& source) {
+  std::string out;
+  SerializeReview(source, out);
+  return out;
+}
+
+void SerializeReview(const tReviewSource& source, std::string& out) {
+  tReviewSnapshot snapshot = TakeReviewSnapshot(source);
+  SerializeReview(snapshot, out);
+}
+
+void SerializeReview(tReviewSnapshot& snapshot, std::string& out) {
+  out.clear();
+  PutReview(snapshot, [&](std::string_view piece) { out += piece; });
 }
 
 tReview ParseReview(std::string_view text) {
@@ -259,13 +328,13 @@ std::string ReviewFilePath(const std::string& db_file) {
 }
 
 void WriteReviewFile(const std::string& file, std::string_view contents) {
-  const std::filesystem::path folder = std::filesystem::path(file).parent_path();
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec) ThrowFileError(folder.string(), "Cannot create", ec.value());
-  tReplacementFile out(file, 0600);
-  out.Write(contents.data(), contents.size());
-  ::close(out.Commit(false));
+  ReplaceFile(file, [&](tReplacementFile& out) { out.Write(contents.data(), contents.size()); });
+}
+
+void WriteReviewFile(const std::string& file, tReviewSnapshot& snapshot) {
+  ReplaceFile(file, [&](tReplacementFile& out) {
+    PutReview(snapshot, [&](std::string_view piece) { out.Write(piece.data(), piece.size()); });
+  });
 }
 
 std::optional<tReview> ReadReviewFile(const std::string& file) {

@@ -4,11 +4,13 @@
 /// kept per database in the user's data folder so that a review survives a
 /// restart or a crash. The format is described in docs/review-file.md.
 ///
-/// Writing is split in two: SerializeReview runs where the lists live (the
-/// GUI thread) and only fills a buffer; WriteReviewFile, which syncs and
-/// renames, may run on any thread.
+/// Writing is split in two: TakeReviewSnapshot runs where the lists live (the
+/// GUI thread) and, while the lists keep their rows, only copies the marks;
+/// WriteReviewFile, which makes the text, syncs and renames, may run on any
+/// thread.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -64,6 +66,49 @@ struct tReviewSource {
   tPVI* db = nullptr;
 };
 
+/// A list's rows as the file holds them ("blocks <n>" or "groups <n>" and a
+/// line a row), kept from one save to the next: while the list holds the
+/// same rows, a save only copies the marks, and the thread that writes the
+/// file puts them into this text.
+class tReviewRows {
+ public:
+  /// Made where the list lives. `db` as in tReviewSource.
+  tReviewRows(std::string_view section, const TGroupedThumbList& list, tPVI* db);
+  /// Whether `list` still holds these rows (the same entries with the same
+  /// records, sides, differences and orientations, over the same database);
+  /// when it does, `marks` gets their marks, '0' or '1' a row.
+  bool MarksIfSame(const TGroupedThumbList& list, const tPVI* db, std::string& marks) const;
+  /// The text with `marks` (as from MarksIfSame) put in. Changes the text:
+  /// one thread at a time.
+  std::string_view Text(std::string_view marks);
+
+ private:
+  struct tKey {
+    const tThumb* thumb;
+    const tPVItem* item;
+    int32_t difference;
+    uint8_t side, orientation;
+  };
+  const tPVI* db_;
+  std::vector<tKey> keys_;
+  std::vector<size_t> mark_at_;  ///< where each row's mark is in text_
+  std::string text_;
+};
+
+/// What a save takes from the window: the few header lines, the rows and
+/// their marks. Taking it is cheap while the lists keep their rows; turning
+/// it into the file is left to the writer.
+struct tReviewSnapshot {
+  std::string head;  ///< the lines up to and with the reference folders
+  std::shared_ptr<tReviewRows> blocks;
+  std::shared_ptr<tReviewRows> groups;  ///< null: the grouped view was never computed
+  std::string block_marks, group_marks;
+};
+
+/// Takes a snapshot of `source`, reusing the rows of `last` (the previous
+/// snapshot, may be null) where the lists still hold them.
+tReviewSnapshot TakeReviewSnapshot(const tReviewSource& source, const tReviewSnapshot* last = nullptr);
+
 /// A review file that cannot be read: damaged, cut short or of a newer
 /// version. The message says which line.
 class EReviewFileError : public std::runtime_error {
@@ -76,6 +121,8 @@ std::string SerializeReview(const tReviewSource& source);
 /// The same into `out` (cleared first). A buffer used again keeps its
 /// memory: a save of a large review then writes into pages it already has.
 void SerializeReview(const tReviewSource& source, std::string& out);
+/// A snapshot's file contents (puts the marks into its rows).
+void SerializeReview(tReviewSnapshot& snapshot, std::string& out);
 /// Reads a review file's contents; throws EReviewFileError.
 tReview ParseReview(std::string_view text);
 
@@ -88,6 +135,9 @@ std::string ReviewFilePath(const std::string& db_file);
 /// Replaces `file` by `contents` (temporary file, sync, rename), making its
 /// folder first. Throws EFileError.
 void WriteReviewFile(const std::string& file, std::string_view contents);
+/// The same for a snapshot, written piece by piece without putting the
+/// whole text together first (puts the marks into its rows).
+void WriteReviewFile(const std::string& file, tReviewSnapshot& snapshot);
 /// The review stored in `file`; nullopt when there is none. Throws
 /// EReviewFileError when it is damaged, EFileError when it cannot be read.
 std::optional<tReview> ReadReviewFile(const std::string& file);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "database/pvi_types.h"
 #include "database/testing/pvi_builder.h"
@@ -107,6 +108,45 @@ TEST_F(ReviewFileTest, RestoreLeavesOutGoneRecordsAndMarksOfGoneFiles) {
   EXPECT_TRUE(restored.Objects(0)->GetDeletionMark());
   EXPECT_FALSE(restored.Objects(1)->GetDeletionMark()) << "c.jpg is gone: its mark is not set again";
   EXPECT_EQ(groups.Count(), 0) << "the review had no grouped view";
+}
+
+// A save takes only the marks over the rows of the last one; every change
+// of the rows themselves must still reach the file.
+TEST_F(ReviewFileTest, SnapshotOverTheLastRowsWritesWhatAFreshOneWould) {
+  TGroupedThumbList blocks, groups;
+  Fill(blocks);
+  Fill(groups);
+  const tReviewSource source{.blocks = &blocks, .groups = &groups, .db = db_.get()};
+  struct tCase {
+    const char* change;
+    std::function<void()> make;
+    bool same_rows;
+  };
+  const std::vector<tCase> cases = {
+      {"a mark set", [&] { Find("b.jpg")->deletion_mark = true; }, true},
+      {"marks taken off and set", [&] { Find("b.jpg")->deletion_mark = false, Find("a.jpg")->deletion_mark = true; },
+       true},
+      {"a block's sides turned", [&] { groups.Objects(2)->ToggleLeftRight(), groups.Objects(3)->ToggleLeftRight(); },
+       false},
+      {"a row removed", [&] { blocks.Delete(1); }, false},
+      {"an entry replaced", [&] { groups.Delete(0), groups.Add({}, std::make_unique<tThumb>(Find("a.jpg"), 0, 5)); },
+       false},
+  };
+  tReviewSnapshot last = TakeReviewSnapshot(source);
+  for (const tCase& c : cases) {
+    SCOPED_TRACE(c.change);
+    c.make();
+    tReviewSnapshot next = TakeReviewSnapshot(source, &last);
+    EXPECT_EQ(next.blocks == last.blocks && next.groups == last.groups, c.same_rows);
+    std::string text;
+    SerializeReview(next, text);
+    EXPECT_EQ(text, SerializeReview(source));
+    // The writer's way gives the same bytes.
+    const std::string file = ReviewFilePath(db_file_);
+    WriteReviewFile(file, next);
+    EXPECT_EQ(testing::ReadFileBytes(file), text);
+    last = std::move(next);
+  }
 }
 
 TEST_F(ReviewFileTest, StampFollowsTheDatabaseFile) {

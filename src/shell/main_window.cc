@@ -175,6 +175,22 @@ constexpr char kContext[] = "paravis::TFrm_Main";
 // Texts of the tables, translated in the window's context.
 QString Tr(const char* text) { return QCoreApplication::translate(kContext, text); }
 
+// The database's progress texts (ProgressKindText, English in the core) for
+// the catalogues: ShowProgress looks them up in this window's context.
+[[maybe_unused]] constexpr const char* kProgressTexts[] = {
+    QT_TRANSLATE_NOOP("paravis::TFrm_Main", "Loading..."),
+    QT_TRANSLATE_NOOP("paravis::TFrm_Main", "Sorting..."),
+    QT_TRANSLATE_NOOP("paravis::TFrm_Main", "Searching..."),
+    QT_TRANSLATE_NOOP("paravis::TFrm_Main", "Deleting..."),
+    QT_TRANSLATE_NOOP("paravis::TFrm_Main", "Saving..."),
+    QT_TRANSLATE_NOOP("paravis::TFrm_Main", "Combining..."),
+    QT_TRANSLATE_NOOP("paravis::TFrm_Main", "Scanning..."),
+    QT_TRANSLATE_NOOP("paravis::TFrm_Main", "CRC check..."),
+    QT_TRANSLATE_NOOP("paravis::TFrm_Main", "Moving..."),
+    QT_TRANSLATE_NOOP("paravis::TFrm_Main", "Copying..."),
+    QT_TRANSLATE_NOOP("paravis::TFrm_Main", "Reading headers..."),
+};
+
 // The caption of the action `name` in the action table.
 const char* CaptionOf(std::string_view name) {
   for (const tActionEntry& entry : kActions)

@@ -13,9 +13,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QProcess>
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QSlider>
+#include <QStatusBar>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -323,6 +325,25 @@ TEST(MainWindow, ADatabaseThatEndedInsideARecordIsSaidAfterTheOpen) {
     ASSERT_NE(w.Database(), nullptr);
     EXPECT_EQ(w.Database()->GetCount(), 5);
     EXPECT_EQ(testing::ReadFileBytes(file + ".torn"), std::string(300, 'z'));
+  }
+}
+
+// The database reports its work by kind; the status bar says it in the
+// window's language.
+TEST(MainWindow, ProgressTextsOfTheDatabaseAreTranslated) {
+  const auto restore = qScopeGuard([] { InstallLanguage(QStringLiteral("en")); });
+  for (const char* language : {"de", "fr"}) {
+    ASSERT_TRUE(InstallLanguage(QString::fromLatin1(language)));
+    TFrm_Main w;
+    // The result window's status bar has a label of that name too.
+    auto* status = w.statusBar()->findChild<QLabel*>("pnl_Status0");
+    ASSERT_NE(status, nullptr);
+    for (uint8_t kind = 0; *ProgressKindText(kind); ++kind) {
+      SCOPED_TRACE(std::string(language) + ": " + ProgressKindText(kind));
+      w.ShowProgress(kind, 1, 2);
+      EXPECT_FALSE(status->text().isEmpty());
+      EXPECT_NE(status->text(), QString::fromLatin1(ProgressKindText(kind)));
+    }
   }
 }
 
@@ -636,6 +657,51 @@ TEST(Startup, TheProgramOutlivesItsSplash) {
     ::kill(pid, SIGTERM);
     ::waitpid(pid, &status, 0);
   }
+}
+
+// The real program marks 500 pictures of a search's result and is killed
+// with SIGKILL more than a second later; started again on the database it
+// offers the review, and every mark is back.
+TEST(Startup, AKilledProgramOffersItsReviewWithEveryMark) {
+  tTempDir dir;
+  std::vector<tTestRecord> records;
+  for (int i = 0; i < 1000; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "p%04d.jpg", i);
+    // Pairs of alike pictures: 500 blocks.
+    records.push_back({.path = dir.WriteFile(name, name).string(), .crc = uint32_t(i), .seed = uint8_t(i / 2)});
+  }
+  const std::string db = (dir.path() / "test.pvi").string();
+  testing::CreateDatabase(db, records);
+  auto start = [&](const char* seam, QProcess& program) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("PARAVIS_TEST_REVIEW", seam);
+    for (const char* folder : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
+      env.insert(folder, QString::fromStdString((dir.path() / "user" / folder).string()));
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QString::fromStdString(testing::BuiltProgram("src/shell/paravis").string()),
+                  {QString::fromStdString(db)});
+    ASSERT_TRUE(program.waitForStarted());
+  };
+  QProcess marker;
+  start("mark:500", marker);
+  const QString marked = testing::ReadOutputUntil(marker, "marked 500 rows ");
+  ASSERT_TRUE(marked.contains("marked 500 rows ")) << marked.toStdString();
+  const QString rows = marked.mid(marked.indexOf("rows ") + 5).trimmed();
+  QThread::msleep(1500);
+  ::kill(pid_t(marker.processId()), SIGKILL);
+  ASSERT_TRUE(marker.waitForFinished());
+  EXPECT_EQ(marker.exitStatus(), QProcess::CrashExit);
+
+  QProcess resumer;
+  start("resume", resumer);
+  ASSERT_TRUE(resumer.waitForFinished(90000));
+  const QString out = QString::fromUtf8(resumer.readAllStandardOutput());
+  EXPECT_TRUE(out.contains("question: Resume the last review of this database?")) << out.toStdString();
+  EXPECT_TRUE(out.contains("rows " + rows + ", marked 500\n")) << out.toStdString();
+  EXPECT_EQ(resumer.exitCode(), 0);
 }
 
 TEST(Startup, WithoutADisplayTheProgramSaysSo) {

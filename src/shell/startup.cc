@@ -15,6 +15,7 @@
 #include "shell/main_window.h"
 #include "shell/options_window.h"
 #include "shell/paravis_command_line.h"
+#include "shell/review_seam.h"
 #include "support/debug_log.h"
 #include "support/program_info.h"
 #include "support/settings.h"
@@ -114,6 +115,7 @@ int RunParavis(int argc, char** argv) {
   else
     OutputDebugStr(1, "Automation service not available: " + why);
   main.show();
+  StartReviewSeam(main);
   step(QT_TRANSLATE_NOOP("Startup", "starting execution"));
   return QApplication::exec();
 }

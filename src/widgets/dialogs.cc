@@ -90,14 +90,19 @@ QString CaptionOrTitle(const QString& caption) {
   return caption.isEmpty() ? QGuiApplication::applicationDisplayName() : caption;
 }
 
+std::unique_ptr<QMessageBox> QuestionBox(const QString& caption, const QString& text, bool yes_default,
+                                         tQuestionIcon icon) {
+  const QMessageBox::Icon icons[] = {QMessageBox::Question, QMessageBox::Warning, QMessageBox::Critical};
+  auto box = std::make_unique<QMessageBox>(icons[static_cast<int>(icon)], CaptionOrTitle(caption), text,
+                                           QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
+  box->setDefaultButton(yes_default ? QMessageBox::Yes : QMessageBox::No);
+  box->setWindowModality(Qt::ApplicationModal);
+  return box;
+}
+
 bool tQtDialogs::YesNoQuestion(const QString& caption, const QString& text, bool yes_default, tQuestionIcon icon) {
   if (text.size() > kLongQuestion) return LongYesNoQuestion(caption, text, yes_default, icon);
-  const QMessageBox::Icon icons[] = {QMessageBox::Question, QMessageBox::Warning, QMessageBox::Critical};
-  QMessageBox box(icons[static_cast<int>(icon)], CaptionOrTitle(caption), text, QMessageBox::Yes | QMessageBox::No,
-                  QApplication::activeWindow());
-  box.setDefaultButton(yes_default ? QMessageBox::Yes : QMessageBox::No);
-  box.setWindowModality(Qt::ApplicationModal);
-  return box.exec() == QMessageBox::Yes;
+  return QuestionBox(caption, text, yes_default, icon)->exec() == QMessageBox::Yes;
 }
 
 void tQtDialogs::ShowInfo(const QString& text, bool warning, const QString& caption) {

@@ -5,8 +5,10 @@
 /// byte strings; an empty caption stands for the application title.
 
 #include <QString>
+#include <memory>
 #include <string>
 
+class QMessageBox;
 class QWidget;
 
 namespace paravis {
@@ -49,6 +51,11 @@ tDialogs& Dialogs();
 /// Replaces the current dialogs (null: back to the Qt ones); returns the
 /// previous replacement (or null). The caller keeps ownership.
 tDialogs* SetDialogs(tDialogs* dialogs);
+
+/// The message box tQtDialogs::YesNoQuestion shows for a short text, not
+/// yet shown (shots show it as the user sees it).
+std::unique_ptr<QMessageBox> QuestionBox(const QString& caption, const QString& text, bool yes_default,
+                                         tQuestionIcon icon = tQuestionIcon::kQuestion);
 
 /// The dialogs on Qt's message boxes, file dialogs and input box.
 class tQtDialogs : public tDialogs {

@@ -1,7 +1,7 @@
 // The shots of the result window: a search's blocks, the grouped view, rows
 // with marks, a missing file and a content in the CRC blacklist, a selected
-// picture, rows of a reference folder with their lock, the database overview
-// and the dialog of "mark by rule". The rows show picture thumbnails from a
+// picture, rows of a reference folder with their lock, the database overview,
+// the dialog of "mark by rule" and the question that resumes a stored review. The rows show picture thumbnails from a
 // cache of the shot's own, filled with photo-like pictures in the records'
 // proportions (pictures of one seed look alike).
 #include <QApplication>
@@ -9,6 +9,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QListView>
+#include <QMessageBox>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -31,6 +32,7 @@
 #include "support/settings.h"
 #include "support/string_lists.h"
 #include "widgets/busy.h"
+#include "widgets/dialogs.h"
 
 namespace paravis {
 namespace {
@@ -293,6 +295,11 @@ void AddReviewShots(tShotList& shots) {
   shots.push_back({"result-thumbnails", "Paravis", [] { return ResultWindow(false, true, false, 300); }});
   shots.push_back({"result-reference", "Paravis", [] { return ResultWindow(false, true, false, 0, "scans"); }});
   shots.push_back({"keep-rules", "Paravis", [] { return KeepRules(); }});
+  shots.push_back({"review-resume", "Paravis", [] {
+                     // As OfferReview asks it when Paravis opens a database with a stored review.
+                     std::unique_ptr<QWidget> box = QuestionBox({}, TFrm_Result::ResumeQuestion(12480, 3906), true);
+                     return box;
+                   }});
 }
 
 }  // namespace paravis

@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QEvent>
+#include <QProcess>
 #include <QTimer>
 
 namespace paravis::testing {
@@ -16,6 +17,13 @@ bool WaitUntil(const std::function<bool()>& condition, int timeout_ms) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   return true;
+}
+
+QString ReadOutputUntil(QProcess& program, const QString& text, int timeout_ms) {
+  QString out;
+  while (!out.contains(text) && program.state() == QProcess::Running && program.waitForReadyRead(timeout_ms))
+    out += QString::fromUtf8(program.readAllStandardOutput());
+  return out;
 }
 
 tModalCloser::tModalCloser(tAnswer answer) : answer_(std::move(answer)) {

@@ -8,12 +8,17 @@
 #include <functional>
 
 class QDialog;
+class QProcess;
 
 namespace paravis::testing {
 
 /// Processes events (deferred deletions included) until `condition` holds or
 /// `timeout_ms` have passed; true when it holds.
 bool WaitUntil(const std::function<bool()>& condition, int timeout_ms = 5000);
+
+/// The standard output of `program` read until it holds `text`, the program
+/// ends or no output came for `timeout_ms`: all that was read.
+QString ReadOutputUntil(QProcess& program, const QString& text, int timeout_ms = 60000);
 
 /// Answers the next modal dialog that opens while it lives (for code that
 /// shows a real QDialog with exec()): once the dialog's own event loop runs,
