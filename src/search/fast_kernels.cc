@@ -539,14 +539,37 @@ struct tRunState {
   st.waiting = 0;
 }
 
-/// How many runs ahead the kernels fetch coarse features.
-constexpr size_t kRunsAhead = 4;
-
 /// Fetches the coarse features of the 64-record step that holds record j.
 inline void FetchCoarse(const tPrepared& p, int64_t j) {
   const uint8_t* features = p.Coarse(j & ~int64_t(63));
   for (int b = 0; b < kCoarse; ++b) _mm_prefetch(reinterpret_cast<const char*>(features + b * 64), _MM_HINT_T0);
 }
+
+/// Fetches the coarse features of the steps of a list of runs a fixed
+/// number of steps ahead of the scan, whatever the runs' lengths (the runs
+/// the grid leaves are a step or two long, scattered over the features).
+class tFetchAhead {
+ public:
+  static constexpr int kSteps = 8;
+  tFetchAhead(const tPrepared& p, const tRun* runs, size_t count) : p_(p), runs_(runs), count_(count) {
+    if (count_) next_ = runs_[0].first & ~int64_t(63);
+    for (int i = 0; i < kSteps; ++i) Next();
+  }
+  /// Fetches the next step.
+  void Next() {
+    while (r_ < count_ && next_ >= runs_[r_].second)
+      if (++r_ < count_) next_ = runs_[r_].first & ~int64_t(63);
+    if (r_ == count_) return;
+    FetchCoarse(p_, next_);
+    next_ += 64;
+  }
+
+ private:
+  const tPrepared& p_;
+  const tRun* runs_;
+  size_t count_, r_ = 0;
+  int64_t next_ = 0;
+};
 
 /// Queues the records of the step at j that `mask` names for the fine
 /// bound, fetching their fine sums; decides the queue when it is long
@@ -586,15 +609,15 @@ inline void FetchCoarse(const tPrepared& p, int64_t j) {
   // their own: lambdas do not take the function's instruction set.)
   tRunState st;
   StartRunState(st, o, l, out, counters);
-  // The coarse features of the runs ahead are fetched while this one is
+  // The coarse features of the steps ahead are fetched while this one is
   // scanned.
-  for (size_t r = 0; r < std::min(count, kRunsAhead); ++r) FetchCoarse(p, runs[r].first);
+  tFetchAhead ahead(p, runs, count);
   for (size_t r = 0; r < count; ++r) {
-    if (r + kRunsAhead < count) FetchCoarse(p, runs[r + kRunsAhead].first);
     const int64_t lo = runs[r].first, hi = runs[r].second;
     if (lo >= hi) continue;
     counters.pairs += hi - lo;
     for (int64_t j = lo & ~int64_t(63); j < hi; j += step) {
+      ahead.Next();
       __m512i total = zero, excess = zero;
       const uint8_t* step_features = p.Coarse(j);
       for (int b = 0; b < kCoarse; ++b) {
@@ -637,20 +660,21 @@ inline void FetchCoarse(const tPrepared& p, int64_t j) {
   }
   const __m512i zero = _mm512_setzero_si512();
   const __m512i ce = _mm512_set1_epi8(char(l.coarse_excess));
-  for (size_t r = 0; r < std::min(runs_count, kRunsAhead); ++r) FetchCoarse(p, runs[r].first);
+  tFetchAhead ahead(p, runs, runs_count);
   for (size_t r = 0; r < runs_count; ++r) {
-    if (r + kRunsAhead < runs_count) FetchCoarse(p, runs[r + kRunsAhead].first);
     const int64_t lo = runs[r].first, hi = runs[r].second;
     const uint32_t run_mask = masks[r] & ((uint32_t(1) << count) - 1);
     if (lo >= hi || !run_mask) continue;
     counters.pairs += (hi - lo) * __builtin_popcount(run_mask);
     for (int64_t j = lo & ~int64_t(63); j < hi; j += 64) {
+      ahead.Next();
       const uint8_t* step_features = p.Coarse(j);
       const uint64_t range = RangeMask(j, 64, lo, hi);
       for (uint32_t om = run_mask; om; om &= om - 1) {
         const int o = __builtin_ctz(om);
         const tBounds& bo = bounds[size_t(o)];
         __m512i excess = zero;
+#pragma GCC unroll 16
         for (int b = 0; b < kCoarse; ++b) {
           const __m512i s = _mm512_load_si512(step_features + b * 64);
           excess = _mm512_adds_epu8(

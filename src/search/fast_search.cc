@@ -289,11 +289,10 @@ class tGrid {
   /// (which exists) that may hold its matches (also for empty ones).
   template <typename F>
   void ForCells(int64_t k, F&& f) const {
-    int64_t x[kDims];
     auto range = [&](int64_t cell) { f(start_[size_t(cell)], start_[size_t(cell) + 1]); };
     const int64_t v[kDims] = {values_[0][size_t(k)], values_[1][size_t(k)], values_[2][size_t(k)],
                               values_[3][size_t(k)]};
-    Visit(v, 0, 0, 0, x, range);
+    Visit(v, 0, 0, 0, 0, range);
   }
 
   /// Per cell the positions [from, to) of its records in [lo, hi).
@@ -317,32 +316,29 @@ class tGrid {
   /// hold its matches.
   template <typename F>
   void VisitCells(int64_t k, F&& f) const {
-    int64_t x[kDims];
     const int64_t v[kDims] = {values_[0][size_t(k)], values_[1][size_t(k)], values_[2][size_t(k)],
                               values_[3][size_t(k)]};
-    Visit(v, 0, 0, 0, x, f);
+    Visit(v, 0, 0, 0, 0, f);
   }
   /// The same for record k turned so that its quarter q shows its quarter
   /// `from[q]`.
   template <typename F>
   void VisitCellsTurned(int64_t k, const int* from, F&& f) const {
-    int64_t x[kDims];
     int64_t v[kDims];
     for (int q = 0; q < kDims; ++q) v[q] = values_[from[q]][size_t(k)];
-    Visit(v, 0, 0, 0, x, f);
+    Visit(v, 0, 0, 0, 0, f);
   }
   size_t CellCount() const { return start_.size() - 1; }
 
   /// Appends the runs of `cells` (CellRuns) around record k.
   void Runs(int64_t k, const tCellRuns& cells, std::vector<std::pair<int64_t, int64_t>>& out) const {
-    int64_t x[kDims];
     auto add = [&](int64_t cell) {
       const int64_t from = cells.from[size_t(cell)], to = cells.to[size_t(cell)];
       if (from < to) out.emplace_back(from, to);
     };
     const int64_t v[kDims] = {values_[0][size_t(k)], values_[1][size_t(k)], values_[2][size_t(k)],
                               values_[3][size_t(k)]};
-    Visit(v, 0, 0, 0, x, add);
+    Visit(v, 0, 0, 0, 0, add);
   }
 
   /// Appends the runs of positions [from, to) that hold the records in
@@ -383,14 +379,23 @@ class tGrid {
     for (int q = 0; q < kDims; ++q) cell = cell * cells_[q] + Coordinate(q, values_[q][size_t(i)]);
     return cell;
   }
-  /// Cells in quarters q and on, x holding the least differences so far.
+  /// Cells in quarters q and on; `over` and `sum` are the excess and the
+  /// sum of the least differences of the quarters before q. The cells of
+  /// the last quarter that remain are those within one distance of its
+  /// value, so they are one interval.
   template <typename F>
-  void Visit(const int64_t* values, int q, int64_t cell, int64_t over, int64_t* x, F& f) const {
-    if (q == kDims) {
-      if (Possible(x)) f(cell);
+  void Visit(const int64_t* values, int q, int64_t cell, int64_t over, int64_t sum, F& f) const {
+    const int64_t v = values[q];
+    if (q == kDims - 1) {
+      // A cell at least x away is possible while over + max(x - B, 0) <= E
+      // and sum + x <= T.
+      const int64_t limit = std::min({reach_, base_ + excess_ - over, trash_ - sum});
+      if (limit < 0) return;
+      const int64_t first = v - limit < low_[q] ? 0 : Coordinate(q, v - limit);
+      const int64_t last = Coordinate(q, v + limit);
+      for (int64_t a = first; a <= last; ++a) f(cell * cells_[q] + a);
       return;
     }
-    const int64_t v = values[q];
     const int64_t first = v - reach_ < low_[q] ? 0 : Coordinate(q, v - reach_);
     const int64_t last = Coordinate(q, v + reach_);
     for (int64_t a = first; a <= last; ++a) {
@@ -398,10 +403,10 @@ class tGrid {
       // beyond their edges: they hold everything below or above).
       const int64_t from = a == 0 ? INT64_MIN / 4 : low_[q] + a * width_[q];
       const int64_t to = a == cells_[q] - 1 ? INT64_MAX / 4 : low_[q] + (a + 1) * width_[q] - 1;
-      x[q] = v < from ? from - v : v > to ? v - to : 0;
-      const int64_t more = over + std::max<int64_t>(x[q] - base_, 0);
-      if (more > excess_) continue;
-      Visit(values, q + 1, cell * cells_[q] + a, more, x, f);
+      const int64_t x = v < from ? from - v : v > to ? v - to : 0;
+      const int64_t more = over + std::max<int64_t>(x - base_, 0);
+      if (more > excess_ || sum + x > trash_) continue;
+      Visit(values, q + 1, cell * cells_[q] + a, more, sum + x, f);
     }
   }
 
