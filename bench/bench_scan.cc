@@ -38,6 +38,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -203,14 +204,16 @@ void BM_UploadOnly(benchmark::State& state) {
 BENCHMARK(BM_UploadOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // The pictures of `dir` (`count` of them) scanned into a new database with
-// `clients` local clients, end to end through the real engines.
-int ScanOnce(const fs::path& dir, int clients, bool fast) {
+// `clients` local clients, end to end through the real engines; with `boost`
+// the jobs run at nice 0 instead of 19.
+int ScanOnce(const fs::path& dir, int clients, bool fast, bool boost = false) {
   const std::string db_file = (Root() / "scan.pvi").string();
   fs::remove(db_file);
   tPVI db(db_file, {.skip_existence_check = true});
   tAdditionOptions options;
   options.servers = {{"*", int32_t(clients), {}, {}}};
   options.fast_decode = fast;
+  options.priority_boost = boost;
   tAdditions add(db, options);
   add.BeginAdditions();
   tWalkState walk;
@@ -232,6 +235,81 @@ void BM_ScanPhotos(benchmark::State& state) {
 BENCHMARK(BM_ScanPhotos)
     ->ArgsProduct({{1, 2}, {0, 1}})
     ->ArgNames({"", "fast"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+
+// A scan of `dir` (`count` pictures, two clients) and a bare pass in turn in
+// every iteration, so that both see the same load of a shared machine;
+// pictures per second of each side and their ratio.
+void ScanVsBare(benchmark::State& state, const fs::path& dir, int count, bool fast, bool boost,
+                const std::function<void()>& bare_pass) {
+  using tClock = std::chrono::steady_clock;
+  tClock::duration scan{}, bare{};
+  for (auto _ : state) {
+    const auto t0 = tClock::now();
+    if (ScanOnce(dir, 2, fast, boost) != count) state.SkipWithError("not every picture was added");
+    const auto t1 = tClock::now();
+    bare_pass();
+    scan += t1 - t0;
+    bare += tClock::now() - t1;
+  }
+  const double pictures = double(count) * double(state.iterations());
+  const double scan_rate = pictures / std::chrono::duration<double>(scan).count();
+  const double bare_rate = pictures / std::chrono::duration<double>(bare).count();
+  state.counters["scan/s"] = scan_rate;
+  state.counters["bare/s"] = bare_rate;
+  state.counters["ratio"] = scan_rate / bare_rate;
+}
+
+// Real photos: every *.jpg of the folder PARAVIS_BENCH_PHOTOS (skipped
+// without it), scanned with two clients and decoded bare two at a time, in
+// turn as BM_CameraScanVsBare does, both sides at nice `nice` (19: as the
+// scan's jobs run; 0: the jobs with PriorityBoost). The bare loop decodes at
+// full size for an exact scan and at 1/8 for a fast one.
+std::vector<fs::path> BenchPhotos() {
+  std::vector<fs::path> files;
+  const char* dir = std::getenv("PARAVIS_BENCH_PHOTOS");
+  if (!dir || !*dir) return files;
+  for (const fs::directory_entry& e : fs::directory_iterator(dir))
+    if (e.is_regular_file() && e.path().extension() == ".jpg") files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+void BareJpegOnce(const std::vector<fs::path>& files, int denom, int nice) {
+  std::atomic<size_t> next{0};
+  auto worker = [&] {
+    ::setpriority(PRIO_PROCESS, id_t(::gettid()), nice);
+    std::vector<uint8_t> buffer;
+    for (size_t i; (i = next++) < files.size();) {
+      std::vector<uint8_t> file(fs::file_size(files[i]));
+      std::ifstream(files[i], std::ios::binary)
+          .read(reinterpret_cast<char*>(file.data()), std::streamsize(file.size()));
+      BareDecode(file, denom, buffer);
+      benchmark::DoNotOptimize(buffer.data());
+    }
+  };
+  std::thread a(worker), b(worker);
+  a.join();
+  b.join();
+}
+
+void BM_PhotoScanVsBare(benchmark::State& state) {
+  const bool fast = state.range(0) != 0;
+  const int nice = int(state.range(1));
+  Root();
+  const std::vector<fs::path> files = BenchPhotos();
+  if (files.empty()) {
+    state.SkipWithError("PARAVIS_BENCH_PHOTOS names no folder of *.jpg files");
+    return;
+  }
+  ScanVsBare(state, files.front().parent_path(), int(files.size()), fast, nice == 0,
+             [&] { BareJpegOnce(files, fast ? 8 : 1, nice); });
+}
+BENCHMARK(BM_PhotoScanVsBare)
+    ->ArgsProduct({{0, 1}, {19, 0}})
+    ->ArgNames({"fast", "nice"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);
@@ -402,25 +480,9 @@ void BM_BareCamera(benchmark::State& state) {
 // pass in every iteration, so that both see the same load of a shared
 // machine; pictures per second of each side and their ratio.
 void BM_CameraScanVsBare(benchmark::State& state) {
-  using tClock = std::chrono::steady_clock;
   const tCameraSet set = tCameraSet(state.range(0));
   const std::vector<fs::path>& files = CameraSet(set);
-  const int count = int(files.size());
-  tClock::duration scan{}, bare{};
-  for (auto _ : state) {
-    const auto t0 = tClock::now();
-    if (ScanOnce(files.front().parent_path(), 2, false) != count) state.SkipWithError("not every picture was added");
-    const auto t1 = tClock::now();
-    BareCameraOnce(set, files);
-    scan += t1 - t0;
-    bare += tClock::now() - t1;
-  }
-  const double pictures = double(count) * double(state.iterations());
-  const double scan_rate = pictures / std::chrono::duration<double>(scan).count();
-  const double bare_rate = pictures / std::chrono::duration<double>(bare).count();
-  state.counters["scan/s"] = scan_rate;
-  state.counters["bare/s"] = bare_rate;
-  state.counters["ratio"] = scan_rate / bare_rate;
+  ScanVsBare(state, files.front().parent_path(), int(files.size()), false, false, [&] { BareCameraOnce(set, files); });
   state.SetLabel(SetName(set));
 }
 

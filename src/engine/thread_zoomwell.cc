@@ -619,11 +619,7 @@ void tThread_Zoomwell::ScalePass(uint32_t width, uint32_t height) {
     if (map_levels) {
       HalveRowWithLevels(r0, r1, out, width, src.stride(), map);
     } else if (exact_halving) {
-      for (uint32_t x = 0; x < width; ++x) {
-        const size_t i = size_t{x} * 6;
-        for (int c = 0; c < 3; ++c)
-          out[x * 3 + c] = QuarterSum(unsigned{r0[i + c]} + r0[i + 3 + c] + r1[i + c] + r1[i + 3 + c]);
-      }
+      HalveRow(r0, r1, out, width, src.stride());
     } else {
       for (uint32_t x = 0; x < width; ++x) {
         const tInterpolation& cx = columns[x];
