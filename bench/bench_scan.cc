@@ -26,8 +26,10 @@
 // its own local zoomwell server (from the build folder). PARAVIS_BENCH_FILES
 // sets the size of the rescan tree (default 100000).
 #include <benchmark/benchmark.h>
+#include <grpcpp/grpcpp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -48,8 +50,11 @@
 #include "bare_decode.h"
 #include "database/date_time.h"
 #include "database/pvi.h"
+#include "engine/rpc/engine_version.h"
+#include "engine/rpc/zoomwell.grpc.pb.h"
 #include "engine/rpc/zw_engine.h"
 #include "engine/testing/photo_maker.h"
+#include "imaging/codecs/bmp_encoder.h"
 #include "imaging/codecs/decoders.h"
 #include "imaging/graphic_detect.h"
 #include "imaging/testing/dng_writer.h"
@@ -519,6 +524,124 @@ BENCHMARK(BM_ScanCamera)->Apply(CameraSets);
 BENCHMARK(BM_BareCamera)->Apply(CameraSets);
 BENCHMARK(BM_UploadCamera)->Apply(CameraSets);
 BENCHMARK(BM_CameraScanVsBare)->Apply(CameraSets);
+
+int TreeFiles();
+
+// The client alone: engine objects that answer every call at once and send
+// a fixed 24 x 24 thumb as soon as a job is started (a test double of the
+// engine service, served in this process on a loopback port), and a tree of
+// small BMP files already in the page cache, scanned into a new database in
+// a temporary folder. Files per second fed, with N engine objects; the CPU
+// time of the scan's own thread (the client, the walk and the database) per
+// file beside it.
+class tInstantEngine final : public zoomwell::ZWEngine::Service {
+ public:
+  tInstantEngine() {
+    tBitmap24 thumb(24, 24);
+    thumb_ = BitmapToBMPString(thumb);
+  }
+
+  grpc::Status Session(grpc::ServerContext*,
+                       grpc::ServerReaderWriter<zoomwell::ServerMessage, zoomwell::ClientMessage>* stream) override {
+    using namespace zoomwell;
+    ClientMessage msg;
+    while (stream->Read(&msg)) {
+      ServerMessage answer;
+      answer.set_call_id(msg.call_id());
+      Reply* reply = answer.mutable_reply();
+      if (msg.call_case() == ClientMessage::kGet && msg.get() == VERSION_ID)
+        reply->mutable_version_info()->set_version(zoomwell::kEngineVersion);
+      if (msg.call_case() == ClientMessage::kPing) reply->set_bool_value(true);
+      if (msg.call_case() == ClientMessage::kInterpolate) reply->set_text_value("");
+      if (msg.call_id() != 0) stream->Write(answer);
+      if (msg.call_case() == ClientMessage::kInterpolate) {
+        ServerMessage done;
+        JobResult* result = done.mutable_process_complete()->mutable_result();
+        result->set_bitmap(thumb_);
+        result->set_fingerprint(std::string(768, '\0'));
+        result->set_work_counter(1);
+        stream->Write(done);
+      }
+    }
+    return grpc::Status::OK;
+  }
+
+ private:
+  std::string thumb_;
+};
+
+// Small distinct BMP files, `count` of them in folders of 1000.
+fs::path SmallPictureTree(const std::string& name, int count) {
+  const fs::path tree = Root() / name;
+  std::vector<uint8_t> bmp(54 + 8 * 8 * 3, 0);
+  const uint8_t header[] = {'B', 'M', 246, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  40,
+                            0,   0,   0,   8, 0, 0, 0, 8, 0, 0, 0,  1, 0, 24, 0};
+  std::copy(std::begin(header), std::end(header), bmp.begin());
+  for (int i = 0; i < count; ++i) {
+    const fs::path d = tree / std::to_string(i / 1000);
+    if (i % 1000 == 0) fs::create_directories(d);
+    bmp[54] = uint8_t(i);
+    bmp[55] = uint8_t(i >> 8);
+    bmp[56] = uint8_t(i >> 16);
+    std::ofstream(d / (std::to_string(i) + ".bmp"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bmp.data()), std::streamsize(bmp.size()));
+  }
+  return tree;
+}
+
+double ThreadCpuSeconds() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+void BM_ClientAlone(benchmark::State& state) {
+  const int engines = int(state.range(0));
+  const int count = std::max(1000, TreeFiles() / 10);
+  static const fs::path tree = SmallPictureTree("client_tree", count);
+  tInstantEngine service;
+  grpc::ServerBuilder builder;
+  int port = 0;
+  builder.AddListeningPort("127.0.0.1:0", grpc::InsecureServerCredentials(), &port);
+  builder.RegisterService(&service);
+  builder.SetSyncServerOption(grpc::ServerBuilder::SyncServerOption::MAX_POLLERS, 4);
+  std::unique_ptr<grpc::Server> server = builder.BuildAndStart();
+  if (!server) {
+    state.SkipWithError("the test double of the engine did not start");
+    return;
+  }
+  const std::string host = "127.0.0.1:" + std::to_string(port);
+  double cpu = 0;
+  for (auto _ : state) {
+    const std::string db_file = (Root() / "client.pvi").string();
+    fs::remove(db_file);
+    tPVI db(db_file, {.skip_existence_check = true});
+    tAdditionOptions options;
+    options.servers = {{host, int32_t(engines), {}, {}}};
+    tAdditions add(db, options);
+    const double cpu0 = ThreadCpuSeconds();
+    add.BeginAdditions();
+    tWalkState walk;
+    walk.types = DefaultScanTypes();
+    PfadEinlesen(add, tree.string(), true, walk);
+    const tScanStatistics s = add.EndAdditions(walk.files_found, false);
+    cpu += ThreadCpuSeconds() - cpu0;
+    if (s.added != count) state.SkipWithError("not every file was added");
+  }
+  server->Shutdown(std::chrono::system_clock::now() + std::chrono::seconds(1));
+  const double files = double(count) * double(state.iterations());
+  state.counters["files/s"] = benchmark::Counter(files, benchmark::Counter::kIsRate);
+  state.counters["cpu_us/file"] = cpu / files * 1e6;
+}
+BENCHMARK(BM_ClientAlone)
+    ->ArgName("engines")
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(16)
+    ->Arg(64)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
 
 // A tree of small BMP files whose records are already in the database (made
 // through the record-writing API with the files' real dates and sizes).
