@@ -172,8 +172,12 @@ TEST(ScalingJob, BordersOfEveryWidthAreTakenWhole) {
     for (uint32_t y = 0; y < 60; ++y)
       for (uint32_t x = 0; x < 400; ++x) {
         uint8_t* p = pic.Pixel(x, y);
+        // The first column inside each border is noisy, the picture behind
+        // it plain again up to a noisy middle: a column tested out of turn
+        // would be taken.
         const bool border = x < left || x >= 400 - right;
-        for (int c = 0; c < 3; ++c) p[c] = border ? uint8_t(90 + 20 * c) : uint8_t(rng());
+        const bool noisy = x == left || x == 399 - right || (x >= 180 && x < 220);
+        for (int c = 0; c < 3; ++c) p[c] = border ? uint8_t(90 + 20 * c) : noisy ? uint8_t(rng()) : uint8_t(200);
       }
     for (const bool levels : {false, true}) {
       tZoomwellSettings s = Plain(400, 60);  // enlarged back: no halving, one border removal
