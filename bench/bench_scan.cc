@@ -639,6 +639,7 @@ BENCHMARK(BM_ClientAlone)
     ->Arg(4)
     ->Arg(16)
     ->Arg(64)
+    ->Arg(128)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(2);
