@@ -22,6 +22,12 @@
 // Earlier runs: HEIC 0.86 and 0.91, developed DNG 0.65 and 0.61.
 // docs/scanning.md says where the scan loses.
 //
+// Real photos (every *.jpg of PARAVIS_BENCH_PHOTOS): BM_PhotoScanVsBare
+// scans them and decodes them bare in turn, both sides at nice 19 or both at
+// nice 0 (docs/scanning.md has figures). The client alone: BM_ClientAlone
+// feeds small files to N engine objects of a test double that answers at
+// once (files per second, the scan thread's CPU time per file).
+//
 // Runs in its own HOME/XDG folders below a temporary folder, so it starts
 // its own local zoomwell server (from the build folder). PARAVIS_BENCH_FILES
 // sets the size of the rescan tree (default 100000).
