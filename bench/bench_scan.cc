@@ -22,12 +22,20 @@
 // Earlier runs: HEIC 0.86 and 0.91, developed DNG 0.65 and 0.61.
 // docs/scanning.md says where the scan loses.
 //
+// Real photos (every *.jpg of PARAVIS_BENCH_PHOTOS): BM_PhotoScanVsBare
+// scans them and decodes them bare in turn, both sides at nice 19 or both at
+// nice 0 (docs/scanning.md has figures). The client alone: BM_ClientAlone
+// feeds small files to N engine objects of a test double that answers at
+// once (files per second, the scan thread's CPU time per file).
+//
 // Runs in its own HOME/XDG folders below a temporary folder, so it starts
 // its own local zoomwell server (from the build folder). PARAVIS_BENCH_FILES
 // sets the size of the rescan tree (default 100000).
 #include <benchmark/benchmark.h>
+#include <grpcpp/grpcpp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -38,6 +46,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -47,8 +56,11 @@
 #include "bare_decode.h"
 #include "database/date_time.h"
 #include "database/pvi.h"
+#include "engine/rpc/engine_version.h"
+#include "engine/rpc/zoomwell.grpc.pb.h"
 #include "engine/rpc/zw_engine.h"
 #include "engine/testing/photo_maker.h"
+#include "imaging/codecs/bmp_encoder.h"
 #include "imaging/codecs/decoders.h"
 #include "imaging/graphic_detect.h"
 #include "imaging/testing/dng_writer.h"
@@ -203,14 +215,16 @@ void BM_UploadOnly(benchmark::State& state) {
 BENCHMARK(BM_UploadOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // The pictures of `dir` (`count` of them) scanned into a new database with
-// `clients` local clients, end to end through the real engines.
-int ScanOnce(const fs::path& dir, int clients, bool fast) {
+// `clients` local clients, end to end through the real engines; with `boost`
+// the jobs run at nice 0 instead of 19.
+int ScanOnce(const fs::path& dir, int clients, bool fast, bool boost = false) {
   const std::string db_file = (Root() / "scan.pvi").string();
   fs::remove(db_file);
   tPVI db(db_file, {.skip_existence_check = true});
   tAdditionOptions options;
   options.servers = {{"*", int32_t(clients), {}, {}}};
   options.fast_decode = fast;
+  options.priority_boost = boost;
   tAdditions add(db, options);
   add.BeginAdditions();
   tWalkState walk;
@@ -232,6 +246,81 @@ void BM_ScanPhotos(benchmark::State& state) {
 BENCHMARK(BM_ScanPhotos)
     ->ArgsProduct({{1, 2}, {0, 1}})
     ->ArgNames({"", "fast"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+
+// A scan of `dir` (`count` pictures, two clients) and a bare pass in turn in
+// every iteration, so that both see the same load of a shared machine;
+// pictures per second of each side and their ratio.
+void ScanVsBare(benchmark::State& state, const fs::path& dir, int count, bool fast, bool boost,
+                const std::function<void()>& bare_pass) {
+  using tClock = std::chrono::steady_clock;
+  tClock::duration scan{}, bare{};
+  for (auto _ : state) {
+    const auto t0 = tClock::now();
+    if (ScanOnce(dir, 2, fast, boost) != count) state.SkipWithError("not every picture was added");
+    const auto t1 = tClock::now();
+    bare_pass();
+    scan += t1 - t0;
+    bare += tClock::now() - t1;
+  }
+  const double pictures = double(count) * double(state.iterations());
+  const double scan_rate = pictures / std::chrono::duration<double>(scan).count();
+  const double bare_rate = pictures / std::chrono::duration<double>(bare).count();
+  state.counters["scan/s"] = scan_rate;
+  state.counters["bare/s"] = bare_rate;
+  state.counters["ratio"] = scan_rate / bare_rate;
+}
+
+// Real photos: every *.jpg of the folder PARAVIS_BENCH_PHOTOS (skipped
+// without it), scanned with two clients and decoded bare two at a time, in
+// turn as BM_CameraScanVsBare does, both sides at nice `nice` (19: as the
+// scan's jobs run; 0: the jobs with PriorityBoost). The bare loop decodes at
+// full size for an exact scan and at 1/8 for a fast one.
+std::vector<fs::path> BenchPhotos() {
+  std::vector<fs::path> files;
+  const char* dir = std::getenv("PARAVIS_BENCH_PHOTOS");
+  if (!dir || !*dir) return files;
+  for (const fs::directory_entry& e : fs::directory_iterator(dir))
+    if (e.is_regular_file() && e.path().extension() == ".jpg") files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+void BareJpegOnce(const std::vector<fs::path>& files, int denom, int nice) {
+  std::atomic<size_t> next{0};
+  auto worker = [&] {
+    ::setpriority(PRIO_PROCESS, id_t(::gettid()), nice);
+    std::vector<uint8_t> buffer;
+    for (size_t i; (i = next++) < files.size();) {
+      std::vector<uint8_t> file(fs::file_size(files[i]));
+      std::ifstream(files[i], std::ios::binary)
+          .read(reinterpret_cast<char*>(file.data()), std::streamsize(file.size()));
+      BareDecode(file, denom, buffer);
+      benchmark::DoNotOptimize(buffer.data());
+    }
+  };
+  std::thread a(worker), b(worker);
+  a.join();
+  b.join();
+}
+
+void BM_PhotoScanVsBare(benchmark::State& state) {
+  const bool fast = state.range(0) != 0;
+  const int nice = int(state.range(1));
+  Root();
+  const std::vector<fs::path> files = BenchPhotos();
+  if (files.empty()) {
+    state.SkipWithError("PARAVIS_BENCH_PHOTOS names no folder of *.jpg files");
+    return;
+  }
+  ScanVsBare(state, files.front().parent_path(), int(files.size()), fast, nice == 0,
+             [&] { BareJpegOnce(files, fast ? 8 : 1, nice); });
+}
+BENCHMARK(BM_PhotoScanVsBare)
+    ->ArgsProduct({{0, 1}, {19, 0}})
+    ->ArgNames({"fast", "nice"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);
@@ -402,25 +491,9 @@ void BM_BareCamera(benchmark::State& state) {
 // pass in every iteration, so that both see the same load of a shared
 // machine; pictures per second of each side and their ratio.
 void BM_CameraScanVsBare(benchmark::State& state) {
-  using tClock = std::chrono::steady_clock;
   const tCameraSet set = tCameraSet(state.range(0));
   const std::vector<fs::path>& files = CameraSet(set);
-  const int count = int(files.size());
-  tClock::duration scan{}, bare{};
-  for (auto _ : state) {
-    const auto t0 = tClock::now();
-    if (ScanOnce(files.front().parent_path(), 2, false) != count) state.SkipWithError("not every picture was added");
-    const auto t1 = tClock::now();
-    BareCameraOnce(set, files);
-    scan += t1 - t0;
-    bare += tClock::now() - t1;
-  }
-  const double pictures = double(count) * double(state.iterations());
-  const double scan_rate = pictures / std::chrono::duration<double>(scan).count();
-  const double bare_rate = pictures / std::chrono::duration<double>(bare).count();
-  state.counters["scan/s"] = scan_rate;
-  state.counters["bare/s"] = bare_rate;
-  state.counters["ratio"] = scan_rate / bare_rate;
+  ScanVsBare(state, files.front().parent_path(), int(files.size()), false, false, [&] { BareCameraOnce(set, files); });
   state.SetLabel(SetName(set));
 }
 
@@ -457,6 +530,125 @@ BENCHMARK(BM_ScanCamera)->Apply(CameraSets);
 BENCHMARK(BM_BareCamera)->Apply(CameraSets);
 BENCHMARK(BM_UploadCamera)->Apply(CameraSets);
 BENCHMARK(BM_CameraScanVsBare)->Apply(CameraSets);
+
+int TreeFiles();
+
+// The client alone: engine objects that answer every call at once and send
+// a fixed 24 x 24 thumb as soon as a job is started (a test double of the
+// engine service, served in this process on a loopback port), and a tree of
+// small BMP files already in the page cache, scanned into a new database in
+// a temporary folder. Files per second fed, with N engine objects; the CPU
+// time of the scan's own thread (the client, the walk and the database) per
+// file beside it.
+class tInstantEngine final : public zoomwell::ZWEngine::Service {
+ public:
+  tInstantEngine() {
+    tBitmap24 thumb(24, 24);
+    thumb_ = BitmapToBMPString(thumb);
+  }
+
+  grpc::Status Session(grpc::ServerContext*,
+                       grpc::ServerReaderWriter<zoomwell::ServerMessage, zoomwell::ClientMessage>* stream) override {
+    using namespace zoomwell;
+    ClientMessage msg;
+    while (stream->Read(&msg)) {
+      ServerMessage answer;
+      answer.set_call_id(msg.call_id());
+      Reply* reply = answer.mutable_reply();
+      if (msg.call_case() == ClientMessage::kGet && msg.get() == VERSION_ID)
+        reply->mutable_version_info()->set_version(zoomwell::kEngineVersion);
+      if (msg.call_case() == ClientMessage::kPing) reply->set_bool_value(true);
+      if (msg.call_case() == ClientMessage::kInterpolate) reply->set_text_value("");
+      if (msg.call_id() != 0) stream->Write(answer);
+      if (msg.call_case() == ClientMessage::kInterpolate) {
+        ServerMessage done;
+        JobResult* result = done.mutable_process_complete()->mutable_result();
+        result->set_bitmap(thumb_);
+        result->set_fingerprint(std::string(768, '\0'));
+        result->set_work_counter(1);
+        stream->Write(done);
+      }
+    }
+    return grpc::Status::OK;
+  }
+
+ private:
+  std::string thumb_;
+};
+
+// Small distinct BMP files, `count` of them in folders of 1000.
+fs::path SmallPictureTree(const std::string& name, int count) {
+  const fs::path tree = Root() / name;
+  std::vector<uint8_t> bmp(54 + 8 * 8 * 3, 0);
+  const uint8_t header[] = {'B', 'M', 246, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  40,
+                            0,   0,   0,   8, 0, 0, 0, 8, 0, 0, 0,  1, 0, 24, 0};
+  std::copy(std::begin(header), std::end(header), bmp.begin());
+  for (int i = 0; i < count; ++i) {
+    const fs::path d = tree / std::to_string(i / 1000);
+    if (i % 1000 == 0) fs::create_directories(d);
+    bmp[54] = uint8_t(i);
+    bmp[55] = uint8_t(i >> 8);
+    bmp[56] = uint8_t(i >> 16);
+    std::ofstream(d / (std::to_string(i) + ".bmp"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bmp.data()), std::streamsize(bmp.size()));
+  }
+  return tree;
+}
+
+double ThreadCpuSeconds() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+void BM_ClientAlone(benchmark::State& state) {
+  const int engines = int(state.range(0));
+  const int count = std::max(1000, TreeFiles() / 10);
+  static const fs::path tree = SmallPictureTree("client_tree", count);
+  tInstantEngine service;
+  grpc::ServerBuilder builder;
+  int port = 0;
+  builder.AddListeningPort("127.0.0.1:0", grpc::InsecureServerCredentials(), &port);
+  builder.RegisterService(&service);
+  builder.SetSyncServerOption(grpc::ServerBuilder::SyncServerOption::MAX_POLLERS, 4);
+  std::unique_ptr<grpc::Server> server = builder.BuildAndStart();
+  if (!server) {
+    state.SkipWithError("the test double of the engine did not start");
+    return;
+  }
+  const std::string host = "127.0.0.1:" + std::to_string(port);
+  double cpu = 0;
+  for (auto _ : state) {
+    const std::string db_file = (Root() / "client.pvi").string();
+    fs::remove(db_file);
+    tPVI db(db_file, {.skip_existence_check = true});
+    tAdditionOptions options;
+    options.servers = {{host, int32_t(engines), {}, {}}};
+    tAdditions add(db, options);
+    const double cpu0 = ThreadCpuSeconds();
+    add.BeginAdditions();
+    tWalkState walk;
+    walk.types = DefaultScanTypes();
+    PfadEinlesen(add, tree.string(), true, walk);
+    const tScanStatistics s = add.EndAdditions(walk.files_found, false);
+    cpu += ThreadCpuSeconds() - cpu0;
+    if (s.added != count) state.SkipWithError("not every file was added");
+  }
+  server->Shutdown(std::chrono::system_clock::now() + std::chrono::seconds(1));
+  const double files = double(count) * double(state.iterations());
+  state.counters["files/s"] = benchmark::Counter(files, benchmark::Counter::kIsRate);
+  state.counters["cpu_us/file"] = cpu / files * 1e6;
+}
+BENCHMARK(BM_ClientAlone)
+    ->ArgName("engines")
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(16)
+    ->Arg(64)
+    ->Arg(128)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
 
 // A tree of small BMP files whose records are already in the database (made
 // through the record-writing API with the files' real dates and sizes).

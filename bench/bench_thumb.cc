@@ -17,6 +17,11 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <string>
@@ -32,9 +37,22 @@ using namespace paravis;
 
 constexpr int kPhotos = 4;
 
+// PARAVIS_BENCH_PHOTOS names a folder of real photos (every *.jpg) to take
+// instead of the generated ones.
 const std::vector<std::vector<uint8_t>>& Photos() {
   static const std::vector<std::vector<uint8_t>> photos = [] {
     std::vector<std::vector<uint8_t>> v;
+    if (const char* dir = std::getenv("PARAVIS_BENCH_PHOTOS"); dir && *dir) {
+      std::vector<std::filesystem::path> files;
+      for (const auto& e : std::filesystem::directory_iterator(dir))
+        if (e.is_regular_file() && e.path().extension() == ".jpg") files.push_back(e.path());
+      std::sort(files.begin(), files.end());
+      for (const auto& f : files) {
+        std::ifstream in(f, std::ios::binary);
+        v.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      }
+      if (!v.empty()) return v;
+    }
     for (int i = 0; i < kPhotos; ++i) v.push_back(testing::MakePhotoLikeJPEG(4000, 3000, 20070404ull + i));
     return v;
   }();

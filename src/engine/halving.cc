@@ -7,7 +7,16 @@
 namespace paravis {
 
 void halving_impl::Plain(const uint8_t* r0, const uint8_t* r1, uint8_t* out, uint32_t from, uint32_t width,
-                         const tLevelMap& map) {
+                         const tLevelMap* levels) {
+  if (!levels) {
+    for (uint32_t x = from; x < width; ++x) {
+      const size_t i = size_t{x} * 6;
+      for (int c = 0; c < 3; ++c)
+        out[x * 3 + c] = QuarterSum(unsigned{r0[i + c]} + r0[i + 3 + c] + r1[i + c] + r1[i + 3 + c]);
+    }
+    return;
+  }
+  const tLevelMap& map = *levels;
   for (uint32_t x = from; x < width; ++x) {
     const size_t i = size_t{x} * 6;
     for (int c = 0; c < 3; ++c)
@@ -69,13 +78,26 @@ PARAVIS_VBMI inline __m256i Quarter(__m512i sum) {
 
 }  // namespace
 
+namespace {
+
 // Blocks of 21 pixels: 63 output bytes from 126 source bytes of each row,
 // which two 64-byte loads cover.
-PARAVIS_VBMI uint32_t halving_impl::Vector(const uint8_t* r0, const uint8_t* r1, uint8_t* out, uint32_t width,
-                                           size_t source_bytes, const tLevelMap& map) {
+// The levels of each lane's channel, or the values as they are.
+template <bool kLevels>
+PARAVIS_VBMI inline __m512i Level(const tTable* tables, __mmask64 second, __mmask64 third, __m512i v) {
+  if constexpr (kLevels)
+    return LookupChannels(tables, second, third, v);
+  else
+    return v;
+}
+
+template <bool kLevels>
+PARAVIS_VBMI uint32_t VectorRow(const uint8_t* r0, const uint8_t* r1, uint8_t* out, uint32_t width, size_t source_bytes,
+                                const tLevelMap* map) {
   tTable tables[3];
-  for (int c = 0; c < 3; ++c)
-    for (int k = 0; k < 4; ++k) tables[c].t[k] = _mm512_loadu_si512(map[c].data() + 64 * k);
+  if constexpr (kLevels)
+    for (int c = 0; c < 3; ++c)
+      for (int k = 0; k < 4; ++k) tables[c].t[k] = _mm512_loadu_si512((*map)[c].data() + 64 * k);
   alignas(64) uint8_t first[64], second_index[64];
   __mmask64 second = 0, third = 0;
   for (int j = 0; j < 64; ++j) {
@@ -94,10 +116,10 @@ PARAVIS_VBMI uint32_t halving_impl::Vector(const uint8_t* r0, const uint8_t* r1,
     const size_t s = size_t{x} * 6;
     const __m512i a_lo = _mm512_loadu_si512(r0 + s), a_hi = _mm512_loadu_si512(r0 + s + 64);
     const __m512i b_lo = _mm512_loadu_si512(r1 + s), b_hi = _mm512_loadu_si512(r1 + s + 64);
-    const __m512i p00 = LookupChannels(tables, second, third, _mm512_permutex2var_epi8(a_lo, index_a, a_hi));
-    const __m512i p01 = LookupChannels(tables, second, third, _mm512_permutex2var_epi8(a_lo, index_b, a_hi));
-    const __m512i p10 = LookupChannels(tables, second, third, _mm512_permutex2var_epi8(b_lo, index_a, b_hi));
-    const __m512i p11 = LookupChannels(tables, second, third, _mm512_permutex2var_epi8(b_lo, index_b, b_hi));
+    const __m512i p00 = Level<kLevels>(tables, second, third, _mm512_permutex2var_epi8(a_lo, index_a, a_hi));
+    const __m512i p01 = Level<kLevels>(tables, second, third, _mm512_permutex2var_epi8(a_lo, index_b, a_hi));
+    const __m512i p10 = Level<kLevels>(tables, second, third, _mm512_permutex2var_epi8(b_lo, index_a, b_hi));
+    const __m512i p11 = Level<kLevels>(tables, second, third, _mm512_permutex2var_epi8(b_lo, index_b, b_hi));
     const __m512i low = _mm512_maskz_inserti64x4(0xFF, _mm512_setzero_si512(), Quarter(Sum<0>(p00, p01, p10, p11)), 0);
     const __m512i result = _mm512_maskz_inserti64x4(0xFF, low, Quarter(Sum<1>(p00, p01, p10, p11)), 1);
     _mm512_mask_storeu_epi8(out + size_t{x} * 3, store, result);
@@ -105,11 +127,30 @@ PARAVIS_VBMI uint32_t halving_impl::Vector(const uint8_t* r0, const uint8_t* r1,
   return x;
 }
 
-void HalveRowWithLevels(const uint8_t* r0, const uint8_t* r1, uint8_t* out, uint32_t width, size_t source_bytes,
-                        const tLevelMap& map) {
+}  // namespace
+
+uint32_t halving_impl::Vector(const uint8_t* r0, const uint8_t* r1, uint8_t* out, uint32_t width, size_t source_bytes,
+                              const tLevelMap* map) {
+  return map ? VectorRow<true>(r0, r1, out, width, source_bytes, map)
+             : VectorRow<false>(r0, r1, out, width, source_bytes, nullptr);
+}
+
+namespace {
+void Halve(const uint8_t* r0, const uint8_t* r1, uint8_t* out, uint32_t width, size_t source_bytes,
+           const tLevelMap* map) {
   uint32_t done = 0;
   if (halving_impl::HaveVector()) done = halving_impl::Vector(r0, r1, out, width, source_bytes, map);
   halving_impl::Plain(r0, r1, out, done, width, map);
+}
+}  // namespace
+
+void HalveRowWithLevels(const uint8_t* r0, const uint8_t* r1, uint8_t* out, uint32_t width, size_t source_bytes,
+                        const tLevelMap& map) {
+  Halve(r0, r1, out, width, source_bytes, &map);
+}
+
+void HalveRow(const uint8_t* r0, const uint8_t* r1, uint8_t* out, uint32_t width, size_t source_bytes) {
+  Halve(r0, r1, out, width, source_bytes, nullptr);
 }
 
 }  // namespace paravis

@@ -25,14 +25,17 @@ inline uint8_t QuarterSum(unsigned sum) { return static_cast<uint8_t>((sum + 1 +
 /// processor has it.
 void HalveRowWithLevels(const uint8_t* r0, const uint8_t* r1, uint8_t* out, uint32_t width, size_t source_bytes,
                         const tLevelMap& map);
+/// The same without levels: every value stands for itself.
+void HalveRow(const uint8_t* r0, const uint8_t* r1, uint8_t* out, uint32_t width, size_t source_bytes);
 
 namespace halving_impl {
-void Plain(const uint8_t* r0, const uint8_t* r1, uint8_t* out, uint32_t from, uint32_t width, const tLevelMap& map);
+/// `map` null: no levels.
+void Plain(const uint8_t* r0, const uint8_t* r1, uint8_t* out, uint32_t from, uint32_t width, const tLevelMap* map);
 /// True when the processor runs Vector().
 bool HaveVector();
 /// The pixels it did (a multiple of 21); the caller does the rest plainly.
 uint32_t Vector(const uint8_t* r0, const uint8_t* r1, uint8_t* out, uint32_t width, size_t source_bytes,
-                const tLevelMap& map);
+                const tLevelMap* map);
 }  // namespace halving_impl
 
 }  // namespace paravis

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <random>
 #include <vector>
 
@@ -21,7 +22,8 @@ TEST(Halving, VectorAndPlainGiveTheSameBytes) {
       random[c][v] = uint8_t(rng());
       steep[c][v] = uint8_t(v < 100 ? 0 : v > 150 ? 255 : (v - 100) * 5);
     }
-  for (const tLevelMap* map : {&identity, &random, &steep}) {
+  // Null: the halving without levels.
+  for (const tLevelMap* map : std::initializer_list<const tLevelMap*>{nullptr, &identity, &random, &steep}) {
     for (uint32_t width : {1u, 20u, 21u, 22u, 42u, 63u, 100u, 2000u}) {
       // Source rows of exactly 2 x width pixels: the vector loop must stop
       // before reading past them.
@@ -30,11 +32,11 @@ TEST(Halving, VectorAndPlainGiveTheSameBytes) {
       for (auto& b : r0) b = uint8_t(rng());
       for (auto& b : r1) b = uint8_t(rng());
       std::vector<uint8_t> plain(size_t{width} * 3), vector(size_t{width} * 3 + 1, 0xEE);
-      halving_impl::Plain(r0.data(), r1.data(), plain.data(), 0, width, *map);
-      const uint32_t done = halving_impl::Vector(r0.data(), r1.data(), vector.data(), width, bytes, *map);
+      halving_impl::Plain(r0.data(), r1.data(), plain.data(), 0, width, map);
+      const uint32_t done = halving_impl::Vector(r0.data(), r1.data(), vector.data(), width, bytes, map);
       EXPECT_EQ(done % 21, 0u);
       EXPECT_LE(size_t{done} * 6 + (done ? 2 : 0), bytes + 2);
-      halving_impl::Plain(r0.data(), r1.data(), vector.data(), done, width, *map);
+      halving_impl::Plain(r0.data(), r1.data(), vector.data(), done, width, map);
       EXPECT_EQ(vector.back(), 0xEE) << "wrote past the row, width " << width;
       vector.pop_back();
       EXPECT_EQ(vector, plain) << "width " << width;

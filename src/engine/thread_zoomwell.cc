@@ -493,12 +493,35 @@ void tThread_Zoomwell::RandEntfernen() {
         buf[i] = map[0][row[i]], buf[i + 1] = map[1][row[i + 1]], buf[i + 2] = map[2][row[i + 2]];
       return IstUeberfluessig(buf, w);
     };
-    auto column_superfluous = [&](uint32_t x) {
-      for (uint32_t y = 0; y < h; ++y) std::memcpy(buf + size_t{y} * 3, bmp_->Pixel(x, y), 3);
-      if (level_pending_)
-        for (size_t i = 0; i < size_t{h} * 3; i += 3)
-          buf[i] = map[0][buf[i]], buf[i + 1] = map[1][buf[i + 1]], buf[i + 2] = map[2][buf[i + 2]];
-      return IstUeberfluessig(buf, h);
+    // Superfluous columns from one side, at most `limit`. A column is a
+    // pixel from every row; columns are copied a block at a time, row by row
+    // (the first block one column, each next one twice as wide), so that a
+    // wide border costs a few sweeps over its rows instead of one for every
+    // column. Each column is tested as it would be alone, in the same order.
+    auto superfluous_columns = [&](bool from_right, int64_t limit) {
+      int64_t n = 0;
+      uint32_t block = 1;
+      while (n < limit) {
+        const uint32_t k = static_cast<uint32_t>(std::min<int64_t>(block, limit - n));
+        block = std::min<uint32_t>(block * 2, 32);
+        column_buffer_.resize(size_t{k} * h * 3);
+        uint8_t* columns = column_buffer_.data();
+        const uint32_t first = static_cast<uint32_t>(from_right ? w - n - k : n);
+        for (uint32_t y = 0; y < h; ++y) {
+          const uint8_t* from = bmp_->Pixel(first, y);
+          for (uint32_t j = 0; j < k; ++j) std::memcpy(columns + (size_t{j} * h + y) * 3, from + size_t{j} * 3, 3);
+        }
+        for (uint32_t i = 0; i < k; ++i) {
+          uint8_t* column = columns + size_t{from_right ? k - 1 - i : i} * h * 3;
+          if (level_pending_)
+            for (size_t b = 0; b < size_t{h} * 3; b += 3)
+              column[b] = map[0][column[b]], column[b + 1] = map[1][column[b + 1]],
+              column[b + 2] = map[2][column[b + 2]];
+          if (!IstUeberfluessig(column, h)) return n;
+          ++n;
+        }
+      }
+      return n;
     };
     const int64_t row_limit = h / 3 + 1;
     const int64_t column_limit = w / 3 + 1;
@@ -507,9 +530,9 @@ void tThread_Zoomwell::RandEntfernen() {
     Report(kPhaseBorders, nullptr, 25);
     while (bottom < row_limit && row_superfluous(static_cast<uint32_t>(h - 1 - bottom))) ++bottom;
     Report(kPhaseBorders, nullptr, 50);
-    while (left < column_limit && column_superfluous(static_cast<uint32_t>(left))) ++left;
+    left = superfluous_columns(false, column_limit);
     Report(kPhaseBorders, nullptr, 75);
-    while (right < column_limit && column_superfluous(static_cast<uint32_t>(w - 1 - right))) ++right;
+    right = superfluous_columns(true, column_limit);
     Report(kPhaseBorders, nullptr, 95);
     if (top + bottom + left + right == 0) break;
 
@@ -619,11 +642,7 @@ void tThread_Zoomwell::ScalePass(uint32_t width, uint32_t height) {
     if (map_levels) {
       HalveRowWithLevels(r0, r1, out, width, src.stride(), map);
     } else if (exact_halving) {
-      for (uint32_t x = 0; x < width; ++x) {
-        const size_t i = size_t{x} * 6;
-        for (int c = 0; c < 3; ++c)
-          out[x * 3 + c] = QuarterSum(unsigned{r0[i + c]} + r0[i + 3 + c] + r1[i + c] + r1[i + 3 + c]);
-      }
+      HalveRow(r0, r1, out, width, src.stride());
     } else {
       for (uint32_t x = 0; x < width; ++x) {
         const tInterpolation& cx = columns[x];

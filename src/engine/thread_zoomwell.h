@@ -226,6 +226,7 @@ class tThread_Zoomwell {
   uint32_t loaded_width_ = 0, loaded_height_ = 0;
   int decode_scale_ = 0;
   std::vector<uint8_t> line_buffer_;
+  std::vector<uint8_t> column_buffer_;  // columns of border removal, one after the other
   /// Border removal's toll in lines of the decoded picture, and how many of
   /// those one line of the working bitmap stands for (2 after one halving).
   double border_columns_ = 0, border_rows_ = 0;

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <random>
 #include <thread>
 
 #include "engine/testing/photo_maker.h"
@@ -157,6 +158,36 @@ TEST(ScalingJob, BorderLinesTakenAfterHalvingCountTwice) {
   ASSERT_FALSE(r.result.failed()) << r.result.error;
   // 400 -> 200 by halving, 50 lines of the halved checkerboard off each side.
   EXPECT_EQ(r.border_lines, std::make_pair(200u, 200u));
+}
+
+// Columns are tested a block at a time (1, 2, 4, ... columns): borders of
+// every width, below and beyond the first pass's limit (400 / 3 + 1), are
+// taken whole from both sides, with and without the first levels pending.
+TEST(ScalingJob, BordersOfEveryWidthAreTakenWhole) {
+  const std::pair<uint32_t, uint32_t> widths[] = {{0, 1},   {1, 0},   {2, 3},  {3, 7},   {4, 8},   {7, 15},
+                                                  {15, 16}, {31, 33}, {63, 2}, {64, 65}, {100, 5}, {150, 134}};
+  std::mt19937 rng(11);
+  for (const auto& [left, right] : widths) {
+    tBitmap24 pic(400, 60);
+    for (uint32_t y = 0; y < 60; ++y)
+      for (uint32_t x = 0; x < 400; ++x) {
+        uint8_t* p = pic.Pixel(x, y);
+        // The first column inside each border is noisy, the picture behind
+        // it plain again up to a noisy middle: a column tested out of turn
+        // would be taken.
+        const bool border = x < left || x >= 400 - right;
+        const bool noisy = x == left || x == 399 - right || (x >= 180 && x < 220);
+        for (int c = 0; c < 3; ++c) p[c] = border ? uint8_t(90 + 20 * c) : noisy ? uint8_t(rng()) : uint8_t(200);
+      }
+    for (const bool levels : {false, true}) {
+      tZoomwellSettings s = Plain(400, 60);  // enlarged back: no halving, one border removal
+      s.remove_border = true;
+      s.auto_level = levels;
+      const tRecordedJob r = RunRecorded(BitmapToBMPFile(pic), s);
+      ASSERT_FALSE(r.result.failed()) << r.result.error;
+      EXPECT_EQ(r.border_lines, std::make_pair(left + right, 0u)) << left << " + " << right << ", levels " << levels;
+    }
+  }
 }
 
 TEST(ScalingJob, IconsUpTo32x32KeepTheirBorders) {

@@ -118,6 +118,10 @@ struct tAdditionOptions {
   /// records do not say how a thumb was made; a later scan redoes changed
   /// files only.
   bool fast_decode = false;
+  /// The engines run their jobs at normal priority (PriorityBoost) instead
+  /// of the lowest. A scan leaves it off so that it yields to the user's
+  /// work; the benchmarks switch it on to compare with loops at nice 0.
+  bool priority_boost = false;
 };
 
 /// CheckForUpdate's decision: skip, a new record, or the index of the record
@@ -192,6 +196,7 @@ class tAdditions {
   int32_t ClientCount() const { return int32_t(clients_.size()); }
   /// Whether the engines are asked for their reduced decode (fast scan).
   bool FastDecode() const { return options_.fast_decode; }
+  bool PriorityBoost() const { return options_.priority_boost; }
   /// Clients that have not given up.
   int32_t LiveClientCount() const;
 

@@ -176,7 +176,7 @@ std::string tZWThread::Upload(tStream& stream) {
   uploading_ = true;
   const auto uploading = qScopeGuard([this] { uploading_ = false; });
   BulkTransferStream(stream, true, *engine_);
-  engine_->SetPriorityBoost(false);
+  engine_->SetPriorityBoost(owner_.PriorityBoost());
   std::string returned = engine_->Interpolate();
   if (returned.empty()) busy.dismiss();  // the job runs: busy until its result arrives
   return returned;

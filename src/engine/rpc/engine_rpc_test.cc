@@ -195,6 +195,24 @@ TEST_F(EngineTest, VersionAndPing) {
   EXPECT_EQ(pings, 1);
 }
 
+// A value put again into the same object is not sent again; a new object
+// (after Disconnect, as after a lost engine) starts from its defaults and
+// must get every value put, also one its predecessor already had.
+TEST_F(EngineTest, PropertiesPutAgainReachEveryNewObject) {
+  TZWEngine engine;
+  engine.SetFastDecode(true);
+  engine.SetFastDecode(true);
+  EXPECT_TRUE(engine.FastDecode());
+  engine.SetPriorityBoost(false);
+  EXPECT_FALSE(engine.PriorityBoost());
+  engine.Disconnect();
+  EXPECT_FALSE(engine.FastDecode()) << "a new object starts with its defaults";
+  engine.SetFastDecode(true);
+  EXPECT_TRUE(engine.FastDecode());
+  engine.SetFastDecode(false);
+  EXPECT_FALSE(engine.FastDecode());
+}
+
 TEST_F(EngineTest, BusyAndCancelDuringAJob) {
   tRecordingEngine e;
   e.Upload(BigPicture());

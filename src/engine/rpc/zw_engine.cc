@@ -138,6 +138,16 @@ class TZWEngine::tConnection : public std::enable_shared_from_this<tConnection> 
     return lost_;
   }
 
+  // The value this client last put into a Boolean property of the object,
+  // or nothing when it has put none. Only this client writes the object's
+  // properties, so putting the same value again changes nothing and needs
+  // no round trip (a scan puts PriorityBoost before every job).
+  std::optional<bool> PutValue(Member member) const {
+    const auto it = bool_puts_.find(member);
+    return it == bool_puts_.end() ? std::nullopt : std::optional<bool>(it->second);
+  }
+  void NotePut(Member member, bool value) { bool_puts_[member] = value; }
+
  private:
   EZWEngineError Lost() const {
     return EZWEngineError("The connection to the Zoomwell engine " + where_ + " was lost: " + lost_reason_, true);
@@ -259,6 +269,8 @@ class TZWEngine::tConnection : public std::enable_shared_from_this<tConnection> 
 
   std::mutex write_mu_;
   bool writes_done_ = false;
+
+  std::map<Member, bool> bool_puts_;  // owner's thread only
 };
 
 TZWEngine::TZWEngine() = default;
@@ -343,7 +355,9 @@ void TZWEngine::SetMax_Y(int32_t value) {
     return reply.bool_value();                                                                \
   }                                                                                           \
   void TZWEngine::Set##Name(bool value) {                                                     \
+    if (Conn().PutValue(MEMBER) == value) return;                                             \
     ZW_CALL(msg.mutable_put()->set_member(MEMBER); msg.mutable_put()->set_bool_value(value)); \
+    conn_->NotePut(MEMBER, value);                                                            \
   }
 
 ZW_BOOL_PROPERTY(Stretch, STRETCH)
