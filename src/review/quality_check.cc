@@ -589,10 +589,7 @@ void Tfrm_QualityCheck::BuildActions() {
   // Every action of the window but "back" is a new long action (a second one
   // while busy is a silent abort).
   const auto action = [&](const tActionDescription& what, std::function<void()> work) {
-    return make(what, [this, work = std::move(work)] {
-      tBusyScope scope(*busy_);
-      work();
-    });
+    return LongAction(make, what, std::move(work));
   };
   acn_SameSize = action({"acn_SameSize", QT_TR_NOOP("same size"),
                          QT_TR_NOOP("zooms both images to the greatest dimension in common"), "zoom-original"},
@@ -647,6 +644,15 @@ void Tfrm_QualityCheck::BuildActions() {
   acn_CopyGroup = action({"acn_CopyGroup", QT_TR_NOOP("copy group to directory..."),
                           QT_TR_NOOP("copies all files of the current group to a choosable directory"), "edit-copy"},
                          [this] { CopyGroup(); });
+  BuildCompareActions();
+}
+
+QAction* Tfrm_QualityCheck::LongAction(const tActionMaker& make, const tActionDescription& what,
+                                       std::function<void()> work) {
+  return make(what, [this, work = std::move(work)] {
+    tBusyScope scope(*busy_);
+    work();
+  });
 }
 
 void Tfrm_QualityCheck::BuildControls() {
@@ -676,6 +682,8 @@ void Tfrm_QualityCheck::BuildControls() {
   for (QAction* a : {acn_SameSize, acn_HalfSize, acn_DoubleSize, acn_BestFit}) top_->addAction(a);
   top_->addSeparator();
   for (QAction* a : {acn_RemoveBorder, acn_AutoLevel, acn_Reset, acn_ToggleRightPane}) top_->addAction(a);
+  top_->addSeparator();
+  for (QAction* a : {acn_FlipView, acn_SplitView, acn_SwapPanes}) top_->addAction(a);
   layout->addWidget(top_);
   auto* panes = new QWidget(this);
   auto* panes_layout = new QHBoxLayout(panes);
@@ -699,7 +707,7 @@ void Tfrm_QualityCheck::BuildControls() {
   panes_layout->addWidget(panes_[1], 1);
   panes_layout->addWidget(pnl_LeftRight_Difference);
   panes_layout->addWidget(panes_[2], 1);
-  layout->addWidget(panes, 1);
+  AddCompareView(layout, panes);
 
   // The bottom panel: the groups at the left, back at the right.
   auto* bottom = new QWidget(this);
@@ -901,6 +909,7 @@ void Tfrm_QualityCheck::PrepareNewRound() {
     panes_[2]->ShowBmpSize();
     panes_[2]->SetDone(true);
   }
+  ShowCompare();
   PaintBox_ThumbList->update();
   sized_ = bordered_ = levelled_ = false;
   // A file that cannot be loaded is reported; the comparison goes on.
@@ -968,6 +977,7 @@ void Tfrm_QualityCheck::BuildDiffBmp() {
     panes_[2]->SetTitle(tr("Overlay"));
   }
   panes_[2]->ShowBmpSize();
+  ShowCompare();
 }
 
 QSize Tfrm_QualityCheck::FitSize() const {
@@ -1192,6 +1202,7 @@ void Tfrm_QualityCheck::UpdateActions() {
     pane->EnablePictureActions(!processing_);
     for (QAction* a : pane->DecisionActions()) a->setEnabled(pair && !processing_);
   }
+  UpdateCompareActions();
 }
 
 bool Tfrm_QualityCheck::eventFilter(QObject* watched, QEvent* event) {

@@ -26,9 +26,11 @@
 #include "search/pattern_variants.h"
 
 class QAction;
+class QBoxLayout;
 class QLabel;
 class QMenu;
 class QScrollArea;
+class QStackedWidget;
 class QTimer;
 class QToolBar;
 
@@ -36,6 +38,9 @@ namespace paravis {
 
 class TGroupedThumbList;
 class TZWEngine;
+class tActionMaker;
+struct tActionDescription;
+class tCompareView;
 class tBusyState;
 class tObjectOwningStringList;
 class tProgressKELM;
@@ -203,6 +208,8 @@ class Tfrm_QualityCheck : public QWidget {  // object name "frm_QualityCheck"
   /// Sets the hovered entry of the thumb strip (-1: none).
   void SetHovered(int entry);
   void UpdateActions();
+  /// The flip and split view (shown instead of the panes while one is on).
+  tCompareView* CompareView() const { return compare_; }
   /// The target size the zoom actions ask the panes for.
   QSize LastTarget() const { return last_target_; }
   /// The first free group number in `dir` and the copy's file name.
@@ -222,6 +229,9 @@ class Tfrm_QualityCheck : public QWidget {  // object name "frm_QualityCheck"
 
  private:
   void BuildActions();
+  /// An action whose work is a long action: it holds the busy state (a
+  /// second one while busy is a silent abort).
+  QAction* LongAction(const tActionMaker& make, const tActionDescription& what, std::function<void()> work);
   void BuildControls();
   int Count() const;
   uint8_t SideAt(int row) const;
@@ -243,6 +253,22 @@ class Tfrm_QualityCheck : public QWidget {  // object name "frm_QualityCheck"
   void PaintStrip();
   QSize FitSize() const;
   void HideWindow();
+
+  // The flip and split view and the keys of the review (quality_check_compare.cc).
+  void BuildCompareActions();
+  /// Puts the panes and the compare view into one stack in `layout`.
+  void AddCompareView(QBoxLayout* layout, QWidget* panes);
+  /// 0: the panes, 1: flip, 2: split.
+  void SetCompareMode(int mode);
+  /// Gives the compare view the pictures of the left and the middle pane.
+  void ShowCompare();
+  void UpdateCompareActions();
+  void SwapPanes();
+  void KeepLeft();
+  /// The next (1) or previous (-1) candidate in the middle pane.
+  void StepPicture(int direction);
+  /// In (1), out (-1) or fit (0): the compare view's zoom, else the panes'.
+  void ZoomKey(int kind);
 
   TGroupedThumbList* list_ = nullptr;
   int position_ = 0;
@@ -269,6 +295,13 @@ class Tfrm_QualityCheck : public QWidget {  // object name "frm_QualityCheck"
   QAction *acn_ToggleRightPane = nullptr, *acn_PrevGroup = nullptr, *acn_NextGroup = nullptr, *acn_Exit = nullptr;
   QAction *acn_SortBySimilarity = nullptr, *acn_ShowLeft = nullptr, *acn_ShowRight = nullptr;
   QAction* acn_CopyGroup = nullptr;
+
+  QStackedWidget* stack_ = nullptr;
+  tCompareView* compare_ = nullptr;
+  QAction *acn_FlipView = nullptr, *acn_SplitView = nullptr, *acn_SwapPanes = nullptr;
+  QAction *acn_ZoomIn = nullptr, *acn_ZoomOut = nullptr, *acn_ZoomFit = nullptr;
+  QAction *acn_KeepThis = nullptr, *acn_KillCopy = nullptr, *acn_NextPicture = nullptr, *acn_PrevPicture = nullptr;
+  QAction* acn_ReviewKeys = nullptr;
 };
 
 }  // namespace paravis

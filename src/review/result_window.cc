@@ -144,6 +144,7 @@ TFrm_Result::TFrm_Result(tResultHost& host, QWidget* parent)
   BuildControls();
   BuildRuleActions();
   BuildReviewState();
+  BuildReviewKeys();
   connect(&host_.Busy(), &tBusyState::BusyChanged, this, [this] { UpdateActions(); });
   const int thumb = SettingInt("ThumbSize", 100);
   tb_ThumbSize->setValue(std::clamp(thumb, 100, 400));

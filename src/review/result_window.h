@@ -201,6 +201,14 @@ class TFrm_Result : public QMainWindow {  // object name "Frm_Result"
   void Closing();
   void RepaintList();
 
+  // ---- the keys of the review (result_window_keys.cc) ----
+  void BuildReviewKeys();
+  /// Selects the first row of the next (1) or previous (-1) group alone.
+  void StepGroup(int direction);
+  /// Marks the other pictures of the current row's group, unmarks the row's
+  /// own, and goes on to the next group.
+  void KeepThisExecute();
+
   // ---- undo and the stored review ----
   void BuildReviewState();
   /// The marks of every record of the database, to compare after a change.
