@@ -106,7 +106,7 @@ QDialog* MakeReviewKeysDialog(QWidget* parent, tReviewWindow which) {
   table->setObjectName("tbl_Keys");
   table->setColumnCount(2);
   table->setHorizontalHeaderLabels(
-      {QCoreApplication::translate("ReviewKeys", "Key"), QCoreApplication::translate("ReviewKeys", "Action")});
+      {QCoreApplication::translate("ReviewKeys", "Key"), QCoreApplication::translate("ReviewKeys", "What it does")});
   table->verticalHeader()->hide();
   table->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table->setSelectionMode(QAbstractItemView::NoSelection);
