@@ -120,6 +120,7 @@ QDialog* MakeReviewKeysDialog(QWidget* parent, tReviewWindow which) {
     table->setItem(row, 0, new QTableWidgetItem(ReviewKeyText(key, true)));
     table->setItem(row, 1, new QTableWidgetItem(QCoreApplication::translate("ReviewKeys", key.what)));
   }
+  table->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   table->resizeColumnsToContents();
   table->horizontalHeader()->setStretchLastSection(true);
   layout->addWidget(table);
