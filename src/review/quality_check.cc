@@ -31,6 +31,7 @@
 #include "imaging/bmp_utils.h"
 #include "imaging/codecs/bmp_encoder.h"
 #include "imaging/graphic_loader.h"
+#include "review/compare_view.h"
 #include "review/thumb_delegate.h"
 #include "search/grouped_thumb_list.h"
 #include "support/einfmsg.h"
@@ -1165,6 +1166,7 @@ void Tfrm_QualityCheck::hideEvent(QHideEvent* event) {
   update_timer_->stop();
   if (event->spontaneous()) return;
   for (Tfra_QualityPreview* p : panes_) p->Reset();
+  compare_->SetPictures({}, {});
   if (!hidden_reported_) {
     hidden_reported_ = true;
     if (OnHidden) OnHidden(position_ - 1);
