@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -25,6 +26,51 @@ constexpr double kMaxZoom = std::end(kZoomSteps)[-1];
 constexpr int kGrip = 6;
 
 }  // namespace
+
+void DrawMagnified(QPainter& painter, const QImage& image, QPoint origin, QSize shown, const QRect& clip) {
+  if (image.isNull() || shown.isEmpty()) return;
+  // The visible part in shown coordinates, then the picture pixels under it
+  // (whole pixels, so that a magnified pixel is drawn whole or clipped).
+  const QRect visible = clip.translated(-origin) & QRect(QPoint(0, 0), shown);
+  if (visible.isEmpty()) return;
+  const double sx = double(image.width()) / shown.width();
+  const double sy = double(image.height()) / shown.height();
+  const int x0 = std::max(0, int(std::floor(visible.left() * sx)));
+  const int y0 = std::max(0, int(std::floor(visible.top() * sy)));
+  const int x1 = std::min(image.width(), int(std::ceil((visible.right() + 1) * sx)));
+  const int y1 = std::min(image.height(), int(std::ceil((visible.bottom() + 1) * sy)));
+  const QRectF source(x0, y0, x1 - x0, y1 - y0);
+  const QRectF target(x0 / sx + origin.x(), y0 / sy + origin.y(), (x1 - x0) / sx, (y1 - y0) / sy);
+  painter.save();
+  painter.setClipRect(clip);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, sx > 1 || sy > 1);
+  painter.drawImage(target, image, source);
+  painter.restore();
+}
+
+tMagnifiedPicture::tMagnifiedPicture(QWidget* parent) : QWidget(parent) {}
+
+void tMagnifiedPicture::SetImage(QImage image) {
+  image_ = std::move(image);
+  Fit();
+  update();
+}
+
+void tMagnifiedPicture::SetZoom(double factor) {
+  zoom_ = factor;
+  Fit();
+  update();
+}
+
+void tMagnifiedPicture::Fit() {
+  if (image_.isNull()) return resize(0, 0);
+  resize(std::max(1, int(std::lround(image_.width() * zoom_))), std::max(1, int(std::lround(image_.height() * zoom_))));
+}
+
+void tMagnifiedPicture::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  DrawMagnified(painter, image_, {}, size(), event->rect());
+}
 
 tCompareView::tCompareView(QWidget* parent) : QAbstractScrollArea(parent) {
   setObjectName("cv_Compare");
@@ -82,8 +128,10 @@ void tCompareView::ZoomAround(double factor, QPoint anchor) {
   horizontalScrollBar()->setValue(int(std::lround(px * factor - anchor.x())));
   verticalScrollBar()->setValue(int(std::lround(py * factor - anchor.y())));
   syncing_ = false;
-  ReportScroll();
+  // A hidden view follows the panes' scroll position, it does not lead it.
+  if (isVisible()) ReportScroll();
   viewport()->update();
+  Q_EMIT Zoomed(factor, anchor);
 }
 
 void tCompareView::ZoomSteps(int steps, QPoint anchor) {
@@ -133,26 +181,8 @@ void tCompareView::ReportScroll() {
 }
 
 void tCompareView::DrawPart(QPainter& painter, const QImage& image, const QRect& clip) const {
-  if (image.isNull()) return;
-  const QSize shown = ShownSize();
   const QPoint offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
-  // The visible part in shown coordinates, then the picture pixels under it
-  // (whole pixels, so that a magnified pixel is drawn whole or clipped).
-  const QRect visible = clip.translated(offset) & QRect(QPoint(0, 0), shown);
-  if (visible.isEmpty()) return;
-  const double sx = double(image.width()) / shown.width();
-  const double sy = double(image.height()) / shown.height();
-  const int x0 = std::max(0, int(std::floor(visible.left() * sx)));
-  const int y0 = std::max(0, int(std::floor(visible.top() * sy)));
-  const int x1 = std::min(image.width(), int(std::ceil((visible.right() + 1) * sx)));
-  const int y1 = std::min(image.height(), int(std::ceil((visible.bottom() + 1) * sy)));
-  const QRectF source(x0, y0, x1 - x0, y1 - y0);
-  const QRectF target(x0 / sx - offset.x(), y0 / sy - offset.y(), (x1 - x0) / sx, (y1 - y0) / sy);
-  painter.save();
-  painter.setClipRect(clip);
-  painter.setRenderHint(QPainter::SmoothPixmapTransform, zoom_ < 1);
-  painter.drawImage(target, image, source);
-  painter.restore();
+  DrawMagnified(painter, image, -offset, ShownSize(), clip);
 }
 
 void tCompareView::paintEvent(QPaintEvent*) {

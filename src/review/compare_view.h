@@ -17,7 +17,39 @@
 #include <QAbstractScrollArea>
 #include <QImage>
 
+class QPainter;
+
 namespace paravis {
+
+/// Draws the part of `image`, shown stretched to `shown` with its top left
+/// corner at `origin`, that falls into `clip`: only the picture pixels under
+/// `clip` are read (whole pixels, nearest neighbour when magnified), so no
+/// bitmap larger than `image` is ever made.
+void DrawMagnified(QPainter& painter, const QImage& image, QPoint origin, QSize shown, const QRect& clip);
+
+/// A picture magnified by a zoom factor, for a scroll area: the widget is as
+/// large as the magnified picture and paints only what is exposed.
+class tMagnifiedPicture : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit tMagnifiedPicture(QWidget* parent = nullptr);
+  /// The picture (shared; the caller passes a copy of its own bitmap).
+  void SetImage(QImage image);
+  const QImage& Image() const { return image_; }
+  /// Resizes the widget to the picture at `factor` (1 = 100 %).
+  void SetZoom(double factor);
+  double Zoom() const { return zoom_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void Fit();
+
+  QImage image_;
+  double zoom_ = 1;
+};
 
 class tCompareView : public QAbstractScrollArea {  // object name "cv_Compare"
   Q_OBJECT
@@ -65,6 +97,9 @@ class tCompareView : public QAbstractScrollArea {  // object name "cv_Compare"
   void Scrolled(double vertical, double horizontal);
   /// The flip state changed (held or released).
   void FlipChanged(bool flipped);
+  /// The zoom changed to `factor`, keeping the picture point under
+  /// `anchor` (viewport coordinates).
+  void Zoomed(double factor, QPoint anchor);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -85,7 +120,7 @@ class tCompareView : public QAbstractScrollArea {  // object name "cv_Compare"
   void ReportScroll();
   /// Draws the part of `image` that falls into `clip` (viewport
   /// coordinates), stretched over the reference's shown area.
-  void DrawPart(class QPainter& painter, const QImage& image, const QRect& clip) const;
+  void DrawPart(QPainter& painter, const QImage& image, const QRect& clip) const;
   bool NearDivider(int x) const;
 
   QImage reference_, copy_;

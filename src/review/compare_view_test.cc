@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
@@ -47,17 +48,15 @@ QImage ImageOf(const tBitmap24& b) {
       .copy();
 }
 
-/// How many probes of the view's `area` (viewport coordinates) do not show
-/// `want` at the place the zoom and scroll position put it; the first
-/// mismatch in `first`.
-int Mismatches(tCompareView& view, const QImage& want, QRect area, std::string& first) {
-  const QImage shot = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-  const int ox = view.horizontalScrollBar()->value(), oy = view.verticalScrollBar()->value();
-  const double z = view.Zoom();
+/// How many probes of `area` of `port` (a viewport scrolled to `offset`) do
+/// not show `want` at the place `zoom` puts it; the first mismatch in
+/// `first`.
+int Mismatches(QWidget& port, QPoint offset, double zoom, const QImage& want, QRect area, std::string& first) {
+  const QImage shot = port.grab().toImage().convertToFormat(QImage::Format_RGB32);
   int bad = 0, probes = 0;
   for (int vy = area.top() + 1; vy < area.bottom(); vy += 7)
     for (int vx = area.left() + 1; vx < area.right(); vx += 9) {
-      const int px = int((vx + ox) / z), py = int((vy + oy) / z);
+      const int px = int((vx + offset.x()) / zoom), py = int((vy + offset.y()) / zoom);
       if (px >= want.width() || py >= want.height()) continue;
       ++probes;
       if (shot.pixel(vx, vy) == want.pixel(px, py)) continue;
@@ -65,6 +64,11 @@ int Mismatches(tCompareView& view, const QImage& want, QRect area, std::string& 
     }
   EXPECT_GT(probes, 50) << "the picture covers the area probed";
   return bad;
+}
+
+int Mismatches(tCompareView& view, const QImage& want, QRect area, std::string& first) {
+  return Mismatches(*view.viewport(), QPoint(view.horizontalScrollBar()->value(), view.verticalScrollBar()->value()),
+                    view.Zoom(), want, area, first);
 }
 
 TEST(CompareView, SplitShowsTheCopyLeftOfTheDividerAndZoomKeepsThePointUnderTheMouse) {
@@ -193,6 +197,47 @@ TEST_F(CompareInQualityCheckTest, FlipShowsTheOtherPictureAtTheSamePlaceAlsoForA
       EXPECT_EQ(Mismatches(*view, ImageOf(reference), area, first), 0) << first;
     }
   }
+}
+
+// The panes magnify as the compare view does, all alike: Ctrl + wheel over
+// one pane keeps the point under the mouse, and the others follow.
+TEST_F(CompareInQualityCheckTest, PanesZoomTogetherAtTheMouse) {
+  const tBitmap24 reference = Pattern(400, 300, 1), copy = Pattern(400, 300, 2);
+  Make({{"r.bmp", reference}, {"c.bmp", OrientBitmap(copy, tOrientation::Turn270)}},
+       {tOrientation::Normal, tOrientation::Turn270});
+  QScrollArea* left = window_->Pane(0)->ScrollBox();
+  QScrollArea* middle = window_->Pane(1)->ScrollBox();
+  QWidget* picture = left->widget();
+  const QPoint at(60, 50);  // in the left pane's viewport
+  for (int notches : {2, 1}) {
+    const QPoint offset(left->horizontalScrollBar()->value(), left->verticalScrollBar()->value());
+    const double zoom = window_->Pane(0)->Zoom();
+    const QPointF before = (QPointF(offset) + at) / zoom;
+    const QPoint on_picture = picture->mapFrom(left->viewport(), at);
+    QWheelEvent wheel(on_picture, picture->mapToGlobal(on_picture), {}, QPoint(0, 120 * notches), Qt::NoButton,
+                      Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(picture, &wheel);
+    const QPoint now(left->horizontalScrollBar()->value(), left->verticalScrollBar()->value());
+    const double z = window_->Pane(0)->Zoom();
+    EXPECT_NEAR((now.x() + at.x()) / z, before.x(), 1 / z + 1e-9);
+    EXPECT_NEAR((now.y() + at.y()) / z, before.y(), 1 / z + 1e-9);
+  }
+  EXPECT_DOUBLE_EQ(window_->Pane(0)->Zoom(), 3) << "1 -> 1.5 -> 2 -> 3";
+  EXPECT_DOUBLE_EQ(window_->Pane(1)->Zoom(), 3);
+  EXPECT_DOUBLE_EQ(window_->CompareView()->Zoom(), 3);
+  EXPECT_EQ(picture->size(), QSize(1200, 900)) << "the widget, not a bitmap, grows";
+  std::string first;
+  const auto offset = [](QScrollArea* box) {
+    return QPoint(box->horizontalScrollBar()->value(), box->verticalScrollBar()->value());
+  };
+  EXPECT_EQ(Mismatches(*left->viewport(), offset(left), 3, ImageOf(reference), left->viewport()->rect(), first), 0)
+      << first;
+  EXPECT_EQ(Mismatches(*middle->viewport(), offset(middle), 3, ImageOf(copy), middle->viewport()->rect(), first), 0)
+      << "the turned copy, magnified: " << first;
+  // 0 fits the left picture into its pane.
+  Key(Qt::Key_0);
+  EXPECT_LE(400 * window_->Pane(0)->Zoom(), left->maximumViewportSize().width());
+  EXPECT_LE(300 * window_->Pane(0)->Zoom(), left->maximumViewportSize().height());
 }
 
 TEST_F(CompareInQualityCheckTest, KeysSwitchViewsSwapStepAndKeep) {

@@ -22,6 +22,7 @@
 #include <QToolBar>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -116,9 +117,8 @@ Tfra_QualityPreview::Tfra_QualityPreview(const QString& name, bool decisions, QW
   SB->setWidgetResizable(false);
   SB->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   SB->setBackgroundRole(QPalette::Dark);
-  img_QP = new QLabel;
+  img_QP = new tMagnifiedPicture;
   img_QP->setObjectName("img_QP");
-  img_QP->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   img_QP->setMouseTracking(true);
   img_QP->installEventFilter(this);
   SB->setWidget(img_QP);
@@ -239,8 +239,7 @@ void Tfra_QualityPreview::RunPictureAction(int kind) {
 void Tfra_QualityPreview::Reset() {
   if (waiting_) Abandon({});
   picture_ = tBitmap24();
-  img_QP->clear();
-  img_QP->resize(0, 0);
+  img_QP->SetImage({});
   SB->horizontalScrollBar()->setValue(0);
   SB->verticalScrollBar()->setValue(0);
   lbl_Res->setText("---");
@@ -332,15 +331,11 @@ void Tfra_QualityPreview::AssignPic(tBitmap24 bitmap) {
 }
 
 void Tfra_QualityPreview::ShowPicture() {
-  if (picture_.empty()) {
-    img_QP->clear();
-    img_QP->resize(0, 0);
-    return;
-  }
-  const QImage image(picture_.pixels().data(), int(picture_.width()), int(picture_.height()),
-                     qsizetype(picture_.stride()), QImage::Format_BGR888);
-  img_QP->setPixmap(QPixmap::fromImage(image));
-  img_QP->resize(int(picture_.width()), int(picture_.height()));
+  if (picture_.empty()) return img_QP->SetImage({});
+  // A copy of its own: the bitmap may be replaced while the copy is shown.
+  img_QP->SetImage(QImage(picture_.pixels().data(), int(picture_.width()), int(picture_.height()),
+                          qsizetype(picture_.stride()), QImage::Format_BGR888)
+                       .copy());
 }
 
 void Tfra_QualityPreview::SetResCaption() {
@@ -502,6 +497,20 @@ void Tfra_QualityPreview::SynchronizeScrollBars(double vertical, double horizont
   if (h->isVisible()) h->setValue(int(std::nearbyint(h->maximum() * horizontal)));
 }
 
+void Tfra_QualityPreview::SetZoom(double factor, QPoint anchor) {
+  QScrollBar* h = SB->horizontalScrollBar();
+  QScrollBar* v = SB->verticalScrollBar();
+  const double old = img_QP->Zoom();
+  const double px = (h->value() + anchor.x()) / old, py = (v->value() + anchor.y()) / old;
+  syncing_ = true;  // the window moves every pane alike
+  auto end = qScopeGuard([this] { syncing_ = false; });
+  img_QP->SetZoom(factor);
+  h->setValue(int(std::lround(px * factor - anchor.x())));
+  v->setValue(int(std::lround(py * factor - anchor.y())));
+}
+
+double Tfra_QualityPreview::Zoom() const { return img_QP->Zoom(); }
+
 void Tfra_QualityPreview::ReportScroll() {
   if (syncing_) return;
   const QScrollBar* v = SB->verticalScrollBar();
@@ -514,6 +523,15 @@ bool Tfra_QualityPreview::eventFilter(QObject* watched, QEvent* event) {
   if (watched == lbl_Turn && event->type() == QEvent::Resize) ElideTurnCaption();
   if (watched != img_QP) return QFrame::eventFilter(watched, event);
   switch (event->type()) {
+    case QEvent::Wheel: {
+      auto* e = static_cast<QWheelEvent*>(event);
+      if (!(e->modifiers() & Qt::ControlModifier)) break;
+      wheel_rest_ += e->angleDelta().y();
+      const int steps = wheel_rest_ / 120;
+      wheel_rest_ -= steps * 120;
+      if (steps != 0) Q_EMIT ZoomRequested(steps, img_QP->mapTo(SB->viewport(), e->position().toPoint()));
+      return true;
+    }
     case QEvent::MouseButtonPress: {
       auto* e = static_cast<QMouseEvent*>(event);
       if (e->button() == Qt::LeftButton) {
@@ -536,7 +554,7 @@ bool Tfra_QualityPreview::eventFilter(QObject* watched, QEvent* event) {
         return true;
       }
       const QSize view = SB->viewport()->size();
-      const bool larger = int(picture_.width()) > view.width() || int(picture_.height()) > view.height();
+      const bool larger = img_QP->width() > view.width() || img_QP->height() > view.height();
       img_QP->setCursor(larger ? Qt::OpenHandCursor : Qt::ArrowCursor);
       break;
     }

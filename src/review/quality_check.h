@@ -41,6 +41,7 @@ class TZWEngine;
 class tActionMaker;
 struct tActionDescription;
 class tCompareView;
+class tMagnifiedPicture;
 class tBusyState;
 class tObjectOwningStringList;
 class tProgressKELM;
@@ -79,6 +80,11 @@ class Tfra_QualityPreview : public QFrame {
   void ShowBmpSize();
   /// Sets the scroll positions to range x fraction for each visible bar.
   void SynchronizeScrollBars(double vertical, double horizontal);
+  /// Magnifies the shown picture by `factor` on the screen (no larger bitmap
+  /// is made), keeping the picture point under `anchor` (coordinates of the
+  /// scroll box's viewport) in place.
+  void SetZoom(double factor, QPoint anchor);
+  double Zoom() const;
   void Greyscale();
   /// Runs picture action `kind` (see PictureActionRequested); the done flag
   /// stays as it was except for the border removal, which the engine does.
@@ -126,6 +132,9 @@ class Tfra_QualityPreview : public QFrame {
   void ImageDragged(Tfra_QualityPreview* pane, double vertical, double horizontal);
   /// A rescale has ended (Done() is true).
   void Finished();
+  /// Ctrl + wheel over the picture: `steps` zoom steps at `anchor`
+  /// (viewport coordinates).
+  void ZoomRequested(int steps, QPoint anchor);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -162,7 +171,8 @@ class Tfra_QualityPreview : public QFrame {
   QLabel* lbl_FileName = nullptr;
   QLabel* lbl_Turn = nullptr;
   QScrollArea* SB = nullptr;
-  QLabel* img_QP = nullptr;
+  tMagnifiedPicture* img_QP = nullptr;
+  int wheel_rest_ = 0;
   tProgressKELM* PB = nullptr;
   QWidget* footer_ = nullptr;
   QLabel *lbl_Res = nullptr, *lbl_Faktor = nullptr, *lbl_FileSize = nullptr, *lbl_FileComp = nullptr;
@@ -267,8 +277,11 @@ class Tfrm_QualityCheck : public QWidget {  // object name "frm_QualityCheck"
   void KeepLeft();
   /// The next (1) or previous (-1) candidate in the middle pane.
   void StepPicture(int direction);
-  /// In (1), out (-1) or fit (0): the compare view's zoom, else the panes'.
+  /// In (1), out (-1) or fit (0), at the mouse when it is over a picture:
+  /// the panes and the compare view magnify alike.
   void ZoomKey(int kind);
+  /// The compare view's zoom has changed: the panes follow.
+  void FollowZoom(double factor, QPoint anchor);
 
   TGroupedThumbList* list_ = nullptr;
   int position_ = 0;

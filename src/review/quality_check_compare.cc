@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <algorithm>
+#include <utility>
 
 #include "review/compare_view.h"
 #include "review/quality_check.h"
@@ -84,20 +85,46 @@ void Tfrm_QualityCheck::AddCompareView(QBoxLayout* layout, QWidget* panes) {
   stack_->addWidget(panes);
   stack_->addWidget(compare_);
   layout->addWidget(stack_, 1);
-  // One scroll position for all: the panes follow the compare view and the
-  // other way round.
+  // One scroll position and one zoom for all: the panes follow the compare
+  // view and the other way round.
   for (Tfra_QualityPreview* pane : panes_) {
     connect(compare_, &tCompareView::Scrolled, pane, &Tfra_QualityPreview::SynchronizeScrollBars);
     connect(pane, &Tfra_QualityPreview::ImageDragged, compare_,
             [this](Tfra_QualityPreview*, double v, double h) { compare_->SynchronizeScrollBars(v, h); });
+    connect(pane, &Tfra_QualityPreview::ZoomRequested, compare_, &tCompareView::ZoomSteps);
   }
+  connect(compare_, &tCompareView::Zoomed, this, &Tfrm_QualityCheck::FollowZoom);
+}
+
+namespace {
+
+/// The scroll position of `box` as fractions of its ranges.
+std::pair<double, double> Fractions(const QAbstractScrollArea& box) {
+  const QScrollBar* v = box.verticalScrollBar();
+  const QScrollBar* h = box.horizontalScrollBar();
+  return {v->maximum() > 0 ? double(v->value()) / v->maximum() : 0.0,
+          h->maximum() > 0 ? double(h->value()) / h->maximum() : 0.0};
+}
+
+}  // namespace
+
+void Tfrm_QualityCheck::FollowZoom(double factor, QPoint anchor) {
+  for (Tfra_QualityPreview* pane : panes_) pane->SetZoom(factor, anchor);
+  // The view shown leads the scroll position; the hidden one takes it when
+  // it is shown (SetCompareMode).
+  if (stack_->currentIndex() == 1) return;
+  const auto [v, h] = Fractions(*panes_[0]->ScrollBox());
+  compare_->SynchronizeScrollBars(v, h);
 }
 
 void Tfrm_QualityCheck::SetCompareMode(int mode) {
   acn_FlipView->setChecked(mode == 1);
   acn_SplitView->setChecked(mode == 2);
   if (mode == 0) {
+    if (stack_->currentIndex() == 0) return;
     stack_->setCurrentIndex(0);
+    const auto [v, h] = Fractions(*compare_);
+    for (Tfra_QualityPreview* pane : panes_) pane->SynchronizeScrollBars(v, h);
     return;
   }
   compare_->SetMode(mode == 1 ? tCompareView::tMode::kFlip : tCompareView::tMode::kSplit);
@@ -106,11 +133,8 @@ void Tfrm_QualityCheck::SetCompareMode(int mode) {
   ShowCompare();
   if (entering) {
     // Where the left pane was scrolled to.
-    const QScrollArea* box = panes_[0]->ScrollBox();
-    const QScrollBar* v = box->verticalScrollBar();
-    const QScrollBar* h = box->horizontalScrollBar();
-    compare_->SynchronizeScrollBars(v->maximum() > 0 ? double(v->value()) / v->maximum() : 0.0,
-                                    h->maximum() > 0 ? double(h->value()) / h->maximum() : 0.0);
+    const auto [v, h] = Fractions(*panes_[0]->ScrollBox());
+    compare_->SynchronizeScrollBars(v, h);
   }
   compare_->setFocus();
 }
@@ -154,15 +178,26 @@ void Tfrm_QualityCheck::StepPicture(int direction) {
 }
 
 void Tfrm_QualityCheck::ZoomKey(int kind) {
-  if (stack_->currentIndex() == 1) {
-    if (kind == 0)
-      compare_->ZoomToFit();
-    else
-      compare_->ZoomSteps(kind, compare_->KeyAnchor());
+  const bool compare = stack_->currentIndex() == 1;
+  if (kind == 0) {
+    if (compare) return compare_->ZoomToFit();
+    // The left picture whole in its pane, never enlarged.
+    const QSize room = panes_[0]->ScrollBox()->maximumViewportSize();
+    if (panes_[0]->Picture().empty() || room.isEmpty()) return;
+    const double fit = std::min({1.0, double(room.width()) / panes_[0]->Picture().width(),
+                                 double(room.height()) / panes_[0]->Picture().height()});
+    compare_->ZoomAround(fit, {});
     return;
   }
-  QAction* pane_zoom = kind > 0 ? acn_DoubleSize : kind < 0 ? acn_HalfSize : acn_BestFit;
-  if (pane_zoom->isEnabled()) pane_zoom->trigger();
+  // At the mouse when it is over a picture, else at the view's centre.
+  QWidget* port = compare ? compare_->viewport() : panes_[0]->ScrollBox()->viewport();
+  QPoint anchor = port->rect().center();
+  for (Tfra_QualityPreview* pane : panes_) {
+    QWidget* p = compare ? compare_->viewport() : pane->ScrollBox()->viewport();
+    const QPoint mouse = p->mapFromGlobal(QCursor::pos());
+    if (p->isVisible() && p->rect().contains(mouse)) anchor = mouse;
+  }
+  compare_->ZoomSteps(kind, anchor);
 }
 
 }  // namespace paravis
