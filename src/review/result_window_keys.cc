@@ -21,12 +21,14 @@ constexpr double kKeyZoomStep = 1.25;
 
 void TFrm_Result::BuildReviewKeys() {
   const tActionMaker make(this);
-  make({.name = "acn_NextGroup", .text = QT_TR_NOOP("next group"), .icon = "go-down"}, [this] { StepGroup(1); });
-  make({.name = "acn_PrevGroup", .text = QT_TR_NOOP("previous group"), .icon = "go-up"}, [this] { StepGroup(-1); });
-  make({.name = "acn_KeepThis",
-        .text = QT_TR_NOOP("keep this one"),
-        .hint = QT_TR_NOOP("marks the other pictures of the group to be deleted")},
-       [this] { KeepThisExecute(); });
+  acn_NextGroup =
+      make({.name = "acn_NextGroup", .text = QT_TR_NOOP("next group"), .icon = "go-down"}, [this] { StepGroup(1); });
+  acn_PrevGroup =
+      make({.name = "acn_PrevGroup", .text = QT_TR_NOOP("previous group"), .icon = "go-up"}, [this] { StepGroup(-1); });
+  acn_KeepThis = make({.name = "acn_KeepThis",
+                       .text = QT_TR_NOOP("keep this one"),
+                       .hint = QT_TR_NOOP("marks the other pictures of the group to be deleted")},
+                      [this] { KeepThisExecute(); });
   make({.name = "acn_ZoomIn", .text = QT_TR_NOOP("zoom in"), .icon = "zoom-in"},
        [this] { IEV->SetZoom(IEV->Zoom() * kKeyZoomStep); });
   make({.name = "acn_ZoomOut", .text = QT_TR_NOOP("zoom out"), .icon = "zoom-out"},
@@ -40,6 +42,13 @@ void TFrm_Result::BuildReviewKeys() {
   make({.name = "acn_ReviewKeys", .text = QT_TR_NOOP("keys"), .icon = "help-keyboard-shortcuts"},
        [this] { ShowReviewKeys(this, kInResultWindow); });
   BindReviewKeys(*this, kInResultWindow);
+  UpdateActions();
+}
+
+void TFrm_Result::UpdateReviewKeys(bool searching_idle) {
+  if (!acn_NextGroup) return;  // still being built
+  // A disabled action leaves its key to the list.
+  for (QAction* a : {acn_NextGroup, acn_PrevGroup, acn_KeepThis}) a->setEnabled(searching_idle);
 }
 
 void TFrm_Result::StepGroup(int direction) {

@@ -589,6 +589,14 @@ TEST_F(DeleteTest, AReviewWithTheKeysAlone) {
   // The list of keys.
   key(Qt::Key_F1);
   EXPECT_NE(window_->findChild<QDialog*>("dlg_ReviewKeys"), nullptr);
+  // The overview has no groups: Page Down pages the list as usual.
+  window_->BeginOverview(*db_);
+  window_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  view.setFocus();
+  Select(0);
+  key(Qt::Key_PageDown);
+  EXPECT_GT(Selected(), 0);
 }
 
 // One undo stack for marks and file operations, taken back last first: the
