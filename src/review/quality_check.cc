@@ -511,6 +511,8 @@ void Tfra_QualityPreview::SetZoom(double factor, QPoint anchor) {
 
 double Tfra_QualityPreview::Zoom() const { return img_QP->Zoom(); }
 
+const QImage& Tfra_QualityPreview::ShownImage() const { return img_QP->Image(); }
+
 void Tfra_QualityPreview::ReportScroll() {
   if (syncing_) return;
   const QScrollBar* v = SB->verticalScrollBar();

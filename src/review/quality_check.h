@@ -15,6 +15,7 @@
 /// while one runs is deferred until the wait has unwound (busy protocol).
 
 #include <QFrame>
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -85,6 +86,8 @@ class Tfra_QualityPreview : public QFrame {
   /// scroll box's viewport) in place.
   void SetZoom(double factor, QPoint anchor);
   double Zoom() const;
+  /// The picture as shown (shares its pixels; empty when none).
+  const QImage& ShownImage() const;
   void Greyscale();
   /// Runs picture action `kind` (see PictureActionRequested); the done flag
   /// stays as it was except for the border removal, which the engine does.

@@ -20,19 +20,6 @@
 
 namespace paravis {
 
-namespace {
-
-/// The bitmap as a QImage of its own (the pane may replace its bitmap while
-/// the view still shows the old one).
-QImage ImageOf(const tBitmap24& bitmap) {
-  if (bitmap.empty()) return {};
-  return QImage(bitmap.pixels().data(), int(bitmap.width()), int(bitmap.height()), qsizetype(bitmap.stride()),
-                QImage::Format_BGR888)
-      .copy();
-}
-
-}  // namespace
-
 void Tfrm_QualityCheck::BuildCompareActions() {
   const tActionMaker make(this);
   const auto action = [&](const tActionDescription& what, std::function<void()> work) {
@@ -141,7 +128,8 @@ void Tfrm_QualityCheck::SetCompareMode(int mode) {
 
 void Tfrm_QualityCheck::ShowCompare() {
   if (!stack_ || stack_->currentIndex() != 1) return;
-  compare_->SetPictures(ImageOf(panes_[0]->Picture()), ImageOf(panes_[1]->Picture()));
+  // The panes' own images, shared: no copy is made.
+  compare_->SetPictures(panes_[0]->ShownImage(), panes_[1]->ShownImage());
 }
 
 void Tfrm_QualityCheck::UpdateCompareActions() {
