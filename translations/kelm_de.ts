@@ -29,6 +29,101 @@
     </message>
 </context>
 <context>
+    <name>ReviewKeys</name>
+    <message>
+        <source>next group</source>
+        <translation>Nächste Gruppe</translation>
+    </message>
+    <message>
+        <source>previous group</source>
+        <translation>Vorige Gruppe</translation>
+    </message>
+    <message>
+        <source>next / previous picture</source>
+        <translation>Nächstes / voriges Bild</translation>
+    </message>
+    <message>
+        <source>compare the next picture of the group with the left one</source>
+        <translation>Das nächste Bild der Gruppe mit dem linken vergleichen</translation>
+    </message>
+    <message>
+        <source>compare the previous picture of the group with the left one</source>
+        <translation>Das vorige Bild der Gruppe mit dem linken vergleichen</translation>
+    </message>
+    <message>
+        <source>keep this one: mark the others of the group, go to the next group</source>
+        <translation>Dieses behalten: die anderen der Gruppe markieren, weiter zur nächsten Gruppe</translation>
+    </message>
+    <message>
+        <source>keep the left picture: mark the others of the group, go to the next group</source>
+        <translation>Das linke Bild behalten: die anderen der Gruppe markieren, weiter zur nächsten Gruppe</translation>
+    </message>
+    <message>
+        <source>mark / unmark the selected pictures</source>
+        <translation>Löschmarkierung der gewählten Bilder umschalten</translation>
+    </message>
+    <message>
+        <source>mark the right picture</source>
+        <translation>Das rechte Bild zum Löschen markieren</translation>
+    </message>
+    <message>
+        <source>hold: show the right picture in the flip view</source>
+        <translation>Halten: in der Wechselansicht das rechte Bild zeigen</translation>
+    </message>
+    <message>
+        <source>flip view on / off</source>
+        <translation>Wechselansicht ein / aus</translation>
+    </message>
+    <message>
+        <source>split view on / off</source>
+        <translation>Teilansicht ein / aus</translation>
+    </message>
+    <message>
+        <source>swap the two pictures</source>
+        <translation>Die beiden Bilder tauschen</translation>
+    </message>
+    <message>
+        <source>zoom in</source>
+        <translation>Vergrößern</translation>
+    </message>
+    <message>
+        <source>zoom out</source>
+        <translation>Verkleinern</translation>
+    </message>
+    <message>
+        <source>zoom to fit</source>
+        <translation>Einpassen</translation>
+    </message>
+    <message>
+        <source>the selected pictures are not duplicates</source>
+        <translation>Die gewählten Bilder sind keine Duplikate</translation>
+    </message>
+    <message>
+        <source>undo</source>
+        <translation>Rückgängig</translation>
+    </message>
+    <message>
+        <source>delete the marked files (to the trash)</source>
+        <translation>Die markierten Dateien löschen (in den Papierkorb)</translation>
+    </message>
+    <message>
+        <source>this list of keys</source>
+        <translation>Diese Liste der Tasten</translation>
+    </message>
+    <message>
+        <source>Keys</source>
+        <translation>Tasten</translation>
+    </message>
+    <message>
+        <source>Key</source>
+        <translation>Taste</translation>
+    </message>
+    <message>
+        <source>What it does</source>
+        <translation>Wirkung</translation>
+    </message>
+</context>
+<context>
     <name>ScanRun</name>
     <message>
         <source>Zoomwell could not be found! Would you like to search for the application yourself?</source>
@@ -1844,6 +1939,42 @@ Möchten Sie erneut suchen?</translation>
         <source>The list changed since the group was removed: it is not put back</source>
         <translation>Die Liste hat sich geändert, seit die Gruppe entfernt wurde: sie wird nicht wieder eingefügt</translation>
     </message>
+    <message>
+        <source>next group</source>
+        <translation>Nächste Gruppe</translation>
+    </message>
+    <message>
+        <source>previous group</source>
+        <translation>Vorige Gruppe</translation>
+    </message>
+    <message>
+        <source>keep this one</source>
+        <translation>Dieses behalten</translation>
+    </message>
+    <message>
+        <source>marks the other pictures of the group to be deleted</source>
+        <translation>markiert die anderen Bilder der Gruppe zum Löschen</translation>
+    </message>
+    <message>
+        <source>zoom in</source>
+        <translation>Vergrößern</translation>
+    </message>
+    <message>
+        <source>zoom out</source>
+        <translation>Verkleinern</translation>
+    </message>
+    <message>
+        <source>zoom to fit</source>
+        <translation>Einpassen</translation>
+    </message>
+    <message>
+        <source>keys</source>
+        <translation>Tasten</translation>
+    </message>
+    <message>
+        <source>keep one (%1 marks)</source>
+        <translation>eines behalten (%1 Markierungen)</translation>
+    </message>
 </context>
 <context>
     <name>paravis::TFrm_ScanStats</name>
@@ -2156,6 +2287,66 @@ Möchten Sie erneut suchen?</translation>
     <message>
         <source>shows the metadata of both pictures side by side</source>
         <translation>zeigt die Metadaten beider Bilder nebeneinander</translation>
+    </message>
+    <message>
+        <source>flip</source>
+        <translation>Wechseln</translation>
+    </message>
+    <message>
+        <source>one picture in one pane: hold Space or the mouse button to see the other at the same place</source>
+        <translation>ein Bild in einem Feld: Leertaste oder Maustaste halten, um das andere an derselben Stelle zu sehen</translation>
+    </message>
+    <message>
+        <source>split</source>
+        <translation>Teilen</translation>
+    </message>
+    <message>
+        <source>the right picture left of the divider, the left picture right of it; drag the divider</source>
+        <translation>das rechte Bild links des Teilers, das linke rechts davon; den Teiler mit der Maus ziehen</translation>
+    </message>
+    <message>
+        <source>swap</source>
+        <translation>Tauschen</translation>
+    </message>
+    <message>
+        <source>exchanges the left and the right picture</source>
+        <translation>tauscht das linke und das rechte Bild</translation>
+    </message>
+    <message>
+        <source>zoom in</source>
+        <translation>Vergrößern</translation>
+    </message>
+    <message>
+        <source>zoom out</source>
+        <translation>Verkleinern</translation>
+    </message>
+    <message>
+        <source>zoom to fit</source>
+        <translation>Einpassen</translation>
+    </message>
+    <message>
+        <source>keep the left picture</source>
+        <translation>Das linke Bild behalten</translation>
+    </message>
+    <message>
+        <source>marks the other pictures of the group to be deleted</source>
+        <translation>markiert die anderen Bilder der Gruppe zum Löschen</translation>
+    </message>
+    <message>
+        <source>mark the right picture</source>
+        <translation>Das rechte Bild markieren</translation>
+    </message>
+    <message>
+        <source>next picture</source>
+        <translation>Nächstes Bild</translation>
+    </message>
+    <message>
+        <source>previous picture</source>
+        <translation>Voriges Bild</translation>
+    </message>
+    <message>
+        <source>keys</source>
+        <translation>Tasten</translation>
     </message>
 </context>
 <context>

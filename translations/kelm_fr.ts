@@ -29,6 +29,101 @@
     </message>
 </context>
 <context>
+    <name>ReviewKeys</name>
+    <message>
+        <source>next group</source>
+        <translation>groupe suivant</translation>
+    </message>
+    <message>
+        <source>previous group</source>
+        <translation>groupe précédent</translation>
+    </message>
+    <message>
+        <source>next / previous picture</source>
+        <translation>image suivante / précédente</translation>
+    </message>
+    <message>
+        <source>compare the next picture of the group with the left one</source>
+        <translation>comparer l&apos;image suivante du groupe avec celle de gauche</translation>
+    </message>
+    <message>
+        <source>compare the previous picture of the group with the left one</source>
+        <translation>comparer l&apos;image précédente du groupe avec celle de gauche</translation>
+    </message>
+    <message>
+        <source>keep this one: mark the others of the group, go to the next group</source>
+        <translation>garder celle-ci : marquer les autres du groupe, passer au groupe suivant</translation>
+    </message>
+    <message>
+        <source>keep the left picture: mark the others of the group, go to the next group</source>
+        <translation>garder l&apos;image de gauche : marquer les autres du groupe, passer au groupe suivant</translation>
+    </message>
+    <message>
+        <source>mark / unmark the selected pictures</source>
+        <translation>marquer / démarquer les images sélectionnées</translation>
+    </message>
+    <message>
+        <source>mark the right picture</source>
+        <translation>marquer l&apos;image de droite pour suppression</translation>
+    </message>
+    <message>
+        <source>hold: show the right picture in the flip view</source>
+        <translation>maintenir : afficher l&apos;image de droite dans la vue alternée</translation>
+    </message>
+    <message>
+        <source>flip view on / off</source>
+        <translation>vue alternée oui / non</translation>
+    </message>
+    <message>
+        <source>split view on / off</source>
+        <translation>vue partagée oui / non</translation>
+    </message>
+    <message>
+        <source>swap the two pictures</source>
+        <translation>échanger les deux images</translation>
+    </message>
+    <message>
+        <source>zoom in</source>
+        <translation>agrandir</translation>
+    </message>
+    <message>
+        <source>zoom out</source>
+        <translation>réduire</translation>
+    </message>
+    <message>
+        <source>zoom to fit</source>
+        <translation>ajuster</translation>
+    </message>
+    <message>
+        <source>the selected pictures are not duplicates</source>
+        <translation>les images sélectionnées ne sont pas des doublons</translation>
+    </message>
+    <message>
+        <source>undo</source>
+        <translation>annuler</translation>
+    </message>
+    <message>
+        <source>delete the marked files (to the trash)</source>
+        <translation>supprimer les fichiers marqués (vers la corbeille)</translation>
+    </message>
+    <message>
+        <source>this list of keys</source>
+        <translation>cette liste des touches</translation>
+    </message>
+    <message>
+        <source>Keys</source>
+        <translation>Touches</translation>
+    </message>
+    <message>
+        <source>Key</source>
+        <translation>Touche</translation>
+    </message>
+    <message>
+        <source>What it does</source>
+        <translation>Effet</translation>
+    </message>
+</context>
+<context>
     <name>ScanRun</name>
     <message>
         <source>Zoomwell could not be found! Would you like to search for the application yourself?</source>
@@ -1844,6 +1939,42 @@ Voulez-vous relancer la recherche ?</translation>
         <source>The list changed since the group was removed: it is not put back</source>
         <translation>La liste a changé depuis que le groupe a été retiré : il n&apos;est pas remis</translation>
     </message>
+    <message>
+        <source>next group</source>
+        <translation>groupe suivant</translation>
+    </message>
+    <message>
+        <source>previous group</source>
+        <translation>groupe précédent</translation>
+    </message>
+    <message>
+        <source>keep this one</source>
+        <translation>garder celle-ci</translation>
+    </message>
+    <message>
+        <source>marks the other pictures of the group to be deleted</source>
+        <translation>marque les autres images du groupe pour suppression</translation>
+    </message>
+    <message>
+        <source>zoom in</source>
+        <translation>agrandir</translation>
+    </message>
+    <message>
+        <source>zoom out</source>
+        <translation>réduire</translation>
+    </message>
+    <message>
+        <source>zoom to fit</source>
+        <translation>ajuster</translation>
+    </message>
+    <message>
+        <source>keys</source>
+        <translation>touches</translation>
+    </message>
+    <message>
+        <source>keep one (%1 marks)</source>
+        <translation>garder une image (%1 marques)</translation>
+    </message>
 </context>
 <context>
     <name>paravis::TFrm_ScanStats</name>
@@ -2156,6 +2287,66 @@ Voulez-vous relancer la recherche ?</translation>
     <message>
         <source>shows the metadata of both pictures side by side</source>
         <translation>affiche côte à côte les métadonnées des deux images</translation>
+    </message>
+    <message>
+        <source>flip</source>
+        <translation>alterner</translation>
+    </message>
+    <message>
+        <source>one picture in one pane: hold Space or the mouse button to see the other at the same place</source>
+        <translation>une image dans un volet : maintenir Espace ou le bouton de la souris pour voir l&apos;autre au même endroit</translation>
+    </message>
+    <message>
+        <source>split</source>
+        <translation>partager</translation>
+    </message>
+    <message>
+        <source>the right picture left of the divider, the left picture right of it; drag the divider</source>
+        <translation>l&apos;image de droite à gauche du séparateur, l&apos;image de gauche à sa droite ; faites glisser le séparateur</translation>
+    </message>
+    <message>
+        <source>swap</source>
+        <translation>échanger</translation>
+    </message>
+    <message>
+        <source>exchanges the left and the right picture</source>
+        <translation>échange l&apos;image de gauche et celle de droite</translation>
+    </message>
+    <message>
+        <source>zoom in</source>
+        <translation>agrandir</translation>
+    </message>
+    <message>
+        <source>zoom out</source>
+        <translation>réduire</translation>
+    </message>
+    <message>
+        <source>zoom to fit</source>
+        <translation>ajuster</translation>
+    </message>
+    <message>
+        <source>keep the left picture</source>
+        <translation>garder l&apos;image de gauche</translation>
+    </message>
+    <message>
+        <source>marks the other pictures of the group to be deleted</source>
+        <translation>marque les autres images du groupe pour suppression</translation>
+    </message>
+    <message>
+        <source>mark the right picture</source>
+        <translation>marquer l&apos;image de droite</translation>
+    </message>
+    <message>
+        <source>next picture</source>
+        <translation>image suivante</translation>
+    </message>
+    <message>
+        <source>previous picture</source>
+        <translation>image précédente</translation>
+    </message>
+    <message>
+        <source>keys</source>
+        <translation>touches</translation>
     </message>
 </context>
 <context>

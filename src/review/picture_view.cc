@@ -258,16 +258,17 @@ QSize tPictureView::ShownSize() const {
   return {std::max(1, int(std::lround(d_->image.width() * f))), std::max(1, int(std::lround(d_->image.height() * f)))};
 }
 
-void tPictureView::UpdateScrollBars() {
-  const QSize shown = ShownSize();
-  const QSize port = viewport()->size();
-  horizontalScrollBar()->setPageStep(port.width());
-  verticalScrollBar()->setPageStep(port.height());
-  horizontalScrollBar()->setSingleStep(20);
-  verticalScrollBar()->setSingleStep(20);
-  horizontalScrollBar()->setRange(0, std::max(0, shown.width() - port.width()));
-  verticalScrollBar()->setRange(0, std::max(0, shown.height() - port.height()));
+void SetScrollRanges(QAbstractScrollArea& area, QSize shown) {
+  const QSize port = area.viewport()->size();
+  area.horizontalScrollBar()->setPageStep(port.width());
+  area.verticalScrollBar()->setPageStep(port.height());
+  area.horizontalScrollBar()->setSingleStep(20);
+  area.verticalScrollBar()->setSingleStep(20);
+  area.horizontalScrollBar()->setRange(0, std::max(0, shown.width() - port.width()));
+  area.verticalScrollBar()->setRange(0, std::max(0, shown.height() - port.height()));
 }
+
+void tPictureView::UpdateScrollBars() { SetScrollRanges(*this, ShownSize()); }
 
 void tPictureView::ZoomAround(double percent, QPoint anchor) {
   percent = std::clamp(percent, kMinZoom, kMaxZoom);

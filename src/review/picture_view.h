@@ -13,6 +13,10 @@
 
 namespace paravis {
 
+/// Sets the scroll bars of `area` for a content of `shown` size (pixels of
+/// the viewport) in its viewport as it is now.
+void SetScrollRanges(QAbstractScrollArea& area, QSize shown);
+
 class tPictureView : public QAbstractScrollArea {
   Q_OBJECT
 

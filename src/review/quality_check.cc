@@ -22,6 +22,7 @@
 #include <QToolBar>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -32,6 +33,7 @@
 #include "imaging/codecs/bmp_encoder.h"
 #include "imaging/graphic_loader.h"
 #include "review/metadata_panel.h"
+#include "review/compare_view.h"
 #include "review/thumb_delegate.h"
 #include "search/grouped_thumb_list.h"
 #include "support/einfmsg.h"
@@ -116,9 +118,8 @@ Tfra_QualityPreview::Tfra_QualityPreview(const QString& name, bool decisions, QW
   SB->setWidgetResizable(false);
   SB->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   SB->setBackgroundRole(QPalette::Dark);
-  img_QP = new QLabel;
+  img_QP = new tMagnifiedPicture;
   img_QP->setObjectName("img_QP");
-  img_QP->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   img_QP->setMouseTracking(true);
   img_QP->installEventFilter(this);
   SB->setWidget(img_QP);
@@ -239,8 +240,7 @@ void Tfra_QualityPreview::RunPictureAction(int kind) {
 void Tfra_QualityPreview::Reset() {
   if (waiting_) Abandon({});
   picture_ = tBitmap24();
-  img_QP->clear();
-  img_QP->resize(0, 0);
+  img_QP->SetImage({});
   SB->horizontalScrollBar()->setValue(0);
   SB->verticalScrollBar()->setValue(0);
   lbl_Res->setText("---");
@@ -332,15 +332,11 @@ void Tfra_QualityPreview::AssignPic(tBitmap24 bitmap) {
 }
 
 void Tfra_QualityPreview::ShowPicture() {
-  if (picture_.empty()) {
-    img_QP->clear();
-    img_QP->resize(0, 0);
-    return;
-  }
-  const QImage image(picture_.pixels().data(), int(picture_.width()), int(picture_.height()),
-                     qsizetype(picture_.stride()), QImage::Format_BGR888);
-  img_QP->setPixmap(QPixmap::fromImage(image));
-  img_QP->resize(int(picture_.width()), int(picture_.height()));
+  if (picture_.empty()) return img_QP->SetImage({});
+  // A copy of its own: the bitmap may be replaced while the copy is shown.
+  img_QP->SetImage(QImage(picture_.pixels().data(), int(picture_.width()), int(picture_.height()),
+                          qsizetype(picture_.stride()), QImage::Format_BGR888)
+                       .copy());
 }
 
 void Tfra_QualityPreview::SetResCaption() {
@@ -502,6 +498,22 @@ void Tfra_QualityPreview::SynchronizeScrollBars(double vertical, double horizont
   if (h->isVisible()) h->setValue(int(std::nearbyint(h->maximum() * horizontal)));
 }
 
+void Tfra_QualityPreview::SetZoom(double factor, QPoint anchor) {
+  QScrollBar* h = SB->horizontalScrollBar();
+  QScrollBar* v = SB->verticalScrollBar();
+  const double old = img_QP->Zoom();
+  const double px = (h->value() + anchor.x()) / old, py = (v->value() + anchor.y()) / old;
+  syncing_ = true;  // the window moves every pane alike
+  auto end = qScopeGuard([this] { syncing_ = false; });
+  img_QP->SetZoom(factor);
+  h->setValue(int(std::lround(px * factor - anchor.x())));
+  v->setValue(int(std::lround(py * factor - anchor.y())));
+}
+
+double Tfra_QualityPreview::Zoom() const { return img_QP->Zoom(); }
+
+const QImage& Tfra_QualityPreview::ShownImage() const { return img_QP->Image(); }
+
 void Tfra_QualityPreview::ReportScroll() {
   if (syncing_) return;
   const QScrollBar* v = SB->verticalScrollBar();
@@ -514,6 +526,15 @@ bool Tfra_QualityPreview::eventFilter(QObject* watched, QEvent* event) {
   if (watched == lbl_Turn && event->type() == QEvent::Resize) ElideTurnCaption();
   if (watched != img_QP) return QFrame::eventFilter(watched, event);
   switch (event->type()) {
+    case QEvent::Wheel: {
+      auto* e = static_cast<QWheelEvent*>(event);
+      if (!(e->modifiers() & Qt::ControlModifier)) break;
+      wheel_rest_ += e->angleDelta().y();
+      const int steps = wheel_rest_ / 120;
+      wheel_rest_ -= steps * 120;
+      if (steps != 0) Q_EMIT ZoomRequested(steps, img_QP->mapTo(SB->viewport(), e->position().toPoint()));
+      return true;
+    }
     case QEvent::MouseButtonPress: {
       auto* e = static_cast<QMouseEvent*>(event);
       if (e->button() == Qt::LeftButton) {
@@ -536,7 +557,7 @@ bool Tfra_QualityPreview::eventFilter(QObject* watched, QEvent* event) {
         return true;
       }
       const QSize view = SB->viewport()->size();
-      const bool larger = int(picture_.width()) > view.width() || int(picture_.height()) > view.height();
+      const bool larger = img_QP->width() > view.width() || img_QP->height() > view.height();
       img_QP->setCursor(larger ? Qt::OpenHandCursor : Qt::ArrowCursor);
       break;
     }
@@ -590,10 +611,7 @@ void Tfrm_QualityCheck::BuildActions() {
   // Every action of the window but "back" is a new long action (a second one
   // while busy is a silent abort).
   const auto action = [&](const tActionDescription& what, std::function<void()> work) {
-    return make(what, [this, work = std::move(work)] {
-      tBusyScope scope(*busy_);
-      work();
-    });
+    return LongAction(make, what, std::move(work));
   };
   acn_SameSize = action({"acn_SameSize", QT_TR_NOOP("same size"),
                          QT_TR_NOOP("zooms both images to the greatest dimension in common"), "zoom-original"},
@@ -655,6 +673,15 @@ void Tfrm_QualityCheck::BuildActions() {
   acn_CopyGroup = action({"acn_CopyGroup", QT_TR_NOOP("copy group to directory..."),
                           QT_TR_NOOP("copies all files of the current group to a choosable directory"), "edit-copy"},
                          [this] { CopyGroup(); });
+  BuildCompareActions();
+}
+
+QAction* Tfrm_QualityCheck::LongAction(const tActionMaker& make, const tActionDescription& what,
+                                       std::function<void()> work) {
+  return make(what, [this, work = std::move(work)] {
+    tBusyScope scope(*busy_);
+    work();
+  });
 }
 
 void Tfrm_QualityCheck::BuildControls() {
@@ -684,6 +711,8 @@ void Tfrm_QualityCheck::BuildControls() {
   for (QAction* a : {acn_SameSize, acn_HalfSize, acn_DoubleSize, acn_BestFit}) top_->addAction(a);
   top_->addSeparator();
   for (QAction* a : {acn_RemoveBorder, acn_AutoLevel, acn_Reset, acn_ToggleRightPane, acn_Metadata}) top_->addAction(a);
+  top_->addSeparator();
+  for (QAction* a : {acn_FlipView, acn_SplitView, acn_SwapPanes}) top_->addAction(a);
   layout->addWidget(top_);
   auto* panes = new QWidget(this);
   auto* panes_layout = new QHBoxLayout(panes);
@@ -707,7 +736,7 @@ void Tfrm_QualityCheck::BuildControls() {
   panes_layout->addWidget(panes_[1], 1);
   panes_layout->addWidget(pnl_LeftRight_Difference);
   panes_layout->addWidget(panes_[2], 1);
-  layout->addWidget(panes, 1);
+  AddCompareView(layout, panes);
   // The metadata of the left and middle pictures, under their panes.
   pnl_Metadata = new tMetadataPanel(this);
   layout->addWidget(pnl_Metadata);
@@ -914,6 +943,7 @@ void Tfrm_QualityCheck::PrepareNewRound() {
     panes_[2]->SetDone(true);
   }
   pnl_Metadata->ShowFiles({candidates_[0]->GetFileName(), candidates_[1]->GetFileName()});
+  ShowCompare();
   PaintBox_ThumbList->update();
   sized_ = bordered_ = levelled_ = false;
   // A file that cannot be loaded is reported; the comparison goes on.
@@ -981,6 +1011,7 @@ void Tfrm_QualityCheck::BuildDiffBmp() {
     panes_[2]->SetTitle(tr("Overlay"));
   }
   panes_[2]->ShowBmpSize();
+  ShowCompare();
 }
 
 QSize Tfrm_QualityCheck::FitSize() const {
@@ -1174,6 +1205,7 @@ void Tfrm_QualityCheck::hideEvent(QHideEvent* event) {
   update_timer_->stop();
   if (event->spontaneous()) return;
   for (Tfra_QualityPreview* p : panes_) p->Reset();
+  compare_->SetPictures({}, {});
   if (!hidden_reported_) {
     hidden_reported_ = true;
     if (OnHidden) OnHidden(position_ - 1);
@@ -1211,6 +1243,7 @@ void Tfrm_QualityCheck::UpdateActions() {
     pane->EnablePictureActions(!processing_);
     for (QAction* a : pane->DecisionActions()) a->setEnabled(pair && !processing_);
   }
+  UpdateCompareActions();
 }
 
 bool Tfrm_QualityCheck::eventFilter(QObject* watched, QEvent* event) {

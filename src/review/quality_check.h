@@ -15,6 +15,7 @@
 /// while one runs is deferred until the wait has unwound (busy protocol).
 
 #include <QFrame>
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -26,9 +27,11 @@
 #include "search/pattern_variants.h"
 
 class QAction;
+class QBoxLayout;
 class QLabel;
 class QMenu;
 class QScrollArea;
+class QStackedWidget;
 class QTimer;
 class QToolBar;
 
@@ -36,6 +39,10 @@ namespace paravis {
 
 class TGroupedThumbList;
 class TZWEngine;
+class tActionMaker;
+struct tActionDescription;
+class tCompareView;
+class tMagnifiedPicture;
 class tBusyState;
 class tMetadataPanel;
 class tObjectOwningStringList;
@@ -75,6 +82,13 @@ class Tfra_QualityPreview : public QFrame {
   void ShowBmpSize();
   /// Sets the scroll positions to range x fraction for each visible bar.
   void SynchronizeScrollBars(double vertical, double horizontal);
+  /// Magnifies the shown picture by `factor` on the screen (no larger bitmap
+  /// is made), keeping the picture point under `anchor` (coordinates of the
+  /// scroll box's viewport) in place.
+  void SetZoom(double factor, QPoint anchor);
+  double Zoom() const;
+  /// The picture as shown (shares its pixels; empty when none).
+  const QImage& ShownImage() const;
   void Greyscale();
   /// Runs picture action `kind` (see PictureActionRequested); the done flag
   /// stays as it was except for the border removal, which the engine does.
@@ -122,6 +136,9 @@ class Tfra_QualityPreview : public QFrame {
   void ImageDragged(Tfra_QualityPreview* pane, double vertical, double horizontal);
   /// A rescale has ended (Done() is true).
   void Finished();
+  /// Ctrl + wheel over the picture: `steps` zoom steps at `anchor`
+  /// (viewport coordinates).
+  void ZoomRequested(int steps, QPoint anchor);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -158,7 +175,8 @@ class Tfra_QualityPreview : public QFrame {
   QLabel* lbl_FileName = nullptr;
   QLabel* lbl_Turn = nullptr;
   QScrollArea* SB = nullptr;
-  QLabel* img_QP = nullptr;
+  tMagnifiedPicture* img_QP = nullptr;
+  int wheel_rest_ = 0;
   tProgressKELM* PB = nullptr;
   QWidget* footer_ = nullptr;
   QLabel *lbl_Res = nullptr, *lbl_Faktor = nullptr, *lbl_FileSize = nullptr, *lbl_FileComp = nullptr;
@@ -208,6 +226,8 @@ class Tfrm_QualityCheck : public QWidget {  // object name "frm_QualityCheck"
   /// Sets the hovered entry of the thumb strip (-1: none).
   void SetHovered(int entry);
   void UpdateActions();
+  /// The flip and split view (shown instead of the panes while one is on).
+  tCompareView* CompareView() const { return compare_; }
   /// The target size the zoom actions ask the panes for.
   QSize LastTarget() const { return last_target_; }
   /// The first free group number in `dir` and the copy's file name.
@@ -227,6 +247,9 @@ class Tfrm_QualityCheck : public QWidget {  // object name "frm_QualityCheck"
 
  private:
   void BuildActions();
+  /// An action whose work is a long action: it holds the busy state (a
+  /// second one while busy is a silent abort).
+  QAction* LongAction(const tActionMaker& make, const tActionDescription& what, std::function<void()> work);
   void BuildControls();
   int Count() const;
   uint8_t SideAt(int row) const;
@@ -250,6 +273,25 @@ class Tfrm_QualityCheck : public QWidget {  // object name "frm_QualityCheck"
   void PaintStrip();
   QSize FitSize() const;
   void HideWindow();
+
+  // The flip and split view and the keys of the review (quality_check_compare.cc).
+  void BuildCompareActions();
+  /// Puts the panes and the compare view into one stack in `layout`.
+  void AddCompareView(QBoxLayout* layout, QWidget* panes);
+  /// 0: the panes, 1: flip, 2: split.
+  void SetCompareMode(int mode);
+  /// Gives the compare view the pictures of the left and the middle pane.
+  void ShowCompare();
+  void UpdateCompareActions();
+  void SwapPanes();
+  void KeepLeft();
+  /// The next (1) or previous (-1) candidate in the middle pane.
+  void StepPicture(int direction);
+  /// In (1), out (-1) or fit (0), at the mouse when it is over a picture:
+  /// the panes and the compare view magnify alike.
+  void ZoomKey(int kind);
+  /// The compare view's zoom has changed: the panes follow.
+  void FollowZoom(double factor, QPoint anchor);
 
   TGroupedThumbList* list_ = nullptr;
   int position_ = 0;
@@ -278,6 +320,13 @@ class Tfrm_QualityCheck : public QWidget {  // object name "frm_QualityCheck"
   QAction *acn_SortBySimilarity = nullptr, *acn_ShowLeft = nullptr, *acn_ShowRight = nullptr;
   QAction* acn_CopyGroup = nullptr;
   QAction* acn_Metadata = nullptr;
+
+  QStackedWidget* stack_ = nullptr;
+  tCompareView* compare_ = nullptr;
+  QAction *acn_FlipView = nullptr, *acn_SplitView = nullptr, *acn_SwapPanes = nullptr;
+  QAction *acn_ZoomIn = nullptr, *acn_ZoomOut = nullptr, *acn_ZoomFit = nullptr;
+  QAction *acn_KeepThis = nullptr, *acn_KillCopy = nullptr, *acn_NextPicture = nullptr, *acn_PrevPicture = nullptr;
+  QAction* acn_ReviewKeys = nullptr;
 };
 
 }  // namespace paravis

@@ -145,6 +145,7 @@ TFrm_Result::TFrm_Result(tResultHost& host, QWidget* parent)
   BuildControls();
   BuildRuleActions();
   BuildReviewState();
+  BuildReviewKeys();
   connect(&host_.Busy(), &tBusyState::BusyChanged, this, [this] { UpdateActions(); });
   const int thumb = SettingInt("ThumbSize", 100);
   tb_ThumbSize->setValue(std::clamp(thumb, 100, 400));
@@ -745,6 +746,7 @@ void TFrm_Result::UpdateActions() {
   }
   rg_Order->setEnabled(operations_ == 0 && idle_ && db_ && (!search_mode_ || acn_Grouping->isChecked()));
   UpdateRuleActions(searching_idle && list);
+  UpdateReviewKeys(searching_idle && list);
   if (!acn_Undo) return;  // still being built
   acn_Undo->setEnabled(undo_.CanUndo() && operations_ == 0 && idle_);
   acn_Undo->setText(undo_.CanUndo() ? tr("undo: %1").arg(QString::fromStdString(undo_.Text())) : tr("undo"));

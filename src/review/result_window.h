@@ -207,6 +207,17 @@ class TFrm_Result : public QMainWindow {  // object name "Frm_Result"
   void Closing();
   void RepaintList();
 
+  // ---- the keys of the review (result_window_keys.cc) ----
+  void BuildReviewKeys();
+  /// Selects the first row of the next (1) or previous (-1) group alone.
+  void StepGroup(int direction);
+  /// Marks the other pictures of the current row's group, unmarks the row's
+  /// own, and goes on to the next group.
+  void KeepThisExecute();
+  /// The group keys work in the search's list only (elsewhere Page Up and
+  /// Page Down page the list as usual).
+  void UpdateReviewKeys(bool searching_idle);
+
   // ---- undo and the stored review ----
   void BuildReviewState();
   /// The marks of every record of the database, to compare after a change.
@@ -290,6 +301,7 @@ class TFrm_Result : public QMainWindow {  // object name "Frm_Result"
 
   tUndoStack undo_;
   QAction* acn_Undo = nullptr;
+  QAction *acn_NextGroup = nullptr, *acn_PrevGroup = nullptr, *acn_KeepThis = nullptr;
   /// Runs at most once a second while the review changes.
   QTimer review_timer_;
   /// One writer thread: the files are written in the order they were made.

@@ -9,6 +9,7 @@
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QImage>
 #include <QLabel>
 #include <QListView>
@@ -19,6 +20,7 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSlider>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -43,6 +45,7 @@
 #include "review/picture_view.h"
 #include "review/quality_check.h"
 #include "review/result_model.h"
+#include "review/review_keys.h"
 #include "review/thumb_delegate.h"
 #include "review/thumbnail_loader.h"
 #include "search/duplicate_search.h"
@@ -535,6 +538,105 @@ TEST_F(DeleteTest, DeletesToTheTrashAndRemembersTheLastCopy) {
   EXPECT_TRUE(host_.error_lines.empty());
   ASSERT_EQ(dialogs.shown().size(), 1u);
   EXPECT_FALSE(dialogs.shown()[0].flag);  // No is the default
+}
+
+TEST_F(ResultWindowTest, EachWindowsActionsCarryTheKeysOfTheTableAndTheDialogListsThem) {
+  Make({});
+  TFrm_Result& result = *window_;
+  Tfrm_QualityCheck quality;
+  const struct {
+    QWidget* window;
+    tReviewWindow which;
+  } windows[] = {{&result, kInResultWindow}, {&quality, kInQualityCheck}};
+  for (const auto& [window, which] : windows) {
+    int rows = 0;
+    for (const tReviewKey& key : ReviewKeys()) {
+      if (!(key.windows & which)) continue;
+      ++rows;
+      if (!key.action) continue;
+      auto* action = window->findChild<QAction*>(key.action);
+      ASSERT_NE(action, nullptr) << key.action;
+      EXPECT_EQ(action->shortcut(), QKeySequence(key.keys[0])) << key.action;
+      EXPECT_TRUE(window->actions().contains(action)) << key.action << ": its keys work wherever the focus is";
+    }
+    std::unique_ptr<QDialog> dialog(MakeReviewKeysDialog(window, which));
+    auto* table = dialog->findChild<QTableWidget*>("tbl_Keys");
+    EXPECT_EQ(table->rowCount(), rows);
+    EXPECT_EQ(table->item(0, 1)->text(), "next group");
+  }
+}
+
+// A review with the keys alone: walk every group, keep one per group, take
+// one keep back, mark by hand, delete to the trash.
+TEST_F(DeleteTest, AReviewWithTheKeysAlone) {
+  Make({{"a.jpg", 1, "alpha"},
+        {"b.jpg", 1, "beta"},
+        {"c.jpg", 1, "gamma"},
+        {"d.jpg", 2, "delta"},
+        {"e.jpg", 2, "epsilon"},
+        {"f.jpg", 3, "zeta"},
+        {"g.jpg", 3, "eta"}});
+  Blocks({{"a.jpg", "b.jpg", "c.jpg"}, {"d.jpg", "e.jpg"}, {"f.jpg", "g.jpg"}});
+  window_->show();
+  window_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  QListView& view = window_->List();
+  view.setFocus();
+  auto key = [&](Qt::Key k, Qt::KeyboardModifiers modifiers = {}) { QTest::keyClick(&view, k, modifiers); };
+  auto marks = [&] {
+    std::string m;
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "f.jpg", "g.jpg"})
+      m += Record(name).deletion_mark ? 'x' : '.';
+    return m;
+  };
+  key(Qt::Key_PageDown);
+  EXPECT_EQ(Selected(), 0) << "the first group";
+  key(Qt::Key_Down);
+  key(Qt::Key_K);  // keep b
+  EXPECT_EQ(marks(), "x.x....");
+  EXPECT_EQ(Selected(), 3) << "on to the next group";
+  key(Qt::Key_Return);  // keep d
+  EXPECT_EQ(marks(), "x.x.x..");
+  EXPECT_EQ(Selected(), 5);
+  key(Qt::Key_Down);
+  key(Qt::Key_K);  // keep g
+  EXPECT_EQ(marks(), "x.x.xx.");
+  key(Qt::Key_PageUp);
+  EXPECT_EQ(Selected(), 3) << "the group before";
+  key(Qt::Key_PageUp);
+  EXPECT_EQ(Selected(), 0);
+  key(Qt::Key_PageUp);
+  EXPECT_EQ(Selected(), 0) << "no group before the first";
+  key(Qt::Key_Z, Qt::ControlModifier);  // the last keep taken back
+  EXPECT_EQ(marks(), "x.x.x..");
+  key(Qt::Key_PageDown);
+  key(Qt::Key_PageDown);
+  EXPECT_EQ(Selected(), 5);
+  key(Qt::Key_PageDown);
+  EXPECT_EQ(Selected(), 5) << "no group after the last";
+  key(Qt::Key_Delete);  // f marked by hand
+  EXPECT_EQ(marks(), "x.x.xx.");
+  tScriptedDialogs dialogs;
+  dialogs.AnswerYesNo(true);
+  key(Qt::Key_Delete, Qt::ControlModifier);
+  const fs::path trash = fs::path(std::getenv("XDG_DATA_HOME")) / "Trash" / "files";
+  for (const char* name : {"a.jpg", "c.jpg", "e.jpg", "f.jpg"}) {
+    EXPECT_TRUE(fs::exists(trash / name)) << name;
+    EXPECT_FALSE(fs::exists(Path(name))) << name;
+  }
+  for (const char* name : {"b.jpg", "d.jpg", "g.jpg"}) EXPECT_TRUE(fs::exists(Path(name))) << name;
+  EXPECT_EQ(window_->StatusText(), "4 files moved to the trash");
+  // The list of keys.
+  key(Qt::Key_F1);
+  EXPECT_NE(window_->findChild<QDialog*>("dlg_ReviewKeys"), nullptr);
+  // The overview has no groups: Page Down pages the list as usual.
+  window_->BeginOverview(*db_);
+  window_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  view.setFocus();
+  Select(0);
+  key(Qt::Key_PageDown);
+  EXPECT_GT(Selected(), 0);
 }
 
 // One undo stack for marks and file operations, taken back last first: the

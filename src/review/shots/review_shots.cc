@@ -4,10 +4,12 @@
 // the dialog of "mark by rule" and the question that resumes a stored review. The rows show picture thumbnails from a
 // cache of the shot's own, filled with photo-like pictures in the records'
 // proportions (pictures of one seed look alike).
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QLayout>
 #include <QListView>
 #include <QMessageBox>
 #include <QSlider>
@@ -20,11 +22,13 @@
 #include "database/testing/pvi_builder.h"
 #include "engine/testing/photo_maker.h"
 #include "metadata/testing/metadata_fixtures.h"
+#include "review/compare_view.h"
 #include "review/keep_rules_dialog.h"
 #include "review/picture_view.h"
 #include "review/quality_check.h"
 #include "review/result_model.h"
 #include "review/result_window.h"
+#include "review/review_keys.h"
 #include "review/thumbnail_cache.h"
 #include "review/thumbnail_loader.h"
 #include "search/duplicate_search.h"
@@ -280,6 +284,23 @@ std::unique_ptr<QWidget> QualityCheck(bool difference, bool turned = false, bool
   return window;
 }
 
+/// At 200 %: the flip view held on the retouched copy (shown turned back), or
+/// the split view wiping the copy over the reference.
+std::unique_ptr<QWidget> QualityCheckCompare(bool split) {
+  std::unique_ptr<QWidget> window = QualityCheck(true, !split);
+  auto* check = static_cast<Tfrm_QualityCheck*>(window.get());
+  check->findChild<QAction*>(split ? "acn_SplitView" : "acn_FlipView", Qt::FindDirectChildrenOnly)->trigger();
+  check->layout()->activate();
+  tCompareView* view = check->CompareView();
+  view->ZoomAround(2, {});
+  view->SynchronizeScrollBars(0.5, 0.1);
+  if (split)
+    view->SetDivider(0.1);  // through the retouched part
+  else
+    view->SetFlipped(true);
+  return window;
+}
+
 }  // namespace
 
 void AddReviewShots(tShotList& shots) {
@@ -300,6 +321,10 @@ void AddReviewShots(tShotList& shots) {
                      std::unique_ptr<QWidget> box = QuestionBox({}, TFrm_Result::ResumeQuestion(12480, 3906), true);
                      return box;
                    }});
+  shots.push_back({"quality-check-flip", "Paravis", [] { return QualityCheckCompare(false); }});
+  shots.push_back({"quality-check-split", "Paravis", [] { return QualityCheckCompare(true); }});
+  shots.push_back({"review-keys", "Paravis",
+                   [] { return std::unique_ptr<QWidget>(MakeReviewKeysDialog(nullptr, kInResultWindow)); }});
 }
 
 }  // namespace paravis
