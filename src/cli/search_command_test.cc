@@ -196,15 +196,6 @@ TEST(SearchCommand, TurnedAndGreyCopies) {
   EXPECT_EQ(r.out, "1\t1\t-1\t1\t" + c + "\t0\n1\t1\t0\t1\t" + d + "\t0\n");
 }
 
-/// A thumb of mid values with `pixels` pixels (from the first) raised by
-/// `raise` in each channel.
-tBitmap24 Raised(int pixels, uint8_t raise) {
-  tBitmap24 b(24, 24);
-  for (size_t i = 0; i < b.pixels().size(); ++i)
-    b.pixels()[i] = uint8_t(60 + (i * 7) % 100 + (int(i / 3) < pixels ? raise : 0));
-  return b;
-}
-
 /// "reference|match" of every pair a search finds: its blocks in json.
 std::set<std::string> FoundPairs(const std::string& json) {
   static const std::regex row("\"difference\":(-?[0-9]+),.*\"path\":\"([^\"]*)\"");
@@ -228,7 +219,7 @@ TEST(SearchCommand, UpToNamesTheFirstPresetWhoseSearchFindsEachPair) {
   // many pixels much, and one the same.
   for (auto [name, pixels, raise] : std::vector<std::tuple<const char*, int, uint8_t>>{
            {"a", 0, 0}, {"same", 0, 0}, {"all", 576, 10}, {"few", 10, 66}, {"some", 40, 60}, {"many", 300, 70}})
-    records.emplace_back(dir.WriteFile(std::string(name) + ".jpg", name).string(), Raised(pixels, raise));
+    records.emplace_back(dir.WriteFile(std::string(name) + ".jpg", name).string(), testing::RaisedThumb(pixels, raise));
   ThumbDatabase(db, records);
   const char* presets[] = {"none",    "small",       "normal", "higher",
                            "general", "disturbance", "color",  "extreme-disturbance"};

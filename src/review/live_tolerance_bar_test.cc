@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QSlider>
 
+#include "database/testing/pvi_builder.h"
 #include "review/result_host.h"
 #include "review/result_model.h"
 #include "review/result_window.h"
@@ -31,15 +32,6 @@ class tHost : public tResultHost {
   tBusyState busy;
 };
 
-/// A thumb of mid values with `pixels` pixels (from the first) raised by
-/// `raise` in each channel.
-tBitmap24 Raised(int pixels, uint8_t raise) {
-  tBitmap24 b(24, 24);
-  for (size_t i = 0; i < b.pixels().size(); ++i)
-    b.pixels()[i] = uint8_t(60 + (i * 7) % 100 + (int(i / 3) < pixels ? raise : 0));
-  return b;
-}
-
 tSearchParams At(int32_t color, int32_t disturbance) {
   tSearchParams p;
   p.color_tolerance = color;
@@ -60,12 +52,12 @@ std::vector<std::string> Rows(TFrm_Result& w) {
 }
 
 TEST(LiveToleranceBar, MovingTheSlidersRegroupsTheResultAtOnce) {
-  testing::tTestDb t({{"a.jpg", Raised(0, 0)},
-                      {"same.jpg", Raised(0, 0)},
-                      {"all.jpg", Raised(576, 10)},
-                      {"few.jpg", Raised(10, 66)},
-                      {"some.jpg", Raised(40, 60)},
-                      {"other.jpg", Raised(576, 90)}});
+  testing::tTestDb t({{"a.jpg", testing::RaisedThumb(0, 0)},
+                      {"same.jpg", testing::RaisedThumb(0, 0)},
+                      {"all.jpg", testing::RaisedThumb(576, 10)},
+                      {"few.jpg", testing::RaisedThumb(10, 66)},
+                      {"some.jpg", testing::RaisedThumb(40, 60)},
+                      {"other.jpg", testing::RaisedThumb(576, 90)}});
   tPVI& db = t.db();
   const auto small = Paths(testing::Search(db, At(77, 6), tSearchMethod::Fast));
   const auto higher = Paths(testing::Search(db, At(192, 29), tSearchMethod::Fast));
