@@ -7,6 +7,12 @@
 //
 //   bench_search --benchmark_filter='Fast/small/100000|Reference/small/20000'
 //
+// Moving the tolerance over a result searched "up to" a preset: each step
+// regroups the kept pairs at the next of ten positions of both sliders
+// between nothing and the preset (the search itself is not timed):
+//
+//   bench_search --benchmark_filter='LiveTolerance'
+//
 // The comparison in the eight orientations and on brightness against the
 // plain fast search, in one run (peak_MB: memory the search took beyond what
 // the process held before it):
@@ -23,6 +29,7 @@
 
 #include "database/pvi.h"
 #include "search/duplicate_search.h"
+#include "search/live_tolerance.h"
 #include "search/testing/search_thumbs.h"
 #include "search/tolerance.h"
 #include "support/einfmsg.h"
@@ -189,6 +196,33 @@ BENCHMARK(BM_Scan_normal)
     ->Iterations(1)
     ->MeasureProcessCPUTime()
     ->Name("BM_Scan_normal_1M");
+
+void LiveTolerance(benchmark::State& state, const char* up_to, bool orientations = false) {
+  tPVI& db = Database(int(state.range(0)));
+  tSearchParams params = Preset(up_to);
+  params.orientations = orientations;
+  const auto live = tLiveSearch::Run(db, params);
+  constexpr int kSteps = 10;
+  int step = 0;
+  int64_t rows = 0;
+  for (auto _ : state) {
+    const int at = step++ % (kSteps + 1);
+    TGroupedThumbList list;
+    std::string message;
+    live->Regroup(db, live->MaxColor() * at / kSteps, live->MaxDisturbance() * at / kSteps, list, message);
+    rows += list.Count();
+  }
+  state.counters["kept_pairs"] = double(live->Pairs().size());
+  state.counters["rows/step"] = double(rows) / double(state.iterations());
+}
+void BM_LiveTolerance_higher(benchmark::State& s) { LiveTolerance(s, "higher"); }
+void BM_LiveTolerance_general(benchmark::State& s) { LiveTolerance(s, "general"); }
+void BM_LiveTolerance_disturbance(benchmark::State& s) { LiveTolerance(s, "disturbance"); }
+void BM_LiveTolerance_higher_orientations(benchmark::State& s) { LiveTolerance(s, "higher", true); }
+BENCHMARK(BM_LiveTolerance_higher)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(22);
+BENCHMARK(BM_LiveTolerance_general)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(22);
+BENCHMARK(BM_LiveTolerance_disturbance)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(22);
+BENCHMARK(BM_LiveTolerance_higher_orientations)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(22);
 
 void BM_ExactCopies(benchmark::State& state) {
   tPVI& db = Database(int(state.range(0)));

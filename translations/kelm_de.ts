@@ -477,6 +477,14 @@ Details: „%2“</translation>
         <source>Add a reference folder</source>
         <translation>Referenzordner hinzufügen</translation>
     </message>
+    <message>
+        <source>search up to:</source>
+        <translation>suchen bis:</translation>
+    </message>
+    <message>
+        <source>the chosen tolerance only</source>
+        <translation>nur die gewählte Toleranz</translation>
+    </message>
 </context>
 <context>
     <name>paravis::TFrm_AddProgress</name>
@@ -2950,6 +2958,25 @@ Möchten Sie erneut suchen?</translation>
     <message>
         <source>Names that lose, one pattern per line (* and ?):</source>
         <translation>Namen, die verlieren, ein Muster je Zeile (* und ?):</translation>
+    </message>
+</context>
+<context>
+    <name>paravis::tLiveToleranceBar</name>
+    <message>
+        <source>Colour tolerance</source>
+        <translation>Farbtoleranz</translation>
+    </message>
+    <message>
+        <source>Disturbance tolerance</source>
+        <translation>Störtoleranz</translation>
+    </message>
+    <message>
+        <source>Search again</source>
+        <translation>Erneut suchen</translation>
+    </message>
+    <message>
+        <source>Beyond the searched tolerance (colour up to %1, disturbance up to %2): the groups shown are those of the last tolerance within it.</source>
+        <translation>Außerhalb der gesuchten Toleranz (Farbe bis %1, Störung bis %2): Die gezeigten Gruppen sind die der letzten Toleranz darin.</translation>
     </message>
 </context>
 <context>

@@ -477,6 +477,14 @@ Détails : « %2 »</translation>
         <source>Add a reference folder</source>
         <translation>Ajouter un dossier de référence</translation>
     </message>
+    <message>
+        <source>search up to:</source>
+        <translation>rechercher jusqu&apos;à :</translation>
+    </message>
+    <message>
+        <source>the chosen tolerance only</source>
+        <translation>la tolérance choisie seulement</translation>
+    </message>
 </context>
 <context>
     <name>paravis::TFrm_AddProgress</name>
@@ -2950,6 +2958,25 @@ Voulez-vous relancer la recherche ?</translation>
     <message>
         <source>Names that lose, one pattern per line (* and ?):</source>
         <translation>Noms qui perdent, un motif par ligne (* et ?) :</translation>
+    </message>
+</context>
+<context>
+    <name>paravis::tLiveToleranceBar</name>
+    <message>
+        <source>Colour tolerance</source>
+        <translation>Tolérance de couleur</translation>
+    </message>
+    <message>
+        <source>Disturbance tolerance</source>
+        <translation>Tolérance de perturbation</translation>
+    </message>
+    <message>
+        <source>Search again</source>
+        <translation>Rechercher à nouveau</translation>
+    </message>
+    <message>
+        <source>Beyond the searched tolerance (colour up to %1, disturbance up to %2): the groups shown are those of the last tolerance within it.</source>
+        <translation>Au-delà de la tolérance recherchée (couleur jusqu&apos;à %1, perturbation jusqu&apos;à %2) : les groupes affichés sont ceux de la dernière tolérance comprise.</translation>
     </message>
 </context>
 <context>

@@ -20,6 +20,7 @@
 #include "search/duplicate_search.h"
 #include "search/grouped_thumb_list.h"
 #include "search/keep_rules.h"
+#include "search/live_tolerance.h"
 #include "search/pattern_variants.h"
 #include "search/tolerance.h"
 #include "support/einfmsg.h"
@@ -56,7 +57,7 @@ const tCommandLine& SearchLine() {
        "    [--format blocks|tsv|json] [--export FILE] [--skip-existence-check]",
        "    [--overkill | --keep RULES [--prefer-folder DIR]... [--lose-name PATTERN]...]",
        "    [--reference DIR]... [--delete [--permanent | --move-to DIR | --copy-to DIR] [--yes]]",
-       "    [--crc --link hard|symbolic [--yes]]"},
+       "    [--crc --link hard|symbolic [--yes]]", "DB --up-to NAME --format json [--trash N] [search options]"},
       "Finds similar pictures in a database. The result is a list of blocks: a\n"
       "reference picture followed by the pictures similar to it. The message\n"
       "\"N groups (M files)\" goes to stderr.\n",
@@ -73,6 +74,13 @@ const tCommandLine& SearchLine() {
            {},
            "Tolerances"},
           {"trash", tValueKind::kNumber, false, "trash threshold 100..108000 (default 75000)", "", {}, "Tolerances"},
+          {"up-to", tValueKind::kPreset, false,
+           "search once at the preset NAME and list every pair it finds (needs --format json): reference (the "
+           "first of the block), match, difference and preset: the first preset in the order above, among those "
+           "within NAME's colour and disturbance tolerance, whose own search finds the pair (with --orientations "
+           "also orientation). At most 10,000,000 pairs or 1 GiB are kept: past them the command fails; search "
+           "without --up-to then",
+           "NAME", PresetNames(), "Tolerances"},
           {"intensity",
            tValueKind::kNumber,
            false,
@@ -295,6 +303,15 @@ tSearchRequest ParseRequest(const tArgs& a) {
     }
   }
 
+  if (a.Has("up-to")) {
+    for (const char* other : {"preset", "color", "disturbance", "intensity", "crc", "grouped", "keep", "overkill",
+                              "delete", "link", "export"})
+      if (a.Has(other)) throw tUsageError(StrFormat("--up-to lists pairs: it cannot be used with --%s", other));
+    if (r.format != "json") throw tUsageError("--up-to lists pairs: it needs --format json");
+    const tTolerancePreset* p = FindPresetByName(*a.Value("up-to"));
+    if (!p) throw tUsageError("unknown preset \"" + *a.Value("up-to") + "\"");
+    r.tolerance.ApplyPreset(p->tag);
+  }
   if (auto preset = a.Value("preset")) {
     const tTolerancePreset* p = FindPresetByName(*preset);
     if (!p) throw tUsageError("unknown preset \"" + *preset + "\"");
@@ -329,16 +346,11 @@ std::vector<std::string> FolderArguments(tPVI& db, const tArgs& a, const char* o
   return folders;
 }
 
-/// The duplicate search (or with --crc the exact-copy search) into `result`
-/// with `params`; returns its message and in `hidden` how many pairs
-/// declared not duplicates it hid.
-std::string Search(tPVI& db, const tArgs& a, const tSearchRequest& r, TGroupedThumbList& result,
-                   const TPVIProgressEvent& progress, tSearchParams& params, int64_t& hidden) {
-  std::string message;
-  if (a.Has("crc")) {
-    markCRC(db, result, message, progress);
-    return message;
-  }
+/// The duplicate search's parameters as the words ask for them into
+/// `params`; `declared` receives the pairs declared not duplicates that it
+/// leaves out, `hidden` how many matches that hides.
+void SearchParameters(tPVI& db, const tArgs& a, const tSearchRequest& r, tSearchParams& params,
+                      tNotDuplicates& declared, int64_t& hidden) {
   params.color_tolerance = r.tolerance.Color();
   params.disturbance_tolerance = r.tolerance.Disturbance();
   params.trash_threshold = r.tolerance.Trash();
@@ -350,7 +362,6 @@ std::string Search(tPVI& db, const tArgs& a, const tSearchRequest& r, TGroupedTh
   if (auto text = a.Value("inbound-substring")) {
     for (auto& dir : InboundDirectories(db, *text, true)) params.inbound.push_back(std::move(dir));
   }
-  tNotDuplicates declared;
   if (!a.Has("show-ignored")) {
     declared = tNotDuplicates::Load(a.Value("ignore-file").value_or(DefaultNotDuplicatesPath()));
     if (!declared.empty()) {
@@ -358,6 +369,20 @@ std::string Search(tPVI& db, const tArgs& a, const tSearchRequest& r, TGroupedTh
       params.hidden_pairs = &hidden;
     }
   }
+}
+
+/// The duplicate search (or with --crc the exact-copy search) into `result`
+/// with `params`; returns its message and in `hidden` how many pairs
+/// declared not duplicates it hid.
+std::string Search(tPVI& db, const tArgs& a, const tSearchRequest& r, TGroupedThumbList& result,
+                   const TPVIProgressEvent& progress, tSearchParams& params, int64_t& hidden) {
+  std::string message;
+  if (a.Has("crc")) {
+    markCRC(db, result, message, progress);
+    return message;
+  }
+  tNotDuplicates declared;
+  SearchParameters(db, a, r, params, declared, hidden);
   DuplikateSuchen(db, result, params, message, progress);
   params.not_duplicates = nullptr;
   params.hidden_pairs = nullptr;
@@ -391,6 +416,32 @@ void Print(const TGroupedThumbList& list, const std::string& format, bool orient
                   orientations ? orientation : "");
   }
   if (json) std::fputs(list.Count() ? "\n]\n" : "]\n", stdout);
+}
+
+/// --up-to: one search at the preset, every pair it finds to stdout as JSON
+/// with the first preset whose search finds it; "N pairs" to stderr.
+void ListPairsUpTo(tPVI& db, const tArgs& a, const tSearchRequest& r, const TPVIProgressEvent& progress) {
+  tSearchParams params;
+  tNotDuplicates declared;
+  int64_t hidden = 0;
+  SearchParameters(db, a, r, params, declared, hidden);
+  const auto live = tLiveSearch::Run(db, params, progress);
+  const bool orientations = a.Has("orientations");
+  std::fputs("[", stdout);
+  for (size_t i = 0; i < live->Pairs().size(); ++i) {
+    const tKeptPair& p = live->Pairs()[i];
+    const tTolerancePreset* preset = FindPreset(live->TightestPreset(i));
+    std::printf("%s\n{\"reference\":%s,\"match\":%s,\"difference\":%" PRId32 ",\"preset\":\"%s\"", i ? "," : "",
+                JsonString(live->Record(p.outer).GetFN()).c_str(), JsonString(live->Record(p.inner).GetFN()).c_str(),
+                p.difference, preset ? preset->cli_name : "");
+    if (orientations) std::printf(",\"orientation\":\"%s\"", OrientationName(tOrientation(p.orientation)));
+    std::fputs("}", stdout);
+  }
+  std::fputs(live->Pairs().empty() ? "]\n" : "\n]\n", stdout);
+  std::fflush(stdout);
+  std::fprintf(stderr, "%zu pairs\n", live->Pairs().size());
+  if (hidden > 0)
+    std::fprintf(stderr, "%" PRId64 " pairs declared not duplicates hidden (--show-ignored shows them)\n", hidden);
 }
 
 /// The result to stdout and to the --export file.
@@ -490,6 +541,10 @@ int RunSearch(const std::vector<std::string>& args) {
     throw EInfMsg::Fmt("%s (%s)", kReadOnlyMessage, combi->Damage().front().c_str());
   tPVI& db = *combi->Database();
   const tReferenceFolders reference(FolderArguments(db, a, "reference"));
+  if (a.Has("up-to")) {
+    ListPairsUpTo(db, a, request, progress);
+    return 0;
+  }
 
   TGroupedThumbList result, grouped;
   tSearchParams params;

@@ -2,12 +2,16 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <set>
 #include <sstream>
+#include <tuple>
 
 #include "database/testing/pvi_builder.h"
 #include "imaging/bmp_utils.h"
 #include "imaging/crc32.h"
 #include "search/pattern_variants.h"
+#include "search/tolerance.h"
 #include "testsupport/program_runner.h"
 
 namespace paravis {
@@ -192,6 +196,68 @@ TEST(SearchCommand, TurnedAndGreyCopies) {
   EXPECT_EQ(r.out, "1\t1\t-1\t1\t" + c + "\t0\n1\t1\t0\t1\t" + d + "\t0\n");
 }
 
+/// "reference|match" of every pair a search finds: its blocks in json.
+std::set<std::string> FoundPairs(const std::string& json) {
+  static const std::regex row("\"difference\":(-?[0-9]+),.*\"path\":\"([^\"]*)\"");
+  std::set<std::string> pairs;
+  std::string reference;
+  for (std::sregex_iterator m(json.begin(), json.end(), row), end; m != end; ++m)
+    if ((*m)[1] == "-1")
+      reference = (*m)[2];
+    else
+      pairs.insert(reference + "|" + (*m)[2].str());
+  return pairs;
+}
+
+// Every pair --up-to lists names the first preset (in menu order, within the
+// preset searched up to) whose own search finds it.
+TEST(SearchCommand, UpToNamesTheFirstPresetWhoseSearchFindsEachPair) {
+  tTempDir dir;
+  const std::string db = (dir.path() / "db.pvi").string();
+  std::vector<std::pair<std::string, tBitmap24>> records;
+  // Copies that differ in every pixel a little, in a few pixels much, in
+  // many pixels much, and one the same.
+  for (auto [name, pixels, raise] : std::vector<std::tuple<const char*, int, uint8_t>>{
+           {"a", 0, 0}, {"same", 0, 0}, {"all", 576, 10}, {"few", 10, 66}, {"some", 40, 60}, {"many", 300, 70}})
+    records.emplace_back(dir.WriteFile(std::string(name) + ".jpg", name).string(), testing::RaisedThumb(pixels, raise));
+  ThumbDatabase(db, records);
+  const char* presets[] = {"none",    "small",       "normal", "higher",
+                           "general", "disturbance", "color",  "extreme-disturbance"};
+  std::vector<std::set<std::string>> found;
+  for (const char* preset : presets) {
+    const auto r = RunProgram({kCli, "search", db, "--preset", preset, "--format", "json"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    found.push_back(FoundPairs(r.out));
+  }
+  static const std::regex pair_line(
+      "\\{\"reference\":\"([^\"]*)\",\"match\":\"([^\"]*)\",\"difference\":[0-9]+,\"preset\":\"([a-z-]*)\"\\}");
+  std::set<std::string> named;
+  for (int up_to = 0; up_to < 8; ++up_to) {
+    SCOPED_TRACE(presets[up_to]);
+    tToleranceControls range;
+    range.ApplyPreset(up_to + 1);
+    const auto r = RunProgram({kCli, "search", db, "--up-to", presets[up_to], "--format", "json"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    std::set<std::string> listed;
+    for (std::sregex_iterator m(r.out.begin(), r.out.end(), pair_line), end; m != end; ++m) {
+      const std::string pair = (*m)[1].str() + "|" + (*m)[2].str();
+      listed.insert(pair);
+      std::string first;
+      for (int p = 0; p < 8 && first.empty(); ++p) {
+        tToleranceControls at;
+        at.ApplyPreset(p + 1);
+        if (at.Color() <= range.Color() && at.Disturbance() <= range.Disturbance() && found[size_t(p)].count(pair))
+          first = presets[p];
+      }
+      EXPECT_EQ((*m)[3], first) << pair;
+      named.insert(first);
+    }
+    EXPECT_EQ(listed, found[size_t(up_to)]);
+    EXPECT_EQ(r.err, std::to_string(listed.size()) + " pairs\n");
+  }
+  EXPECT_GE(named.size(), 5u) << "the copies are first found at several presets";
+}
+
 TEST(SearchCommand, WrongUsage) {
   Fixture f;
   const std::vector<std::vector<std::string>> cases = {
@@ -211,6 +277,11 @@ TEST(SearchCommand, WrongUsage) {
       {"--keep", "size", "--overkill"},
       {"--lose-name", "*x*"},
       {"--prefer-folder", "/tmp"},
+      {"--up-to", "small"},
+      {"--up-to", "huge", "--format", "json"},
+      {"--up-to", "small", "--format", "json", "--preset", "none"},
+      {"--up-to", "small", "--format", "json", "--grouped"},
+      {"--up-to", "small", "--format", "json", "--delete"},
   };
   for (const auto& extra : cases) {
     std::vector<std::string> argv = {kCli, "search", f.db};

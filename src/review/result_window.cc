@@ -39,6 +39,7 @@
 #include "review/file_operations_dialog.h"
 #include "review/keep_rules_dialog.h"
 #include "review/metadata_panel.h"
+#include "review/live_tolerance_bar.h"
 #include "review/picture_view.h"
 #include "review/quality_check.h"
 #include "review/result_model.h"
@@ -46,6 +47,7 @@
 #include "review/thumbnail_loader.h"
 #include "search/duplicate_search.h"
 #include "search/keep_rules.h"
+#include "search/live_tolerance.h"
 #include "search/review_file.h"
 #include "search/search_priority.h"
 #include "support/einfmsg.h"
@@ -386,6 +388,14 @@ void TFrm_Result::BuildControls() {
           [this](int id) { Guarded("TFrm_Result.rg_OrderClick", [&] { OrderClicked(id); }); });
   left_layout->addWidget(rg_Order);
 
+  live_bar_ = new tLiveToleranceBar(left);
+  live_bar_->hide();
+  connect(live_bar_, &tLiveToleranceBar::ToleranceChanged, this, [this](int color, int disturbance) {
+    Guarded("TFrm_Result.LiveRegroup", [&] { LiveRegroup(color, disturbance); });
+  });
+  connect(live_bar_, &tLiveToleranceBar::SearchRequested, this, &TFrm_Result::LiveSearchRequested);
+  left_layout->addWidget(live_bar_);
+
   model_ = new tResultModel(this);
   delegate_ = new tThumbDelegate(this);
   lb_Result = new tResultListView(left);
@@ -610,6 +620,35 @@ void TFrm_Result::EndSearch(const TGroupedThumbList* list, const std::string& me
   UpdateActions();
 }
 
+void TFrm_Result::SetLiveSearch(std::unique_ptr<tLiveSearch> live, int32_t color, int32_t disturbance) {
+  live_ = std::move(live);
+  if (live_) live_bar_->SetRange(live_->MaxColor(), live_->MaxDisturbance(), color, disturbance);
+  live_bar_->setVisible(live_ != nullptr);
+}
+
+void TFrm_Result::LiveRegroup(int color, int disturbance) {
+  if (!live_ || !db_ || !idle_ || operations_ > 0 || !search_list_ || !grouped_list_) return;
+  const std::string remembered = SelectedName();
+  const bool grouped = shown_ && shown_ == grouped_list_.get();
+  tBusyScope busy(host_.Busy());
+  Show(nullptr);
+  grouped_list_->FreeEntriesAndClear();
+  grouped_done_ = false;
+  search_list_->FreeEntriesAndClear();
+  live_->Regroup(*db_, color, disturbance, *search_list_, search_message_);
+  compared_as_.color_tolerance = color;
+  compared_as_.disturbance_tolerance = disturbance;
+  if (grouped) {
+    RegroupInto(SelectedOrder());
+  } else {
+    Show(search_list_.get());
+    SetStatusText(SearchStatus(false));
+  }
+  SelectByName(remembered);
+  ReviewChanged();
+  UpdateActions();
+}
+
 void TFrm_Result::BeginOverview(tPVI& db) {
   CleanUp();
   db_ = &db;
@@ -664,6 +703,7 @@ void TFrm_Result::CleanUp() {
   search_list_.reset();
   grouped_list_.reset();
   grouped_done_ = false;
+  SetLiveSearch(nullptr, 0, 0);
   thumbnails_->Clear();
   if (db_ && !search_mode_) db_->ClearDefaultThumbs();
   db_ = nullptr;

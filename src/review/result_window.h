@@ -38,6 +38,8 @@ class QToolButton;
 namespace paravis {
 
 struct tReview;
+class tLiveSearch;
+class tLiveToleranceBar;
 class tPictureView;
 class tMetadataPanel;
 class tProgressKELM;
@@ -72,6 +74,12 @@ class TFrm_Result : public QMainWindow {  // object name "Frm_Result"
   /// in status panel 0. Ignored when the window has dropped that list
   /// meanwhile (closed during the search).
   void EndSearch(const TGroupedThumbList* list, const std::string& message);
+  /// After EndSearch, for a result searched "up to" a tolerance: the window
+  /// keeps `live` and shows its colour and disturbance sliders at the
+  /// tolerance the result shows; moving them regroups the rows at once
+  /// (live_tolerance_bar.h). A new search or the window's clean-up drops it.
+  void SetLiveSearch(std::unique_ptr<tLiveSearch> live, int32_t color, int32_t disturbance);
+  tLiveToleranceBar& LiveBar() const { return *live_bar_; }
   /// The database overview, modal; returns when the window is closed (then
   /// cleaned up, the database's default thumbs freed). BeginOverview is the
   /// non-blocking half (tests, shots).
@@ -146,6 +154,9 @@ class TFrm_Result : public QMainWindow {  // object name "Frm_Result"
  Q_SIGNALS:
   /// The window was closed (or hidden) and cleaned up.
   void Closed();
+  /// The live tolerance was moved beyond the searched range and the user
+  /// asked for a new search at it.
+  void LiveSearchRequested(int color, int disturbance);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -206,6 +217,9 @@ class TFrm_Result : public QMainWindow {  // object name "Frm_Result"
   void SetPriority(int priority);
   void Closing();
   void RepaintList();
+  /// The rows as a new search at the tolerance would give them (within the
+  /// range of live_); the grouped view follows when it is shown.
+  void LiveRegroup(int color, int disturbance);
 
   // ---- the keys of the review (result_window_keys.cc) ----
   void BuildReviewKeys();
@@ -298,6 +312,9 @@ class TFrm_Result : public QMainWindow {  // object name "Frm_Result"
   QAction *acn_OpenExtern = nullptr, *acn_Minimize = nullptr, *acn_StopProcess = nullptr, *acn_Leave = nullptr;
   QAction* acn_Priority = nullptr;
   QAction* priority_actions_[5] = {};
+
+  std::unique_ptr<tLiveSearch> live_;
+  tLiveToleranceBar* live_bar_ = nullptr;
 
   tUndoStack undo_;
   QAction* acn_Undo = nullptr;

@@ -172,6 +172,7 @@ void DuplicateSearchReference(tPVI& db, TGroupedThumbList& result, const tSearch
     int32_t g = 0;
     if (forms) forms->SetOuter(k);
     const int64_t inner_start = params.exclusive && inbound_mode ? first_outside : k + 1;
+    bool sink_full = false;
     for (int64_t j = inner_start; j < n; ++j) {
       tPVItem& s = db.Item(int32_t(j));
       if (!s.exists) continue;
@@ -186,6 +187,11 @@ void DuplicateSearchReference(tPVI& db, TGroupedThumbList& result, const tSearch
       }
       if (params.not_duplicates && params.not_duplicates->Contains({r.crc, r.file_size}, {s.crc, s.file_size})) {
         ++hidden;
+        continue;
+      }
+      if (params.pair_sink) {
+        sink_full = !params.pair_sink->Pair(k, j, d, orientation);
+        if (sink_full) break;
         continue;
       }
       if (!started) {
@@ -209,6 +215,7 @@ void DuplicateSearchReference(tPVI& db, TGroupedThumbList& result, const tSearch
     }
     if (block.size() >= 2) search_detail::AppendBlock(result, block);
     block.clear();  // a lone record is no group
+    if (sink_full) break;
   }
   ReportProgress(progress, 0, 0);
   message = GroupsMessage(groups, files);

@@ -29,6 +29,16 @@
 
 namespace paravis {
 
+/// Receives the matching pairs of a search in place of its result.
+class tPairSink {
+ public:
+  virtual ~tPairSink() = default;
+  /// The record at position `inner` (in the search's order) matches the one
+  /// at `outer`, as a block of the result would show it; false stops the
+  /// search.
+  virtual bool Pair(int64_t outer, int64_t inner, int32_t difference, uint8_t orientation) = 0;
+};
+
 struct tSearchParams {
   int32_t color_tolerance = 77;       ///< tb_Farbe
   int32_t trash_threshold = 75000;    ///< tb_Trash
@@ -57,6 +67,10 @@ struct tSearchParams {
   const tNotDuplicates* not_duplicates = nullptr;
   /// When set, receives how many matching pairs were dropped so.
   int64_t* hidden_pairs = nullptr;
+  /// When set, every matching pair (outer records in the search's order,
+  /// their matches in order) goes here instead: the result stays empty and
+  /// no record gets a group.
+  tPairSink* pair_sink = nullptr;
 };
 
 enum class tSearchMethod {

@@ -1076,6 +1076,11 @@ tFound CollectBlocks(tPVI& db, const tSearchParams& params, const tSearchStart& 
       if (params.not_duplicates && m != end)
         std::tie(m, end) = UndeclaredMatches(db, *params.not_duplicates, r, m, end, kept, found.hidden);
       if (m == end) continue;
+      if (params.pair_sink) {  // the pairs go to the sink: no blocks, no groups
+        while (m != end && params.pair_sink->Pair(k, m->index, m->difference, m->orientation)) ++m;
+        if (m != end) break;
+        continue;
+      }
       if (!group_sets.Has(k)) group_sets.Start(k, next_group++);
       const int32_t g = group_sets.Id(k);
       side = side ? 0 : 1;

@@ -344,6 +344,11 @@ TFrm_Main::TFrm_Main(QWidget* parent) : QMainWindow(parent) {
   // The result window lives as long as the main window: a window of its own
   // that the desktop keeps with this one.
   Frm_Result = new TFrm_Result(session_, this);
+  // The live tolerance moved beyond what was searched: search at it.
+  connect(Frm_Result, &TFrm_Result::LiveSearchRequested, this, [this](int color, int disturbance) {
+    Fra_Search->SetTolerance(color, disturbance);
+    acn_SuchenExecute();
+  });
   CreateStatusBar();
   for (const auto& [label, action] : {std::pair{"Label3", "acn_SelectDB"},
                                       {"Label15", "acn_UnDel"},
@@ -1060,8 +1065,11 @@ void TFrm_Main::acn_SuchenExecute() {
     void EndSearch(const TGroupedThumbList* list, const std::string& message) override {
       window.EndSearch(list, message);
     }
+    void SetLiveSearch(std::unique_ptr<tLiveSearch> live, int32_t color, int32_t disturbance) override {
+      window.SetLiveSearch(std::move(live), color, disturbance);
+    }
   } sink(*Frm_Result);
-  session_.Search(exact, std::move(params), sink);
+  session_.Search(exact, std::move(params), sink, exact ? 0 : Fra_Search->UpToPreset());
 }
 
 void TFrm_Main::acn_DumpExecute() {

@@ -8,12 +8,17 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QListView>
+#include <QPushButton>
+#include <QSlider>
 #include <filesystem>
 #include <fstream>
 
 #include "database/crc_repository.h"
 #include "database/pvi.h"
 #include "database/testing/pvi_builder.h"
+#include "review/live_tolerance_bar.h"
+#include "review/result_model.h"
+#include "review/result_window.h"
 #include "review/thumb_delegate.h"
 #include "search/not_duplicates.h"
 #include "search/pattern_variants.h"
@@ -205,6 +210,64 @@ TEST(SearchDriver, ExactCopiesAreGroupedAndMarked) {
     EXPECT_FALSE(marked("e.jpg"));
   }
   SetCRCRepository(nullptr);
+}
+
+}  // namespace
+}  // namespace paravis
+
+namespace paravis {
+namespace {
+
+// "search up to" a looser preset: the result shows the chosen tolerance, its
+// sliders regroup within the searched one, and beyond it "Search again"
+// searches at the sliders' tolerance.
+TEST(SearchDriver, SearchUpToAPresetMovesTheToleranceInTheResult) {
+  tTempDir dir;
+  const std::string file = (dir.path() / "db.pvi").string();
+  {
+    tPVI db(file, {.skip_existence_check = true});
+    const std::pair<const char*, tBitmap24> pictures[] = {{"a.jpg", testing::RaisedThumb(0, 0)},
+                                                          {"few.jpg", testing::RaisedThumb(10, 66)},
+                                                          {"some.jpg", testing::RaisedThumb(40, 60)}};
+    uint32_t crc = 1;
+    for (const auto& [name, thumb] : pictures) {
+      const std::string path = dir.WriteFile(name, "x").string();
+      tFileInformation fi;
+      fi.info = TGraphicInfo{TGraphicType::JPEG, 640, 480, 24};
+      fi.crc = crc++;
+      fi.file_size = 1;
+      db.WriteRecord(thumb, fi, path);
+    }
+    db.Sync();
+  }
+  TFrm_Main window;
+  window.DatenbankLaden(file, false, false);
+  window.UpdateActions();
+  auto* up_to = window.findChild<QComboBox*>("cb_UpTo");
+  ASSERT_NE(up_to, nullptr);
+  up_to->setCurrentIndex(up_to->findData(4));  // "higher tolerance"
+  window.Action("acn_Suchen")->trigger();
+  TFrm_Result& result = *window.ResultWindow();
+  auto rows = [&] { return result.Model().rowCount(); };
+  EXPECT_EQ(rows(), 0);  // "small tolerance" finds none of them
+  tLiveToleranceBar& bar = result.LiveBar();
+  ASSERT_FALSE(bar.isHidden());
+  bar.ColorSlider()->setValue(150);
+  bar.DisturbanceSlider()->setValue(12);
+  EXPECT_EQ(rows(), 2);  // a with few: 10 pixels beyond
+  bar.ColorSlider()->setValue(192);
+  bar.DisturbanceSlider()->setValue(29);
+  EXPECT_EQ(rows(), 5);  // a with few and some, few with some
+  bar.DisturbanceSlider()->setValue(40);
+  EXPECT_EQ(rows(), 5);
+  ASSERT_FALSE(bar.SearchButton()->isHidden());
+  up_to->setCurrentIndex(0);
+  bar.SearchButton()->click();
+  EXPECT_EQ(window.findChild<TFra_Search*>()->Tolerance().Color(), 192);
+  EXPECT_EQ(window.findChild<TFra_Search*>()->Tolerance().Disturbance(), 40);
+  EXPECT_EQ(rows(), 5);
+  EXPECT_TRUE(result.LiveBar().isHidden());
+  result.close();
 }
 
 }  // namespace

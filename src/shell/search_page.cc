@@ -268,6 +268,18 @@ TFra_Search::TFra_Search(QWidget* parent) : QWidget(parent) {
   more->addWidget(ActionCheck(Action("acn_SearchIgnoreColour"), this));
   more->addStretch(1);
   layout->addLayout(more);
+  // Search once up to a looser preset, to move the tolerance in the result.
+  auto* up_to = new QHBoxLayout;
+  auto* up_to_caption = new QLabel(this);
+  SetTranslated(up_to_caption, "text", kContext, QT_TR_NOOP("search up to:"));
+  cb_UpTo = new QComboBox(this);
+  cb_UpTo->setObjectName("cb_UpTo");
+  cb_UpTo->addItem(QString(), 0);
+  for (int tag = 1; tag <= 8; ++tag) cb_UpTo->addItem(QString(), tag);
+  ShowUpToTexts();
+  up_to->addWidget(up_to_caption);
+  up_to->addWidget(cb_UpTo, 1);
+  layout->addLayout(up_to);
   cb_CRC = new QCheckBox(this);
   cb_CRC->setObjectName("cb_CRC");
   SetTranslated(cb_CRC, "text", kContext, QT_TR_NOOP("direct file compare (CRC compare)"));
@@ -364,6 +376,14 @@ tSearchParams TFra_Search::Params(tPVI& db) const {
   if (!text.isEmpty())
     params.inbound = InboundDirectories(db, PathOf(text), Action("acn_InboundRekursive")->isChecked());
   return params;
+}
+
+int TFra_Search::UpToPreset() const { return cb_UpTo->currentData().toInt(); }
+
+void TFra_Search::SetTolerance(int32_t color, int32_t disturbance) {
+  tolerance_.SetColor(color);
+  tolerance_.SetDisturbance(disturbance);
+  ShowTolerance();
 }
 
 void TFra_Search::SetDirectories(const std::vector<std::string>& directories) {
@@ -502,8 +522,16 @@ void TFra_Search::cb_CRCClick() {
 
 // ---- texts ----
 
+void TFra_Search::ShowUpToTexts() {
+  cb_UpTo->setItemText(0, tr("the chosen tolerance only"));
+  for (int tag = 1; tag <= 8; ++tag) cb_UpTo->setItemText(tag, tr(FindPreset(tag)->caption));
+}
+
 void TFra_Search::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::LanguageChange) ShowTolerance();
+  if (event->type() == QEvent::LanguageChange) {
+    ShowTolerance();
+    ShowUpToTexts();
+  }
   QWidget::changeEvent(event);
 }
 

@@ -42,6 +42,13 @@ class TFra_Search : public QWidget {
   /// pathnames in the database which contain "%s"" when a typed text matches
   /// no directory).
   tSearchParams Params(tPVI& db) const;
+  /// The preset chosen under "search up to" (0: none): the search then
+  /// keeps its pairs up to that preset's tolerance (and the chosen one), and
+  /// the result window moves the tolerance within it.
+  int UpToPreset() const;
+  /// Moves the colour and disturbance sliders (a manual move: "user
+  /// defined").
+  void SetTolerance(int32_t color, int32_t disturbance);
 
   /// The directories of the open database for the inbound box (empty: no
   /// database); the box keeps one empty entry first for "no inbound
@@ -89,6 +96,7 @@ class TFra_Search : public QWidget {
  private:
   /// Shows the state of `tolerance_` in the sliders and labels.
   void ShowTolerance();
+  void ShowUpToTexts();
   void BuildReferenceFolders(QVBoxLayout* layout);
   void checkInboundMode();
   void LoadSettings();
@@ -113,6 +121,7 @@ class TFra_Search : public QWidget {
   QCheckBox* cb_Inbound = nullptr;
   QComboBox* lb_Inbound = nullptr;
   QCheckBox* cb_CRC = nullptr;
+  QComboBox* cb_UpTo = nullptr;
   QListWidget* lb_Reference = nullptr;
   QToolButton* pb_AddReference = nullptr;
   QToolButton* pb_RemoveReference = nullptr;

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QScopeGuard>
 #include <QUrl>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "database/pvi_recovery.h"
 #include "scan/settings.h"
 #include "search/search_priority.h"
+#include "search/tolerance.h"
 #include "support/debug_log.h"
 #include "support/qt_paths.h"
 #include "support/recent_list.h"
@@ -256,7 +258,7 @@ tScanStatistics tParavisSession::Scan(tScanRequest request) {
   return RunScan(*db, request, OwnerWindow());
 }
 
-void tParavisSession::Search(bool exact, tSearchParams params, tSearchSink& sink) {
+void tParavisSession::Search(bool exact, tSearchParams params, tSearchSink& sink, int up_to) {
   tPVI* db = Database();
   if (!db) return;
   tBusyScope busy(busy_);
@@ -270,11 +272,21 @@ void tParavisSession::Search(bool exact, tSearchParams params, tSearchSink& sink
   params.hidden_pairs = &hidden;
   const std::shared_ptr<TGroupedThumbList> list = sink.BeginSearch(*db, params);
   std::string message;
+  std::unique_ptr<tLiveSearch> live;
   try {
-    if (exact)
+    if (exact) {
       markCRC(*db, *list, message, ProgressEvent());
-    else
+    } else if (up_to > 0) {
+      tToleranceControls range;
+      range.ApplyPreset(up_to);
+      tSearchParams loosest = params;
+      loosest.color_tolerance = std::max(params.color_tolerance, range.Color());
+      loosest.disturbance_tolerance = std::max(params.disturbance_tolerance, range.Disturbance());
+      live = tLiveSearch::Run(*db, loosest, ProgressEvent());
+      live->Regroup(*db, params.color_tolerance, params.disturbance_tolerance, *list, message);
+    } else {
       DuplikateSuchen(*db, *list, params, message, ProgressEvent());
+    }
     sink.SetHiddenPairs(hidden);
   } catch (...) {
     // The sink leaves its searching state; what was found stays listed.
@@ -282,6 +294,9 @@ void tParavisSession::Search(bool exact, tSearchParams params, tSearchSink& sink
     throw;
   }
   sink.EndSearch(list.get(), message);
+  // A stopped search kept only part of its pairs: no moving then.
+  if (live && live->Complete())
+    sink.SetLiveSearch(std::move(live), params.color_tolerance, params.disturbance_tolerance);
 }
 
 void tParavisSession::PVIprogress(uint8_t kind, bool& abort, int64_t position, int64_t maximum) {

@@ -23,6 +23,7 @@
 #include "review/result_host.h"
 #include "scan/esp.h"
 #include "search/duplicate_search.h"
+#include "search/live_tolerance.h"
 #include "shell/scan_run.h"
 #include "widgets/busy.h"
 
@@ -66,6 +67,11 @@ class tSearchSink {
   /// The search that filled `list` has ended with `message` (also after an
   /// error: what was found stays).
   virtual void EndSearch(const TGroupedThumbList* list, const std::string& message) = 0;
+  /// After EndSearch of a search "up to" a tolerance: its kept pairs, and
+  /// the tolerance the list shows.
+  virtual void SetLiveSearch(std::unique_ptr<tLiveSearch> live, int32_t color, int32_t disturbance) {
+    (void)live, (void)color, (void)disturbance;
+  }
 };
 
 class tParavisSession : public QObject, public tResultHost, public tPVEngineHost {
@@ -142,7 +148,11 @@ class tParavisSession : public QObject, public tResultHost, public tPVEngineHost
   /// Searches the open database for duplicates (`exact`: identical contents
   /// only) into `sink`; pairs the user declared not duplicates stay out
   /// unless `exact`. The search priority is restored afterwards.
-  void Search(bool exact, tSearchParams params, tSearchSink& sink);
+  /// `up_to` (a preset tag, 0: none): the search keeps its pairs up to that
+  /// preset's tolerance (and at least `params`'); the list shows `params`'
+  /// tolerance. When it would keep too many pairs, it fails with
+  /// tTooManyPairs (which names the plain search) and the list stays empty.
+  void Search(bool exact, tSearchParams params, tSearchSink& sink, int up_to = 0);
   /// The progress event of every database the session opens and of its
   /// long operations: shown by the view, pending events processed (at most
   /// every 30 ms), the stop request handed back as abort.

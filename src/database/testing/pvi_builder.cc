@@ -11,6 +11,13 @@ tBitmap24 TestThumb(uint8_t seed) {
   return bmp;
 }
 
+tBitmap24 RaisedThumb(int pixels, uint8_t raise) {
+  tBitmap24 b(24, 24);
+  for (size_t i = 0; i < b.pixels().size(); ++i)
+    b.pixels()[i] = uint8_t(60 + (i * 7) % 100 + (int(i / 3) < pixels ? raise : 0));
+  return b;
+}
+
 void AddRecords(tPVI& db, const std::vector<tTestRecord>& records) {
   for (const auto& r : records) {
     tFileInformation fi;

@@ -23,6 +23,10 @@ struct tTestRecord {
 
 /// The thumb a tTestRecord's seed stands for.
 tBitmap24 TestThumb(uint8_t seed);
+/// A thumb of mid values (60..159) with its first `pixels` pixels raised by
+/// `raise` in each channel: copies that differ from the plain one (raise 0)
+/// in a known number of pixels by a known amount.
+tBitmap24 RaisedThumb(int pixels, uint8_t raise);
 
 /// Appends `records` to the database through WriteRecord.
 void AddRecords(tPVI& db, const std::vector<tTestRecord>& records);

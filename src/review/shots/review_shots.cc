@@ -24,6 +24,7 @@
 #include "metadata/testing/metadata_fixtures.h"
 #include "review/compare_view.h"
 #include "review/keep_rules_dialog.h"
+#include "review/live_tolerance_bar.h"
 #include "review/picture_view.h"
 #include "review/quality_check.h"
 #include "review/result_model.h"
@@ -32,6 +33,7 @@
 #include "review/thumbnail_cache.h"
 #include "review/thumbnail_loader.h"
 #include "search/duplicate_search.h"
+#include "search/live_tolerance.h"
 #include "shots/shot.h"
 #include "support/settings.h"
 #include "support/string_lists.h"
@@ -133,9 +135,11 @@ void ShowThumbnails(TFrm_Result& window, tShotData& data) {
 /// A result window over the shot database: `grouped` shows the grouped
 /// view, `marks` sets marks, a missing file and a blacklisted content,
 /// `select` selects a row, `zoom` sets the thumb size (percent), `reference`
-/// (below the pictures folder) is a reference folder whose rows show a lock.
+/// (below the pictures folder) is a reference folder whose rows show a lock;
+/// `live` 1 shows the sliders of a search up to "higher tolerance" at "small
+/// tolerance", 2 with the disturbance moved beyond it.
 std::unique_ptr<QWidget> ResultWindow(bool grouped, bool marks, bool select, int zoom = 0,
-                                      const std::string& reference = {}) {
+                                      const std::string& reference = {}, int live = 0) {
   auto* data = new tShotData;
   const std::string file = data->dir.filePath("shots.pvi").toStdString();
   testing::CreateDatabase(file, ShotRecords());
@@ -145,6 +149,13 @@ std::unique_ptr<QWidget> ResultWindow(bool grouped, bool marks, bool select, int
   tPVI& db = *data->db;
   db.Sortieren(SortOrderType::sotPath);
   if (!reference.empty()) db.SetReferenceFolders(tReferenceFolders({"/home/anna/Pictures/" + reference}));
+  std::unique_ptr<tLiveSearch> kept;
+  if (live) {
+    tSearchParams higher;
+    higher.color_tolerance = 192;
+    higher.disturbance_tolerance = 29;
+    kept = tLiveSearch::Run(db, higher);
+  }
   auto list = window->BeginSearch(db);
   // Blocks as a search leaves them: reference first (difference -1).
   const struct {
@@ -166,6 +177,10 @@ std::unique_ptr<QWidget> ResultWindow(bool grouped, bool marks, bool select, int
   }
   db.next_group_number = 4;
   window->EndSearch(list.get(), GroupsMessage(3, 8));
+  if (kept) {
+    window->SetLiveSearch(std::move(kept), 77, 6);
+    if (live == 2) window->LiveBar().DisturbanceSlider()->setValue(86);
+  }
   if (marks) {
     record("2023/beach/IMG_0412 (copy).jpg").deletion_mark = true;
     record("exports/beach-small.png").deletion_mark = true;
@@ -325,6 +340,9 @@ void AddReviewShots(tShotList& shots) {
   shots.push_back({"quality-check-split", "Paravis", [] { return QualityCheckCompare(true); }});
   shots.push_back({"review-keys", "Paravis",
                    [] { return std::unique_ptr<QWidget>(MakeReviewKeysDialog(nullptr, kInResultWindow)); }});
+  shots.push_back({"result-live-tolerance", "Paravis", [] { return ResultWindow(false, false, false, 0, {}, 1); }});
+  shots.push_back(
+      {"result-live-tolerance-beyond", "Paravis", [] { return ResultWindow(false, false, false, 0, {}, 2); }});
 }
 
 }  // namespace paravis
