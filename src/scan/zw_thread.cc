@@ -176,28 +176,30 @@ void tZWThread::StartJob(tHandleStream& stream, const std::string& name, const T
 
 void tZWThread::SendPicture(tHandleStream& stream) {
   read_by_engine_ = false;
-  const std::optional<std::string> there =
-      MapPath(read_map_, std::filesystem::absolute(current_file_).lexically_normal().string());
-  if (there) {
-    struct stat st {};
-    if (::fstat(stream.Handle(), &st) == 0) {
-      if (owner_.options().before_engine_read) owner_.options().before_engine_read(current_file_);
-      try {
-        engine_->ReadFile(zoomwell::SeenFile(*there, st));
-        read_by_engine_ = true;
-        return;
-      } catch (const EZWEngineError& e) {
-        if (e.lost()) throw;
-        OutputDebugStr(kDebugLevel,
-                       "The engine did not read \"" + current_file_ + "\" (" + e.what() + "); uploading it");
-      }
-      // Perhaps refused for having changed since it was taken: what is
-      // uploaded now is what the record must describe.
-      if (::fstat(stream.Handle(), &st) == 0) {
-        file_info_.file_date = st.st_mtime ? FileDateFromMTime(st.st_mtime) : 0;
-        file_info_.file_size = static_cast<uint32_t>(st.st_size);
-      }
+  std::error_code no_cwd;
+  const std::filesystem::path absolute = std::filesystem::absolute(current_file_, no_cwd).lexically_normal();
+  const std::optional<std::string> there = no_cwd ? std::nullopt : MapPath(read_map_, absolute.string());
+  // The record describes the file as the engine is told it is (and, after
+  // a refusal, as it is when it is uploaded): it may have changed since
+  // it was taken.
+  struct stat st {};
+  const auto note = [&] {
+    if (::fstat(stream.Handle(), &st) != 0) return false;
+    file_info_.file_date = st.st_mtime ? FileDateFromMTime(st.st_mtime) : 0;
+    file_info_.file_size = static_cast<uint32_t>(st.st_size);
+    return true;
+  };
+  if (there && note()) {
+    if (owner_.options().before_engine_read) owner_.options().before_engine_read(current_file_);
+    try {
+      engine_->ReadFile(zoomwell::SeenFile(*there, st));
+      read_by_engine_ = true;
+      return;
+    } catch (const EZWEngineError& e) {
+      if (e.lost()) throw;
+      OutputDebugStr(kDebugLevel, "The engine did not read \"" + current_file_ + "\" (" + e.what() + "); uploading it");
     }
+    note();
   }
   BulkTransferStream(stream, true, *engine_);
 }
