@@ -41,6 +41,30 @@ constexpr std::chrono::seconds kUploadMemoryWait{15};
 // How long a session that the host ends is given to end its stream itself.
 constexpr std::chrono::seconds kClosingGrace{5};
 
+// Leaves the elements of a resize uninitialised: a file read into the
+// buffer overwrites them at once, so zeroing them first would only pass over
+// every page once more.
+template <class T>
+class tNoInitAllocator : public std::allocator<T> {
+ public:
+  template <class U>
+  struct rebind {
+    using other = tNoInitAllocator<U>;
+  };
+  tNoInitAllocator() = default;
+  template <class U>
+  tNoInitAllocator(const tNoInitAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+using tBytes = std::vector<uint8_t, tNoInitAllocator<uint8_t>>;
+
 const char* MemberName(Member m) {
   const std::string& name = Member_Name(m);
   return name.empty() ? "?" : name.c_str();
@@ -493,7 +517,7 @@ class tEngineObject {
             "The engine host has no memory left for this upload: %lld of its memory budget of %lld "
             "bytes are in use!",
             static_cast<long long>(budget_.reserved()), static_cast<long long>(budget_.limit()));
-      std::vector<uint8_t> larger;
+      tBytes larger;
       try {
         larger.reserve(capacity);
       } catch (const std::bad_alloc&) {
@@ -501,7 +525,7 @@ class tEngineObject {
       }
       larger.assign(received_.begin(), received_.end());
       received_.swap(larger);
-      std::vector<uint8_t>().swap(larger);
+      tBytes().swap(larger);
       received_memory_ = std::move(memory);
     }
     // As bytes: a range of another type would be converted one by one.
@@ -510,7 +534,7 @@ class tEngineObject {
   }
 
   void FreeReceived() {
-    std::vector<uint8_t>().swap(received_);
+    tBytes().swap(received_);
     received_memory_.Release();
     upload_total_ = 0;
     receiving_ = false;
@@ -549,7 +573,7 @@ class tEngineObject {
   bool busy_ = false;
   bool cancelled_ = false;
   bool sink_ = false;
-  std::vector<uint8_t> received_;                // the bytes received so far
+  tBytes received_;                              // the bytes received so far
   tMemoryBudget::tReservation received_memory_;  // the buffer's share of the budget
   int64_t upload_total_ = 0;                     // the announced size of the upload
   bool receiving_ = false, upload_complete_ = false;
