@@ -23,6 +23,7 @@
 #include "engine/rpc/server_roles.h"
 #include "engine/rpc/zoomwell.grpc.pb.h"
 #include "engine/thread_zoomwell.h"
+#include "imaging/bitmap.h"
 #include "imaging/file_mapping.h"
 #include "support/einfmsg.h"
 #include "support/needful_things.h"
@@ -41,29 +42,10 @@ constexpr std::chrono::seconds kUploadMemoryWait{15};
 // How long a session that the host ends is given to end its stream itself.
 constexpr std::chrono::seconds kClosingGrace{5};
 
-// Leaves the elements of a resize uninitialised: a file read into the
-// buffer overwrites them at once, so zeroing them first would only pass over
-// every page once more.
-template <class T>
-class tNoInitAllocator : public std::allocator<T> {
- public:
-  template <class U>
-  struct rebind {
-    using other = tNoInitAllocator<U>;
-  };
-  tNoInitAllocator() = default;
-  template <class U>
-  tNoInitAllocator(const tNoInitAllocator<U>&) noexcept {}
-  template <class U>
-  void construct(U* p) noexcept {
-    ::new (static_cast<void*>(p)) U;
-  }
-  template <class U, class... Args>
-  void construct(U* p, Args&&... args) {
-    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-  }
-};
-using tBytes = std::vector<uint8_t, tNoInitAllocator<uint8_t>>;
+// The bytes of an upload or a file read here: pixel memory, which resize()
+// leaves uninitialised (a file read into it overwrites them at once) and
+// which is kept for the next picture instead of being faulted in afresh.
+using tBytes = tPixelVector;
 
 const char* MemberName(Member m) {
   const std::string& name = Member_Name(m);
