@@ -22,7 +22,7 @@
 // Earlier runs: HEIC 0.86 and 0.91, developed DNG 0.65 and 0.61. Since this
 // computer's engines read the files themselves (load 11-13): DNG preview
 // 29.1 / 24.5 (1.12x), JPEG preview 25.1 / 18.3 (1.38x), developed DNG
-// 1.34 / 1.63 (0.73x). BM_UploadCamera still measures the upload, which
+// 1.34 / 1.63 (0.73x), HEIC 0.34 / 0.38 (0.82x). BM_UploadCamera still measures the upload, which
 // engine hosts without a path map get. docs/scanning.md has the details.
 //
 // Runs in its own HOME/XDG folders below a temporary folder, so it starts
