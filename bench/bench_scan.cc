@@ -17,10 +17,13 @@
 // One run on two cores beside other builds (load 2.5-3.3), pictures/s scan /
 // bare: HEIC 0.70 / 0.90 (0.78x); DNG half-size development 7.8 / 14.2
 // (0.55x); DNG preview 14.1 / 167 (0.08x) and JPEG preview 15.5 / 147
-// (0.11x): the scan carries 30 MB a file to the engine, 10-16 files/s by
+// (0.11x): the scan carried 30 MB a file to the engine, 10-16 files/s by
 // BM_UploadCamera, while the bare pass only reads the file and a preview.
-// Earlier runs: HEIC 0.86 and 0.91, developed DNG 0.65 and 0.61.
-// docs/scanning.md says where the scan loses.
+// Earlier runs: HEIC 0.86 and 0.91, developed DNG 0.65 and 0.61. Since this
+// computer's engines read the files themselves (load 11-13): DNG preview
+// 29.1 / 24.5 (1.12x), JPEG preview 25.1 / 18.3 (1.38x), developed DNG
+// 1.34 / 1.63 (0.73x), HEIC 0.34 / 0.38 (0.82x). BM_UploadCamera still measures the upload, which
+// engine hosts without a path map get. docs/scanning.md has the details.
 //
 // Real photos (every *.jpg of PARAVIS_BENCH_PHOTOS): BM_PhotoScanVsBare
 // scans them and decodes them bare in turn, both sides at nice 19 or both at

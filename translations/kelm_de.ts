@@ -278,6 +278,18 @@
         <source>Three times the engines&apos; work counter in MB (1,048,576 bytes), divided by the duration of the scan in seconds; 0 when the scan took no measurable time. See &quot;amount analyzed&quot; for what the counter counts.</source>
         <translation>Das Dreifache des Arbeitszählers der Engines in MB (1.048.576 Byte), geteilt durch die Dauer des Einlesens in Sekunden; 0, wenn das Einlesen keine messbare Zeit gedauert hat. Was der Zähler zählt, steht bei „Analysierte Menge“.</translation>
     </message>
+    <message>
+        <source>How the pictures whose engine job ended reached their engines: read from disk by the engine&apos;s computer itself (this computer&apos;s engines, and engine hosts with a path map to shared storage), or sent to the engine. A file that changed or that a host may not read is sent.</source>
+        <translation>Wie die Bilder, deren Engine-Auftrag endete, zu ihren Engines kamen: vom Rechner der Engine selbst von der Platte gelesen (die Engines dieses Rechners und Engine-Hosts mit einer Pfadzuordnung auf gemeinsamen Speicher) oder an die Engine gesendet. Eine Datei, die sich geändert hat oder die ein Host nicht lesen darf, wird gesendet.</translation>
+    </message>
+    <message>
+        <source>read by the engines :</source>
+        <translation>Von den Engines gelesen :</translation>
+    </message>
+    <message>
+        <source>sent to the engines :</source>
+        <translation>An die Engines gesendet :</translation>
+    </message>
 </context>
 <context>
     <name>paravis</name>
@@ -1383,6 +1395,14 @@ Details: „%2“</translation>
     <message>
         <source>GB</source>
         <translation>GB</translation>
+    </message>
+    <message>
+        <source>Path map</source>
+        <translation>Pfadzuordnung</translation>
+    </message>
+    <message>
+        <source>For an engine host that sees this computer&apos;s pictures on shared storage: LOCAL:REMOTE, the folder here and the same folder on the host (which must allow it with --allow-read). The host reads the pictures below it itself instead of receiving them. Double-click to edit.</source>
+        <translation>Für einen Engine-Host, der die Bilder dieses Rechners auf gemeinsamem Speicher sieht: LOKAL:ENTFERNT, der Ordner hier und derselbe Ordner auf dem Host (der ihn mit --allow-read erlauben muss). Der Host liest die Bilder darunter selbst, statt sie zu empfangen. Zum Bearbeiten doppelklicken.</translation>
     </message>
 </context>
 <context>

@@ -278,6 +278,18 @@
         <source>Three times the engines&apos; work counter in MB (1,048,576 bytes), divided by the duration of the scan in seconds; 0 when the scan took no measurable time. See &quot;amount analyzed&quot; for what the counter counts.</source>
         <translation>Trois fois le compteur de travail des moteurs en Mo (1 048 576 octets), divisé par la durée de l&apos;analyse en secondes ; 0 quand l&apos;analyse n&apos;a pas duré un temps mesurable. Voir « volume analysé » pour ce que compte le compteur.</translation>
     </message>
+    <message>
+        <source>How the pictures whose engine job ended reached their engines: read from disk by the engine&apos;s computer itself (this computer&apos;s engines, and engine hosts with a path map to shared storage), or sent to the engine. A file that changed or that a host may not read is sent.</source>
+        <translation>Comment les images dont la tâche du moteur s&apos;est terminée sont parvenues à leurs moteurs : lues sur le disque par l&apos;ordinateur du moteur lui-même (les moteurs de cet ordinateur et les hôtes de moteurs avec une correspondance de chemins vers un stockage partagé), ou envoyées au moteur. Un fichier qui a changé ou qu&apos;un hôte n&apos;a pas le droit de lire est envoyé.</translation>
+    </message>
+    <message>
+        <source>read by the engines :</source>
+        <translation>lues par les moteurs :</translation>
+    </message>
+    <message>
+        <source>sent to the engines :</source>
+        <translation>envoyées aux moteurs :</translation>
+    </message>
 </context>
 <context>
     <name>paravis</name>
@@ -1383,6 +1395,14 @@ Détails : « %2 »</translation>
     <message>
         <source>GB</source>
         <translation>Go</translation>
+    </message>
+    <message>
+        <source>Path map</source>
+        <translation>Correspondance de chemins</translation>
+    </message>
+    <message>
+        <source>For an engine host that sees this computer&apos;s pictures on shared storage: LOCAL:REMOTE, the folder here and the same folder on the host (which must allow it with --allow-read). The host reads the pictures below it itself instead of receiving them. Double-click to edit.</source>
+        <translation>Pour un hôte de moteurs qui voit les images de cet ordinateur sur un stockage partagé : LOCAL:DISTANT, le dossier ici et le même dossier sur l&apos;hôte (qui doit l&apos;autoriser avec --allow-read). L&apos;hôte lit lui-même les images qui s&apos;y trouvent au lieu de les recevoir. Double-cliquer pour modifier.</translation>
     </message>
 </context>
 <context>

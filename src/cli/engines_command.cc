@@ -22,10 +22,14 @@ const tCommandLine& EnginesLine() {
       {"list", "set ENGINE... [--engine-token FILE] [--engine-ca FILE]",
        "test [ENGINE...] [--engine-token FILE] [--engine-ca FILE]"},
       "list: the stored engine hosts, one \"HOST<TAB>COUNT<TAB>TOKEN FILE\" line\n"
-      "each ('*' is this computer; without stored hosts '*' with 2 clients).\n"
-      "set: replaces the stored list; ENGINE is HOST[:PORT][=COUNT] (COUNT 0 to 10,\n"
-      "default 2), '*' for this computer, IPv6 as [addr]:port. The token and CA\n"
-      "files are stored with each remote host.\n"
+      "each, with \"<TAB>LOCAL:REMOTE\" for a host with a path map ('*' is this\n"
+      "computer; without stored hosts '*' with 2 clients).\n"
+      "set: replaces the stored list; ENGINE is HOST[:PORT][=COUNT][,map=LOCAL:REMOTE]\n"
+      "(COUNT 0 to 10, default 2), '*' for this computer, IPv6 as [addr]:port. A\n"
+      "map tells where a host on shared storage finds the pictures below the folder\n"
+      "LOCAL: the host reads them itself as the same path below REMOTE (it must\n"
+      "allow that folder with --allow-read); other files are sent. The token and\n"
+      "CA files are stored with each remote host.\n"
       "test: for every host with clients (the stored list, or the ENGINEs given):\n"
       "connect, version, ping and one thumb, with the host's version and clock;\n"
       "then the totals. Exit code 1 when a host failed.\n",
@@ -133,8 +137,11 @@ int RunEngines(const std::vector<std::string>& args) {
   const std::vector<std::string> specs(pos.begin() + 1, pos.end());
   if (what == "list") {
     if (!specs.empty()) throw tUsageError("list takes no arguments");
-    for (const tZWServer& s : GetZWSERVERs())
-      std::printf("%s\t%d\t%s\n", s.host.c_str(), s.count, s.token_file.c_str());
+    for (const tZWServer& s : GetZWSERVERs()) {
+      std::printf("%s\t%d\t%s", s.host.c_str(), s.count, s.token_file.c_str());
+      if (!s.map.empty()) std::printf("\t%s", PathMapText(s.map).c_str());
+      std::printf("\n");
+    }
     return 0;
   }
   if (what == "set") {

@@ -71,7 +71,8 @@ const tCommandLine& ScanLine() {
         options.insert(options.end(),
                        {
                            {"engine", tValueKind::kWord, true,
-                            "engine host HOST[:PORT][=COUNT], '*' for this computer, IPv6 as [addr]:port "
+                            "engine host HOST[:PORT][=COUNT][,map=LOCAL:REMOTE], '*' for this computer, IPv6 as "
+                            "[addr]:port; a map lets the host read the files below LOCAL itself, as REMOTE "
                             "(repeatable; default: the stored host list)",
                             "ENGINE"},
                            {"engine-token", tValueKind::kFile, false, "token file of the remote engine hosts"},

@@ -110,6 +110,15 @@ const tCommandLine& ListenRole() {
             {"no-token", tValueKind::kNone, false, "serve without a token (loopback addresses only)", "", {}, group},
             {"tls-cert", tValueKind::kFile, false, "TLS certificate (PEM), together with --tls-key", "", {}, group},
             {"tls-key", tValueKind::kFile, false, "TLS private key (PEM)", "", {}, group},
+            {"allow-read",
+             tValueKind::kFolder,
+             true,
+             "clients with a path map may have the host read their pictures below these folders itself "
+             "(shared storage) instead of sending them; regular files only, never a path that leads out of "
+             "the folders (one or more folders; repeatable)",
+             "DIR...",
+             {},
+             group},
         };
         for (const tOptionSpec& o : ServingOptions()) options.push_back(o);
         return options;

@@ -23,8 +23,8 @@ TEST(ZoomwellMain, HelpListsTheCommandsAndTheServerRolesWithTheirOptions) {
     EXPECT_EQ(r.exit_code, 0) << args.back() << ": " << r.err;
     for (const char* word :
          {"thumb", "scale", "-automation", "-listen [ADDR][:PORT]", "--token-file FILE", "--no-token",
-          "--tls-cert FILE", "--tls-key FILE", "--max-upload BYTES", "--memory-budget BYTES", "--max-sessions N",
-          "--idle-session SECONDS", "--handshake-timeout SECONDS", "--idle-connection SECONDS",
+          "--tls-cert FILE", "--tls-key FILE", "--allow-read DIR...", "--max-upload BYTES", "--memory-budget BYTES",
+          "--max-sessions N", "--idle-session SECONDS", "--handshake-timeout SECONDS", "--idle-connection SECONDS",
           "--max-connections-per-address N", "/REGSERVER", "/UNREGSERVER", "--version"})
       EXPECT_NE(r.out.find(word), std::string::npos) << word << " missing from:\n" << r.out;
   }

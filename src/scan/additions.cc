@@ -121,6 +121,7 @@ int32_t tAdditions::LiveClientCount() const {
 
 void tAdditions::CreateZWThreads() {
   queued_ = processed_ = added_ = updated_ = failed_ = 0;
+  read_by_engine_ = uploaded_ = 0;
   write_failed_ = false;
   work_total_ = 0;
   start_time_ = NowDateTime();
@@ -376,6 +377,8 @@ tScanStatistics tAdditions::EndAdditions(int32_t files_found, bool cancel) {
     s.updated = updated_;
     s.work_total = work_total_;
     s.failed = failed_;
+    s.read_by_engine = read_by_engine_;
+    s.uploaded = uploaded_;
   } catch (...) {
     addition_mode_ = false;
     throw;

@@ -122,6 +122,9 @@ struct tAdditionOptions {
   /// of the lowest. A scan leaves it off so that it yields to the user's
   /// work; the benchmarks switch it on to compare with loops at nice 0.
   bool priority_boost = false;
+  /// Tests: called with the file's name just before an engine is told to
+  /// read it itself (to change the file in between).
+  std::function<void(const std::string& file)> before_engine_read;
 };
 
 /// CheckForUpdate's decision: skip, a new record, or the index of the record
@@ -215,6 +218,9 @@ class tAdditions {
   /// Counts one more file as processed; the display is refreshed by the
   /// caller (UpdateAddProgress).
   void CountProcessed() { ++processed_; }
+  /// Counts a file whose job ended as read by its engine's host or uploaded.
+  void CountTransfer(bool read_by_engine) { ++(read_by_engine ? read_by_engine_ : uploaded_); }
+  const tAdditionOptions& options() const { return options_; }
   /// Writes the thumb of a finished job (AddThumb) and counts the file as
   /// added (kNewRecord) or updated, with the job's work.
   void AddResult(const std::string& full_path, const tBitmap24& thumb, const tFileInformation& file_info, int32_t index,
@@ -263,6 +269,7 @@ class tAdditions {
   std::unordered_map<std::string, int> requeues_;
   std::vector<std::string> start_errors_;
   int32_t queued_ = 0, processed_ = 0, added_ = 0, updated_ = 0, failed_ = 0;
+  int32_t read_by_engine_ = 0, uploaded_ = 0;
   bool write_failed_ = false;
   int64_t work_total_ = 0;
   double start_time_ = 0;

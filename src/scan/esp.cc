@@ -101,6 +101,8 @@ std::vector<std::pair<std::string, std::string>> ScanStatisticsLines(const tScan
       {"new in database :", std::to_string(s.added)},
       {"updated in database :", std::to_string(s.updated)},
       {"analyzed pictures :", std::to_string(s.added + s.updated)},
+      {"read by the engines :", std::to_string(s.read_by_engine)},
+      {"sent to the engines :", std::to_string(s.uploaded)},
       {"amount analyzed [GB] :", FormatNumber(m / 1024.0)},
       {"analyze speed [MB/s] :", FormatNumber(seconds > 0 ? m / seconds : 0.0)},
   };

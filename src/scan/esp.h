@@ -51,6 +51,9 @@ struct tScanStatistics {
   int32_t updated = 0;
   int64_t work_total = 0;
   int32_t failed = 0;  ///< files that ended without a record
+  /// Files whose job ended, by how their bytes reached the engine: read by
+  /// the engine's host itself, or uploaded.
+  int32_t read_by_engine = 0, uploaded = 0;
   /// The run's length measured on a monotonic clock, in seconds; start and
   /// stop are local times and may jump (a change of summer time). Negative:
   /// not measured, the difference of start and stop stands in.

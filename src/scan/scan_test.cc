@@ -390,5 +390,75 @@ TEST_F(ScanTest, NoEngineAtAllIsReportedAfterTheLocateQuestion) {
   EXPECT_THROW(add.AddFile("/x.jpg", {}), std::runtime_error);
 }
 
+// Every picture type, scanned by engines that read the files themselves
+// (this computer's, a host with a path map to the folder) and by engines
+// that get them uploaded (a host without a map, a host that may not read
+// the mapped folder): the database files are the same byte for byte.
+TEST_F(ScanTest, EnginesThatReadTheFilesWriteWhatUploadsWrite) {
+  for (const auto& entry : fs::directory_iterator(fs::path(PARAVIS_TESTDATA) / "formats"))
+    fs::copy_file(entry.path(), pics_ / entry.path().filename());
+  const std::string token = dir_.WriteFile("token", "loopback-token").string();
+  fs::permissions(token, fs::perms::owner_read | fs::perms::owner_write);
+  const fs::path elsewhere = dir_.path() / "elsewhere";
+  fs::create_directories(elsewhere);
+  testing::tListeningZoomwell reading(
+      {"-listen", "127.0.0.1:0", "--token-file", token, "--allow-read", elsewhere.string(), pics_.string()}),
+      closed({"-listen", "127.0.0.1:0", "--token-file", token, "--allow-read", elsewhere.string()});
+  const tPathMap identity{pics_.string(), pics_.string()};
+  struct Case {
+    const char* what;
+    tZWServer server;
+    bool read;
+  };
+  const Case cases[] = {
+      {"local", {"*", 1, {}, {}}, true},
+      {"mapped", {reading.loopback_host(), 1, token, {}, identity}, true},
+      {"unmapped", {reading.loopback_host(), 1, token, {}}, false},
+      {"not allowed", {closed.loopback_host(), 1, token, {}, identity}, false},
+  };
+  std::string first;
+  for (const Case& c : cases) {
+    fs::remove(db_file_);
+    tAdditionOptions options;
+    options.servers = {c.server};
+    const tRun run = Scan(options);
+    EXPECT_GT(run.stats.added, 20) << c.what;
+    EXPECT_EQ(run.stats.read_by_engine + run.stats.uploaded, run.stats.added + run.stats.failed) << c.what;
+    EXPECT_EQ(c.read ? run.stats.uploaded : run.stats.read_by_engine, 0) << c.what;
+    const std::string db = testing::ReadFileBytes(db_file_);
+    if (first.empty())
+      first = db;
+    else
+      EXPECT_TRUE(db == first) << c.what << ": the database differs from the local engine's";
+  }
+}
+
+// A file that changes after the client took it, before its engine reads it:
+// the engine refuses it, and the record holds the file as it is now (its
+// size and CRC), never the size the client saw first.
+TEST_F(ScanTest, AFileChangedBeforeTheEngineReadsItIsStoredAsItIsNow) {
+  auto files = MakePictures(2, 160, 120);
+  std::vector<uint8_t> now;
+  tAdditionOptions options;
+  options.before_engine_read = [&](const std::string& file) {
+    if (file != files[1].string()) return;
+    now = testing::ReadFileBytes<std::vector<uint8_t>>(files[1]);
+    now.insert(now.end(), 1000, 0);  // trailing bytes: still the same picture
+    WriteBytes(files[1], now);
+    SetMTime(files[1], 1700000000);
+  };
+  const tRun run = Scan(options);
+  EXPECT_EQ(run.stats.added, 2);
+  EXPECT_EQ(run.stats.read_by_engine, 1);
+  EXPECT_EQ(run.stats.uploaded, 1);
+  ASSERT_FALSE(now.empty());
+  const std::unique_ptr<tPVI> db = Reopen();
+  const tPVItem* record = db->DirList().FileNameIndex().Find(files[1].string());
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->file_size, now.size());
+  EXPECT_EQ(record->crc, CalcCRC(now.data(), now.size()));
+  EXPECT_DOUBLE_EQ(record->file_date, FileDateFromMTime(1700000000));
+}
+
 }  // namespace
 }  // namespace paravis

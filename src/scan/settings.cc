@@ -45,6 +45,13 @@ std::vector<tZWServer> GetZWSERVERs() {
       server.count = ok ? count : 2;
       server.token_file = PathOf(s->value(g + "/TokenFile").toString());
       server.ca_file = PathOf(s->value(g + "/CAFile").toString());
+      if (const std::string map = PathOf(s->value(g + "/PathMap").toString()); !map.empty()) {
+        try {
+          server.map = ParsePathMap(map);
+        } catch (const std::invalid_argument&) {
+          // A map that cannot be read is no map: that host gets uploads.
+        }
+      }
       list.push_back(std::move(server));
     }
   } catch (...) {
@@ -67,6 +74,7 @@ void SetZWSERVERs(const std::vector<tZWServer>& servers) {
     s->setValue("Count", servers[i].count);
     if (!servers[i].token_file.empty()) s->setValue("TokenFile", QPath(servers[i].token_file));
     if (!servers[i].ca_file.empty()) s->setValue("CAFile", QPath(servers[i].ca_file));
+    if (!servers[i].map.empty()) s->setValue("PathMap", QPath(PathMapText(servers[i].map)));
     s->endGroup();
   }
   s->endGroup();
@@ -81,6 +89,14 @@ tZWServer ParseEngineSpec(const std::string& host_spec) {
   };
   std::string text = Trim(host_spec);
   tZWServer server;
+  if (const size_t map = text.find(",map="); map != std::string::npos) {
+    try {
+      server.map = ParsePathMap(text.substr(map + 5));
+    } catch (const std::invalid_argument& e) {
+      throw bad(e.what());
+    }
+    text = Trim(text.substr(0, map));
+  }
   const size_t eq = text.rfind('=');
   if (eq != std::string::npos) {
     const std::string count = text.substr(eq + 1);
@@ -92,6 +108,7 @@ tZWServer ParseEngineSpec(const std::string& host_spec) {
   }
   if (text.empty()) throw bad("the host is missing");
   if (text == "*") {
+    if (!server.map.empty()) throw bad("this computer's engines read the files themselves: no map is needed");
     server.host = "*";
     return server;
   }
@@ -123,7 +140,44 @@ tZWServer ParseEngineSpec(const std::string& host_spec) {
   return server;
 }
 
-std::string EngineSpecText(const tZWServer& server) { return server.host + "=" + std::to_string(server.count); }
+std::string EngineSpecText(const tZWServer& server) {
+  std::string text = server.host + "=" + std::to_string(server.count);
+  if (!server.map.empty()) text += ",map=" + PathMapText(server.map);
+  return text;
+}
+
+tPathMap ParsePathMap(const std::string& text) {
+  auto folder = [](std::string f) {
+    while (f.size() > 1 && f.back() == '/') f.pop_back();
+    return f;
+  };
+  const size_t divide = text.find(":/");
+  if (divide == std::string::npos || divide == 0 || text[0] != '/')
+    throw std::invalid_argument("a path map is written LOCAL:REMOTE, two absolute folders");
+  tPathMap map{folder(text.substr(0, divide)), folder(text.substr(divide + 1))};
+  for (const std::string& f : {map.local, map.remote}) {
+    const std::string parts = f + "/";
+    if (parts.find("/../") != std::string::npos || parts.find("/./") != std::string::npos)
+      throw std::invalid_argument("the folders of a path map have no \".\" or \"..\" parts");
+  }
+  return map;
+}
+
+std::string PathMapText(const tPathMap& map) { return map.empty() ? std::string() : map.local + ":" + map.remote; }
+
+std::optional<std::string> MapPath(const tPathMap& map, const std::string& file) {
+  if (map.empty() || file.empty() || file[0] != '/') return std::nullopt;
+  std::string below;
+  if (map.local == "/") {
+    below = file.substr(1);
+  } else if (file.size() > map.local.size() + 1 && file.compare(0, map.local.size(), map.local) == 0 &&
+             file[map.local.size()] == '/') {
+    below = file.substr(map.local.size() + 1);
+  } else {
+    return std::nullopt;
+  }
+  return (map.remote == "/" ? std::string() : map.remote) + "/" + below;
+}
 
 std::string DefaultFailedFilesDir() {
   QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);

@@ -16,7 +16,9 @@ namespace {
 TEST(EngineHostsTest, DefaultIsThisComputerWithTwoClientsAndTheListRoundTrips) {
   SetZWSERVERs({});
   EXPECT_EQ(GetZWSERVERs(), (std::vector<tZWServer>{{"*", 2, {}, {}}}));
-  const std::vector<tZWServer> list = {{"*", 3, {}, {}}, {"nas:47020", 0, "/t/token", ""}, {"[::1]:5", 1, {}, "/ca"}};
+  const std::vector<tZWServer> list = {{"*", 3, {}, {}, {}},
+                                       {"nas:47020", 0, "/t/token", "", {"/home/me/Pictures", "/mnt/pictures"}},
+                                       {"[::1]:5", 1, {}, "/ca", {}}};
   SetZWSERVERs(list);
   EXPECT_EQ(GetZWSERVERs(), list);
   EXPECT_EQ(ReadRegValue("ZWSERVERs/B", "Host", ""), "nas:47020");
@@ -29,8 +31,15 @@ TEST(EngineHostsTest, ParsesSpecifications) {
     const char* host_spec;
     const char* host;  // nullptr: malformed
     int count;
+    tPathMap map = {};
   };
   const Case cases[] = {
+      {"nas:47020=2,map=/home/me/Pictures:/mnt/pictures", "nas:47020", 2, {"/home/me/Pictures", "/mnt/pictures"}},
+      {"nas,map=/a/:/", "nas", 2, {"/a", "/"}},
+      {"nas=1,map=/a", nullptr, 0},
+      {"nas=1,map=a:/b", nullptr, 0},
+      {"nas=1,map=/a/../b:/c", nullptr, 0},
+      {"*=2,map=/a:/b", nullptr, 0},
       {"*", "*", 2},
       {"*=4", "*", 4},
       {"nas", "nas", 2},
@@ -55,7 +64,20 @@ TEST(EngineHostsTest, ParsesSpecifications) {
     tZWServer s = ParseEngineSpec(c.host_spec);
     EXPECT_EQ(s.host, c.host) << c.host_spec;
     EXPECT_EQ(s.count, c.count) << c.host_spec;
+    EXPECT_EQ(s.map, c.map) << c.host_spec;
+    EXPECT_EQ(ParseEngineSpec(EngineSpecText(s)), s) << c.host_spec;
   }
+}
+
+TEST(EngineHostsTest, AMapSendsOnlyFilesBelowItsLocalFolder) {
+  const tPathMap map{"/home/me/Pictures", "/mnt/pictures"};
+  EXPECT_EQ(MapPath(map, "/home/me/Pictures/a/b.jpg"), "/mnt/pictures/a/b.jpg");
+  EXPECT_EQ(MapPath(map, "/home/me/Pictures"), std::nullopt);
+  EXPECT_EQ(MapPath(map, "/home/me/PicturesOld/b.jpg"), std::nullopt);
+  EXPECT_EQ(MapPath(map, "/home/me/b.jpg"), std::nullopt);
+  EXPECT_EQ(MapPath({}, "/home/me/Pictures/b.jpg"), std::nullopt);
+  EXPECT_EQ(MapPath({"/", "/"}, "/x/y.jpg"), "/x/y.jpg");
+  EXPECT_EQ(MapPath({"/data", "/"}, "/data/y.jpg"), "/y.jpg");
 }
 
 TEST(FilingOptionsTest, DefaultFolderIsBelowTheDataHome) {
@@ -151,14 +173,18 @@ TEST(ScanStatisticsTest, CaptionsDurationAndAmounts) {
   s.updated = 1;
   s.failed = 1;
   s.work_total = 349525 * 3 * 1024;  // ~3072 MB
+  s.read_by_engine = 3;
+  s.uploaded = 1;
   const auto lines = ScanStatisticsLines(s);
-  ASSERT_EQ(lines.size(), 11u);
+  ASSERT_EQ(lines.size(), 13u);
   EXPECT_EQ(lines[0].first, "Start :");
   EXPECT_EQ(lines[2].second, "0 day(s), 00:00:10");
   EXPECT_EQ(lines[8], (std::pair<std::string, std::string>{"analyzed pictures :", "4"}));
-  EXPECT_EQ(lines[9].second, "3.00");
-  EXPECT_EQ(lines[10].first, "analyze speed [MB/s] :");
-  EXPECT_EQ(lines[10].second, "307.20");
+  EXPECT_EQ(lines[9], (std::pair<std::string, std::string>{"read by the engines :", "3"}));
+  EXPECT_EQ(lines[10], (std::pair<std::string, std::string>{"sent to the engines :", "1"}));
+  EXPECT_EQ(lines[11].second, "3.00");
+  EXPECT_EQ(lines[12].first, "analyze speed [MB/s] :");
+  EXPECT_EQ(lines[12].second, "307.20");
 
   // The local clock went back an hour during the run (end of summer time):
   // the duration and the speed come from the monotonic measurement.
@@ -166,7 +192,7 @@ TEST(ScanStatisticsTest, CaptionsDurationAndAmounts) {
   s.seconds = 10.0;
   const auto across_dst = ScanStatisticsLines(s);
   EXPECT_EQ(across_dst[2].second, "0 day(s), 00:00:10");
-  EXPECT_EQ(across_dst[10].second, "307.20");
+  EXPECT_EQ(across_dst[12].second, "307.20");
   s.seconds = 26 * 3600.0;
   EXPECT_EQ(ScanStatisticsLines(s)[2].second, "1 day(s), 02:00:00");
 }

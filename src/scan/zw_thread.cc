@@ -8,8 +8,10 @@
 #include <QScopeGuard>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "database/date_time.h"
+#include "engine/rpc/read_policy.h"
 #include "imaging/codecs/decoders.h"
 #include "imaging/graphic_types.h"
 #include "scan/additions.h"
@@ -61,6 +63,8 @@ void tZWThread::ConfigureEngine() {
   const tZWVersionInfo& v = found.version;
   if (found.outcome == tEngineHandshake::tOutcome::kOutdated) throw EInfMsg("outdated version! (" + v.Version + ")");
   if (found.outcome == tEngineHandshake::tOutcome::kNoPing) throw EInfMsg("bidirectional communication impossible!");
+  // This computer's engines run as this user and read every file we can.
+  read_map_ = !found.reads_files ? tPathMap() : server_.host == "*" ? tPathMap{"/", "/"} : server_.map;
   tScanRow& shown = Shown();
   shown.connected = true;
   shown.mhz = v.CPU_Freq;
@@ -140,7 +144,7 @@ std::unique_ptr<tHandleStream> tZWThread::OpenPicture(const std::string& name, c
   return stream;
 }
 
-void tZWThread::StartJob(tStream& stream, const std::string& name, const TGraphicInfo& info, int32_t decision,
+void tZWThread::StartJob(tHandleStream& stream, const std::string& name, const TGraphicInfo& info, int32_t decision,
                          int64_t size) {
   tScanRow& shown = Shown();
   shown.state = tScanRow::tState::kWorking;
@@ -170,12 +174,42 @@ void tZWThread::StartJob(tStream& stream, const std::string& name, const TGraphi
   owner_.UpdateAddProgress();
 }
 
-std::string tZWThread::Upload(tStream& stream) {
+void tZWThread::SendPicture(tHandleStream& stream) {
+  read_by_engine_ = false;
+  std::error_code no_cwd;
+  const std::filesystem::path absolute = std::filesystem::absolute(current_file_, no_cwd).lexically_normal();
+  const std::optional<std::string> there = no_cwd ? std::nullopt : MapPath(read_map_, absolute.string());
+  // The record describes the file as the engine is told it is (and, after
+  // a refusal, as it is when it is uploaded): it may have changed since
+  // it was taken.
+  struct stat st {};
+  const auto note = [&] {
+    if (::fstat(stream.Handle(), &st) != 0) return false;
+    file_info_.file_date = st.st_mtime ? FileDateFromMTime(st.st_mtime) : 0;
+    file_info_.file_size = static_cast<uint32_t>(st.st_size);
+    return true;
+  };
+  if (there && note()) {
+    if (owner_.options().before_engine_read) owner_.options().before_engine_read(current_file_);
+    try {
+      engine_->ReadFile(zoomwell::SeenFile(*there, st));
+      read_by_engine_ = true;
+      return;
+    } catch (const EZWEngineError& e) {
+      if (e.lost()) throw;
+      OutputDebugStr(kDebugLevel, "The engine did not read \"" + current_file_ + "\" (" + e.what() + "); uploading it");
+    }
+    note();
+  }
+  BulkTransferStream(stream, true, *engine_);
+}
+
+std::string tZWThread::Upload(tHandleStream& stream) {
   busy_ = true;
   auto busy = qScopeGuard([this] { busy_ = false; });
   uploading_ = true;
   const auto uploading = qScopeGuard([this] { uploading_ = false; });
-  BulkTransferStream(stream, true, *engine_);
+  SendPicture(stream);
   engine_->SetPriorityBoost(owner_.PriorityBoost());
   std::string returned = engine_->Interpolate();
   if (returned.empty()) busy.dismiss();  // the job runs: busy until its result arrives
@@ -208,6 +242,7 @@ void tZWThread::ThreadFertig(const tZWProcessData& data) {
   const std::string tail = " {" + current_file_ + "}";
   try {
     owner_.CountProcessed();
+    owner_.CountTransfer(read_by_engine_);
     ++files_done_;
     shown.files_done = files_done_;
     if (data.kind == tZWProcessData::Kind::Result) {

@@ -64,11 +64,19 @@ class tZWThread {
   /// Shows the file in the row and hands it to the engine. When the job
   /// does not run, the file has ended (job error, unreadable file) or is
   /// queued again (failed engine call; the engine is then replaced).
-  void StartJob(tStream& stream, const std::string& name, const TGraphicInfo& info, int32_t decision, int64_t size);
-  /// Uploads the file and starts its job. The client stays busy only while
-  /// the job runs; returns the job error the engine answers at once (empty
-  /// when the job runs) and throws when an engine call or the read fails.
-  std::string Upload(tStream& stream);
+  void StartJob(tHandleStream& stream, const std::string& name, const TGraphicInfo& info, int32_t decision,
+                int64_t size);
+  /// Hands the file to the engine (SendPicture) and starts its job. The
+  /// client stays busy only while the job runs; returns the job error the
+  /// engine answers at once (empty when the job runs) and throws when an
+  /// engine call or the read fails.
+  std::string Upload(tHandleStream& stream);
+  /// Read or upload: an engine whose host reads files and finds this one
+  /// (this computer's engines, a host with a path map) is told to read it;
+  /// otherwise, and when the host refuses, the file is uploaded. Before an
+  /// upload that follows a refusal the file's date and size are taken
+  /// anew, since the host may have refused it for having changed.
+  void SendPicture(tHandleStream& stream);
   /// The file ends with the job error that Interpolate answered, with the
   /// engine's call stack.
   void ReportJobError(const std::string& name, const std::string& text);
@@ -97,6 +105,8 @@ class tZWThread {
   int32_t files_done_ = 0;
   int64_t work_total_ = 0;
   std::string message_;
+  tPathMap read_map_;            // where the engine's host finds our files; empty: it gets uploads
+  bool read_by_engine_ = false;  // the file in flight was read by the engine's host
 };
 
 }  // namespace paravis

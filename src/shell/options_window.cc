@@ -62,7 +62,7 @@ bool ToBool(const std::string& s, bool dflt) {
 }
 
 // The columns and item data of a host row.
-enum { kColMachine = 0, kColThreads = 1, kColTest = 2 };
+enum { kColMachine = 0, kColThreads = 1, kColTest = 2, kColMap = 3 };
 constexpr int kRoleId = Qt::UserRole;
 constexpr int kRoleToken = Qt::UserRole + 1;
 constexpr int kRoleCa = Qt::UserRole + 2;
@@ -362,8 +362,17 @@ void TFrm_Options::BuildPageThreads(QWidget* page) {
 
   lv_Threads_ = new QTreeWidget;
   lv_Threads_->setObjectName("lv_Threads");
-  lv_Threads_->setColumnCount(3);
-  lv_Threads_->setHeaderLabels({tr("Machine"), tr("Threads"), tr("Test")});
+  lv_Threads_->setColumnCount(4);
+  lv_Threads_->setHeaderLabels({tr("Machine"), tr("Threads"), tr("Test"), tr("Path map")});
+  lv_Threads_->headerItem()->setToolTip(
+      kColMap, tr("For an engine host that sees this computer's pictures on shared storage: LOCAL:REMOTE, the folder "
+                  "here and the same folder on the host (which must allow it with --allow-read). The host reads the "
+                  "pictures below it itself instead of receiving them. Double-click to edit."));
+  // Only the path map is edited, by a double-click on it.
+  lv_Threads_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  connect(lv_Threads_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int column) {
+    if (column == kColMap && !IsThisComputer(item->text(kColMachine))) lv_Threads_->editItem(item, kColMap);
+  });
   lv_Threads_->setRootIsDecorated(false);
   lv_Threads_->setUniformRowHeights(true);
   lv_Threads_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -450,7 +459,7 @@ void TFrm_Options::FillHostList() {
     std::string host = QString::fromStdString(s.host).trimmed().toStdString();
     if (host.empty()) continue;
     if (host == "*") host = ThisComputerName();
-    AddThread(host, s.count, s.token_file, s.ca_file);
+    AddThread(host, s.count, s.token_file, s.ca_file, s.map);
   }
   lv_Threads_->clearSelection();
   RequestUpdateActions();
@@ -467,7 +476,7 @@ void TFrm_Options::ClearHostList() {
 }
 
 void TFrm_Options::AddThread(const std::string& host, int count, const std::string& token_file,
-                             const std::string& ca_file) {
+                             const std::string& ca_file, const tPathMap& map) {
   const QString name = QString::fromStdString(host);
   QTreeWidgetItem* item = nullptr;
   for (int i = 0; i < lv_Threads_->topLevelItemCount() && !item; ++i)
@@ -487,6 +496,8 @@ void TFrm_Options::AddThread(const std::string& host, int count, const std::stri
       if (!token_file.empty()) tip += "\n" + tr("Token file:") + " " + QPath(token_file);
       if (!ca_file.empty()) tip += "\n" + tr("CA file:") + " " + QPath(ca_file);
       item->setToolTip(kColMachine, tip);
+      item->setText(kColMap, QPath(PathMapText(map)));
+      item->setFlags(item->flags() | Qt::ItemIsEditable);
     }
     lv_Threads_->addTopLevelItem(item);
   }
@@ -517,6 +528,13 @@ std::vector<tZWServer> TFrm_Options::HostList() const {
       s.host = item->text(kColMachine).toStdString();
       s.token_file = Bytes(item->data(kColMachine, kRoleToken));
       s.ca_file = Bytes(item->data(kColMachine, kRoleCa));
+      if (const std::string map = PathOf(item->text(kColMap).trimmed()); !map.empty()) {
+        try {
+          s.map = ParsePathMap(map);
+        } catch (const std::invalid_argument& e) {
+          throw EInfMsg("\"" + s.host + "\": " + e.what());
+        }
+      }
     }
     list.push_back(std::move(s));
   }

@@ -91,9 +91,9 @@ class TFrm_Options : public QDialog {
 
   /// Adds `count` clients for `host` (its row is created with count - 1 and
   /// raised by one; an existing row, compared without regard to case, gets
-  /// one more). `token_file` and `ca_file` go with a new remote row.
+  /// one more). `token_file`, `ca_file` and `map` go with a new remote row.
   void AddThread(const std::string& host, int count, const std::string& token_file = {},
-                 const std::string& ca_file = {});
+                 const std::string& ca_file = {}, const tPathMap& map = {});
   /// Adds `delta` to the selected row's count unless that leaves 0...10.
   void IncThreadCount(int delta);
   /// The host list the rows stand for, in row order ("*" for this computer).

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "support/einfmsg.h"
 #include "support/settings.h"
 #include "testsupport/program_runner.h"
 #include "widgets/testing/rig.h"
@@ -208,6 +209,31 @@ TEST_F(OptionsWindowTest, ApplyStoresOptionsAndKeepsTheHostsAccessFiles) {
     EXPECT_EQ(w.findChild<QSlider*>("tb_MemPreLock")->value(), 23);
     EXPECT_EQ(Rows(w)->topLevelItemCount(), 3);
   });
+}
+
+TEST_F(OptionsWindowTest, APathMapIsShownEditedAndStoredWithItsHost) {
+  SetZWSERVERs({{"far:47020", 1, "/t/token", {}, {"/home/me/Pictures", "/mnt/pictures"}}, {"*", 2, {}, {}}});
+  TFrm_Options w;
+  Run(w, [&](TFrm_Options& w) {
+    QTreeWidgetItem* far = Rows(w)->findItems("far:47020", Qt::MatchExactly).value(0);
+    ASSERT_TRUE(far);
+    EXPECT_EQ(far->text(3), "/home/me/Pictures:/mnt/pictures");
+    auto map_of_far = [&] {
+      for (const tZWServer& s : w.HostList())
+        if (s.host == "far:47020") return s.map;
+      return tPathMap{};
+    };
+    far->setText(3, " /data/:/srv/data ");
+    EXPECT_EQ(map_of_far(), (tPathMap{"/data", "/srv/data"}));
+    far->setText(3, "data");
+    EXPECT_THROW(w.HostList(), EInfMsg);
+    far->setText(3, "");
+    EXPECT_TRUE(map_of_far().empty());
+    far->setText(3, "/data:/srv/data");
+    Trigger(w, "acn_Apply");
+  });
+  EXPECT_EQ(GetZWSERVERs().front().map, (tPathMap{"/data", "/srv/data"}));
+  EXPECT_NE(EnginesList().find("far:47020\t1\t/t/token\t/data:/srv/data\n"), std::string::npos);
 }
 
 TEST_F(OptionsWindowTest, StoredValuesOutOfRangeFallBackToDefaults) {

@@ -37,6 +37,12 @@ constexpr char kSpeedHint[] = QT_TRANSLATE_NOOP(
     "Three times the engines' work counter in MB (1,048,576 bytes), divided by the duration of the scan in "
     "seconds; 0 when the scan took no measurable time. See \"amount analyzed\" for what the counter counts.");
 
+constexpr char kReadHint[] = QT_TRANSLATE_NOOP(
+    "TFrm_ScanStats",
+    "How the pictures whose engine job ended reached their engines: read from disk by the engine's computer itself "
+    "(this computer's engines, and engine hosts with a path map to shared storage), or sent to the engine. A file "
+    "that changed or that a host may not read is sent.");
+
 // The lines' texts are catalogued under the context they are marked with, not
 // the class's own (which carries the namespace).
 QString Translated(const char* text) { return QCoreApplication::translate("TFrm_ScanStats", text); }
@@ -52,6 +58,8 @@ constexpr tLine kLines[] = {
     {QT_TRANSLATE_NOOP("TFrm_ScanStats", "new in database :"), "lbl_New"},
     {QT_TRANSLATE_NOOP("TFrm_ScanStats", "updated in database :"), "lbl_Updated"},
     {QT_TRANSLATE_NOOP("TFrm_ScanStats", "analyzed pictures :"), "lbl_Analyzed"},
+    {QT_TRANSLATE_NOOP("TFrm_ScanStats", "read by the engines :"), "lbl_ReadByEngines", kReadHint},
+    {QT_TRANSLATE_NOOP("TFrm_ScanStats", "sent to the engines :"), "lbl_Uploaded", kReadHint},
     {QT_TRANSLATE_NOOP("TFrm_ScanStats", "amount analyzed [GB] :"), "lbl_Amount", kAmountHint},
     {QT_TRANSLATE_NOOP("TFrm_ScanStats", "analyze speed [MB/s] :"), "lbl_Speed", kSpeedHint},
 };

@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -22,6 +23,7 @@
 #include "engine/memory_budget.h"
 #include "engine/rpc/engine_server.h"
 #include "engine/rpc/local_activation.h"
+#include "engine/rpc/read_policy.h"
 #include "engine/rpc/server_roles.h"
 #include "engine/rpc/zoomwell.grpc.pb.h"
 #include "engine/rpc/zw_engine.h"
@@ -84,6 +86,16 @@ struct tRecordingEngine {
   }
   tZWProcessData RunJob(const std::vector<uint8_t>& bytes) {
     Upload(bytes);
+    return Interpolate();
+  }
+  // The job on the file the engine's host reads itself.
+  tZWProcessData RunReadJob(const fs::path& file) {
+    struct stat st {};
+    EXPECT_EQ(::stat(file.c_str(), &st), 0);
+    engine.ReadFile(zoomwell::SeenFile(file.string(), st));
+    return Interpolate();
+  }
+  tZWProcessData Interpolate() {
     size_t before = results.size();
     EXPECT_EQ(engine.Interpolate(), "");
     EXPECT_TRUE(SpinUntil([&] { return results.size() > before; }, 60s));
@@ -787,6 +799,209 @@ TEST_F(EngineTest, ListenWithoutTokenOnlyOnLoopbackWithNoToken) {
   // SIGTERM ends the host in order.
   engine.Disconnect();
   EXPECT_EQ(open.Kill(SIGTERM), 0);
+}
+
+// --- files the engine's host reads itself
+
+void ExpectSameJob(const tZWProcessData& read, const tZWProcessData& uploaded, const std::string& what) {
+  EXPECT_EQ(read.kind, uploaded.kind) << what;
+  EXPECT_EQ(read.text, uploaded.text) << what;
+  EXPECT_EQ(read.bitmap, uploaded.bitmap) << what;
+  EXPECT_EQ(read.fingerprint, uploaded.fingerprint) << what;
+  EXPECT_EQ(read.crc, uploaded.crc) << what;
+  EXPECT_EQ(read.work_counter, uploaded.work_counter) << what;
+  EXPECT_EQ(read.damage, uploaded.damage) << what;
+}
+
+// This computer's engine reads every file its user may read; what it makes
+// of a file is exactly what it makes of the file's upload, for every type
+// (and for a file that is no picture, and an empty one).
+TEST_F(EngineTest, TheLocalEngineReadsFilesAndMakesWhatAnUploadMakes) {
+  tRecordingEngine e;
+  ASSERT_TRUE(e.engine.ReadsFiles());
+  testing::tTempDir dir;
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(fs::path(PARAVIS_TESTDATA) / "formats"))
+    files.push_back(entry.path());
+  files.push_back(dir.WriteFile("empty.jpg", ""));
+  std::sort(files.begin(), files.end());
+  for (const fs::path& file : files) {
+    const tZWProcessData uploaded = e.RunJob(ReadFileBytes<Bytes>(file));
+    ExpectSameJob(e.RunReadJob(file), uploaded, file.filename().string());
+  }
+}
+
+// A file that changed after the client looked at it is refused with the
+// reason, however little changed; the client then uploads what is there now.
+TEST_F(EngineTest, AFileChangedAfterTheClientSawItIsNotRead) {
+  tRecordingEngine e;
+  testing::tTempDir dir;
+  const std::vector<uint8_t> png = ReadFileBytes<Bytes>(fs::path(PARAVIS_TESTDATA) / "formats/png.png");
+  const fs::path file = dir.path() / "p.png";
+  testing::WriteBytes(file, png);
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  const zoomwell::tSeenFile seen = zoomwell::SeenFile(file.string(), st);
+  struct Case {
+    const char* what;
+    std::function<void(zoomwell::tSeenFile&)> change;
+  };
+  const Case cases[] = {
+      {"size", [](zoomwell::tSeenFile& s) { s.size += 1; }},
+      {"time by a nanosecond", [](zoomwell::tSeenFile& s) { s.mtime_ns -= 1; }},
+      {"inode (replaced by a copy)", [](zoomwell::tSeenFile& s) { s.inode += 1; }},
+      {"device", [](zoomwell::tSeenFile& s) { s.device += 1; }},
+  };
+  for (const Case& c : cases) {
+    zoomwell::tSeenFile then = seen;
+    c.change(then);
+    try {
+      e.engine.ReadFile(then);
+      ADD_FAILURE() << c.what << ": read";
+    } catch (const EZWEngineError& err) {
+      EXPECT_FALSE(err.lost()) << c.what;
+      EXPECT_THAT(err.what(), HasSubstr("changed after the client saw it")) << c.what;
+    }
+    // Nothing of it is held: a job now runs on no bytes.
+    EXPECT_EQ(e.Interpolate().text, "unknown picture format") << c.what;
+  }
+  e.engine.ReadFile(seen);
+  EXPECT_EQ(e.Interpolate().crc, CalcCRC(png.data(), png.size()));
+}
+
+// A host with --allow-read opens only regular files below its folders, as
+// the kernel resolves them beneath each folder: none of these is read.
+TEST_F(EngineTest, AHostReadsNothingOutsideTheFoldersItMayRead) {
+  testing::tTempDir dir;
+  const fs::path allowed = dir.path() / "pictures", outside = dir.path() / "private";
+  fs::create_directories(allowed / "sub");
+  fs::create_directories(outside);
+  fs::create_directories(dir.path() / "picturesX");
+  const std::vector<uint8_t> png = ReadFileBytes<Bytes>(fs::path(PARAVIS_TESTDATA) / "formats/png.png");
+  for (const fs::path& f :
+       {allowed / "in.png", allowed / "sub/in.png", outside / "secret.png", dir.path() / "picturesX/secret.png"})
+    testing::WriteBytes(f, png);
+  fs::create_symlink(outside / "secret.png", allowed / "abs_link.png");
+  fs::create_symlink("../private/secret.png", allowed / "rel_link.png");
+  fs::create_symlink("../../private", allowed / "sub/dir_link");
+  fs::create_symlink("/proc/self/root" + (outside / "secret.png").string(), allowed / "proc_link.png");
+  fs::create_symlink("/dev/zero", allowed / "device_link");
+  fs::create_symlink("in.png", allowed / "inner_link.png");  // stays inside: read
+  ASSERT_EQ(::mkfifo((allowed / "fifo.png").c_str(), 0600), 0);
+  // A device of its own where the test may make one (root).
+  const bool device = ::mknod((allowed / "null").c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+
+  tMemoryBudget budget(int64_t{1} << 30);
+  zoomwell::tEngineServerOptions options = WithBudget(budget);
+  options.read_policy = zoomwell::tReadPolicy::Below({allowed.string() + "/"});
+  tInProcessHost host(options);
+  tRecordingEngine e;
+  e.engine.RemoteMachineName = host.Address();
+  ASSERT_TRUE(e.engine.ReadsFiles());
+
+  const std::string a = allowed.string();
+  struct Case {
+    std::string path;
+    const char* error;  // nullptr: read
+  };
+  const Case cases[] = {
+      {a + "/in.png", nullptr},
+      {a + "//sub/./../in.png", "not below the folders it may read"},
+      {a + "/sub/in.png", nullptr},
+      {a + "/inner_link.png", nullptr},
+      {a + "/../private/secret.png", "not below the folders it may read"},
+      {a + "/sub/../../private/secret.png", "not below the folders it may read"},
+      {(outside / "secret.png").string(), "not below the folders it may read"},
+      {(dir.path() / "picturesX/secret.png").string(), "not below the folders it may read"},
+      {"pictures/in.png", "not below the folders it may read"},
+      {a, "not below the folders it may read"},
+      {a + "/abs_link.png", "leads out of the folders it may read"},
+      {a + "/rel_link.png", "leads out of the folders it may read"},
+      {a + "/sub/dir_link/secret.png", "leads out of the folders it may read"},
+      {a + "/proc_link.png", "leads out of the folders it may read"},
+      {a + "/device_link", "leads out of the folders it may read"},
+      {a + "/fifo.png", "not a regular file"},
+      {a + "/sub", "not a regular file"},
+      {a + "/missing.png", "No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    struct stat st {};
+    ::stat(c.path.c_str(), &st);  // what a client would have seen
+    try {
+      e.engine.ReadFile(zoomwell::SeenFile(c.path, st));
+      EXPECT_EQ(c.error, nullptr) << c.path << " was read";
+      if (!c.error) {
+        EXPECT_EQ(e.Interpolate().crc, CalcCRC(png.data(), png.size())) << c.path;
+      }
+    } catch (const EZWEngineError& err) {
+      ASSERT_NE(c.error, nullptr) << c.path << ": " << err.what();
+      EXPECT_THAT(err.what(), HasSubstr(c.error)) << c.path;
+    }
+  }
+  if (device) {
+    struct stat st {};
+    ::stat((allowed / "null").c_str(), &st);
+    EXPECT_THROW(e.engine.ReadFile(zoomwell::SeenFile(a + "/null", st)), EZWEngineError);
+  }
+  // A host without folders reads nothing and says so.
+  tInProcessHost closed(WithBudget(budget));
+  TZWEngine plain;
+  plain.RemoteMachineName = closed.Address();
+  EXPECT_FALSE(plain.ReadsFiles());
+  EXPECT_THROW(plain.ReadFile(zoomwell::SeenFile(a + "/in.png", {})), EZWEngineError);
+}
+
+// A read takes its memory from the host's budget as an upload does.
+TEST_F(EngineTest, AReadCountsAgainstTheMemoryBudget) {
+  testing::tTempDir dir;
+  const fs::path big = dir.WriteFile("big.bin", std::string(3 << 20, 'x'));
+  tMemoryBudget budget(int64_t{2} << 20);
+  zoomwell::tEngineServerOptions options = WithBudget(budget);
+  options.read_policy = zoomwell::tReadPolicy::Below({dir.path().string()});
+  tInProcessHost host(options);
+  TZWEngine engine;
+  engine.RemoteMachineName = host.Address();
+  struct stat st {};
+  ASSERT_EQ(::stat(big.c_str(), &st), 0);
+  try {
+    engine.ReadFile(zoomwell::SeenFile(big.string(), st));
+    ADD_FAILURE() << "read beyond the budget";
+  } catch (const EZWEngineError& err) {
+    EXPECT_THAT(err.what(), HasSubstr("exceeds the engine host's memory budget of 2097152 bytes"));
+  }
+  EXPECT_EQ(budget.reserved(), 0);
+}
+
+// A host from before the capability question answers it UNIMPLEMENTED: it
+// reads no files, and its clients upload.
+class tOldHostService final : public zoomwell::ZWEngine::Service {
+  grpc::Status Session(grpc::ServerContext*,
+                       grpc::ServerReaderWriter<zoomwell::ServerMessage, zoomwell::ClientMessage>* stream) override {
+    zoomwell::ClientMessage in;
+    while (stream->Read(&in)) {
+      zoomwell::ServerMessage out;
+      out.set_call_id(in.call_id());
+      out.mutable_reply()->set_int_value(20);
+      if (in.call_id() != 0) stream->Write(out);
+    }
+    return grpc::Status::OK;
+  }
+};
+
+TEST_F(EngineTest, AnOldHostIsAskedAndReadsNoFiles) {
+  tOldHostService service;
+  grpc::ServerBuilder builder;
+  int port = 0;
+  builder.AddListeningPort("127.0.0.1:0", grpc::InsecureServerCredentials(), &port);
+  builder.RegisterService(&service);
+  std::unique_ptr<grpc::Server> server = builder.BuildAndStart();
+  ASSERT_GT(port, 0);
+  TZWEngine engine;
+  engine.RemoteMachineName = "127.0.0.1:" + std::to_string(port);
+  EXPECT_EQ(engine.Max_X(), 20);
+  EXPECT_FALSE(engine.ReadsFiles());
+  engine.Disconnect();
+  server->Shutdown(std::chrono::system_clock::now() + 1s);
 }
 
 }  // namespace

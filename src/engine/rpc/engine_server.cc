@@ -4,6 +4,7 @@
 #include <grpcpp/grpcpp.h>
 #include <netdb.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +23,8 @@
 #include "engine/rpc/server_roles.h"
 #include "engine/rpc/zoomwell.grpc.pb.h"
 #include "engine/thread_zoomwell.h"
+#include "imaging/bitmap.h"
+#include "imaging/file_mapping.h"
 #include "support/einfmsg.h"
 #include "support/needful_things.h"
 #include "support/streams.h"
@@ -38,6 +41,11 @@ constexpr size_t kFirstUploadBuffer = size_t{1} << 20;
 constexpr std::chrono::seconds kUploadMemoryWait{15};
 // How long a session that the host ends is given to end its stream itself.
 constexpr std::chrono::seconds kClosingGrace{5};
+
+// The bytes of an upload or a file read here: pixel memory, which resize()
+// leaves uninitialised (a file read into it overwrites them at once) and
+// which is kept for the next picture instead of being faulted in afresh.
+using tBytes = tPixelVector;
 
 const char* MemberName(Member m) {
   const std::string& name = Member_Name(m);
@@ -168,6 +176,9 @@ class tEngineObject {
           break;
         case ClientMessage::kConnectEvents:
           ConnectEvents(msg.connect_events());
+          break;
+        case ClientMessage::kReadFile:
+          ReadFile(msg.read_file());
           break;
         default:
           throw EInfMsg("Unknown engine call");
@@ -379,6 +390,66 @@ class tEngineObject {
     sink_ = connect;
   }
 
+  // Refuses a picture (an upload, a file read) of `total` bytes beyond the
+  // limit or the whole budget before anything is allocated for it.
+  void CheckSize(const char* what, int64_t total) const {
+    if (total > options_.max_upload)
+      throw EInfMsg::Fmt("The %s of %lld bytes exceeds the engine's limit of %lld bytes!", what,
+                         static_cast<long long>(total), static_cast<long long>(options_.max_upload));
+    if (total > budget_.limit())
+      throw EInfMsg::Fmt("The %s of %lld bytes exceeds the engine host's memory budget of %lld bytes!", what,
+                         static_cast<long long>(total), static_cast<long long>(budget_.limit()));
+  }
+
+  // The picture file read here in place of an upload: afterwards the object
+  // holds its bytes exactly as after a complete upload of them, so the job,
+  // its CRC and its result are the same. The bytes are copied out of a
+  // mapping of the file rather than decoded from it: a file cut short while
+  // the job runs would otherwise end the whole host with SIGBUS. Their memory
+  // comes from the budget like an upload's.
+  void ReadFile(const zoomwell::ReadFile& request) {
+    BusyCheck();
+    FreeReceived();
+    tSeenFile seen;
+    seen.path = request.path();
+    seen.size = request.size();
+    seen.mtime_ns = request.mtime_ns();
+    seen.device = request.device();
+    seen.inode = request.inode();
+    const tReadPolicy& policy = options_.read_policy;
+    tHandleStream file(policy.Open(seen.path));
+    struct stat st {};
+    if (::fstat(file.Handle(), &st) != 0)
+      throw EInfMsg::Fmt("The engine host cannot read \"%s\": %s", seen.path.c_str(), std::strerror(errno));
+    CheckUnchanged(seen, st, policy.SameComputer(), "after the client saw it");
+    const int64_t total = st.st_size;
+    CheckSize("picture", total);
+    try {
+      tMemoryBudget::tReservation memory;
+      if (!budget_.Grow(memory, total, kUploadMemoryWait, &gone_))
+        throw EInfMsg::Fmt(
+            "The engine host has no memory left for this picture: %lld of its memory budget of %lld "
+            "bytes are in use!",
+            static_cast<long long>(budget_.reserved()), static_cast<long long>(budget_.limit()));
+      received_memory_ = std::move(memory);
+      received_.resize(static_cast<size_t>(total));
+      TFileMapping mapping(file);
+      if (mapping.Size() != received_.size() || !CopyFromMapping(received_.data(), mapping.Data(), mapping.Size()) ||
+          ::fstat(file.Handle(), &st) != 0)
+        throw EInfMsg::Fmt("\"%s\" changed while the engine host read it", seen.path.c_str());
+      CheckUnchanged(seen, st, policy.SameComputer(), "while the engine host read it");
+      upload_total_ = total;
+      receiving_ = true;
+      upload_complete_ = true;
+    } catch (const std::bad_alloc&) {
+      FreeReceived();
+      throw EInfMsg::Fmt("Not enough memory for a picture of %lld bytes!", static_cast<long long>(total));
+    } catch (...) {
+      FreeReceived();
+      throw;
+    }
+  }
+
   // Appends one chunk of the picture file. Any failure discards what was
   // received so far.
   void BulkTransfer(const zoomwell::BulkTransfer& chunk) {
@@ -396,12 +467,7 @@ class tEngineObject {
         // A new upload. Its buffer grows as the bytes arrive: an announced
         // size costs nothing until it is sent.
         const int64_t total = transfered + left;
-        if (total > options_.max_upload)
-          throw EInfMsg::Fmt("The upload of %lld bytes exceeds the engine's limit of %lld bytes!",
-                             static_cast<long long>(total), static_cast<long long>(options_.max_upload));
-        if (total > budget_.limit())
-          throw EInfMsg::Fmt("The upload of %lld bytes exceeds the engine host's memory budget of %lld bytes!",
-                             static_cast<long long>(total), static_cast<long long>(budget_.limit()));
+        CheckSize("upload", total);
         FreeReceived();
         upload_total_ = total;
         receiving_ = true;
@@ -433,7 +499,7 @@ class tEngineObject {
             "The engine host has no memory left for this upload: %lld of its memory budget of %lld "
             "bytes are in use!",
             static_cast<long long>(budget_.reserved()), static_cast<long long>(budget_.limit()));
-      std::vector<uint8_t> larger;
+      tBytes larger;
       try {
         larger.reserve(capacity);
       } catch (const std::bad_alloc&) {
@@ -441,7 +507,7 @@ class tEngineObject {
       }
       larger.assign(received_.begin(), received_.end());
       received_.swap(larger);
-      std::vector<uint8_t>().swap(larger);
+      tBytes().swap(larger);
       received_memory_ = std::move(memory);
     }
     // As bytes: a range of another type would be converted one by one.
@@ -450,7 +516,7 @@ class tEngineObject {
   }
 
   void FreeReceived() {
-    std::vector<uint8_t>().swap(received_);
+    tBytes().swap(received_);
     received_memory_.Release();
     upload_total_ = 0;
     receiving_ = false;
@@ -489,7 +555,7 @@ class tEngineObject {
   bool busy_ = false;
   bool cancelled_ = false;
   bool sink_ = false;
-  std::vector<uint8_t> received_;                // the bytes received so far
+  tBytes received_;                              // the bytes received so far
   tMemoryBudget::tReservation received_memory_;  // the buffer's share of the budget
   int64_t upload_total_ = 0;                     // the announced size of the upload
   bool receiving_ = false, upload_complete_ = false;
@@ -543,14 +609,19 @@ class tEngineServer::tService final : public ZWEngine::Service {
  public:
   explicit tService(tEngineServer& server) : server_(server) {}
 
-  grpc::Status Session(grpc::ServerContext* context, Stream* stream) override {
+  grpc::Status CheckToken(const grpc::ServerContext& context) const {
     const std::string& token = server_.options().token;
     if (!token.empty()) {
-      auto range = context->client_metadata().equal_range(kTokenMetadataKey);
+      auto range = context.client_metadata().equal_range(kTokenMetadataKey);
       if (range.first == range.second || !TokenMatches(token, range.first->second))
         return grpc::Status(grpc::StatusCode::UNAUTHENTICATED,
                             "The engine host refused the call: wrong or missing token");
     }
+    return grpc::Status::OK;
+  }
+
+  grpc::Status Session(grpc::ServerContext* context, Stream* stream) override {
+    if (grpc::Status refused = CheckToken(*context); !refused.ok()) return refused;
     switch (server_.EnterObject()) {
       case tEntry::kEntered:
         break;
@@ -566,6 +637,12 @@ class tEngineServer::tService final : public ZWEngine::Service {
       object.Run();
     }
     server_.LeaveObject();
+    return grpc::Status::OK;
+  }
+
+  grpc::Status Capabilities(grpc::ServerContext* context, const Empty*, HostCapabilities* reply) override {
+    if (grpc::Status refused = CheckToken(*context); !refused.ok()) return refused;
+    reply->set_read_file(server_.options().read_policy.ReadsFiles());
     return grpc::Status::OK;
   }
 

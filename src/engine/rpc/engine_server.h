@@ -20,6 +20,7 @@
 
 #include "engine/rpc/connection_guard.h"
 #include "engine/rpc/engine_version.h"
+#include "engine/rpc/read_policy.h"
 
 namespace grpc {
 class Server;
@@ -84,6 +85,9 @@ struct tEngineServerOptions {
   std::chrono::milliseconds idle_connection = kDefaultIdleConnection;
   /// How many TCP connections are admitted at once (per address, in all).
   tConnectionLimits connection_limits;
+  /// The picture files the objects open themselves (ReadFile); none by
+  /// default, so that every picture is uploaded.
+  tReadPolicy read_policy;
 };
 
 /// A gRPC server hosting the engine service.

@@ -42,6 +42,7 @@ struct tRoleArgs {
   int64_t handshake_timeout_s = kDefaultHandshakeTimeout.count();
   int64_t idle_connection_s = kDefaultIdleConnection.count();
   int connections_per_address = kDefaultConnectionsPerAddress;
+  std::vector<std::string> allow_read;  // -listen: folders whose files the host opens itself
 };
 
 // The options both serving roles share.
@@ -82,6 +83,31 @@ std::string SwitchName(const std::string& arg) {
 
 bool IsSwitch(const std::string& arg) { return !SwitchName(arg).empty(); }
 
+// A further folder of --allow-read: switches may be written with '/' too, so
+// an absolute path is a folder unless it names one of this program's switches.
+bool IsFurtherFolder(const std::string& arg) {
+  static const char* const kSwitches[] = {"regserver",
+                                          "unregserver",
+                                          "automation",
+                                          "embedding",
+                                          "listen",
+                                          "token-file",
+                                          "no-token",
+                                          "tls-cert",
+                                          "tls-key",
+                                          "allow-read",
+                                          "max-upload",
+                                          "memory-budget",
+                                          "max-sessions",
+                                          "idle-session",
+                                          "handshake-timeout",
+                                          "idle-connection",
+                                          "max-connections-per-address"};
+  if (arg.empty() || arg[0] == '-') return false;
+  const std::string name = SwitchName(arg);
+  return std::none_of(std::begin(kSwitches), std::end(kSwitches), [&](const char* s) { return name == s; });
+}
+
 std::string ReadFile(const std::string& path, const char* what) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw EInfMsg::Fmt("Cannot read the %s \"%s\": %s", what, path.c_str(), std::strerror(errno));
@@ -121,6 +147,8 @@ int ServeLocally(const tRoleArgs& a) {
   ::unlink(socket.c_str());
   tEngineServerOptions options = ServerOptions(a);
   options.idle_exit = kIdleExit;
+  // Its clients are this user on this computer: their files are ours to read.
+  options.read_policy = tReadPolicy::AnyFile();
   const sigset_t stop_signals = BlockStopSignals();
   tEngineServer server(options);
   server.AddListener(UnixAddress(socket), grpc::InsecureServerCredentials());
@@ -148,6 +176,7 @@ int ServeRemote(const tRoleArgs& a) {
   const sigset_t stop_signals = BlockStopSignals();
   tHostPort hp = ParseHostPort(a.listen_address, "127.0.0.1");
   tEngineServerOptions options = ServerOptions(a);
+  options.read_policy = tReadPolicy::Below(a.allow_read);
   if (!a.token_file.empty()) {
     options.token = ReadTokenFile(a.token_file);
     if (const std::string warning = TokenFileExposure(a.token_file); !warning.empty())
@@ -289,7 +318,11 @@ std::optional<int> RunZoomwellServerRole(const std::vector<std::string>& args) {
         a.tls_cert = value();
       else if (name == "tls-key")
         a.tls_key = value();
-      else if (name == "max-upload")
+      else if (name == "allow-read") {
+        // One folder or more, up to the next switch.
+        a.allow_read.push_back(value());
+        while (i + 1 < args.size() && IsFurtherFolder(args[i + 1])) a.allow_read.push_back(args[++i]);
+      } else if (name == "max-upload")
         a.max_upload = PositiveNumber("--max-upload", value(), "bytes");
       else if (name == "memory-budget")
         a.memory_budget = PositiveNumber("--memory-budget", value(), "bytes");

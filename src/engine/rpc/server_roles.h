@@ -12,6 +12,10 @@
 ///                   loopback unless an address is given); every call must
 ///                   carry the token. Without a token only a loopback address
 ///                   with --no-token is accepted.
+///   --allow-read DIR...
+///                   -listen: the host opens picture files below these
+///                   folders itself when a client names them (shared
+///                   storage); anything else is uploaded
 ///   --max-upload BYTES
 ///                   the largest upload an engine object accepts (1 GiB)
 ///   --memory-budget BYTES

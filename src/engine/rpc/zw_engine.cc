@@ -64,6 +64,7 @@ class TZWEngine::tConnection : public std::enable_shared_from_this<tConnection> 
   // Opens the stream and connects the event sink; throws EZWEngineError.
   void Open(std::shared_ptr<grpc::Channel> channel, const std::string& token) {
     stub_ = ZWEngine::NewStub(channel);
+    token_ = token;
     if (!token.empty()) ctx_.AddMetadata(kTokenMetadataKey, token);
     stream_ = stub_->Session(&ctx_);
     reader_ = std::thread([this] { ReadLoop(); });
@@ -79,6 +80,19 @@ class TZWEngine::tConnection : public std::enable_shared_from_this<tConnection> 
 
   // Sends a call and waits for its reply; throws the engine's error.
   Reply Call(ClientMessage& msg) { return Wait(Send(msg)); }
+
+  // The host's Capabilities; a host from before the call (UNIMPLEMENTED)
+  // offers none of them.
+  HostCapabilities Capabilities() {
+    grpc::ClientContext ctx;
+    if (!token_.empty()) ctx.AddMetadata(kTokenMetadataKey, token_);
+    ctx.set_deadline(std::chrono::system_clock::now() + kCallTimeout);
+    HostCapabilities caps;
+    const grpc::Status status = stub_->Capabilities(&ctx, Empty(), &caps);
+    if (status.error_code() == grpc::StatusCode::UNIMPLEMENTED) return {};
+    if (!status.ok()) throw EZWEngineError(status.error_message(), false);
+    return caps;
+  }
 
   // Sends a call; Wait() takes its reply.
   uint64_t Send(ClientMessage& msg) {
@@ -255,6 +269,7 @@ class TZWEngine::tConnection : public std::enable_shared_from_this<tConnection> 
   TZWEngine& owner_;
   std::string where_;
   std::unique_ptr<ZWEngine::Stub> stub_;
+  std::string token_;
   grpc::ClientContext ctx_;
   std::unique_ptr<grpc::ClientReaderWriter<ClientMessage, ServerMessage>> stream_;
   std::thread reader_;
@@ -396,6 +411,13 @@ void TZWEngine::BulkTransfer(std::span<const uint8_t> data, int32_t transfered, 
           b->set_transfered(transfered); b->set_bytes_left(bytes_left));
 }
 
+bool TZWEngine::ReadsFiles() { return Conn().Capabilities().read_file(); }
+
+void TZWEngine::ReadFile(const zoomwell::tSeenFile& seen) {
+  ZW_CALL(zoomwell::ReadFile* r = msg.mutable_read_file(); r->set_path(seen.path); r->set_size(seen.size);
+          r->set_mtime_ns(seen.mtime_ns); r->set_device(seen.device); r->set_inode(seen.inode));
+}
+
 void TZWEngine::SendBulkTransfer(std::span<const uint8_t> data, int32_t transfered, int32_t bytes_left) {
   ClientMessage msg;
   zoomwell::BulkTransfer* b = msg.mutable_bulk_transfer();
@@ -500,6 +522,12 @@ void Handshake(TZWEngine& engine, const tEngineAddress& address, tEngineHandshak
     found.outcome = tOutcome::kOutdated;
   else
     found.outcome = engine.Ping() ? tOutcome::kOk : tOutcome::kNoPing;
+  if (found.outcome != tOutcome::kOk) return;
+  try {
+    found.reads_files = engine.ReadsFiles();
+  } catch (const EZWEngineError&) {
+    found.reads_files = false;  // then it gets uploads, as every host does
+  }
 }
 
 }  // namespace paravis

@@ -31,6 +31,9 @@
 #include "support/streams.h"
 
 namespace paravis {
+namespace zoomwell {
+struct tSeenFile;
+}
 
 /// A failed engine call.
 class EZWEngineError : public std::runtime_error {
@@ -131,6 +134,14 @@ class TZWEngine {
   /// FinishBulkTransfers() waits for the answers and throws the first error.
   void SendBulkTransfer(std::span<const uint8_t> data, int32_t transfered, int32_t bytes_left);
   void FinishBulkTransfers();
+  /// True when the engine's host opens picture files itself (ReadFile);
+  /// false for a host that does not, also one from before the question.
+  bool ReadsFiles();
+  /// In place of an upload: the host opens the file `seen.path` itself and
+  /// holds its bytes as after their upload; it refuses (EZWEngineError, not
+  /// lost) a file it may not read or that is no longer what `seen` says, and
+  /// the caller then uploads.
+  void ReadFile(const zoomwell::tSeenFile& seen);
 
  private:
   class tConnection;
@@ -159,14 +170,16 @@ struct tEngineHandshake {
   };
   tOutcome outcome = tOutcome::kOk;
   tZWVersionInfo version;
+  /// kOk: the host opens picture files itself (TZWEngine::ReadFile).
+  bool reads_files = false;
 };
 
 /// The handshake every client makes before it gives an engine work: points
 /// `engine` at `address`, connects, asks the engine's version and, when it is
 /// recent enough, pings it to see that events reach this client and are
-/// answered. `found` receives the version as soon as the engine told it, so
-/// a caller still has it when the Ping throws. Throws what the connection and
-/// the calls throw (EZWEngineError; EInfMsg for unusable token or CA files).
+/// answered, and asks whether its host reads picture files itself. `found` receives the version as soon as the engine
+/// told it, so a caller still has it when the Ping throws. Throws what the connection and the calls throw
+/// (EZWEngineError; EInfMsg for unusable token or CA files).
 void Handshake(TZWEngine& engine, const tEngineAddress& address, tEngineHandshake& found);
 
 /// Uploads the whole stream to the engine in chunks of at most 130048 bytes,
