@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
+#include <random>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -76,6 +79,43 @@ TEST(AutoLevel, BoundsScalesAndMapping) {
       EXPECT_EQ(px[1], expected) << "value " << v;
     }
   }
+}
+
+// The unrolled counting against one counter per byte: random and extreme
+// pictures, pixel counts that are no multiple of the four counter sets, and
+// counts fed in pieces.
+TEST(AutoLevel, CountsEveryByteOnce) {
+  std::mt19937 rng(31);
+  const struct {
+    const char* name;
+    std::function<uint8_t(size_t)> byte;
+  } pictures[] = {
+      {"random", [&](size_t) { return static_cast<uint8_t>(rng()); }},
+      {"all 0", [](size_t) { return uint8_t{0}; }},
+      {"all 255", [](size_t) { return uint8_t{255}; }},
+      {"one bright pixel", [](size_t i) { return i / 3 == 4 ? uint8_t{255} : uint8_t{7}; }},
+      {"runs", [](size_t i) { return static_cast<uint8_t>(i / 3 / 5 % 3 * 100 + i % 3); }},
+  };
+  for (const auto& picture : pictures)
+    for (size_t pixels : {size_t{1}, size_t{3}, size_t{4}, size_t{5}, size_t{7}, size_t{1001}}) {
+      SCOPED_TRACE(testing::Message() << picture.name << ", " << pixels << " pixels");
+      std::vector<uint8_t> data(pixels * 3);
+      for (size_t i = 0; i < data.size(); ++i) data[i] = picture.byte(i);
+      uint64_t expected[3][256] = {};
+      for (size_t i = 0; i < data.size(); ++i) ++expected[i % 3][data[i]];
+      tAutoLevel whole, pieces;
+      whole.FeedData(data.data(), pixels);
+      for (size_t at = 0; at < pixels;) {
+        const size_t n = std::min<size_t>(pixels - at, 1 + rng() % 6);
+        pieces.FeedData(data.data() + at * 3, n);
+        at += n;
+      }
+      for (int c = 0; c < 3; ++c)
+        for (int v = 0; v < 256; ++v) {
+          EXPECT_EQ(whole.histogram(c, v), expected[c][v]) << "channel " << c << " value " << v;
+          EXPECT_EQ(pieces.histogram(c, v), expected[c][v]) << "channel " << c << " value " << v;
+        }
+    }
 }
 
 TEST(AutoLevel, ModifyDataCalculatesWhenStale) {
