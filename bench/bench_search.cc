@@ -201,7 +201,14 @@ void LiveTolerance(benchmark::State& state, const char* up_to, bool orientations
   tPVI& db = Database(int(state.range(0)));
   tSearchParams params = Preset(up_to);
   params.orientations = orientations;
-  const auto live = tLiveSearch::Run(db, params);
+  std::unique_ptr<tLiveSearch> live;
+  try {
+    live = tLiveSearch::Run(db, params);
+  } catch (const tTooManyPairs& e) {
+    // Past the bound the search refuses, as the window and the command line do.
+    state.SkipWithError(e.what());
+    return;
+  }
   constexpr int kSteps = 10;
   int step = 0;
   int64_t rows = 0;

@@ -32,8 +32,8 @@
 #include "imaging/bmp_utils.h"
 #include "imaging/codecs/bmp_encoder.h"
 #include "imaging/graphic_loader.h"
-#include "review/metadata_panel.h"
 #include "review/compare_view.h"
+#include "review/metadata_panel.h"
 #include "review/thumb_delegate.h"
 #include "search/grouped_thumb_list.h"
 #include "support/einfmsg.h"
@@ -1060,7 +1060,7 @@ void Tfrm_QualityCheck::Decision(int pane, int kind) {
 void Tfrm_QualityCheck::SetMark(tThumb& entry, bool mark) {
   const bool before = entry.GetDeletionMark();
   entry.SetDeletionMark(mark);
-  if (entry.GetDeletionMark() != before && OnMarkChanged) OnMarkChanged(entry, before);
+  if (entry.GetDeletionMark() != before && OnMarksChanged) OnMarksChanged({{&entry, before}});
 }
 
 void Tfrm_QualityCheck::SetHovered(int entry) {

@@ -208,9 +208,10 @@ class Tfrm_QualityCheck : public QWidget {  // object name "frm_QualityCheck"
   /// Receives the error lines of "copy group to directory..." (the error
   /// protocol); without it they are shown in a message.
   std::function<void(tObjectOwningStringList& errors)> OnErrors;
-  /// Told after each mark the window changes ("kill this one", a marked
-  /// picture shown again), with the mark it had before.
-  std::function<void(tThumb& entry, bool before)> OnMarkChanged;
+  /// Told after each decision that changed marks ("kill this one", "keep this
+  /// one", a marked picture shown again): every entry changed, with the mark
+  /// it had before. One call is one step to undo.
+  std::function<void(const std::vector<std::pair<tThumb*, bool>>& changed)> OnMarksChanged;
 
   /// How long a rescale may wait for the engines (default 60 s).
   void SetEngineTimeout(int ms) { engine_timeout_ms_ = ms; }
@@ -263,7 +264,7 @@ class Tfrm_QualityCheck : public QWidget {  // object name "frm_QualityCheck"
   void BuildDiffBmp();
   void Zoom(int mode);
   void Decision(int pane, int kind);
-  /// Sets or takes off `entry`'s mark and tells OnMarkChanged.
+  /// Sets or takes off `entry`'s mark and tells OnMarksChanged.
   void SetMark(tThumb& entry, bool mark);
   void ShowAs(int which);
   void SortBySimilarity();

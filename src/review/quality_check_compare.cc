@@ -149,7 +149,12 @@ void Tfrm_QualityCheck::SwapPanes() {
 
 void Tfrm_QualityCheck::KeepLeft() {
   if (candidates_.size() < 2) return;
-  for (size_t i = 1; i < candidates_.size(); ++i) candidates_[i]->SetDeletionMark(true);
+  std::vector<std::pair<tThumb*, bool>> changed;
+  for (size_t i = 1; i < candidates_.size(); ++i) {
+    if (!candidates_[i]->GetDeletionMark()) changed.emplace_back(candidates_[i], false);
+    candidates_[i]->SetDeletionMark(true);
+  }
+  if (!changed.empty() && OnMarksChanged) OnMarksChanged(changed);
   candidates_.resize(1);
   PrepareNewRound();  // one candidate left: on to the next group
 }

@@ -1179,7 +1179,7 @@ void TFrm_Result::QualityCheckExecute() {
     quality_->setWindowModality(Qt::WindowModal);
     quality_->OnHidden = [this](int row) { QualityCheckHidden(row); };
     quality_->OnErrors = [this](tObjectOwningStringList& errors) { host_.ShowErrorProtocol(errors); };
-    quality_->OnMarkChanged = [this](tThumb& entry, bool before) { QualityCheckMarked(entry, before); };
+    quality_->OnMarksChanged = [this](const auto& changed) { QualityCheckMarked(changed); };
   }
   const QModelIndex current = lb_Result->currentIndex();
   quality_->Execute(shown_, current.isValid() ? current.row() : -1);

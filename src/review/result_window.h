@@ -242,7 +242,7 @@ class TFrm_Result : public QMainWindow {  // object name "Frm_Result"
   /// Pushes the undo step of marks changed from their values in `changed`.
   void PushChangedMarks(std::vector<std::pair<tPVItem*, bool>> changed, const QString& what);
   /// The quality check changed a mark (it was `before`): an undo step.
-  void QualityCheckMarked(tThumb& entry, bool before);
+  void QualityCheckMarked(const std::vector<std::pair<tThumb*, bool>>& changed);
   /// Rows taken out of a list, with their strings.
   using tRemovedRows = std::vector<std::pair<std::string, std::unique_ptr<tThumb>>>;
   /// Pushes the undo step of "remove group": `rows` were taken out of

@@ -100,9 +100,11 @@ void TFrm_Result::PushChangedMarks(std::vector<std::pair<tPVItem*, bool>> change
   });
 }
 
-void TFrm_Result::QualityCheckMarked(tThumb& entry, bool before) {
-  PushChangedMarks({{entry.Item(), before}},
-                   before ? tr("quality check: unmark (%1)") : tr("quality check: mark (%1)"));
+void TFrm_Result::QualityCheckMarked(const std::vector<std::pair<tThumb*, bool>>& changed) {
+  std::vector<std::pair<tPVItem*, bool>> items;
+  for (const auto& [entry, before] : changed) items.emplace_back(entry->Item(), before);
+  const bool unmark = changed.size() == 1 && changed.front().second;
+  PushChangedMarks(std::move(items), unmark ? tr("quality check: unmark (%1)") : tr("quality check: mark (%1)"));
   ReviewChanged();
 }
 

@@ -682,6 +682,28 @@ TEST_F(DeleteTest, UndoTakesBackDeleteAndMarksInReverseOrder) {
 
 // The quality check's marks and a removed group are steps of the window's
 // one undo stack, taken back last first among the others.
+TEST_F(ResultWindowTest, KeepingOnePictureInTheQualityCheckIsOneUndoStep) {
+  Make(ThreeAlike());
+  Blocks({{"a.jpg", "b.jpg", "c.jpg"}});
+  Select(0);
+  {
+    tScriptedDialogs dialogs;
+    dialogs.AcknowledgeInfo().AcknowledgeInfo();  // the files hold no pictures
+    Action("acn_QualityCheck")->trigger();
+    Tfrm_QualityCheck* quality = window_->QualityCheck();
+    ASSERT_TRUE(quality && quality->isVisible());
+    quality->findChild<QAction*>("acn_KeepThis")->trigger();  // keeps the left picture
+  }
+  EXPECT_TRUE(Record("b.jpg").deletion_mark);
+  EXPECT_TRUE(Record("c.jpg").deletion_mark);
+  QAction* undo = Action("acn_Undo");
+  EXPECT_EQ(undo->text(), "undo: quality check: mark (2)");
+  undo->trigger();
+  EXPECT_FALSE(Record("b.jpg").deletion_mark);
+  EXPECT_FALSE(Record("c.jpg").deletion_mark);
+  EXPECT_FALSE(undo->isEnabled());
+}
+
 TEST_F(ResultWindowTest, QualityCheckMarksAndRemovedGroupsAreUndoSteps) {
   Make(ThreeAlike());
   auto list = Blocks({{"a.jpg", "b.jpg", "c.jpg"}, {"c.jpg", "d.jpg"}, {"a.jpg", "d.jpg"}});
