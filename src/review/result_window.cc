@@ -790,6 +790,10 @@ void TFrm_Result::UpdateActions() {
   if (!acn_Undo) return;  // still being built
   acn_Undo->setEnabled(undo_.CanUndo() && operations_ == 0 && idle_);
   acn_Undo->setText(undo_.CanUndo() ? tr("undo: %1").arg(QString::fromStdString(undo_.Text())) : tr("undo"));
+  // The tool bar's button keeps its short name (a long step would push it
+  // out of the bar); its tool tip says what would be undone.
+  acn_Undo->setIconText(tr("undo"));
+  acn_Undo->setToolTip(acn_Undo->text());
 }
 
 void TFrm_Result::RepaintList() {

@@ -698,6 +698,8 @@ TEST_F(ResultWindowTest, KeepingOnePictureInTheQualityCheckIsOneUndoStep) {
   EXPECT_TRUE(Record("c.jpg").deletion_mark);
   QAction* undo = Action("acn_Undo");
   EXPECT_EQ(undo->text(), "undo: quality check: mark (2)");
+  EXPECT_EQ(undo->iconText(), "undo") << "the tool bar's button stays short";
+  EXPECT_EQ(undo->toolTip(), undo->text());
   undo->trigger();
   EXPECT_FALSE(Record("b.jpg").deletion_mark);
   EXPECT_FALSE(Record("c.jpg").deletion_mark);
