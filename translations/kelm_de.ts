@@ -2376,6 +2376,18 @@ Möchten Sie erneut suchen?</translation>
         <source>keys</source>
         <translation>Tasten</translation>
     </message>
+    <message>
+        <source>undo</source>
+        <translation>Rückgängig</translation>
+    </message>
+    <message>
+        <source>takes back the last step of the result window</source>
+        <translation>nimmt den letzten Schritt des Ergebnisfensters zurück</translation>
+    </message>
+    <message>
+        <source>undo: %1</source>
+        <translation>Rückgängig: %1</translation>
+    </message>
 </context>
 <context>
     <name>paravis::scaler_ui::TFrm_Main</name>

@@ -2376,6 +2376,18 @@ Voulez-vous relancer la recherche ?</translation>
         <source>keys</source>
         <translation>touches</translation>
     </message>
+    <message>
+        <source>undo</source>
+        <translation>annuler</translation>
+    </message>
+    <message>
+        <source>takes back the last step of the result window</source>
+        <translation>annule la dernière étape de la fenêtre des résultats</translation>
+    </message>
+    <message>
+        <source>undo: %1</source>
+        <translation>annuler : %1</translation>
+    </message>
 </context>
 <context>
     <name>paravis::scaler_ui::TFrm_Main</name>

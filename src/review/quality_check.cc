@@ -823,6 +823,7 @@ void Tfrm_QualityCheck::Execute(TGroupedThumbList* list, int index) {
   if (position_ >= Count()) position_ = std::max(Count() - 1, 0);
   while (position_ > 0 && position_ < Count() && SideAt(position_ - 1) == SideAt(position_)) --position_;
   hidden_reported_ = false;
+  shown_first_ = previous_first_ = nullptr;
   tBusyScope scope(*busy_);
   NextGroup();
   if (candidates_.size() >= 2) {
@@ -839,6 +840,7 @@ void Tfrm_QualityCheck::Detach() {
   pnl_Metadata->Clear();
   list_ = nullptr;
   position_ = 0;
+  shown_first_ = previous_first_ = nullptr;
   group_.clear();
   candidates_.clear();
   hovered_ = -1;
@@ -846,6 +848,7 @@ void Tfrm_QualityCheck::Detach() {
 
 void Tfrm_QualityCheck::NextGroup() {
   std::shared_ptr<IUniversalWait> wait = uni_Wait();
+  const tThumb* first = nullptr;
   {
     wait->BeginWaitProgress(tr("Checking files..."), {}, 100, 0, false);
     auto end = qScopeGuard([&] { wait->EndWaitProgress(); });
@@ -853,6 +856,7 @@ void Tfrm_QualityCheck::NextGroup() {
       candidates_.clear();
       group_.clear();
       if (position_ >= Count()) break;
+      first = list_->Objects(position_);
       const uint8_t side = SideAt(position_);
       while (position_ < Count() && SideAt(position_) == side) {
         tThumb* e = list_->Objects(position_);
@@ -867,6 +871,10 @@ void Tfrm_QualityCheck::NextGroup() {
     } while (candidates_.size() < 2 && position_ < Count());
   }
   hovered_ = -1;
+  if (candidates_.size() >= 2 && first != shown_first_) {
+    previous_first_ = shown_first_;
+    shown_first_ = first;
+  }
   if (candidates_.size() >= 2)
     PrepareNewRound();
   else

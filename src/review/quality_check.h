@@ -212,6 +212,12 @@ class Tfrm_QualityCheck : public QWidget {  // object name "frm_QualityCheck"
   /// one", a marked picture shown again): every entry changed, with the mark
   /// it had before. One call is one step to undo.
   std::function<void(const std::vector<std::pair<tThumb*, bool>>& changed)> OnMarksChanged;
+  /// Takes back the last step of the result window's undo stack (Ctrl+Z here
+  /// undoes there: one stack for both windows).
+  std::function<void()> OnUndo;
+  /// What Ctrl+Z would take back (`step`, empty: nothing) and whether the
+  /// owner allows it now; the owner tells every change.
+  void SetUndo(bool allowed, const std::string& step);
 
   /// How long a rescale may wait for the engines (default 60 s).
   void SetEngineTimeout(int ms) { engine_timeout_ms_ = ms; }
@@ -286,6 +292,14 @@ class Tfrm_QualityCheck : public QWidget {  // object name "frm_QualityCheck"
   void UpdateCompareActions();
   void SwapPanes();
   void KeepLeft();
+  /// Ctrl+Z: runs OnUndo, then shows what the step left. A step that changed
+  /// marks of the current group or of the group shown before it starts that
+  /// group anew; any other step only refreshes the window.
+  void Undo();
+  /// The first row of the group holding `row`.
+  int GroupStart(int row) const;
+  /// The row of `entry` in the list, -1 when it is not there.
+  int RowOf(const tThumb* entry) const;
   /// The next (1) or previous (-1) candidate in the middle pane.
   void StepPicture(int direction);
   /// In (1), out (-1) or fit (0), at the mouse when it is over a picture:
@@ -304,6 +318,12 @@ class Tfrm_QualityCheck : public QWidget {  // object name "frm_QualityCheck"
   int engine_timeout_ms_ = 60000;
   QSize last_target_;
   bool hidden_reported_ = true;
+  // The first entries of the group shown and of the one shown before it
+  // (kept by address: an undone "remove group" moves rows).
+  const tThumb* shown_first_ = nullptr;
+  const tThumb* previous_first_ = nullptr;
+  bool undo_allowed_ = false;
+  std::string undo_step_;
   std::unique_ptr<tBusyState> busy_;
 
   Tfra_QualityPreview* panes_[3] = {};
@@ -328,6 +348,7 @@ class Tfrm_QualityCheck : public QWidget {  // object name "frm_QualityCheck"
   QAction *acn_ZoomIn = nullptr, *acn_ZoomOut = nullptr, *acn_ZoomFit = nullptr;
   QAction *acn_KeepThis = nullptr, *acn_KillCopy = nullptr, *acn_NextPicture = nullptr, *acn_PrevPicture = nullptr;
   QAction* acn_ReviewKeys = nullptr;
+  QAction* acn_Undo = nullptr;
 };
 
 }  // namespace paravis

@@ -60,6 +60,11 @@ void Tfrm_QualityCheck::BuildCompareActions() {
   acn_NextPicture = action({.name = "acn_NextPicture", .text = QT_TR_NOOP("next picture")}, [this] { StepPicture(1); });
   acn_PrevPicture =
       action({.name = "acn_PrevPicture", .text = QT_TR_NOOP("previous picture")}, [this] { StepPicture(-1); });
+  acn_Undo = action({.name = "acn_Undo",
+                     .text = QT_TR_NOOP("undo"),
+                     .hint = QT_TR_NOOP("takes back the last step of the result window"),
+                     .icon = "edit-undo"},
+                    [this] { Undo(); });
   acn_ReviewKeys = make({.name = "acn_ReviewKeys", .text = QT_TR_NOOP("keys"), .icon = "help-keyboard-shortcuts"},
                         [this] { ShowReviewKeys(this, kInQualityCheck); });
   BindReviewKeys(*this, kInQualityCheck);
@@ -139,6 +144,63 @@ void Tfrm_QualityCheck::UpdateCompareActions() {
   for (QAction* a : {acn_SwapPanes, acn_KeepThis, acn_KillCopy}) a->setEnabled(free);
   acn_NextPicture->setEnabled(free && candidates_.size() > 2);
   acn_PrevPicture->setEnabled(free && candidates_.size() > 2);
+  acn_Undo->setEnabled(undo_allowed_ && !undo_step_.empty() && !processing_ && !busy_->IsBusy());
+  acn_Undo->setText(undo_step_.empty() ? tr("undo") : tr("undo: %1").arg(QString::fromStdString(undo_step_)));
+  // The tool bar's button keeps its short name; its tool tip says what
+  // would be undone.
+  acn_Undo->setIconText(tr("undo"));
+  acn_Undo->setToolTip(acn_Undo->text());
+}
+
+void Tfrm_QualityCheck::SetUndo(bool allowed, const std::string& step) {
+  undo_allowed_ = allowed;
+  undo_step_ = step;
+  UpdateCompareActions();
+}
+
+int Tfrm_QualityCheck::GroupStart(int row) const {
+  while (row > 0 && SideAt(row - 1) == SideAt(row)) --row;
+  return row;
+}
+
+int Tfrm_QualityCheck::RowOf(const tThumb* entry) const {
+  for (int r = 0; r < Count(); ++r)
+    if (list_->Objects(r) == entry) return r;
+  return -1;
+}
+
+void Tfrm_QualityCheck::Undo() {
+  if (!OnUndo || !list_ || !undo_allowed_ || undo_step_.empty()) return;
+  // The rows from the group shown before to the end of the current one, with
+  // their marks. Entries are kept by address: the step may put removed rows
+  // back into the list.
+  const int end = std::min(position_, Count());
+  int from = end > 0 ? GroupStart(end - 1) : 0;
+  if (const int previous = previous_first_ ? RowOf(previous_first_) : -1; previous >= 0 && previous < from)
+    from = previous;
+  std::vector<std::pair<tThumb*, bool>> before;
+  for (int r = from; r < end; ++r) before.emplace_back(list_->Objects(r), list_->Objects(r)->GetDeletionMark());
+  const tThumb* next = end < Count() ? list_->Objects(end) : nullptr;
+  const int count = Count();
+
+  OnUndo();
+
+  if (!list_) return;  // the list went away with the step
+  // The last of these groups the step changed is started anew: its unmarked
+  // pictures are the candidates again.
+  for (auto it = before.rbegin(); it != before.rend(); ++it) {
+    if (it->first->GetDeletionMark() == it->second) continue;
+    if (const int row = RowOf(it->first); row >= 0) {
+      position_ = GroupStart(row);
+      NextGroup();
+      return;
+    }
+  }
+  if (Count() != count) {
+    if (const int row = next ? RowOf(next) : Count(); row >= 0) position_ = row;
+  }
+  PaintBox_ThumbList->update();
+  UpdateActions();
 }
 
 void Tfrm_QualityCheck::SwapPanes() {

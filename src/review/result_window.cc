@@ -794,6 +794,7 @@ void TFrm_Result::UpdateActions() {
   // out of the bar); its tool tip says what would be undone.
   acn_Undo->setIconText(tr("undo"));
   acn_Undo->setToolTip(acn_Undo->text());
+  if (quality_) quality_->SetUndo(acn_Undo->isEnabled(), undo_.Text());
 }
 
 void TFrm_Result::RepaintList() {
@@ -1184,6 +1185,8 @@ void TFrm_Result::QualityCheckExecute() {
     quality_->OnHidden = [this](int row) { QualityCheckHidden(row); };
     quality_->OnErrors = [this](tObjectOwningStringList& errors) { host_.ShowErrorProtocol(errors); };
     quality_->OnMarksChanged = [this](const auto& changed) { QualityCheckMarked(changed); };
+    quality_->OnUndo = [this] { UndoExecute(); };
+    UpdateActions();
   }
   const QModelIndex current = lb_Result->currentIndex();
   quality_->Execute(shown_, current.isValid() ? current.row() : -1);

@@ -706,6 +706,53 @@ TEST_F(ResultWindowTest, KeepingOnePictureInTheQualityCheckIsOneUndoStep) {
   EXPECT_FALSE(undo->isEnabled());
 }
 
+// Ctrl+Z in the quality check takes back the last step of the result
+// window's stack; a group whose marks it takes back is shown again.
+TEST_F(ResultWindowTest, CtrlZInTheQualityCheckBringsBackTheGroupKeptFrom) {
+  Make(ThreeAlike());
+  Blocks({{"a.jpg", "b.jpg", "c.jpg"}, {"a.jpg", "d.jpg"}});
+  Select(0);
+  tScriptedDialogs dialogs;
+  // The files hold no pictures: both panes of each of the three rounds say so.
+  for (int i = 0; i < 6; ++i) dialogs.AcknowledgeInfo();
+  Action("acn_QualityCheck")->trigger();
+  Tfrm_QualityCheck* quality = window_->QualityCheck();
+  ASSERT_TRUE(quality && quality->isVisible());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(quality));
+  auto* undo = quality->findChild<QAction*>("acn_Undo", Qt::FindDirectChildrenOnly);
+  ASSERT_TRUE(undo);
+  const auto names = [&] {
+    std::vector<std::string> n;
+    for (const tThumb* e : quality->Candidates()) n.push_back(fs::path(e->GetFileName()).filename().string());
+    return n;
+  };
+  const auto ctrl_z = [&] { QTest::keyClick(quality, Qt::Key_Z, Qt::ControlModifier); };
+
+  EXPECT_FALSE(undo->isEnabled());
+  ctrl_z();  // nothing to take back
+  EXPECT_EQ(names(), (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg"}));
+  EXPECT_EQ(dialogs.pending(), 4u) << "the group was not started again";
+
+  QTest::keyClick(quality, Qt::Key_K);  // keeps a.jpg
+  EXPECT_TRUE(Record("b.jpg").deletion_mark);
+  EXPECT_TRUE(Record("c.jpg").deletion_mark);
+  ASSERT_EQ(names(), (std::vector<std::string>{"a.jpg", "d.jpg"})) << "on to the next group";
+  EXPECT_TRUE(undo->isEnabled());
+  EXPECT_EQ(undo->text(), "undo: quality check: mark (2)");
+  EXPECT_EQ(undo->iconText(), "undo") << "the tool bar's button stays short";
+  EXPECT_EQ(undo->toolTip(), undo->text());
+
+  ctrl_z();
+  EXPECT_FALSE(Record("b.jpg").deletion_mark);
+  EXPECT_FALSE(Record("c.jpg").deletion_mark);
+  EXPECT_TRUE(quality->isVisible());
+  EXPECT_EQ(names(), (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg"})) << "the first group again";
+  EXPECT_EQ(quality->GroupList().size(), 3u);
+  EXPECT_FALSE(undo->isEnabled()) << "the stack is empty";
+  EXPECT_FALSE(Action("acn_Undo")->isEnabled()) << "it was the result window's stack";
+  EXPECT_EQ(dialogs.pending(), 0u);
+}
+
 TEST_F(ResultWindowTest, QualityCheckMarksAndRemovedGroupsAreUndoSteps) {
   Make(ThreeAlike());
   auto list = Blocks({{"a.jpg", "b.jpg", "c.jpg"}, {"c.jpg", "d.jpg"}, {"a.jpg", "d.jpg"}});

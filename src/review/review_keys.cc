@@ -60,7 +60,7 @@ constexpr tReviewKey kKeys[] = {
      {Qt::Key_N, kNone},
      QT_TRANSLATE_NOOP("ReviewKeys", "the selected pictures are not duplicates"),
      kInResultWindow},
-    {"acn_Undo", {Qt::CTRL | Qt::Key_Z, kNone}, QT_TRANSLATE_NOOP("ReviewKeys", "undo"), kInResultWindow},
+    {"acn_Undo", {Qt::CTRL | Qt::Key_Z, kNone}, QT_TRANSLATE_NOOP("ReviewKeys", "undo"), kInBoth},
     {"acn_Delete",
      {Qt::CTRL | Qt::Key_Delete, kNone},
      QT_TRANSLATE_NOOP("ReviewKeys", "delete the marked files (to the trash)"),
