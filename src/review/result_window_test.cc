@@ -711,10 +711,12 @@ TEST_F(ResultWindowTest, KeepingOnePictureInTheQualityCheckIsOneUndoStep) {
 TEST_F(ResultWindowTest, CtrlZInTheQualityCheckBringsBackTheGroupKeptFrom) {
   Make(ThreeAlike());
   Blocks({{"a.jpg", "b.jpg", "c.jpg"}, {"a.jpg", "d.jpg"}});
+  Select(4);
+  Action("acn_MarkFile")->trigger();  // d.jpg by hand, outside the group shown
   Select(0);
   tScriptedDialogs dialogs;
-  // The files hold no pictures: both panes of each of the three rounds say so.
-  for (int i = 0; i < 6; ++i) dialogs.AcknowledgeInfo();
+  // The files hold no pictures: both panes of each of the five rounds say so.
+  for (int i = 0; i < 10; ++i) dialogs.AcknowledgeInfo();
   Action("acn_QualityCheck")->trigger();
   Tfrm_QualityCheck* quality = window_->QualityCheck();
   ASSERT_TRUE(quality && quality->isVisible());
@@ -728,10 +730,14 @@ TEST_F(ResultWindowTest, CtrlZInTheQualityCheckBringsBackTheGroupKeptFrom) {
   };
   const auto ctrl_z = [&] { QTest::keyClick(quality, Qt::Key_Z, Qt::ControlModifier); };
 
-  EXPECT_FALSE(undo->isEnabled());
-  ctrl_z();  // nothing to take back
-  EXPECT_EQ(names(), (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg"}));
-  EXPECT_EQ(dialogs.pending(), 4u) << "the group was not started again";
+  EXPECT_EQ(undo->text(), "undo: toggle marks (1)");
+  for (const char* step : {"the hand mark", "nothing"}) {
+    ctrl_z();
+    EXPECT_FALSE(Record("d.jpg").deletion_mark) << step;
+    EXPECT_EQ(names(), (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg"})) << step;
+    EXPECT_EQ(dialogs.pending(), 8u) << step << ": the group was not started again";
+    EXPECT_FALSE(undo->isEnabled()) << step;
+  }
 
   QTest::keyClick(quality, Qt::Key_K);  // keeps a.jpg
   EXPECT_TRUE(Record("b.jpg").deletion_mark);
@@ -750,6 +756,12 @@ TEST_F(ResultWindowTest, CtrlZInTheQualityCheckBringsBackTheGroupKeptFrom) {
   EXPECT_EQ(quality->GroupList().size(), 3u);
   EXPECT_FALSE(undo->isEnabled()) << "the stack is empty";
   EXPECT_FALSE(Action("acn_Undo")->isEnabled()) << "it was the result window's stack";
+
+  QTest::keyClick(quality, Qt::Key_Delete);  // marks b.jpg, the right picture
+  ASSERT_EQ(names(), (std::vector<std::string>{"a.jpg", "c.jpg"}));
+  ctrl_z();
+  EXPECT_FALSE(Record("b.jpg").deletion_mark);
+  EXPECT_EQ(names(), (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg"})) << "the current group anew";
   EXPECT_EQ(dialogs.pending(), 0u);
 }
 
