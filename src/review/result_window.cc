@@ -504,6 +504,8 @@ void TFrm_Result::BuildControls() {
   IEV->addActions({acn_1, acn_2, acn_4, acn_8});
   add_sep();
   IEV->addActions({acn_AutoLevel, acn_SavePic});
+  add_sep();
+  IEV->addAction(acn_Metadata);
   connect(IEV, &tPictureView::Loaded, this, [this](bool ok) { PictureLoaded(ok); });
   connect(IEV, &tPictureView::Progress, this, [this](int percent) { pb_Picture_->SetPosition(percent); });
   connect(IEV, &tPictureView::DoubleClicked, acn_OpenExtern, &QAction::trigger);
