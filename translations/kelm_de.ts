@@ -325,6 +325,25 @@ Details: „%2“</translation>
     </message>
 </context>
 <context>
+    <name>paravis::EngineHostTest</name>
+    <message>
+        <source>reads files: no: pictures are uploaded</source>
+        <translation>liest Dateien: nein: die Bilder werden hochgeladen</translation>
+    </message>
+    <message>
+        <source>reads files: yes, but without a path map: pictures are uploaded</source>
+        <translation>liest Dateien: ja, aber ohne Pfadzuordnung: die Bilder werden hochgeladen</translation>
+    </message>
+    <message>
+        <source>reads files: yes</source>
+        <translation>liest Dateien: ja</translation>
+    </message>
+    <message>
+        <source>reads files: yes (below %1)</source>
+        <translation>liest Dateien: ja (unterhalb von %1)</translation>
+    </message>
+</context>
+<context>
     <name>paravis::Language</name>
     <message>
         <source>Switch translation to English</source>
@@ -2002,6 +2021,14 @@ Möchten Sie erneut suchen?</translation>
     <message>
         <source>keep one (%1 marks)</source>
         <translation>eines behalten (%1 Markierungen)</translation>
+    </message>
+    <message>
+        <source>metadata</source>
+        <translation>Metadaten</translation>
+    </message>
+    <message>
+        <source>shows the picture&apos;s metadata beside that of the first picture of its group</source>
+        <translation>zeigt die Metadaten des Bildes neben denen des ersten Bildes seiner Gruppe</translation>
     </message>
 </context>
 <context>

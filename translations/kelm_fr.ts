@@ -325,6 +325,25 @@ Détails : « %2 »</translation>
     </message>
 </context>
 <context>
+    <name>paravis::EngineHostTest</name>
+    <message>
+        <source>reads files: no: pictures are uploaded</source>
+        <translation>lit les fichiers : non : les images sont envoyées</translation>
+    </message>
+    <message>
+        <source>reads files: yes, but without a path map: pictures are uploaded</source>
+        <translation>lit les fichiers : oui, mais sans correspondance de chemins : les images sont envoyées</translation>
+    </message>
+    <message>
+        <source>reads files: yes</source>
+        <translation>lit les fichiers : oui</translation>
+    </message>
+    <message>
+        <source>reads files: yes (below %1)</source>
+        <translation>lit les fichiers : oui (sous %1)</translation>
+    </message>
+</context>
+<context>
     <name>paravis::Language</name>
     <message>
         <source>Switch translation to English</source>
@@ -2002,6 +2021,14 @@ Voulez-vous relancer la recherche ?</translation>
     <message>
         <source>keep one (%1 marks)</source>
         <translation>garder une image (%1 marques)</translation>
+    </message>
+    <message>
+        <source>metadata</source>
+        <translation>métadonnées</translation>
+    </message>
+    <message>
+        <source>shows the picture&apos;s metadata beside that of the first picture of its group</source>
+        <translation>affiche les métadonnées de l&apos;image à côté de celles de la première image de son groupe</translation>
     </message>
 </context>
 <context>

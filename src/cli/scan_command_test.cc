@@ -271,8 +271,28 @@ TEST_F(ScanCommandTest, EngineHostsAreStoredAndTested) {
   r = Run({"engines", "test", "*=1"});
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   EXPECT_THAT(r.out, HasSubstr("*\t1\tO.k. - "));
-  EXPECT_THAT(r.out, HasSubstr("version 2007_04_04#A, thumb o.k."));
+  EXPECT_THAT(r.out, HasSubstr("version 2007_04_04#A, thumb o.k., reads files: yes\n"));
   EXPECT_THAT(r.out, HasSubstr("Machines : 1\nThreads : 1\n"));
+
+  // Hosts over the network say whether a scan would let them read the files.
+  const std::string loopback = dir_.WriteFile("loopback-token", "loopback-token").string();
+  fs::permissions(loopback, fs::perms::owner_read | fs::perms::owner_write);
+  testing::tListeningZoomwell reading(
+      {"-listen", "127.0.0.1:0", "--token-file", loopback, "--allow-read", pics_.string()}),
+      plain({"-listen", "127.0.0.1:0", "--token-file", loopback});
+  const std::string map = ",map=/home/me/Pictures:" + pics_.string();
+  const struct {
+    std::string engine, says;
+  } cases[] = {
+      {reading.loopback_host() + "=1" + map, "reads files: yes (below /home/me/Pictures)"},
+      {reading.loopback_host() + "=1", "reads files: yes, but without a path map: pictures are uploaded"},
+      {plain.loopback_host() + "=1" + map, "reads files: no: pictures are uploaded"},
+  };
+  for (const auto& c : cases) {
+    r = Run({"engines", "test", c.engine, "--engine-token", loopback});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_THAT(r.out, HasSubstr("thumb o.k., " + c.says + "\n")) << c.engine;
+  }
 }
 
 TEST_F(ScanCommandTest, ApplyEspRemovesSmallPictures) {

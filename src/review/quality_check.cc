@@ -38,6 +38,7 @@
 #include "search/grouped_thumb_list.h"
 #include "support/einfmsg.h"
 #include "support/file_util.h"
+#include "support/settings.h"
 #include "support/streams.h"
 #include "support/string_lists.h"
 #include "widgets/actions.h"
@@ -54,6 +55,8 @@ namespace paravis {
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr char kSection[] = "Frm_QualityCheck";
 
 QString NoAnswerText() { return Tfrm_QualityCheck::tr("Zoomwell did not answer"); }
 
@@ -652,9 +655,12 @@ void Tfrm_QualityCheck::BuildActions() {
                               .text = QT_TR_NOOP("metadata"),
                               .hint = QT_TR_NOOP("shows the metadata of both pictures side by side"),
                               .icon = "document-properties",
-                              .checkable = true,
-                              .checked = true},
-                             [this](bool on) { pnl_Metadata->setVisible(on); });
+                              .checked = ReadRegValue(kSection, "Metadata", "1") != "0"},
+                             [this](bool on) {
+                               pnl_Metadata->setVisible(on);
+                               WriteRegValue(kSection, "Metadata", on ? "1" : "0");
+                               ShowPairMetadata();
+                             });
   acn_PrevGroup =
       action({"acn_PrevGroup", QT_TR_NOOP("prev. group"), QT_TR_NOOP("redisplays the previous group"), "go-previous"},
              [this] { PrevGroup(); });
@@ -739,6 +745,7 @@ void Tfrm_QualityCheck::BuildControls() {
   AddCompareView(layout, panes);
   // The metadata of the left and middle pictures, under their panes.
   pnl_Metadata = new tMetadataPanel(this);
+  pnl_Metadata->setVisible(acn_Metadata->isChecked());
   layout->addWidget(pnl_Metadata);
 
   // The bottom panel: the groups at the left, back at the right.
@@ -831,6 +838,12 @@ void Tfrm_QualityCheck::Execute(TGroupedThumbList* list, int index) {
     raise();
     activateWindow();
   }
+}
+
+void Tfrm_QualityCheck::ShowPairMetadata() {
+  // A hidden panel reads no files: they are read when it is shown.
+  if (pnl_Metadata->isHidden() || candidates_.size() < 2) return;
+  pnl_Metadata->ShowFiles({candidates_[0]->GetFileName(), candidates_[1]->GetFileName()});
 }
 
 void Tfrm_QualityCheck::Detach() {
@@ -950,7 +963,7 @@ void Tfrm_QualityCheck::PrepareNewRound() {
     panes_[2]->ShowBmpSize();
     panes_[2]->SetDone(true);
   }
-  pnl_Metadata->ShowFiles({candidates_[0]->GetFileName(), candidates_[1]->GetFileName()});
+  ShowPairMetadata();
   ShowCompare();
   PaintBox_ThumbList->update();
   sized_ = bordered_ = levelled_ = false;

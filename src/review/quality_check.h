@@ -276,6 +276,8 @@ class Tfrm_QualityCheck : public QWidget {  // object name "frm_QualityCheck"
   void SortBySimilarity();
   void CopyGroup();
   void ToggleRightPane(bool on);
+  /// The metadata of the shown pair, when the panel is shown.
+  void ShowPairMetadata();
   void DoLayout();
   void PaintStrip();
   QSize FitSize() const;

@@ -139,6 +139,16 @@ TEST_F(QualityCheckTest, MetadataPanelComparesTheShownPair) {
   EXPECT_TRUE(dialogs.shown().empty());
   Action("acn_Metadata")->trigger();
   EXPECT_FALSE(panel->isVisible());
+
+  // A new window starts with the panel as the last one left it.
+  Make({{"a.jpg", "b.jpg"}});
+  window_->Execute(list_.get(), 0);
+  EXPECT_TRUE(window_->MetadataPanel()->isHidden());
+  EXPECT_FALSE(Action("acn_Metadata")->isChecked());
+  EXPECT_EQ(window_->MetadataPanel()->Columns(), 0) << "read while hidden";
+  Action("acn_Metadata")->trigger();
+  EXPECT_FALSE(window_->MetadataPanel()->isHidden());
+  EXPECT_EQ(window_->MetadataPanel()->Columns(), 2);
 }
 
 TEST_F(QualityCheckTest, DecisionsWalkThroughTheGroups) {

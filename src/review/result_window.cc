@@ -216,6 +216,18 @@ void TFrm_Result::BuildActions() {
                                 .checkable = true,
                                 .checked = SettingInt("Thumbnails", 1) != 0},
                                [this](bool on) { ThumbnailsToggled(on); });
+  // Under the picture: its metadata beside that of its group's first member.
+  acn_Metadata =
+      make.Toggle({.name = "acn_Metadata",
+                   .text = QT_TR_NOOP("metadata"),
+                   .hint = QT_TR_NOOP("shows the picture's metadata beside that of the first picture of its group"),
+                   .checked = SettingInt("Metadata", 1) != 0},
+                  [this](bool on) {
+                    pnl_Metadata->setVisible(on);
+                    WriteRegValue(kSection, "Metadata", on ? "1" : "0");
+                    const QModelIndex current = lb_Result->currentIndex();
+                    ShowMetadata(lb_Result->selectionModel()->isSelected(current) ? current.row() : -1);
+                  });
   acn_ExportResult =
       make({.name = "acn_ExportResult", .text = QT_TR_NOOP("export result to file"), .icon = "document-save-as"},
            [this] { ExportExecute(); });
@@ -471,6 +483,10 @@ void TFrm_Result::BuildControls() {
   pic_bar->addAction(acn_ZoomOnScroll);
   pic_bar->addAction(acn_AutoLevel);
   pic_bar->addAction(acn_SavePic);
+  pic_bar->addSeparator();
+  pic_bar->addAction(acn_Metadata);
+  if (auto* button = qobject_cast<QToolButton*>(pic_bar->widgetForAction(acn_Metadata)))
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
   right_layout->addWidget(pic_bar);
   IEV = new tPictureView(right);
   IEV->setObjectName("IEV");
@@ -488,12 +504,15 @@ void TFrm_Result::BuildControls() {
   IEV->addActions({acn_1, acn_2, acn_4, acn_8});
   add_sep();
   IEV->addActions({acn_AutoLevel, acn_SavePic});
+  add_sep();
+  IEV->addAction(acn_Metadata);
   connect(IEV, &tPictureView::Loaded, this, [this](bool ok) { PictureLoaded(ok); });
   connect(IEV, &tPictureView::Progress, this, [this](int percent) { pb_Picture_->SetPosition(percent); });
   connect(IEV, &tPictureView::DoubleClicked, acn_OpenExtern, &QAction::trigger);
   right_layout->addWidget(IEV, 1);
   // The shown picture's metadata beside that of its group's first member.
   pnl_Metadata = new tMetadataPanel(right);
+  pnl_Metadata->setVisible(acn_Metadata->isChecked());
   right_layout->addWidget(pnl_Metadata);
 
   auto* splitter = new QSplitter(Qt::Horizontal, this);
@@ -818,11 +837,22 @@ void TFrm_Result::ShowSelected() {
   status_before_load_ = StatusText();
   SetStatusText(tr("Loading image ..."));
   IEV->Load(entry->GetFileName(), jpeg_scale_);
-  std::vector<std::string> files{entry->GetFileName()};
-  if (const tThumb* other = GroupPartner(current.row())) files.push_back(other->GetFileName());
-  pnl_Metadata->ShowFiles(files);
+  ShowMetadata(current.row());
   if (!IEV->IsLoading()) PictureLoaded(!IEV->IsEmpty());
   UpdateActions();
+}
+
+void TFrm_Result::ShowMetadata(int row) {
+  // A hidden panel reads no files: they are read when it is shown.
+  if (pnl_Metadata->isHidden()) return;
+  const tThumb* entry = model_->Entry(row);
+  if (!entry) {
+    pnl_Metadata->Clear();
+    return;
+  }
+  std::vector<std::string> files{entry->GetFileName()};
+  if (const tThumb* other = GroupPartner(row)) files.push_back(other->GetFileName());
+  pnl_Metadata->ShowFiles(files);
 }
 
 tThumb* TFrm_Result::GroupPartner(int row) const {

@@ -180,6 +180,9 @@ class TFrm_Result : public QMainWindow {  // object name "Frm_Result"
 
   void ShowSelected();
   void PictureLoaded(bool ok);
+  /// Shows the metadata of row `row` and of its GroupPartner when the panel
+  /// is shown (no such row: empties it).
+  void ShowMetadata(int row);
   /// The entry whose metadata is shown beside row `row`'s: its group's first
   /// member, or the second when `row` is the first; none outside a search.
   tThumb* GroupPartner(int row) const;
@@ -304,7 +307,7 @@ class TFrm_Result : public QMainWindow {  // object name "Frm_Result"
   QAction *acn_RemoveFromCRC = nullptr, *acn_MarkFile = nullptr, *acn_RemoveGroup = nullptr;
   QAction* acn_NotDuplicate = nullptr;
   QAction *acn_MarkByRule = nullptr, *acn_LinkHard = nullptr, *acn_LinkSymbolic = nullptr;
-  QAction* acn_Thumbnails = nullptr;
+  QAction *acn_Thumbnails = nullptr, *acn_Metadata = nullptr;
   QAction *acn_ExportResult = nullptr, *acn_SelectAll = nullptr, *acn_HideImage = nullptr;
   QAction *acn_1 = nullptr, *acn_2 = nullptr, *acn_4 = nullptr, *acn_8 = nullptr;
   QAction *acn_ZoomOnScroll = nullptr, *acn_AutoLevel = nullptr, *acn_SavePic = nullptr;

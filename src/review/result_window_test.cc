@@ -412,6 +412,32 @@ TEST_F(ResultWindowTest, MetadataOfTheShownPictureBesideItsGroupsFirst) {
   window_->EndSearch(list.get(), GroupsMessage(0, 0));
 }
 
+// The metadata panel's toggle: a hidden panel reads no files, a new window
+// starts as the last one was left, and showing it again shows the selected
+// row's.
+TEST_F(ResultWindowTest, HiddenMetadataPanelStaysHiddenInANewWindow) {
+  Make(ThreeAlike());
+  const auto panel = [this] { return window_->findChild<tMetadataPanel*>("pnl_Metadata"); };
+  EXPECT_FALSE(panel()->isHidden()) << "shown by default";
+  Blocks({{"a.jpg", "b.jpg", "c.jpg"}});
+  Select(0);
+  EXPECT_EQ(panel()->Columns(), 2);
+  Action("acn_Metadata")->trigger();
+  EXPECT_TRUE(panel()->isHidden());
+
+  window_ = std::make_unique<TFrm_Result>(host_);
+  EXPECT_TRUE(panel()->isHidden());
+  EXPECT_FALSE(Action("acn_Metadata")->isChecked());
+  Blocks({{"a.jpg", "b.jpg", "c.jpg"}});
+  Select(2);
+  EXPECT_EQ(panel()->Columns(), 0) << "read while hidden";
+  Action("acn_Metadata")->trigger();
+  EXPECT_FALSE(panel()->isHidden());
+  ASSERT_EQ(panel()->Columns(), 2);
+  EXPECT_EQ(panel()->HeadingLabel(0)->text().section(' ', 0, 0), "c.jpg");
+  EXPECT_EQ(panel()->HeadingLabel(1)->text(), "a.jpg");
+}
+
 TEST_F(ResultWindowTest, ANewSearchForgetsThePictureShownBefore) {
   Make(ThreeAlike());
   auto* info = window_->findChild<QLabel*>("lbl_Info1");

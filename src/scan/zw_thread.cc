@@ -63,8 +63,7 @@ void tZWThread::ConfigureEngine() {
   const tZWVersionInfo& v = found.version;
   if (found.outcome == tEngineHandshake::tOutcome::kOutdated) throw EInfMsg("outdated version! (" + v.Version + ")");
   if (found.outcome == tEngineHandshake::tOutcome::kNoPing) throw EInfMsg("bidirectional communication impossible!");
-  // This computer's engines run as this user and read every file we can.
-  read_map_ = !found.reads_files ? tPathMap() : server_.host == "*" ? tPathMap{"/", "/"} : server_.map;
+  read_map_ = ReadMap(server_, found.reads_files);
   tScanRow& shown = Shown();
   shown.connected = true;
   shown.mhz = v.CPU_Freq;

@@ -549,11 +549,14 @@ TEST(MainWindow, SearchSettingsAndScanFolderSurviveARestart) {
     TFrm_Main w;
     EXPECT_TRUE(w.SearchPage()->Action("acn_Tol2")->isChecked()) << "the start value";
     EXPECT_EQ(slider(w, "tb_Trash")->value(), 75000);
+    EXPECT_EQ(w.SearchPage()->UpToPreset(), 0);
     w.DatenbankLaden(file, false, false);
     w.SearchPage()->Action("acn_Tol4")->trigger();
     slider(w, "tb_Intensiv")->setValue(-30);
     slider(w, "tb_Trash")->setValue(50000);
     w.SearchPage()->Action("acn_SearchOrientations")->trigger();
+    auto* up_to = w.findChild<QComboBox*>("cb_UpTo");
+    up_to->setCurrentIndex(up_to->findData(6));
     w.findChild<QCheckBox*>("cb_Inbound")->click();
     auto* inbound = w.findChild<QComboBox*>("lb_Inbound");
     inbound->setCurrentIndex(inbound->findText(QString::fromStdString(root + "/work"), Qt::MatchStartsWith));
@@ -571,6 +574,7 @@ TEST(MainWindow, SearchSettingsAndScanFolderSurviveARestart) {
   EXPECT_EQ(slider(w, "tb_Trash")->value(), 50000);
   EXPECT_TRUE(w.SearchPage()->Action("acn_SearchOrientations")->isChecked());
   EXPECT_FALSE(w.SearchPage()->Action("acn_SearchIgnoreColour")->isChecked());
+  EXPECT_EQ(w.SearchPage()->UpToPreset(), 6);
   EXPECT_EQ(Text(w, "txt_ScanDir").toStdString(), root + "/holiday");
   // The inbound directory comes back with a database that has it.
   EXPECT_FALSE(w.findChild<QCheckBox*>("cb_Inbound")->isChecked());

@@ -80,6 +80,13 @@ int RowKind(const QTreeWidgetItem* item) {
   return v.isValid() ? v.toInt() : -1;
 }
 
+/// The row's path map (none when its cell is empty); throws
+/// std::invalid_argument for one that is no "LOCAL:REMOTE".
+tPathMap RowMap(const QTreeWidgetItem* item) {
+  const std::string map = PathOf(item->text(kColMap).trimmed());
+  return map.empty() ? tPathMap{} : ParsePathMap(map);
+}
+
 bool IsThisComputer(const QString& caption) {
   return caption.compare(QString::fromStdString(ThisComputerName()), Qt::CaseInsensitive) == 0;
 }
@@ -151,7 +158,8 @@ tHostTestResult TestHostRow(tZWServer server, bool local) {
   switch (test.outcome) {
     case tOutcome::kOk:
       r.kind = K::kOk;
-      r.text = OkText(test.version.CPU_Freq, test.version.RAM_Physical);
+      r.text =
+          OkText(test.version.CPU_Freq, test.version.RAM_Physical) + ", " + FileReadingText(server, test.reads_files);
       break;
     case tOutcome::kOutdated:
       r.kind = K::kOutdated;
@@ -528,12 +536,10 @@ std::vector<tZWServer> TFrm_Options::HostList() const {
       s.host = item->text(kColMachine).toStdString();
       s.token_file = Bytes(item->data(kColMachine, kRoleToken));
       s.ca_file = Bytes(item->data(kColMachine, kRoleCa));
-      if (const std::string map = PathOf(item->text(kColMap).trimmed()); !map.empty()) {
-        try {
-          s.map = ParsePathMap(map);
-        } catch (const std::invalid_argument& e) {
-          throw EInfMsg("\"" + s.host + "\": " + e.what());
-        }
+      try {
+        s.map = RowMap(item);
+      } catch (const std::invalid_argument& e) {
+        throw EInfMsg("\"" + s.host + "\": " + e.what());
       }
     }
     list.push_back(std::move(s));
@@ -610,6 +616,11 @@ void TFrm_Options::StartTest() {
     server.count = RowCount(item);
     server.token_file = Bytes(item->data(kColMachine, kRoleToken));
     server.ca_file = Bytes(item->data(kColMachine, kRoleCa));
+    try {
+      server.map = RowMap(item);
+    } catch (const std::invalid_argument&) {
+      // Tested without it; keeping the options names the wrong map.
+    }
     const bool local = IsThisComputer(item->text(kColMachine));
     const int row_id = item->data(kColMachine, kRoleId).toInt();
     ++pending_tests_;

@@ -280,7 +280,8 @@ TEST_F(OptionsWindowTest, TotalsCountOnlyHostsThatAnsweredOk) {
 TEST_F(OptionsWindowTest, EngineTestReachesLocalAndRemoteEnginesWithoutFreezing) {
   testing::tTempDir dir;
   const std::string token = dir.WriteFile("token", "options-token").string();
-  testing::tListeningZoomwell remote({"-listen", "127.0.0.1:0", "--token-file", token});
+  testing::tListeningZoomwell remote(
+      {"-listen", "127.0.0.1:0", "--token-file", token, "--allow-read", dir.path().string()});
   // A port nobody listens on: bind one, then close it.
   QTcpServer probe;
   ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
@@ -288,7 +289,7 @@ TEST_F(OptionsWindowTest, EngineTestReachesLocalAndRemoteEnginesWithoutFreezing)
   probe.close();
 
   SetZWSERVERs({{"*", 2, {}, {}},
-                {remote.loopback_host(), 1, token, {}},
+                {remote.loopback_host(), 1, token, {}, {"/home/me/Pictures", dir.path().string()}},
                 {closed.toStdString(), 1, {}, {}},
                 {"idle.invalid", 0, {}, {}}});
   TFrm_Options w;
@@ -314,6 +315,11 @@ TEST_F(OptionsWindowTest, EngineTestReachesLocalAndRemoteEnginesWithoutFreezing)
     EXPECT_GT(ticks, 0);  // the window's event loop kept running
     EXPECT_TRUE(Cell(w, local, 2).startsWith("O.k. - ")) << Cell(w, local, 2).toStdString();
     EXPECT_TRUE(Cell(w, far, 2).startsWith("O.k. - ")) << Cell(w, far, 2).toStdString();
+    // Whether a scan lets the host read the files: this computer's all, the
+    // other host's below its path map.
+    EXPECT_TRUE(Cell(w, local, 2).endsWith(" KB, reads files: yes")) << Cell(w, local, 2).toStdString();
+    EXPECT_TRUE(Cell(w, far, 2).endsWith(" KB, reads files: yes (below /home/me/Pictures)"))
+        << Cell(w, far, 2).toStdString();
     EXPECT_FALSE(Cell(w, refused, 2).isEmpty());
     EXPECT_FALSE(Cell(w, refused, 2).startsWith("O.k.")) << Cell(w, refused, 2).toStdString();
     EXPECT_EQ(Cell(w, idle, 2), "");

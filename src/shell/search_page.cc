@@ -311,6 +311,7 @@ void TFra_Search::SaveSettings() const {
   settings->setValue("Trash", tolerance_.Trash());
   for (const auto& [action, key] : kKeptOptions) settings->setValue(key, Action(action)->isChecked());
   settings->setValue("CrcCompare", cb_CRC->isChecked());
+  settings->setValue("UpTo", UpToPreset());
   const bool inbound = cb_Inbound->isChecked() && !lb_Inbound->currentText().isEmpty();
   settings->setValue("Inbound", inbound ? lb_Inbound->currentText() : QString());
   settings->setValue("InboundRecursive", inbound && Action("acn_InboundRekursive")->isChecked());
@@ -329,6 +330,7 @@ void TFra_Search::LoadSettings() {
   for (const auto& [action, key] : kKeptOptions) Action(action)->setChecked(settings->value(key, false).toBool());
   cb_CRC->setChecked(settings->value("CrcCompare", false).toBool());
   cb_CRCClick();
+  cb_UpTo->setCurrentIndex(std::max(0, cb_UpTo->findData(settings->value("UpTo", 0).toInt())));
   remembered_inbound_ = settings->value("Inbound").toString();
   remembered_recursive_ = settings->value("InboundRecursive", false).toBool();
   remembered_exclusive_ = settings->value("ExclusiveSearch", false).toBool();
