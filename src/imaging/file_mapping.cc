@@ -70,6 +70,7 @@ bool RunMappedAccess(void (*fn)(void*), void* context) {
 }
 
 bool CopyFromMapping(void* target, const void* source, size_t n) {
+  if (n == 0) return true;  // an empty file has no mapping to copy from
   struct Copy {
     void* target;
     const void* source;

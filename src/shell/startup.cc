@@ -117,7 +117,11 @@ int RunParavis(int argc, char** argv) {
   main.show();
   StartReviewSeam(main);
   step(QT_TRANSLATE_NOOP("Startup", "starting execution"));
-  return QApplication::exec();
+  const int code = QApplication::exec();
+  // A program that quits before the splash has gone (its steps still
+  // shown) deletes it here.
+  delete splash.data();
+  return code;
 }
 
 }  // namespace paravis
