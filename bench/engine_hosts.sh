@@ -63,8 +63,8 @@ cli, work, pics, port0, port1, rounds = sys.argv[1:6] + [int(sys.argv[6])]
 def engines(ports, mapped):
     args = []
     for p in ports:
-        spec = f"127.0.0.1:{p}=2" + (f",map={pics}:{pics}" if mapped else "")
-        args += ["--engine", spec]
+        entry = f"127.0.0.1:{p}=2" + (f",map={pics}:{pics}" if mapped else "")
+        args += ["--engine", entry]
     return args + ["--engine-token", f"{work}/token"]
 cases = [("2 hosts, path map", [port0, port1], True), ("1 host, path map", [port1], True),
          ("2 hosts, upload", [port0, port1], False), ("1 host, upload", [port1], False)]
