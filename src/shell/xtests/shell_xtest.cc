@@ -55,8 +55,14 @@ int Level(const QWidget& w) {
   return -1;
 }
 
+// The frame as the window manager reports it. QWidget::frameGeometry() keeps
+// the margins it saw when the window was shown (none, before the window
+// manager framed it) until the window moves; the platform window reads them
+// again once the frame extents change.
+QRect Frame(const QWidget& w) { return w.windowHandle() ? w.windowHandle()->frameGeometry() : w.frameGeometry(); }
+
 std::string Describe(const QWidget& w) {
-  const QRect f = w.frameGeometry();
+  const QRect f = Frame(w);
   const QRect area = w.screen()->availableGeometry();
   return QString("%1: frame %2,%3 %4x%5, minimum %6x%7, screen area %8,%9 %10x%11")
       .arg(w.objectName())
@@ -88,7 +94,7 @@ TEST(Screen, WindowsOpenInsideTheAvailableArea) {
     // another: shown again, it is framed.
     const auto framed = [&] {
       return w->windowHandle() && w->windowHandle()->isExposed() &&
-             w->frameGeometry().height() > w->geometry().height();
+             Frame(*w).height() > w->geometry().height();
     };
     if (!WaitUntil(framed)) {
       w->hide();
@@ -96,7 +102,7 @@ TEST(Screen, WindowsOpenInsideTheAvailableArea) {
     }
     ASSERT_TRUE(WaitUntil(framed, kFramed)) << Describe(*w);
     Settle();
-    EXPECT_TRUE(w->screen()->availableGeometry().contains(w->frameGeometry())) << Describe(*w);
+    EXPECT_TRUE(w->screen()->availableGeometry().contains(Frame(*w))) << Describe(*w);
     EXPECT_GE(w->width(), w->minimumWidth());
     EXPECT_GE(w->height(), w->minimumHeight());
     w->hide();
