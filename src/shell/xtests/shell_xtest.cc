@@ -93,8 +93,7 @@ TEST(Screen, WindowsOpenInsideTheAvailableArea) {
     // a loaded machine it now and then misses a window mapped at once after
     // another: shown again, it is framed.
     const auto framed = [&] {
-      return w->windowHandle() && w->windowHandle()->isExposed() &&
-             Frame(*w).height() > w->geometry().height();
+      return w->windowHandle() && w->windowHandle()->isExposed() && Frame(*w).height() > w->geometry().height();
     };
     if (!WaitUntil(framed)) {
       w->hide();
