@@ -379,7 +379,7 @@ void tThread_Zoomwell::Execute() {
   try {
     Report(kPhaseLoading, nullptr, 0);
     source_.SetPosition(0);
-    if (s_.calc_crc) crc_ = CalcCRC(source_);
+    if (s_.calc_crc) crc_ = s_.source_crc ? *s_.source_crc : CalcCRC(source_);
     CheckCancel();
     Load();
     if (!error_text_.empty()) {

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
@@ -106,6 +107,11 @@ struct tZoomwellSettings {
   bool remove_border = true;
   bool auto_level = true;
   bool calc_crc = true;
+  /// The CRC-32 of the source's bytes when the caller has it already (an
+  /// engine hashes an upload's chunks and a file's pieces as they arrive,
+  /// while they are in the cache): with calc_crc the job takes it instead of
+  /// reading all the bytes once more.
+  std::optional<uint32_t> source_crc;
   bool prepare_final = true;
   /// Run the job at nice 0 instead of nice 19.
   bool priority_boost = false;

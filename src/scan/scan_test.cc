@@ -425,6 +425,15 @@ TEST_F(ScanTest, EnginesThatReadTheFilesWriteWhatUploadsWrite) {
     EXPECT_GT(run.stats.added, 20) << c.what;
     EXPECT_EQ(run.stats.read_by_engine + run.stats.uploaded, run.stats.added + run.stats.failed) << c.what;
     EXPECT_EQ(c.read ? run.stats.uploaded : run.stats.read_by_engine, 0) << c.what;
+    // The engine hashes the bytes as they arrive (chunks of an upload,
+    // pieces of a read file): each record holds its whole file's CRC.
+    const std::unique_ptr<tPVI> reopened = Reopen();
+    for (const auto& entry : fs::directory_iterator(pics_)) {
+      const tPVItem* record = reopened->DirList().FileNameIndex().Find(entry.path().string());
+      if (record && record->HoldsPicture()) {
+        EXPECT_EQ(record->crc, CalcCRC(entry.path().string())) << c.what << ": " << entry.path();
+      }
+    }
     const std::string db = testing::ReadFileBytes(db_file_);
     if (first.empty())
       first = db;
