@@ -192,6 +192,7 @@ void tZWThread::SendPicture(tHandleStream& stream) {
     if (owner_.options().before_engine_read) owner_.options().before_engine_read(current_file_);
     try {
       engine_->ReadFile(zoomwell::SeenFile(*there, st));
+      if (owner_.options().after_engine_read) owner_.options().after_engine_read(current_file_);
       read_by_engine_ = true;
       return;
     } catch (const EZWEngineError& e) {
@@ -240,6 +241,16 @@ void tZWThread::ThreadFertig(const tZWProcessData& data) {
   const std::string head = thread + " : ";
   const std::string tail = " {" + current_file_ + "}";
   try {
+    if (data.kind != tZWProcessData::Kind::Result && read_by_engine_ && ChangedSinceSent()) {
+      // The engine reads the file when the job starts; one that changed
+      // after the client looked at it is taken again as it is now.
+      owner_.Requeue(current_file_, file_info_.info,
+                     "\"" + current_file_ + "\" : " + data.ErrorText() + " (re-queued)");
+      busy_ = false;
+      if (!stopped_) timer_.start(interval_);
+      SearchForNewFiles();
+      return;
+    }
     owner_.CountProcessed();
     owner_.CountTransfer(read_by_engine_);
     ++files_done_;
@@ -276,6 +287,13 @@ void tZWThread::ThreadFertig(const tZWProcessData& data) {
   busy_ = false;
   if (!stopped_) timer_.start(interval_);
   SearchForNewFiles();
+}
+
+bool tZWThread::ChangedSinceSent() const {
+  struct stat st {};
+  if (::stat(current_file_.c_str(), &st) != 0) return true;
+  return (st.st_mtime ? FileDateFromMTime(st.st_mtime) : 0) != file_info_.file_date ||
+         static_cast<uint32_t>(st.st_size) != file_info_.file_size;
 }
 
 void tZWThread::Event_CrashCheck() {

@@ -81,6 +81,9 @@ class tZWThread {
   /// engine's call stack.
   void ReportJobError(const std::string& name, const std::string& text);
   void ThreadFertig(const tZWProcessData& data);
+  /// The file in flight is no longer the size and date of its record-to-be
+  /// (or is gone).
+  bool ChangedSinceSent() const;
   void Event_CrashCheck();
   void EngineLost(const std::string& reason);
   /// Gives up the engine, or with `restart` replaces it by a new object on

@@ -79,6 +79,32 @@ bool ReadHashed(int fd, uint8_t* target, size_t n, uint32_t& crc) {
   return more == 0;
 }
 
+// A file that a job reads into the memory of its engine object.
+struct tFileToRead {
+  std::shared_ptr<tHandleStream> file;
+  tSeenFile seen;
+  bool identity = false;  // device and inode must match too
+};
+
+// The job's first step for a file read in place of an upload: its `n` bytes
+// into `target`, and their CRC-32. Throws when the file cannot be read or
+// is no longer what the client saw; the job then fails with that message.
+uint32_t ReadPictureFile(const tFileToRead& read, uint8_t* target, size_t n) {
+  const char* path = read.seen.path.c_str();
+  uint32_t crc = kCrcStart;
+  bool whole;
+  try {
+    whole = ReadHashed(read.file->Handle(), target, n, crc);
+  } catch (const EInfMsg& e) {
+    throw EInfMsg::Fmt("The engine host cannot read \"%s\": %s", path, e.what());
+  }
+  struct stat st {};
+  if (!whole || ::fstat(read.file->Handle(), &st) != 0)
+    throw EInfMsg::Fmt("\"%s\" changed while the engine host read it", path);
+  CheckUnchanged(read.seen, st, read.identity, "while the engine host read it");
+  return ~crc;
+}
+
 const char* MemberName(Member m) {
   const std::string& name = Member_Name(m);
   return name.empty() ? "?" : name.c_str();
@@ -337,7 +363,14 @@ class tEngineObject {
     settings.remove_border = remove_border_;
     settings.auto_level = auto_level_;
     settings.calc_crc = true;
-    settings.source_crc = ~received_crc_;
+    if (to_read_) {
+      settings.fill_source = [read = std::move(*to_read_), target = received_.data(), n = received_.size()] {
+        return ReadPictureFile(read, target, n);
+      };
+      to_read_.reset();
+    } else {
+      settings.fill_source = [crc = ~received_crc_] { return crc; };
+    }
     settings.prepare_final = true;
     settings.priority_boost = priority_boost_;
     settings.fast_decode = fast_decode_;
@@ -434,12 +467,15 @@ class tEngineObject {
                          static_cast<long long>(total), static_cast<long long>(budget_.limit()));
   }
 
-  // The picture file read here in place of an upload: afterwards the object
-  // holds its bytes exactly as after a complete upload of them, so the job,
-  // its CRC and its result are the same. The bytes are read into memory of
-  // the object rather than decoded from a mapping of the file: a file cut
-  // short while the job runs would otherwise end the whole host with SIGBUS.
-  // Their memory comes from the budget like an upload's.
+  // The picture file read here in place of an upload. The call checks that
+  // the host may read it and that it is still what the client saw, and
+  // takes the memory for its bytes from the budget like an upload's; the
+  // job then reads them first (see ReadPictureFile), at the job's priority
+  // and without the client waiting for it. Afterwards the object holds the
+  // bytes exactly as after a complete upload of them, so the job, its CRC
+  // and its result are the same. The bytes are read into memory of the
+  // object rather than decoded from a mapping of the file: a file cut short
+  // while the job runs would otherwise end the whole host with SIGBUS.
   void ReadFile(const zoomwell::ReadFile& request) {
     BusyCheck();
     FreeReceived();
@@ -450,9 +486,9 @@ class tEngineObject {
     seen.device = request.device();
     seen.inode = request.inode();
     const tReadPolicy& policy = options_.read_policy;
-    tHandleStream file(policy.Open(seen.path));
+    auto file = std::make_shared<tHandleStream>(policy.Open(seen.path));
     struct stat st {};
-    if (::fstat(file.Handle(), &st) != 0)
+    if (::fstat(file->Handle(), &st) != 0)
       throw EInfMsg::Fmt("The engine host cannot read \"%s\": %s", seen.path.c_str(), std::strerror(errno));
     CheckUnchanged(seen, st, policy.SameComputer(), "after the client saw it");
     const int64_t total = st.st_size;
@@ -466,18 +502,8 @@ class tEngineObject {
             static_cast<long long>(budget_.reserved()), static_cast<long long>(budget_.limit()));
       received_memory_ = std::move(memory);
       received_.resize(static_cast<size_t>(total));
-      uint32_t crc = kCrcStart;
-      bool whole;
-      try {
-        whole = ReadHashed(file.Handle(), received_.data(), received_.size(), crc);
-      } catch (const EInfMsg& e) {
-        throw EInfMsg::Fmt("The engine host cannot read \"%s\": %s", seen.path.c_str(), e.what());
-      }
-      if (!whole || ::fstat(file.Handle(), &st) != 0)
-        throw EInfMsg::Fmt("\"%s\" changed while the engine host read it", seen.path.c_str());
-      CheckUnchanged(seen, st, policy.SameComputer(), "while the engine host read it");
+      to_read_ = tFileToRead{std::move(file), std::move(seen), policy.SameComputer()};
       upload_total_ = total;
-      received_crc_ = crc;
       receiving_ = true;
       upload_complete_ = true;
     } catch (const std::bad_alloc&) {
@@ -559,6 +585,7 @@ class tEngineObject {
     tBytes().swap(received_);
     received_memory_.Release();
     received_crc_ = kCrcStart;
+    to_read_.reset();
     upload_total_ = 0;
     receiving_ = false;
     upload_complete_ = false;
@@ -599,6 +626,7 @@ class tEngineObject {
   tBytes received_;                              // the bytes received so far
   tMemoryBudget::tReservation received_memory_;  // the buffer's share of the budget
   uint32_t received_crc_ = kCrcStart;            // the CRC register over received_
+  std::optional<tFileToRead> to_read_;           // a file read in place of an upload, for the job to read
   int64_t upload_total_ = 0;                     // the announced size of the upload
   bool receiving_ = false, upload_complete_ = false;
   std::atomic<bool> gone_{false};  // the client has ended the stream
