@@ -67,15 +67,26 @@ void tZWThread::ConfigureEngine() {
   tScanRow& shown = Shown();
   shown.connected = true;
   shown.mhz = v.CPU_Freq;
-  // A new engine object starts with its own defaults: set every option again.
-  engine_->SetMax_X(24);
-  engine_->SetMax_Y(24);
-  engine_->SetStretch(true);
-  engine_->SetRemoveBorder(true);
-  engine_->SetAutoLevel(true);
-  // Asked only for a fast scan: a fresh object decodes in full anyway, and
-  // an engine without the option still serves exact scans.
-  if (owner_.FastDecode()) engine_->SetFastDecode(true);
+  // A new engine object starts with its own defaults: set every option
+  // again, all in one round trip.
+  engine_->BeginPuts();
+  try {
+    engine_->SetMax_X(24);
+    engine_->SetMax_Y(24);
+    engine_->SetStretch(true);
+    engine_->SetRemoveBorder(true);
+    engine_->SetAutoLevel(true);
+    // Asked only for a fast scan: a fresh object decodes in full anyway, and
+    // an engine without the option still serves exact scans.
+    if (owner_.FastDecode()) engine_->SetFastDecode(true);
+  } catch (...) {
+    try {
+      engine_->EndPuts();
+    } catch (...) {
+    }
+    throw;
+  }
+  engine_->EndPuts();
   engine_->OnProcessComplete = [this](TZWEngine&, const tZWProcessData& data) { ThreadFertig(data); };
 }
 
