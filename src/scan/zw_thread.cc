@@ -287,7 +287,10 @@ void tZWThread::ThreadFertig(const tZWProcessData& data) {
       }
       if (stack.empty()) stack = "?Zoomwell?";
       owner_.EngineFailed(current_file_, head + message + tail, stack);
-      owner_.MoveFaultyFile(current_file_, message);
+      // A file the engine's host could not read is not known to be a faulty
+      // picture: it stays where it is.
+      if (!(read_by_engine_ && message.rfind(zoomwell::kHostCannotRead, 0) == 0))
+        owner_.MoveFaultyFile(current_file_, message);
     }
     owner_.UpdateAddProgress();
   } catch (const std::exception& e) {

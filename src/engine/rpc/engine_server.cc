@@ -96,7 +96,7 @@ uint32_t ReadPictureFile(const tFileToRead& read, uint8_t* target, size_t n) {
   try {
     whole = ReadHashed(read.file->Handle(), target, n, crc);
   } catch (const EInfMsg& e) {
-    throw EInfMsg::Fmt("The engine host cannot read \"%s\": %s", path, e.what());
+    throw EInfMsg::Fmt("%s \"%s\": %s", kHostCannotRead, path, e.what());
   }
   struct stat st {};
   if (!whole || ::fstat(read.file->Handle(), &st) != 0)
@@ -489,7 +489,7 @@ class tEngineObject {
     auto file = std::make_shared<tHandleStream>(policy.Open(seen.path));
     struct stat st {};
     if (::fstat(file->Handle(), &st) != 0)
-      throw EInfMsg::Fmt("The engine host cannot read \"%s\": %s", seen.path.c_str(), std::strerror(errno));
+      throw EInfMsg::Fmt("%s \"%s\": %s", kHostCannotRead, seen.path.c_str(), std::strerror(errno));
     CheckUnchanged(seen, st, policy.SameComputer(), "after the client saw it");
     const int64_t total = st.st_size;
     CheckSize("picture", total);

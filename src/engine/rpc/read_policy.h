@@ -19,6 +19,10 @@
 
 namespace paravis::zoomwell {
 
+/// How the message of a file the host could not read begins (a refused
+/// ReadFile, or a job whose read failed): "... \"PATH\": REASON".
+inline constexpr char kHostCannotRead[] = "The engine host cannot read";
+
 /// What a client saw of a picture file when it took it.
 struct tSeenFile {
   std::string path;
