@@ -202,7 +202,8 @@ void tZWThread::SendPicture(tHandleStream& stream) {
   if (there && note()) {
     if (owner_.options().before_engine_read) owner_.options().before_engine_read(current_file_);
     try {
-      engine_->ReadFile(zoomwell::SeenFile(*there, st));
+      sent_ = zoomwell::SeenFile(*there, st);
+      engine_->ReadFile(sent_);
       if (owner_.options().after_engine_read) owner_.options().after_engine_read(current_file_);
       read_by_engine_ = true;
       return;
@@ -252,9 +253,11 @@ void tZWThread::ThreadFertig(const tZWProcessData& data) {
   const std::string head = thread + " : ";
   const std::string tail = " {" + current_file_ + "}";
   try {
-    if (data.kind != tZWProcessData::Kind::Result && read_by_engine_ && ChangedSinceSent()) {
-      // The engine reads the file when the job starts; one that changed
-      // after the client looked at it is taken again as it is now.
+    // The engine reads the file when the job starts: a file that changed
+    // after the client looked at it is taken again as it is now.
+    const bool read_failed =
+        data.kind != tZWProcessData::Kind::Result && read_by_engine_ && zoomwell::IsReadFailure(data.ErrorText());
+    if (read_failed && ChangedSinceSent()) {
       owner_.Requeue(current_file_, file_info_.info,
                      "\"" + current_file_ + "\" : " + data.ErrorText() + " (re-queued)");
       busy_ = false;
@@ -289,8 +292,7 @@ void tZWThread::ThreadFertig(const tZWProcessData& data) {
       owner_.EngineFailed(current_file_, head + message + tail, stack);
       // A file the engine's host could not read is not known to be a faulty
       // picture: it stays where it is.
-      if (!(read_by_engine_ && message.rfind(zoomwell::kHostCannotRead, 0) == 0))
-        owner_.MoveFaultyFile(current_file_, message);
+      if (!read_failed) owner_.MoveFaultyFile(current_file_, message);
     }
     owner_.UpdateAddProgress();
   } catch (const std::exception& e) {
@@ -306,8 +308,9 @@ void tZWThread::ThreadFertig(const tZWProcessData& data) {
 bool tZWThread::ChangedSinceSent() const {
   struct stat st {};
   if (::stat(current_file_.c_str(), &st) != 0) return true;
-  return (st.st_mtime ? FileDateFromMTime(st.st_mtime) : 0) != file_info_.file_date ||
-         static_cast<uint32_t>(st.st_size) != file_info_.file_size;
+  const zoomwell::tSeenFile now = zoomwell::SeenFile(sent_.path, st);
+  return now.size != sent_.size || now.mtime_ns != sent_.mtime_ns || now.device != sent_.device ||
+         now.inode != sent_.inode;
 }
 
 void tZWThread::Event_CrashCheck() {

@@ -99,8 +99,7 @@ uint32_t ReadPictureFile(const tFileToRead& read, uint8_t* target, size_t n) {
     throw EInfMsg::Fmt("%s \"%s\": %s", kHostCannotRead, path, e.what());
   }
   struct stat st {};
-  if (!whole || ::fstat(read.file->Handle(), &st) != 0)
-    throw EInfMsg::Fmt("\"%s\" changed while the engine host read it", path);
+  if (!whole || ::fstat(read.file->Handle(), &st) != 0) throw EInfMsg::Fmt("\"%s\" %s", path, kChangedWhileRead);
   CheckUnchanged(read.seen, st, read.identity, "while the engine host read it");
   return ~crc;
 }
