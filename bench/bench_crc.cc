@@ -46,6 +46,24 @@ void BM_UpdateCRC32(benchmark::State& state) {
 void BM_Slicing8(benchmark::State& state) {
   Run(state, [](const uint8_t* p, size_t n) { return ~paravis::crc32_impl::Slicing8(~0u, p, n); });
 }
+// The carry-less paths alone, over the whole buffer and over a 256 KiB piece
+// of it that stays in the cache (the engine hashes a file it reads piece by
+// piece as the pieces arrive).
+template <typename F>
+void RunPieces(benchmark::State& state, F crc) {
+  const auto& data = Buffer();
+  const size_t n = state.range(0) ? size_t(state.range(0)) : data.size();
+  for (auto _ : state) benchmark::DoNotOptimize(crc(data.data(), n));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(n));
+}
+void BM_Clmul(benchmark::State& state) {
+  if (!paravis::crc32_impl::HaveClmul()) return state.SkipWithError("no carry-less multiplication");
+  RunPieces(state, [](const uint8_t* p, size_t n) { return paravis::crc32_impl::Clmul(~0u, p, n); });
+}
+void BM_Vpclmul(benchmark::State& state) {
+  if (!paravis::crc32_impl::HaveVpclmul()) return state.SkipWithError("no carry-less multiplication on 512 bits");
+  RunPieces(state, [](const uint8_t* p, size_t n) { return paravis::crc32_impl::Vpclmul(~0u, p, n); });
+}
 void BM_TableStep(benchmark::State& state) {
   Run(state, [](const uint8_t* p, size_t n) { return ~paravis::crc32_impl::Table(~0u, p, n); });
 }
@@ -54,6 +72,8 @@ BENCHMARK(BM_Zlib)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UpdateCRC32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Slicing8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TableStep)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Clmul)->Arg(0)->Arg(256 << 10)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Vpclmul)->Arg(0)->Arg(256 << 10)->Unit(benchmark::kMicrosecond);
 
 // Best of several passes, for the summary line.
 template <typename F>
@@ -84,7 +104,10 @@ int main(int argc, char** argv) {
   std::printf(
       "\nCRC-32 over 64 MiB: UpdateCRC32 %.0f bytes/s (%s), zlib crc32 %.0f bytes/s, ratio "
       "%.2f%s\n",
-      fast, paravis::crc32_impl::HaveClmul() ? "carry-less multiplication" : "slicing-by-8", zlib, fast / zlib,
-      ours == theirs ? "" : "  VALUES DIFFER");
+      fast,
+      paravis::crc32_impl::HaveVpclmul() ? "carry-less multiplication on 512 bits"
+      : paravis::crc32_impl::HaveClmul() ? "carry-less multiplication"
+                                         : "slicing-by-8",
+      zlib, fast / zlib, ours == theirs ? "" : "  VALUES DIFFER");
   return ours == theirs ? 0 : 1;
 }

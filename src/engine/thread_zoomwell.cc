@@ -379,7 +379,12 @@ void tThread_Zoomwell::Execute() {
   try {
     Report(kPhaseLoading, nullptr, 0);
     source_.SetPosition(0);
-    if (s_.calc_crc) crc_ = CalcCRC(source_);
+    if (s_.fill_source) {
+      const uint32_t crc = s_.fill_source();
+      if (s_.calc_crc) crc_ = crc;
+    } else if (s_.calc_crc) {
+      crc_ = CalcCRC(source_);
+    }
     CheckCancel();
     Load();
     if (!error_text_.empty()) {

@@ -106,6 +106,13 @@ struct tZoomwellSettings {
   bool remove_border = true;
   bool auto_level = true;
   bool calc_crc = true;
+  /// When set, the job's first step, at the job's priority: it puts the
+  /// bytes into the memory the source views if they are not there yet (a
+  /// file the engine host reads itself, hashed piece by piece as the pieces
+  /// arrive) and returns their CRC-32, which the job then takes instead of
+  /// reading all the bytes once more (an engine hashes an upload's chunks as
+  /// they arrive). An exception fails the job with its message.
+  std::function<uint32_t()> fill_source;
   bool prepare_final = true;
   /// Run the job at nice 0 instead of nice 19.
   bool priority_boost = false;

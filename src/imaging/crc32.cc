@@ -100,31 +100,10 @@ __attribute__((target("pclmul,sse4.1"))) inline __m128i Fold(__m128i acc, __m128
 
 inline __m128i Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 
-// Needs n >= 64 and n a multiple of 16.
-__attribute__((target("pclmul,sse4.1"))) uint32_t ClmulBlocks(uint32_t crc, const uint8_t* p, size_t n) {
-  __m128i x1 = _mm_xor_si128(Load(p), _mm_cvtsi32_si128(static_cast<int>(crc)));
-  __m128i x2 = Load(p + 16);
-  __m128i x3 = Load(p + 32);
-  __m128i x4 = Load(p + 48);
-  p += 64;
-  n -= 64;
-
-  // Four independent lanes, each folded forward by 512 bits per round.
-  __m128i k = _mm_load_si128(reinterpret_cast<const __m128i*>(kFold512));
-  while (n >= 64) {
-    x1 = Fold(x1, k, Load(p));
-    x2 = Fold(x2, k, Load(p + 16));
-    x3 = Fold(x3, k, Load(p + 32));
-    x4 = Fold(x4, k, Load(p + 48));
-    p += 64;
-    n -= 64;
-  }
-
-  // The lanes into one, then the remaining 16-byte blocks.
-  k = _mm_load_si128(reinterpret_cast<const __m128i*>(kFold128));
-  x1 = Fold(x1, k, x2);
-  x1 = Fold(x1, k, x3);
-  x1 = Fold(x1, k, x4);
+// The folded 128 bits `x1` of everything before `p`, then the `n` bytes
+// from `p` (a multiple of 16), down to the 32-bit register.
+__attribute__((target("pclmul,sse4.1"))) uint32_t FinishBlocks(__m128i x1, const uint8_t* p, size_t n) {
+  __m128i k = _mm_load_si128(reinterpret_cast<const __m128i*>(kFold128));
   while (n >= 16) {
     x1 = Fold(x1, k, Load(p));
     p += 16;
@@ -148,7 +127,117 @@ __attribute__((target("pclmul,sse4.1"))) uint32_t ClmulBlocks(uint32_t crc, cons
   return static_cast<uint32_t>(_mm_extract_epi32(x1, 1));
 }
 
+// Needs n >= 64 and n a multiple of 16.
+__attribute__((target("pclmul,sse4.1"))) uint32_t ClmulBlocks(uint32_t crc, const uint8_t* p, size_t n) {
+  __m128i x1 = _mm_xor_si128(Load(p), _mm_cvtsi32_si128(static_cast<int>(crc)));
+  __m128i x2 = Load(p + 16);
+  __m128i x3 = Load(p + 32);
+  __m128i x4 = Load(p + 48);
+  p += 64;
+  n -= 64;
+
+  // Four independent lanes, each folded forward by 512 bits per round.
+  __m128i k = _mm_load_si128(reinterpret_cast<const __m128i*>(kFold512));
+  while (n >= 64) {
+    x1 = Fold(x1, k, Load(p));
+    x2 = Fold(x2, k, Load(p + 16));
+    x3 = Fold(x3, k, Load(p + 32));
+    x4 = Fold(x4, k, Load(p + 48));
+    p += 64;
+    n -= 64;
+  }
+
+  // The lanes into one.
+  k = _mm_load_si128(reinterpret_cast<const __m128i*>(kFold128));
+  x1 = Fold(x1, k, x2);
+  x1 = Fold(x1, k, x3);
+  x1 = Fold(x1, k, x4);
+  return FinishBlocks(x1, p, n);
+}
+
+// The same folding four 128-bit lanes to a 512-bit register, four registers
+// at a time (2048 bits a round). Constants as above for the distances used:
+// 2048 bits, 512 bits, and 384 / 256 / 128 bits to bring the four lanes of
+// the last register together.
+alignas(16) const uint64_t kFold2048[2] = {0x011542778a, 0x01322d1430};
+alignas(64) const uint64_t kLanesTo128[8] = {
+    0x003db1ecdc, 0x0174359406, 0x00f1da05aa, 0x015a546366, 0x01751997d0, 0x00ccaa009e, 0, 0};
+
+#define PARAVIS_CRC_AVX512 "avx512f,avx512vl,vpclmulqdq,pclmul,sse4.1"
+
+__attribute__((target(PARAVIS_CRC_AVX512))) inline __m512i Fold(__m512i acc, __m512i k, __m512i data) {
+  // acc.lo * k.lo ^ acc.hi * k.hi ^ data in every 128-bit lane.
+  return _mm512_ternarylogic_epi64(_mm512_clmulepi64_epi128(acc, k, 0x00), _mm512_clmulepi64_epi128(acc, k, 0x11), data,
+                                   0x96);
+}
+
+__attribute__((target(PARAVIS_CRC_AVX512))) inline __m512i Load512(const uint8_t* p) { return _mm512_loadu_si512(p); }
+
+__attribute__((target(PARAVIS_CRC_AVX512))) inline __m512i Broadcast(const uint64_t (&k)[2]) {
+  // The masked forms: GCC 12's unmasked ones start from an undefined register
+  // that -Wuninitialized reports.
+  return _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_load_si128(reinterpret_cast<const __m128i*>(k)));
+}
+
+// Needs n >= 256 and n a multiple of 16.
+__attribute__((target(PARAVIS_CRC_AVX512))) uint32_t VpclmulBlocks(uint32_t crc, const uint8_t* p, size_t n) {
+  __m512i z0 = _mm512_xor_si512(Load512(p), _mm512_zextsi128_si512(_mm_cvtsi32_si128(static_cast<int>(crc))));
+  __m512i z1 = Load512(p + 64);
+  __m512i z2 = Load512(p + 128);
+  __m512i z3 = Load512(p + 192);
+  p += 256;
+  n -= 256;
+  __m512i k = Broadcast(kFold2048);
+  while (n >= 256) {
+    z0 = Fold(z0, k, Load512(p));
+    z1 = Fold(z1, k, Load512(p + 64));
+    z2 = Fold(z2, k, Load512(p + 128));
+    z3 = Fold(z3, k, Load512(p + 192));
+    p += 256;
+    n -= 256;
+  }
+  // The registers into one, then the remaining 64-byte blocks.
+  k = Broadcast(kFold512);
+  z1 = Fold(z0, k, z1);
+  z2 = Fold(z1, k, z2);
+  z3 = Fold(z2, k, z3);
+  while (n >= 64) {
+    z3 = Fold(z3, k, Load512(p));
+    p += 64;
+    n -= 64;
+  }
+  // Its lanes into one (the last lane's constants are 0: it stays as it is).
+  const __m512i lanes = _mm512_load_si512(kLanesTo128);
+  const __m512i moved = Fold(z3, lanes, _mm512_setzero_si512());
+  __m128i x1 =
+      _mm_xor_si128(_mm512_maskz_extracti32x4_epi32(0xF, moved, 0), _mm512_maskz_extracti32x4_epi32(0xF, moved, 1));
+  x1 = _mm_xor_si128(x1, _mm512_maskz_extracti32x4_epi32(0xF, moved, 2));
+  x1 = _mm_xor_si128(x1, _mm512_maskz_extracti32x4_epi32(0xF, z3, 3));
+  return FinishBlocks(x1, p, n);
+}
+
+#undef PARAVIS_CRC_AVX512
+
 }  // namespace
+
+bool HaveVpclmul() {
+  static const bool have = [] {
+    __builtin_cpu_init();
+    return HaveClmul() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+           __builtin_cpu_supports("vpclmulqdq");
+  }();
+  return have;
+}
+
+uint32_t Vpclmul(uint32_t crc, const uint8_t* p, size_t n) {
+  if (n >= 256) {
+    const size_t blocks = n & ~size_t{15};
+    crc = VpclmulBlocks(crc, p, blocks);
+    p += blocks;
+    n -= blocks;
+  }
+  return Clmul(crc, p, n);
+}
 
 uint32_t Clmul(uint32_t crc, const uint8_t* p, size_t n) {
   if (n >= 64) {
@@ -164,6 +253,8 @@ uint32_t Clmul(uint32_t crc, const uint8_t* p, size_t n) {
 
 bool HaveClmul() { return false; }
 uint32_t Clmul(uint32_t crc, const uint8_t* p, size_t n) { return Slicing8(crc, p, n); }
+bool HaveVpclmul() { return false; }
+uint32_t Vpclmul(uint32_t crc, const uint8_t* p, size_t n) { return Slicing8(crc, p, n); }
 
 #endif
 
@@ -171,6 +262,7 @@ uint32_t Clmul(uint32_t crc, const uint8_t* p, size_t n) { return Slicing8(crc, 
 
 uint32_t UpdateCRC32(uint32_t crc, const void* buffer, size_t length) {
   const auto* p = static_cast<const uint8_t*>(buffer);
+  if (length >= 256 && crc32_impl::HaveVpclmul()) return crc32_impl::Vpclmul(crc, p, length);
   if (length >= 64 && crc32_impl::HaveClmul()) return crc32_impl::Clmul(crc, p, length);
   return crc32_impl::Slicing8(crc, p, length);
 }

@@ -17,7 +17,8 @@ namespace paravis {
 
 /// Runs the table step over `length` bytes and returns the new register;
 /// no initial value and no final complement. Uses carry-less multiplication
-/// when the processor has it, else slicing-by-8; all give the table step's values.
+/// (on 512-bit registers where the processor has them) when the processor has
+/// it, else slicing-by-8; all give the table step's values.
 uint32_t UpdateCRC32(uint32_t crc, const void* buffer, size_t length);
 
 /// The complement of UpdateCRC32 started with 0xFFFFFFFF; 0 for no bytes.
@@ -52,6 +53,11 @@ uint32_t Slicing8(uint32_t crc, const uint8_t* p, size_t n);
 bool HaveClmul();
 /// Folding with carry-less multiplication (PCLMULQDQ); only when HaveClmul().
 uint32_t Clmul(uint32_t crc, const uint8_t* p, size_t n);
+/// True when the processor can run Vpclmul() (AVX-512 with VPCLMULQDQ).
+bool HaveVpclmul();
+/// The same folding on 512-bit registers, four times the bytes a round;
+/// only when HaveVpclmul().
+uint32_t Vpclmul(uint32_t crc, const uint8_t* p, size_t n);
 /// CalcCRC over mapped file bytes whose pages may vanish (the file shrank):
 /// returns false instead of dying of SIGBUS when they do.
 bool CalcMappedCRC(const uint8_t* p, size_t n, uint32_t* crc);

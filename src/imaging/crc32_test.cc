@@ -51,10 +51,13 @@ TEST(CRC32, ImplementationsAgreeWithTableStep) {
   std::mt19937 rng(12345);
   std::vector<uint8_t> data(70000 + 16);
   for (auto& b : data) b = static_cast<uint8_t>(rng());
-  const size_t lengths[] = {0,  1,   7,   8,   9,   15,  16,  17,   31,   32,   48,   63,    64,         65,   79,
-                            80, 127, 128, 129, 255, 256, 257, 1000, 4095, 4096, 4097, 65536, 65536 + 63, 70000};
+  const size_t lengths[] = {0,   1,   7,   8,   9,    15,   16,   17,    31,         32,   48,
+                            63,  64,  65,  79,  80,   127,  128,  129,   255,        256,  257,
+                            271, 319, 511, 512, 1000, 4095, 4096, 65536, 65536 + 63, 70000};
   const bool clmul = crc32_impl::HaveClmul();
   if (!clmul) std::printf("note: no carry-less multiplication on this processor; that path is not run\n");
+  const bool vpclmul = crc32_impl::HaveVpclmul();
+  if (!vpclmul) std::printf("note: no carry-less multiplication on 512-bit registers here; that path is not run\n");
   for (size_t offset : {0, 1, 3, 8, 15}) {
     for (size_t n : lengths) {
       for (uint32_t start : {0xFFFFFFFFu, 0x00000000u, 0x12345678u}) {
@@ -65,6 +68,9 @@ TEST(CRC32, ImplementationsAgreeWithTableStep) {
         EXPECT_EQ(UpdateCRC32(start, p, n), expected);
         if (clmul) {
           EXPECT_EQ(crc32_impl::Clmul(start, p, n), expected);
+        }
+        if (vpclmul) {
+          EXPECT_EQ(crc32_impl::Vpclmul(start, p, n), expected);
         }
       }
     }

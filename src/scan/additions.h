@@ -125,6 +125,9 @@ struct tAdditionOptions {
   /// Tests: called with the file's name just before an engine is told to
   /// read it itself (to change the file in between).
   std::function<void(const std::string& file)> before_engine_read;
+  /// Tests: called with the file's name once its engine has taken the file
+  /// to read, before the job that reads it starts.
+  std::function<void(const std::string& file)> after_engine_read;
 };
 
 /// CheckForUpdate's decision: skip, a new record, or the index of the record

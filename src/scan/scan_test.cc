@@ -425,6 +425,15 @@ TEST_F(ScanTest, EnginesThatReadTheFilesWriteWhatUploadsWrite) {
     EXPECT_GT(run.stats.added, 20) << c.what;
     EXPECT_EQ(run.stats.read_by_engine + run.stats.uploaded, run.stats.added + run.stats.failed) << c.what;
     EXPECT_EQ(c.read ? run.stats.uploaded : run.stats.read_by_engine, 0) << c.what;
+    // The engine hashes the bytes as they arrive (chunks of an upload,
+    // pieces of a read file): each record holds its whole file's CRC.
+    const std::unique_ptr<tPVI> reopened = Reopen();
+    for (const auto& entry : fs::directory_iterator(pics_)) {
+      const tPVItem* record = reopened->DirList().FileNameIndex().Find(entry.path().string());
+      if (record && record->HoldsPicture()) {
+        EXPECT_EQ(record->crc, CalcCRC(entry.path().string())) << c.what << ": " << entry.path();
+      }
+    }
     const std::string db = testing::ReadFileBytes(db_file_);
     if (first.empty())
       first = db;
@@ -433,31 +442,47 @@ TEST_F(ScanTest, EnginesThatReadTheFilesWriteWhatUploadsWrite) {
   }
 }
 
-// A file that changes after the client took it, before its engine reads it:
-// the engine refuses it, and the record holds the file as it is now (its
-// size and CRC), never the size the client saw first.
-TEST_F(ScanTest, AFileChangedBeforeTheEngineReadsItIsStoredAsItIsNow) {
-  auto files = MakePictures(2, 160, 120);
-  std::vector<uint8_t> now;
-  tAdditionOptions options;
-  options.before_engine_read = [&](const std::string& file) {
-    if (file != files[1].string()) return;
-    now = testing::ReadFileBytes<std::vector<uint8_t>>(files[1]);
-    now.insert(now.end(), 1000, 0);  // trailing bytes: still the same picture
-    WriteBytes(files[1], now);
-    SetMTime(files[1], 1700000000);
+// A file that changes after the client took it: before its engine is told
+// to read it (the engine refuses it and the file is uploaded), or once the
+// engine has taken it, before the job reads it (the job fails and the file
+// is queued again). The record holds the file as it is now (its size and
+// CRC), never the size the client saw first.
+TEST_F(ScanTest, AFileChangedBeforeItIsReadIsStoredAsItIsNow) {
+  using tHook = std::function<void(const std::string&)> tAdditionOptions::*;
+  struct Case {
+    const char* when;
+    tHook hook;
+    int32_t read, uploaded;
   };
-  const tRun run = Scan(options);
-  EXPECT_EQ(run.stats.added, 2);
-  EXPECT_EQ(run.stats.read_by_engine, 1);
-  EXPECT_EQ(run.stats.uploaded, 1);
-  ASSERT_FALSE(now.empty());
-  const std::unique_ptr<tPVI> db = Reopen();
-  const tPVItem* record = db->DirList().FileNameIndex().Find(files[1].string());
-  ASSERT_TRUE(record);
-  EXPECT_EQ(record->file_size, now.size());
-  EXPECT_EQ(record->crc, CalcCRC(now.data(), now.size()));
-  EXPECT_DOUBLE_EQ(record->file_date, FileDateFromMTime(1700000000));
+  const Case cases[] = {
+      {"before the engine reads it", &tAdditionOptions::before_engine_read, 1, 1},
+      {"before the job reads it", &tAdditionOptions::after_engine_read, 2, 0},
+  };
+  for (const Case& c : cases) {
+    fs::remove(db_file_);
+    auto files = MakePictures(2, 160, 120);
+    std::vector<uint8_t> now;
+    tAdditionOptions options;
+    options.*c.hook = [&](const std::string& file) {
+      if (file != files[1].string() || !now.empty()) return;
+      now = testing::ReadFileBytes<std::vector<uint8_t>>(files[1]);
+      now.insert(now.end(), 1000, 0);  // trailing bytes: still the same picture
+      WriteBytes(files[1], now);
+      SetMTime(files[1], 1700000000);
+    };
+    const tRun run = Scan(options);
+    EXPECT_EQ(run.stats.added, 2) << c.when;
+    EXPECT_EQ(run.stats.failed, 0) << c.when;
+    EXPECT_EQ(run.stats.read_by_engine, c.read) << c.when;
+    EXPECT_EQ(run.stats.uploaded, c.uploaded) << c.when;
+    ASSERT_FALSE(now.empty()) << c.when;
+    const std::unique_ptr<tPVI> db = Reopen();
+    const tPVItem* record = db->DirList().FileNameIndex().Find(files[1].string());
+    ASSERT_TRUE(record) << c.when;
+    EXPECT_EQ(record->file_size, now.size()) << c.when;
+    EXPECT_EQ(record->crc, CalcCRC(now.data(), now.size())) << c.when;
+    EXPECT_DOUBLE_EQ(record->file_date, FileDateFromMTime(1700000000)) << c.when;
+  }
 }
 
 }  // namespace

@@ -67,15 +67,26 @@ void tZWThread::ConfigureEngine() {
   tScanRow& shown = Shown();
   shown.connected = true;
   shown.mhz = v.CPU_Freq;
-  // A new engine object starts with its own defaults: set every option again.
-  engine_->SetMax_X(24);
-  engine_->SetMax_Y(24);
-  engine_->SetStretch(true);
-  engine_->SetRemoveBorder(true);
-  engine_->SetAutoLevel(true);
-  // Asked only for a fast scan: a fresh object decodes in full anyway, and
-  // an engine without the option still serves exact scans.
-  if (owner_.FastDecode()) engine_->SetFastDecode(true);
+  // A new engine object starts with its own defaults: set every option
+  // again, all in one round trip.
+  engine_->BeginPuts();
+  try {
+    engine_->SetMax_X(24);
+    engine_->SetMax_Y(24);
+    engine_->SetStretch(true);
+    engine_->SetRemoveBorder(true);
+    engine_->SetAutoLevel(true);
+    // Asked only for a fast scan: a fresh object decodes in full anyway, and
+    // an engine without the option still serves exact scans.
+    if (owner_.FastDecode()) engine_->SetFastDecode(true);
+  } catch (...) {
+    try {
+      engine_->EndPuts();
+    } catch (...) {
+    }
+    throw;
+  }
+  engine_->EndPuts();
   engine_->OnProcessComplete = [this](TZWEngine&, const tZWProcessData& data) { ThreadFertig(data); };
 }
 
@@ -191,7 +202,9 @@ void tZWThread::SendPicture(tHandleStream& stream) {
   if (there && note()) {
     if (owner_.options().before_engine_read) owner_.options().before_engine_read(current_file_);
     try {
-      engine_->ReadFile(zoomwell::SeenFile(*there, st));
+      sent_ = zoomwell::SeenFile(*there, st);
+      engine_->ReadFile(sent_);
+      if (owner_.options().after_engine_read) owner_.options().after_engine_read(current_file_);
       read_by_engine_ = true;
       return;
     } catch (const EZWEngineError& e) {
@@ -240,6 +253,18 @@ void tZWThread::ThreadFertig(const tZWProcessData& data) {
   const std::string head = thread + " : ";
   const std::string tail = " {" + current_file_ + "}";
   try {
+    // The engine reads the file when the job starts: a file that changed
+    // after the client looked at it is taken again as it is now.
+    const bool read_failed =
+        data.kind != tZWProcessData::Kind::Result && read_by_engine_ && zoomwell::IsReadFailure(data.ErrorText());
+    if (read_failed && ChangedSinceSent()) {
+      owner_.Requeue(current_file_, file_info_.info,
+                     "\"" + current_file_ + "\" : " + data.ErrorText() + " (re-queued)");
+      busy_ = false;
+      if (!stopped_) timer_.start(interval_);
+      SearchForNewFiles();
+      return;
+    }
     owner_.CountProcessed();
     owner_.CountTransfer(read_by_engine_);
     ++files_done_;
@@ -265,7 +290,9 @@ void tZWThread::ThreadFertig(const tZWProcessData& data) {
       }
       if (stack.empty()) stack = "?Zoomwell?";
       owner_.EngineFailed(current_file_, head + message + tail, stack);
-      owner_.MoveFaultyFile(current_file_, message);
+      // A file the engine's host could not read is not known to be a faulty
+      // picture: it stays where it is.
+      if (!read_failed) owner_.MoveFaultyFile(current_file_, message);
     }
     owner_.UpdateAddProgress();
   } catch (const std::exception& e) {
@@ -276,6 +303,14 @@ void tZWThread::ThreadFertig(const tZWProcessData& data) {
   busy_ = false;
   if (!stopped_) timer_.start(interval_);
   SearchForNewFiles();
+}
+
+bool tZWThread::ChangedSinceSent() const {
+  struct stat st {};
+  if (::stat(current_file_.c_str(), &st) != 0) return true;
+  const zoomwell::tSeenFile now = zoomwell::SeenFile(sent_.path, st);
+  return now.size != sent_.size || now.mtime_ns != sent_.mtime_ns || now.device != sent_.device ||
+         now.inode != sent_.inode;
 }
 
 void tZWThread::Event_CrashCheck() {

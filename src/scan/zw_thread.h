@@ -16,6 +16,7 @@
 #include <string>
 
 #include "database/pvi_types.h"
+#include "engine/rpc/read_policy.h"
 #include "engine/rpc/zw_engine.h"
 #include "scan/settings.h"
 #include "support/streams.h"
@@ -81,6 +82,9 @@ class tZWThread {
   /// engine's call stack.
   void ReportJobError(const std::string& name, const std::string& text);
   void ThreadFertig(const tZWProcessData& data);
+  /// The file in flight read by the engine is no longer what the engine
+  /// was told it is (size, time, device, inode), or is gone.
+  bool ChangedSinceSent() const;
   void Event_CrashCheck();
   void EngineLost(const std::string& reason);
   /// Gives up the engine, or with `restart` replaces it by a new object on
@@ -107,6 +111,7 @@ class tZWThread {
   std::string message_;
   tPathMap read_map_;            // where the engine's host finds our files; empty: it gets uploads
   bool read_by_engine_ = false;  // the file in flight was read by the engine's host
+  zoomwell::tSeenFile sent_;     // what that engine was told of it
 };
 
 }  // namespace paravis

@@ -223,6 +223,18 @@ TEST_F(EngineTest, PropertiesPutAgainReachEveryNewObject) {
   EXPECT_TRUE(engine.FastDecode());
   engine.SetFastDecode(false);
   EXPECT_FALSE(engine.FastDecode());
+  // Puts batched into one round trip arrive all the same.
+  engine.Disconnect();
+  engine.BeginPuts();
+  engine.SetMax_X(31);
+  engine.SetMax_Y(17);
+  engine.SetStretch(false);
+  engine.SetFastDecode(true);
+  engine.EndPuts();
+  EXPECT_EQ(engine.Max_X(), 31);
+  EXPECT_EQ(engine.Max_Y(), 17);
+  EXPECT_FALSE(engine.Stretch());
+  EXPECT_TRUE(engine.FastDecode());
 }
 
 TEST_F(EngineTest, BusyAndCancelDuringAJob) {
@@ -867,6 +879,10 @@ TEST_F(EngineTest, AFileChangedAfterTheClientSawItIsNotRead) {
   }
   e.engine.ReadFile(seen);
   EXPECT_EQ(e.Interpolate().crc, CalcCRC(png.data(), png.size()));
+  // The job reads the file: one that grows after the call fails the job.
+  e.engine.ReadFile(seen);
+  std::ofstream(file, std::ios::binary | std::ios::app).put('\0');
+  EXPECT_THAT(e.Interpolate().text, HasSubstr("changed while the engine host read it"));
 }
 
 // A host with --allow-read opens only regular files below its folders, as

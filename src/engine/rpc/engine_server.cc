@@ -1,5 +1,6 @@
 #include "engine/rpc/engine_server.h"
 
+#include <fcntl.h>
 #include <grpc/support/log.h>
 #include <grpcpp/grpcpp.h>
 #include <netdb.h>
@@ -24,7 +25,7 @@
 #include "engine/rpc/zoomwell.grpc.pb.h"
 #include "engine/thread_zoomwell.h"
 #include "imaging/bitmap.h"
-#include "imaging/file_mapping.h"
+#include "imaging/crc32.h"
 #include "support/einfmsg.h"
 #include "support/needful_things.h"
 #include "support/streams.h"
@@ -46,6 +47,62 @@ constexpr std::chrono::seconds kClosingGrace{5};
 // leaves uninitialised (a file read into it overwrites them at once) and
 // which is kept for the next picture instead of being faulted in afresh.
 using tBytes = tPixelVector;
+
+// The CRC register before the first byte.
+constexpr uint32_t kCrcStart = 0xFFFFFFFFu;
+
+// A file is read in pieces that stay in the processor's cache until they
+// are hashed: one pass over memory instead of a copy and a second pass for
+// the CRC.
+constexpr size_t kReadPiece = size_t{256} << 10;
+
+// Reads the `n` bytes of the file `fd` into `target` and runs the CRC
+// register `crc` over them piece by piece. False when the file holds fewer
+// or more bytes than that (it changed while it was read); throws on a read
+// error. Unlike a copy out of a mapping, a file cut short meanwhile cannot
+// end the process with SIGBUS.
+bool ReadHashed(int fd, uint8_t* target, size_t n, uint32_t& crc) {
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  size_t done = 0;
+  while (done < n) {
+    const ssize_t got = ::pread(fd, target + done, std::min(kReadPiece, n - done), static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw EInfMsg(std::strerror(errno));
+    if (got == 0) return false;
+    crc = UpdateCRC32(crc, target + done, static_cast<size_t>(got));
+    done += static_cast<size_t>(got);
+  }
+  uint8_t beyond;
+  ssize_t more;
+  while ((more = ::pread(fd, &beyond, 1, static_cast<off_t>(n))) < 0 && errno == EINTR) {
+  }
+  return more == 0;
+}
+
+// A file that a job reads into the memory of its engine object.
+struct tFileToRead {
+  std::shared_ptr<tHandleStream> file;
+  tSeenFile seen;
+  bool identity = false;  // device and inode must match too
+};
+
+// The job's first step for a file read in place of an upload: its `n` bytes
+// into `target`, and their CRC-32. Throws when the file cannot be read or
+// is no longer what the client saw; the job then fails with that message.
+uint32_t ReadPictureFile(const tFileToRead& read, uint8_t* target, size_t n) {
+  const char* path = read.seen.path.c_str();
+  uint32_t crc = kCrcStart;
+  bool whole;
+  try {
+    whole = ReadHashed(read.file->Handle(), target, n, crc);
+  } catch (const EInfMsg& e) {
+    throw EInfMsg::Fmt("%s \"%s\": %s", kHostCannotRead, path, e.what());
+  }
+  struct stat st {};
+  if (!whole || ::fstat(read.file->Handle(), &st) != 0) throw EInfMsg::Fmt("\"%s\" %s", path, kChangedWhileRead);
+  CheckUnchanged(read.seen, st, read.identity, "while the engine host read it");
+  return ~crc;
+}
 
 const char* MemberName(Member m) {
   const std::string& name = Member_Name(m);
@@ -305,6 +362,14 @@ class tEngineObject {
     settings.remove_border = remove_border_;
     settings.auto_level = auto_level_;
     settings.calc_crc = true;
+    if (to_read_) {
+      settings.fill_source = [read = std::move(*to_read_), target = received_.data(), n = received_.size()] {
+        return ReadPictureFile(read, target, n);
+      };
+      to_read_.reset();
+    } else {
+      settings.fill_source = [crc = ~received_crc_] { return crc; };
+    }
     settings.prepare_final = true;
     settings.priority_boost = priority_boost_;
     settings.fast_decode = fast_decode_;
@@ -401,12 +466,15 @@ class tEngineObject {
                          static_cast<long long>(total), static_cast<long long>(budget_.limit()));
   }
 
-  // The picture file read here in place of an upload: afterwards the object
-  // holds its bytes exactly as after a complete upload of them, so the job,
-  // its CRC and its result are the same. The bytes are copied out of a
-  // mapping of the file rather than decoded from it: a file cut short while
-  // the job runs would otherwise end the whole host with SIGBUS. Their memory
-  // comes from the budget like an upload's.
+  // The picture file read here in place of an upload. The call checks that
+  // the host may read it and that it is still what the client saw, and
+  // takes the memory for its bytes from the budget like an upload's; the
+  // job then reads them first (see ReadPictureFile), at the job's priority
+  // and without the client waiting for it. Afterwards the object holds the
+  // bytes exactly as after a complete upload of them, so the job, its CRC
+  // and its result are the same. The bytes are read into memory of the
+  // object rather than decoded from a mapping of the file: a file cut short
+  // while the job runs would otherwise end the whole host with SIGBUS.
   void ReadFile(const zoomwell::ReadFile& request) {
     BusyCheck();
     FreeReceived();
@@ -417,10 +485,10 @@ class tEngineObject {
     seen.device = request.device();
     seen.inode = request.inode();
     const tReadPolicy& policy = options_.read_policy;
-    tHandleStream file(policy.Open(seen.path));
+    auto file = std::make_shared<tHandleStream>(policy.Open(seen.path));
     struct stat st {};
-    if (::fstat(file.Handle(), &st) != 0)
-      throw EInfMsg::Fmt("The engine host cannot read \"%s\": %s", seen.path.c_str(), std::strerror(errno));
+    if (::fstat(file->Handle(), &st) != 0)
+      throw EInfMsg::Fmt("%s \"%s\": %s", kHostCannotRead, seen.path.c_str(), std::strerror(errno));
     CheckUnchanged(seen, st, policy.SameComputer(), "after the client saw it");
     const int64_t total = st.st_size;
     CheckSize("picture", total);
@@ -433,11 +501,7 @@ class tEngineObject {
             static_cast<long long>(budget_.reserved()), static_cast<long long>(budget_.limit()));
       received_memory_ = std::move(memory);
       received_.resize(static_cast<size_t>(total));
-      TFileMapping mapping(file);
-      if (mapping.Size() != received_.size() || !CopyFromMapping(received_.data(), mapping.Data(), mapping.Size()) ||
-          ::fstat(file.Handle(), &st) != 0)
-        throw EInfMsg::Fmt("\"%s\" changed while the engine host read it", seen.path.c_str());
-      CheckUnchanged(seen, st, policy.SameComputer(), "while the engine host read it");
+      to_read_ = tFileToRead{std::move(file), std::move(seen), policy.SameComputer()};
       upload_total_ = total;
       receiving_ = true;
       upload_complete_ = true;
@@ -513,11 +577,14 @@ class tEngineObject {
     // As bytes: a range of another type would be converted one by one.
     const auto* bytes = reinterpret_cast<const uint8_t*>(data);
     received_.insert(received_.end(), bytes, bytes + n);
+    received_crc_ = UpdateCRC32(received_crc_, bytes, n);
   }
 
   void FreeReceived() {
     tBytes().swap(received_);
     received_memory_.Release();
+    received_crc_ = kCrcStart;
+    to_read_.reset();
     upload_total_ = 0;
     receiving_ = false;
     upload_complete_ = false;
@@ -557,6 +624,8 @@ class tEngineObject {
   bool sink_ = false;
   tBytes received_;                              // the bytes received so far
   tMemoryBudget::tReservation received_memory_;  // the buffer's share of the budget
+  uint32_t received_crc_ = kCrcStart;            // the CRC register over received_
+  std::optional<tFileToRead> to_read_;           // a file read in place of an upload, for the job to read
   int64_t upload_total_ = 0;                     // the announced size of the upload
   bool receiving_ = false, upload_complete_ = false;
   std::atomic<bool> gone_{false};  // the client has ended the stream

@@ -55,6 +55,10 @@ int ReopenRegular(int path_fd, const std::string& path) {
 
 }  // namespace
 
+bool IsReadFailure(const std::string& message) {
+  return message.rfind(kHostCannotRead, 0) == 0 || message.find(kChangedWhileRead) != std::string::npos;
+}
+
 tSeenFile SeenFile(const std::string& path, const struct stat& st) {
   tSeenFile seen;
   seen.path = path;

@@ -19,6 +19,16 @@
 
 namespace paravis::zoomwell {
 
+/// How the message of a file the host could not read begins (a refused
+/// ReadFile, or a job whose read failed): "... \"PATH\": REASON".
+inline constexpr char kHostCannotRead[] = "The engine host cannot read";
+/// What the message of a file that changed while the host read it says
+/// ("\"PATH\" changed while ...", with what changed after it).
+inline constexpr char kChangedWhileRead[] = "changed while the engine host read it";
+/// True for a job error that says the host could not read the file or found
+/// it changed while it read it (not that the picture is faulty).
+bool IsReadFailure(const std::string& message);
+
 /// What a client saw of a picture file when it took it.
 struct tSeenFile {
   std::string path;

@@ -354,25 +354,34 @@ int32_t TZWEngine::Max_X() {
   return reply.int_value();
 }
 void TZWEngine::SetMax_X(int32_t value) {
-  ZW_CALL(msg.mutable_put()->set_member(MAX_X); msg.mutable_put()->set_int_value(value));
+  ClientMessage msg;
+  msg.mutable_put()->set_member(MAX_X);
+  msg.mutable_put()->set_int_value(value);
+  Put(msg);
 }
 int32_t TZWEngine::Max_Y() {
   ZW_CALL(msg.set_get(MAX_Y));
   return reply.int_value();
 }
 void TZWEngine::SetMax_Y(int32_t value) {
-  ZW_CALL(msg.mutable_put()->set_member(MAX_Y); msg.mutable_put()->set_int_value(value));
+  ClientMessage msg;
+  msg.mutable_put()->set_member(MAX_Y);
+  msg.mutable_put()->set_int_value(value);
+  Put(msg);
 }
 
-#define ZW_BOOL_PROPERTY(Name, MEMBER)                                                        \
-  bool TZWEngine::Name() {                                                                    \
-    ZW_CALL(msg.set_get(MEMBER));                                                             \
-    return reply.bool_value();                                                                \
-  }                                                                                           \
-  void TZWEngine::Set##Name(bool value) {                                                     \
-    if (Conn().PutValue(MEMBER) == value) return;                                             \
-    ZW_CALL(msg.mutable_put()->set_member(MEMBER); msg.mutable_put()->set_bool_value(value)); \
-    conn_->NotePut(MEMBER, value);                                                            \
+#define ZW_BOOL_PROPERTY(Name, MEMBER)            \
+  bool TZWEngine::Name() {                        \
+    ZW_CALL(msg.set_get(MEMBER));                 \
+    return reply.bool_value();                    \
+  }                                               \
+  void TZWEngine::Set##Name(bool value) {         \
+    if (Conn().PutValue(MEMBER) == value) return; \
+    ClientMessage msg;                            \
+    msg.mutable_put()->set_member(MEMBER);        \
+    msg.mutable_put()->set_bool_value(value);     \
+    Put(msg);                                     \
+    conn_->NotePut(MEMBER, value);                \
   }
 
 ZW_BOOL_PROPERTY(Stretch, STRETCH)
@@ -418,15 +427,34 @@ void TZWEngine::ReadFile(const zoomwell::tSeenFile& seen) {
           r->set_mtime_ns(seen.mtime_ns); r->set_device(seen.device); r->set_inode(seen.inode));
 }
 
+void TZWEngine::Put(ClientMessage& msg) {
+  if (!batching_puts_) {
+    Conn().Call(msg);
+    return;
+  }
+  SendUnanswered(msg);
+}
+
+void TZWEngine::BeginPuts() { batching_puts_ = true; }
+
+void TZWEngine::EndPuts() {
+  batching_puts_ = false;
+  FinishBulkTransfers();
+}
+
 void TZWEngine::SendBulkTransfer(std::span<const uint8_t> data, int32_t transfered, int32_t bytes_left) {
   ClientMessage msg;
   zoomwell::BulkTransfer* b = msg.mutable_bulk_transfer();
   b->set_data(data.data(), data.size());
   b->set_transfered(transfered);
   b->set_bytes_left(bytes_left);
-  // Every chunk of an upload goes to the same engine object: should its
-  // connection end meanwhile (and an event handler connect anew), the rest
-  // must not start a new upload at the new object.
+  SendUnanswered(msg);
+}
+
+void TZWEngine::SendUnanswered(ClientMessage& msg) {
+  // Every call of a batch (the chunks of an upload, the puts) goes to the
+  // same engine object: should its connection end meanwhile (and an event
+  // handler connect anew), the rest must not reach the new object.
   if (unanswered_.empty()) {
     Conn();
     bulk_conn_ = conn_;

@@ -33,7 +33,8 @@
 namespace paravis {
 namespace zoomwell {
 struct tSeenFile;
-}
+class ClientMessage;
+}  // namespace zoomwell
 
 /// A failed engine call.
 class EZWEngineError : public std::runtime_error {
@@ -134,6 +135,12 @@ class TZWEngine {
   /// FinishBulkTransfers() waits for the answers and throws the first error.
   void SendBulkTransfer(std::span<const uint8_t> data, int32_t transfered, int32_t bytes_left);
   void FinishBulkTransfers();
+  /// From BeginPuts() to EndPuts() the property puts (Set...) go out without
+  /// waiting for their answers; EndPuts() waits for them and throws the first
+  /// error. A new engine object gets its options in one round trip instead
+  /// of one each.
+  void BeginPuts();
+  void EndPuts();
   /// True when the engine's host opens picture files itself (ReadFile);
   /// false for a host that does not, also one from before the question.
   bool ReadsFiles();
@@ -148,6 +155,11 @@ class TZWEngine {
   tConnection& Conn();
   std::vector<uint64_t> unanswered_;        // calls of SendBulkTransfer
   std::shared_ptr<tConnection> bulk_conn_;  // where they went
+  bool batching_puts_ = false;              // between BeginPuts and EndPuts
+  /// A property put: sent and answered at once, or only sent while puts are batched.
+  void Put(zoomwell::ClientMessage& msg);
+  /// Sends a call whose answer FinishBulkTransfers() collects.
+  void SendUnanswered(zoomwell::ClientMessage& msg);
 
   QObject context_;  // lives in the owner's thread; events are queued to it
   std::shared_ptr<tConnection> conn_;

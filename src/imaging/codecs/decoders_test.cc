@@ -1,6 +1,8 @@
 // Decoders and the generic loader over the sample pictures (a red/black
 // gradient with a white disc), hostile headers, truncation and the preview
 // loader.
+#include "imaging/codecs/decoders.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -120,6 +122,30 @@ TEST(TargaDecoder, RowsFollowTheDeclaredOrigin) {
   const std::unique_ptr<tPicture> from_top = LoadGenericGraphic(a, true), from_bottom = LoadGenericGraphic(b, true);
   ASSERT_TRUE(from_top && from_bottom);
   EXPECT_EQ(from_top->bitmap, from_bottom->bitmap);
+}
+
+// The RGB rows that decoders hand over become BGR pixels, every one of
+// them: widths around the five pixels the copy takes at a time, with rows
+// that end where the buffer ends and rows with padding after them.
+TEST(PictureFromRgb, SwapsEveryPixelOfEveryRow) {
+  for (uint32_t width : {1u, 4u, 5u, 6u, 7u, 10u, 11u, 16u, 17u, 1600u}) {
+    for (size_t pad : {size_t{0}, size_t{2}}) {
+      const uint32_t height = 3;
+      const size_t stride = size_t{width} * 3 + pad;
+      std::vector<uint8_t> rgb(stride * height - pad);
+      for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<uint8_t>(i * 7 + i / 5);
+      const tPicture pic = codec::PictureFromRgb(rgb.data(), width, height, stride, 3);
+      ASSERT_EQ(pic.bitmap.width(), width);
+      EXPECT_TRUE(pic.alpha.empty());
+      for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+          const uint8_t* from = rgb.data() + y * stride + x * 3;
+          const uint8_t* to = pic.bitmap.Pixel(x, y);
+          ASSERT_TRUE(to[0] == from[2] && to[1] == from[1] && to[2] == from[0])
+              << "width " << width << " pad " << pad << " at " << x << "," << y;
+        }
+    }
+  }
 }
 
 // PostScript is a program: one that writes a file, or reads one and paints
