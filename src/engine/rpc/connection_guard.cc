@@ -196,7 +196,12 @@ void tConnectionGuard::AcceptLoop() {
 
 bool tConnectionGuard::StillOpen(const tOpen& c) {
   struct stat st {};
-  return ::fstat(c.fd, &st) == 0 && st.st_dev == c.dev && st.st_ino == c.ino;
+  if (::fstat(c.fd, &st) != 0 || st.st_dev != c.dev || st.st_ino != c.ino) return false;
+  // The server shuts a connection down before it closes the descriptor, at
+  // times much later; a connection shut down, or whose client has hung up,
+  // is on its way out and no longer holds a place.
+  pollfd p{c.fd, POLLRDHUP, 0};
+  return !(::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLRDHUP)) != 0);
 }
 
 // Whether a connection from `peer` may be opened now; forgets the connections

@@ -13,8 +13,9 @@
 ///   in reserve is given up to accept the waiting connection and close it,
 ///   then taken again: the queue never fills with connections nobody takes.
 ///
-/// A connection counts until the gRPC server has closed it (its descriptor no
-/// longer refers to the socket that was handed over). How long connections
+/// A connection counts until the gRPC server has shut it down or closed it
+/// (its descriptor no longer refers to the socket that was handed over), or
+/// its client has hung up. How long connections
 /// that send nothing, or no call, are kept is the gRPC server's part (its
 /// handshake and idle time-outs, set by tEngineServer).
 
