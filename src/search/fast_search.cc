@@ -278,6 +278,7 @@ class tGrid {
       low_[q] = low;
       width_[q] = std::max<int64_t>({reach_ / split, (int64_t(high) - low) / kMaxCells + 1, 1});
       cells_[q] = (int64_t(high) - low) / width_[q] + 1;
+      reciprocal_[q] = 1.0 / double(width_[q]);
     }
     int64_t cells = 1;
     for (int q = 0; q < kDims; ++q) cells *= cells_[q];
@@ -373,7 +374,17 @@ class tGrid {
     return over <= excess_ && sum <= trash_;
   }
   int64_t Coordinate(int q, int64_t v) const {
-    return std::clamp<int64_t>((v - low_[q]) / width_[q], 0, cells_[q] - 1);
+    const int64_t d = v - low_[q];
+    if (d <= 0) return 0;
+    // d / width without a division (visiting the cells divides twice per
+    // quarter and cell): the product with the reciprocal is off by at
+    // most one.
+    int64_t c = int64_t(double(d) * reciprocal_[q]);
+    if (c * width_[q] > d)
+      --c;
+    else if ((c + 1) * width_[q] <= d)
+      ++c;
+    return std::min(c, cells_[q] - 1);
   }
   int64_t Cell(int64_t i) const {
     int64_t cell = 0;
@@ -414,6 +425,7 @@ class tGrid {
   std::vector<int32_t> values_[kDims];
   int64_t trash_ = 0, base_ = 0, excess_ = 0, reach_ = 0;
   int64_t low_[kDims] = {}, width_[kDims] = {1, 1, 1, 1}, cells_[kDims] = {1, 1, 1, 1};
+  double reciprocal_[kDims] = {1, 1, 1, 1};
   std::vector<int64_t> start_;  ///< per cell its first position, then the end
 };
 
