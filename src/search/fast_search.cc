@@ -479,8 +479,11 @@ struct tPlaneTurns {
   } turn[kOrientations];
   tPlaneTurns() {
     constexpr int n = kPatternRows;
+    // Pixel (0, 1) shows a pixel of the first or last row unless rows and
+    // columns are exchanged.
     for (int o = 0; o < kOrientations && transposed < 0; ++o)
-      if (OrientationSourceMap(tOrientation(o))[1] % n == 0) transposed = o;  // pixel (0, 1) shows column 0
+      if (const int row = OrientationSourceMap(tOrientation(o))[1] / n; row != 0 && row != n - 1) transposed = o;
+    if (transposed < 0) throw std::logic_error("no orientation exchanges rows and columns");
     for (int o = 0; o < kOrientations; ++o) {
       const auto& map = OrientationSourceMap(tOrientation(o));
       bool found = false;
