@@ -140,17 +140,17 @@ void BM_Scan_normal(benchmark::State& s) {
 void BM_Fast_small_orientations(benchmark::State& s) { Run(s, "small", tSearchMethod::Fast, true); }
 void BM_Fast_small_brightness(benchmark::State& s) { Run(s, "small", tSearchMethod::Fast, false, true); }
 
+/// One run, in seconds of the whole process's CPU time.
+void OneRun(benchmark::internal::Benchmark* b) { b->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime(); }
+
 BENCHMARK(BM_Reference_small)->Arg(20000)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime();
 BENCHMARK(BM_Reference_normal)->Arg(20000)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime();
-BENCHMARK(BM_Fast_small)->Arg(20000)->Arg(100000)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime();
+// Also 300,000 records: beyond 100,000 the coarse features leave the cache
+// and the database holds turned copies, as at a million.
+BENCHMARK(BM_Fast_small)->Arg(20000)->Arg(100000)->Arg(300000)->Apply(OneRun);
 BENCHMARK(BM_Fast_normal)->Arg(20000)->Arg(100000)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime();
 BENCHMARK(BM_Fast_general)->Arg(100000)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime();
-BENCHMARK(BM_Fast_small_orientations)
-    ->Arg(20000)
-    ->Arg(100000)
-    ->Unit(benchmark::kSecond)
-    ->Iterations(1)
-    ->MeasureProcessCPUTime();
+BENCHMARK(BM_Fast_small_orientations)->Arg(20000)->Arg(100000)->Arg(300000)->Apply(OneRun);
 BENCHMARK(BM_Fast_small_brightness)
     ->Arg(20000)
     ->Arg(100000)

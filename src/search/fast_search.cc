@@ -16,6 +16,7 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -277,6 +278,7 @@ class tGrid {
       low_[q] = low;
       width_[q] = std::max<int64_t>({reach_ / split, (int64_t(high) - low) / kMaxCells + 1, 1});
       cells_[q] = (int64_t(high) - low) / width_[q] + 1;
+      reciprocal_[q] = 1.0 / double(width_[q]);
     }
     int64_t cells = 1;
     for (int q = 0; q < kDims; ++q) cells *= cells_[q];
@@ -372,7 +374,17 @@ class tGrid {
     return over <= excess_ && sum <= trash_;
   }
   int64_t Coordinate(int q, int64_t v) const {
-    return std::clamp<int64_t>((v - low_[q]) / width_[q], 0, cells_[q] - 1);
+    const int64_t d = v - low_[q];
+    if (d <= 0) return 0;
+    // d / width without a division (visiting the cells divides twice per
+    // quarter and cell): the product with the reciprocal is off by at
+    // most one.
+    int64_t c = int64_t(double(d) * reciprocal_[q]);
+    if (c * width_[q] > d)
+      --c;
+    else if ((c + 1) * width_[q] <= d)
+      ++c;
+    return std::min(c, cells_[q] - 1);
   }
   int64_t Cell(int64_t i) const {
     int64_t cell = 0;
@@ -413,6 +425,7 @@ class tGrid {
   std::vector<int32_t> values_[kDims];
   int64_t trash_ = 0, base_ = 0, excess_ = 0, reach_ = 0;
   int64_t low_[kDims] = {}, width_[kDims] = {1, 1, 1, 1}, cells_[kDims] = {1, 1, 1, 1};
+  double reciprocal_[kDims] = {1, 1, 1, 1};
   std::vector<int64_t> start_;  ///< per cell its first position, then the end
 };
 
@@ -454,6 +467,56 @@ void Reorder(tPrepared& p, const tLimits& limits, const std::vector<int32_t>& or
 
 static_assert(kTurnedOrientations == kOrientations);
 
+/// How each orientation's planes are made from the unturned ones with few
+/// gathers: a turn or mirroring reverses the rows, the columns or both,
+/// of the pattern or of the pattern with rows and columns exchanged. The
+/// first orientation that exchanges them is gathered pixel by pixel; the
+/// others copy rows, forwards or backwards.
+struct tPlaneTurns {
+  int transposed = -1;  ///< the orientation that is gathered
+  struct tTurn {
+    bool from_transposed = false, rows_reversed = false, columns_reversed = false;
+  } turn[kOrientations];
+  tPlaneTurns() {
+    constexpr int n = kPatternRows;
+    // Pixel (0, 1) shows a pixel of the first or last row unless rows and
+    // columns are exchanged.
+    for (int o = 0; o < kOrientations && transposed < 0; ++o)
+      if (const int row = OrientationSourceMap(tOrientation(o))[1] / n; row != 0 && row != n - 1) transposed = o;
+    if (transposed < 0) throw std::logic_error("no orientation exchanges rows and columns");
+    for (int o = 0; o < kOrientations; ++o) {
+      const auto& map = OrientationSourceMap(tOrientation(o));
+      bool found = false;
+      for (int variant = 0; variant < 8 && !found; ++variant) {
+        const tTurn t{(variant & 4) != 0, (variant & 2) != 0, (variant & 1) != 0};
+        bool same = true;
+        for (int y = 0; y < n && same; ++y)
+          for (int x = 0; x < n && same; ++x) {
+            const int from = (t.rows_reversed ? n - 1 - y : y) * n + (t.columns_reversed ? n - 1 - x : x);
+            same = map[size_t(y * n + x)] ==
+                   (t.from_transposed ? OrientationSourceMap(tOrientation(transposed))[size_t(from)] : from);
+          }
+        if (same) turn[o] = t, found = true;
+      }
+      if (!found) throw std::logic_error("an orientation that is no reversal of rows or columns");
+    }
+  }
+};
+const tPlaneTurns& PlaneTurns() {
+  static const tPlaneTurns turns;
+  return turns;
+}
+
+/// The 24 bytes of a row in reverse order, eight at a time.
+inline void ReverseRow(const uint8_t* row, uint8_t* out) {
+  static_assert(kPatternRows == 24);
+  uint64_t words[3];
+  std::memcpy(words, row, sizeof words);
+  for (int w = 0; w < 3; ++w) words[w] = __builtin_bswap64(words[w]);
+  std::swap(words[0], words[2]);
+  std::memcpy(out, words, sizeof words);
+}
+
 /// An outer record in all eight orientations.
 struct tTurnedOuter {
   alignas(64) uint8_t planes[kOrientations][kPlaneBytes];
@@ -462,19 +525,41 @@ struct tTurnedOuter {
 
   void Set(const tPrepared& p, int64_t k) {
     const tBlockMaps& blocks = BlockMaps();
+    const tPlaneTurns& turns = PlaneTurns();
     const uint8_t* own = p.Planes(k);
     const uint16_t* own_fine = p.Fine(k);
     const uint8_t* own_coarse = p.Coarse(k);
+    constexpr int n = kPatternRows;
+    uint8_t* transposed = planes[turns.transposed];
+    const auto& map = OrientationSourceMap(tOrientation(turns.transposed));
+    for (int i = 0; i < kPixels; ++i) {
+      const int from = map[size_t(i)];
+      for (int c = 0; c < 3; ++c) transposed[c * kPixels + i] = own[c * kPixels + from];
+    }
     for (int o = 0; o < kOrientations; ++o) {
-      const auto& map = OrientationSourceMap(tOrientation(o));
-      for (int c = 0; c < 3; ++c)
-        for (int i = 0; i < kPixels; ++i) planes[o][c * kPixels + i] = own[c * kPixels + map[size_t(i)]];
+      const tPlaneTurns::tTurn& t = turns.turn[o];
+      if (o == turns.transposed) {
+        outer[o].planes = transposed;
+      } else if (!t.from_transposed && !t.rows_reversed && !t.columns_reversed) {
+        outer[o].planes = own;  // unturned: the record's own planes
+      } else {
+        const uint8_t* base = t.from_transposed ? transposed : own;
+        for (int c = 0; c < 3; ++c)
+          for (int y = 0; y < n; ++y) {
+            const uint8_t* row = base + c * kPixels + (t.rows_reversed ? n - 1 - y : y) * n;
+            uint8_t* out = planes[o] + c * kPixels + y * n;
+            if (t.columns_reversed)
+              ReverseRow(row, out);
+            else
+              std::memcpy(out, row, n);
+          }
+        outer[o].planes = planes[o];
+      }
       for (int b = 0; b < kBlocks; ++b) {
         const int from = blocks.source[o][b];
         for (int c = 0; c < 3; ++c) fine[o][c * kBlocks + b] = own_fine[c * kBlocks + from];
         outer[o].coarse[b] = own_coarse[from * 64];
       }
-      outer[o].planes = planes[o];
       outer[o].fine = fine[o];
     }
   }
