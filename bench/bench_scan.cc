@@ -494,12 +494,34 @@ void BM_BareCamera(benchmark::State& state) {
   state.SetLabel(SetName(set));
 }
 
+// The set `copies` times over: hard links to its files in a folder beside it
+// (made once), so that a scan's fixed cost (connecting its engine objects,
+// creating the database, the final write) is spread over more files, as in
+// a scan of a real collection. One copy is the set itself.
+std::vector<fs::path> CameraCopies(tCameraSet set, int copies) {
+  const std::vector<fs::path>& files = CameraSet(set);
+  if (copies <= 1) return files;
+  const fs::path dir = files.front().parent_path().string() + "-links" + std::to_string(copies);
+  fs::create_directories(dir);
+  std::vector<fs::path> links;
+  for (int c = 0; c < copies; ++c)
+    for (const fs::path& file : files) {
+      const fs::path link = dir / (std::to_string(c) + "-" + file.filename().string());
+      if (!fs::exists(link)) fs::create_hard_link(file, link);
+      links.push_back(link);
+    }
+  return links;
+}
+
 // The figure to quote: scan and bare decode taking turns, a scan then a bare
 // pass in every iteration, so that both see the same load of a shared
-// machine; pictures per second of each side and their ratio.
+// machine; pictures per second of each side and their ratio. With copies:1
+// a scan of eight files is mostly its fixed cost on a quiet machine for the
+// sets whose preview is taken (a sixth of it or more); copies:8 gives what
+// a file costs in a longer scan.
 void BM_CameraScanVsBare(benchmark::State& state) {
   const tCameraSet set = tCameraSet(state.range(0));
-  const std::vector<fs::path>& files = CameraSet(set);
+  const std::vector<fs::path> files = CameraCopies(set, int(state.range(1)));
   ScanVsBare(state, files.front().parent_path(), int(files.size()), false, false, [&] { BareCameraOnce(set, files); });
   state.SetLabel(SetName(set));
 }
@@ -536,7 +558,14 @@ void CameraSets(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_ScanCamera)->Apply(CameraSets);
 BENCHMARK(BM_BareCamera)->Apply(CameraSets);
 BENCHMARK(BM_UploadCamera)->Apply(CameraSets);
-BENCHMARK(BM_CameraScanVsBare)->Apply(CameraSets);
+BENCHMARK(BM_CameraScanVsBare)
+    ->ArgsProduct({{int(tCameraSet::HEIC), int(tCameraSet::DngWithPreview), int(tCameraSet::Dng),
+                    int(tCameraSet::DngWithJpegPreview)},
+                   {1, 8}})
+    ->ArgNames({"set", "copies"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 int TreeFiles();
 
