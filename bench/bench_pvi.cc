@@ -1,7 +1,8 @@
 // Opening a large picture database. The file (1,000,000 records in 1,000
 // folders, paths of about 60 bytes, about 1.8 GB; PARAVIS_BENCH_PVI_RECORDS
 // sets another count) is built once in a temporary folder and removed at the
-// end. Compare:
+// end; PARAVIS_BENCH_PVI_FILE names a file to build it in and keep instead,
+// and a file of that name that exists already is used as it is. Compare:
 //   BM_SequentialRead     read() of the whole file, 1 MiB at a time (warm cache)
 //   BM_OpenSkipExistence  tPVI open without the existence check (with
 //                         host_reclaimed_mib where the kernel reports what
@@ -57,10 +58,21 @@ struct BenchDb {
   fs::path dir;
   std::string file;
   std::vector<std::string> paths;
+  bool keep = false;
   BenchDb() {
-    char tmpl[] = "/tmp/bench_pvi_XXXXXX";
-    dir = ::mkdtemp(tmpl);
-    file = (dir / "big.pvi").string();
+    if (const char* kept = std::getenv("PARAVIS_BENCH_PVI_FILE")) {
+      keep = true;
+      file = kept;
+      if (fs::exists(file)) {
+        tPVI db(file, {.read_only = true, .skip_existence_check = true});
+        for (const auto& item : db.Items()) paths.push_back(item->GetFN());
+        return;
+      }
+    } else {
+      char tmpl[] = "/tmp/bench_pvi_XXXXXX";
+      dir = ::mkdtemp(tmpl);
+      file = (dir / "big.pvi").string();
+    }
     const int n = RecordCount();
     auto records = paravis::testing::SyntheticRecords(n, std::max(1, n / 1000));
     {
@@ -72,7 +84,7 @@ struct BenchDb {
   }
   ~BenchDb() {
     std::error_code ec;
-    fs::remove_all(dir, ec);
+    if (!keep) fs::remove_all(dir, ec);
   }
 };
 
