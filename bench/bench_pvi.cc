@@ -7,6 +7,9 @@
 //   BM_OpenSkipExistence  tPVI open without the existence check (with
 //                         host_reclaimed_mib where the kernel reports what
 //                         the host of a virtual machine took back meanwhile)
+//   BM_OpenAnswers        longest_gap_ms: the longest time without a progress
+//                         report during an open; stop_ms: from the stop
+//                         asked halfway until the open has given up
 //   BM_OpenWithExistence  tPVI open with a stat() per record
 //   BM_StatPaths          stat() of the same paths alone
 //   BM_FreshMemory        the first touch of as much fresh memory as the
@@ -32,6 +35,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -183,6 +187,49 @@ void BM_FreshMemory(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(size));
 }
 
+// How soon the open answers: the longest time between two progress reports
+// (from the start to the first and from the last to the end included), and
+// the time from the stop asked at the first report past half the file until
+// the open has given up and freed what it had read.
+void BM_OpenAnswers(benchmark::State& state) {
+  BenchDb& db = Db();
+  using Clock = std::chrono::steady_clock;
+  double longest_gap_ms = 0, stop_ms = 0;
+  for (auto _ : state) {
+    Clock::time_point last = Clock::now();
+    auto gap = [&] {
+      const Clock::time_point now = Clock::now();
+      longest_gap_ms = std::max(longest_gap_ms, std::chrono::duration<double, std::milli>(now - last).count());
+      last = now;
+    };
+    {
+      tPVI pvi(
+          db.file,
+          {.read_only = true, .skip_existence_check = true, .progress = [&](uint8_t, bool&, int64_t, int64_t maximum) {
+             if (maximum > 0) gap();
+           }});
+      gap();
+      state.PauseTiming();
+    }
+    state.ResumeTiming();
+    Clock::time_point asked{};
+    try {
+      tPVI pvi(db.file, {.read_only = true,
+                         .skip_existence_check = true,
+                         .progress = [&](uint8_t, bool& abort, int64_t position, int64_t maximum) {
+                           if (maximum > 0 && position * 2 > maximum && asked == Clock::time_point{}) {
+                             asked = Clock::now();
+                             abort = true;
+                           }
+                         }});
+    } catch (const std::exception&) {
+    }
+    stop_ms = std::max(stop_ms, std::chrono::duration<double, std::milli>(Clock::now() - asked).count());
+  }
+  state.counters["longest_gap_ms"] = longest_gap_ms;
+  state.counters["stop_ms"] = stop_ms;
+}
+
 void BM_OpenSkipExistence(benchmark::State& state) { Open(state, true); }
 void BM_OpenWithExistence(benchmark::State& state) { Open(state, false); }
 
@@ -301,6 +348,7 @@ BENCHMARK(BM_SequentialRead)->Unit(benchmark::kMillisecond)->Iterations(1)->Repe
 BENCHMARK(BM_OpenSkipExistence)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(11);
 BENCHMARK(BM_FreshMemory)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(11);
 BENCHMARK(BM_OpenMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OpenAnswers)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_OpenWithExistence)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_StatPaths)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_SortByPath)->Unit(benchmark::kMillisecond)->Iterations(3);

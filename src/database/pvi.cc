@@ -304,7 +304,14 @@ tPVI::tPVI(std::string file_name, tPVIOptions options)
   EndOfProgress end_of_progress(progress_);
   OpenFile(options.read_only);
   CheckHeader(options.confirm);
-  LoadRecords(options.skip_existence_check);
+  try {
+    LoadRecords(options.skip_existence_check);
+  } catch (...) {
+    // A stopped or failed load frees its records at once, as the destructor
+    // does, not each leaving the file-name index on its own.
+    dirs_->FileNameIndex().Clear();
+    throw;
+  }
 }
 
 tPVI::~tPVI() {
@@ -563,6 +570,12 @@ void tPVI::LoadRecords(bool skip_existence_check) {
     // What a repair would keep is loaded, read-only: nothing may cut or
     // append to the file before it is repaired. The walk runs over a private
     // copy: it is not built to be left by a jump when the file shrinks.
+    // The records read so far go first: the copy is as large as the file,
+    // and the patterns need not be held twice meanwhile.
+    dirs_->FileNameIndex().Clear();
+    items_.clear();
+    items_.shrink_to_fit();
+    dirs_ = std::make_unique<tDirList>();
     // Three passes: reading, walking, loading; each tells how far it came.
     PassProgress reading(progress_, file_size);
     LoadMapping copy(file_.fd, file_size, file_name_, /*private_copy=*/true, reading);
@@ -571,8 +584,7 @@ void tPVI::LoadRecords(bool skip_existence_check) {
     PassProgress walking(progress_, file_size);
     const tPVIRecordWalk walk = WalkPVIRecords(copy.Data(), copy.Size(), walking);
     if (walk.stopped) throw EInfMsg("User abort!");
-    items_.clear();
-    dirs_ = std::make_unique<tDirList>();
+    items_.reserve(walk.records.size());
     uint8_t block[fmt::kRecordFixedSize];
     PassProgress loading(progress_, file_size);
     for (const tPVIRecordSpan& r : walk.records) {
