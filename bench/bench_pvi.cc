@@ -27,6 +27,9 @@
 //                         reorganisation of the same database (100,000
 //                         records; PARAVIS_BENCH_PVI_REORG_RECORDS sets
 //                         another count)
+// Open the three first ones interleaved (--benchmark_enable_random_interleaving)
+// so that they see the same load. Figures, and why they spread so on a
+// virtual machine: docs/pvi-format.md (Loading, Figures).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -177,13 +180,19 @@ void BM_FreshMemory(benchmark::State& state) {
   const size_t collections =
       (Db().paths.size() + paravis::kPatternSlotsPerCollection - 1) / size_t(paravis::kPatternSlotsPerCollection);
   const size_t size = collections * paravis::kPatternRows * paravis::kPatternRowBlockBytes;
+  long mark = HostReclaimedKib();
+  long reclaimed = 0;
   for (auto _ : state) {
     void* block = paravis::MapHugePageBlock(size);
     ::madvise(block, size, MADV_POPULATE_WRITE);
     state.PauseTiming();
+    const long now = HostReclaimedKib();
+    reclaimed += now - mark;
+    mark = now;
     paravis::UnmapHugePageBlock(block, size);
     state.ResumeTiming();
   }
+  if (mark >= 0) state.counters["host_reclaimed_mib"] = double(reclaimed) / 1024.0;
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(size));
 }
 
@@ -344,9 +353,12 @@ void BM_Reorganize(benchmark::State& state) {
 // host's fault, several times the kernel's own clearing. An average over
 // several opens mixes such runs in; the median of single opens shows the
 // program.
-BENCHMARK(BM_SequentialRead)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(11);
-BENCHMARK(BM_OpenSkipExistence)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(11);
-BENCHMARK(BM_FreshMemory)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(11);
+// CPU is that of the whole process (the open copies thumbs on a second
+// thread): on a loaded machine, where each thread gets a share of a core,
+// it compares the work where the wall time cannot.
+BENCHMARK(BM_SequentialRead)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(11)->MeasureProcessCPUTime();
+BENCHMARK(BM_OpenSkipExistence)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(11)->MeasureProcessCPUTime();
+BENCHMARK(BM_FreshMemory)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(11)->MeasureProcessCPUTime();
 BENCHMARK(BM_OpenMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_OpenAnswers)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_OpenWithExistence)->Unit(benchmark::kMillisecond)->Iterations(2);
