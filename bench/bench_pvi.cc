@@ -9,7 +9,8 @@
 //                         the host of a virtual machine took back meanwhile)
 //   BM_OpenAnswers        longest_gap_ms: the longest time without a progress
 //                         report during an open; stop_ms: from the stop
-//                         asked halfway until the open has given up
+//                         asked halfway until the open has given up;
+//                         close_ms: closing the open database
 //   BM_OpenWithExistence  tPVI open with a stat() per record
 //   BM_StatPaths          stat() of the same paths alone
 //   BM_FreshMemory        the first touch of as much fresh memory as the
@@ -203,7 +204,7 @@ void BM_FreshMemory(benchmark::State& state) {
 void BM_OpenAnswers(benchmark::State& state) {
   BenchDb& db = Db();
   using Clock = std::chrono::steady_clock;
-  double longest_gap_ms = 0, stop_ms = 0;
+  double longest_gap_ms = 0, stop_ms = 0, close_ms = 0;
   for (auto _ : state) {
     Clock::time_point last = Clock::now();
     auto gap = [&] {
@@ -212,15 +213,17 @@ void BM_OpenAnswers(benchmark::State& state) {
       last = now;
     };
     {
-      tPVI pvi(
-          db.file,
-          {.read_only = true, .skip_existence_check = true, .progress = [&](uint8_t, bool&, int64_t, int64_t maximum) {
-             if (maximum > 0) gap();
-           }});
+      auto pvi = std::make_unique<tPVI>(db.file,
+                                        paravis::tPVIOptions{.read_only = true,
+                                                             .skip_existence_check = true,
+                                                             .progress = [&](uint8_t, bool&, int64_t, int64_t maximum) {
+                                                               if (maximum > 0) gap();
+                                                             }});
       gap();
-      state.PauseTiming();
+      const Clock::time_point closing = Clock::now();
+      pvi.reset();
+      close_ms = std::max(close_ms, std::chrono::duration<double, std::milli>(Clock::now() - closing).count());
     }
-    state.ResumeTiming();
     Clock::time_point asked{};
     try {
       tPVI pvi(db.file, {.read_only = true,
@@ -237,6 +240,7 @@ void BM_OpenAnswers(benchmark::State& state) {
   }
   state.counters["longest_gap_ms"] = longest_gap_ms;
   state.counters["stop_ms"] = stop_ms;
+  state.counters["close_ms"] = close_ms;
 }
 
 void BM_OpenSkipExistence(benchmark::State& state) { Open(state, true); }
