@@ -1,11 +1,16 @@
 // Opening a large picture database. The file (1,000,000 records in 1,000
 // folders, paths of about 60 bytes, about 1.8 GB; PARAVIS_BENCH_PVI_RECORDS
 // sets another count) is built once in a temporary folder and removed at the
-// end. Compare:
+// end; PARAVIS_BENCH_PVI_FILE names a file to build it in and keep instead,
+// and a file of that name that exists already is used as it is. Compare:
 //   BM_SequentialRead     read() of the whole file, 1 MiB at a time (warm cache)
 //   BM_OpenSkipExistence  tPVI open without the existence check (with
 //                         host_reclaimed_mib where the kernel reports what
 //                         the host of a virtual machine took back meanwhile)
+//   BM_OpenAnswers        longest_gap_ms: the longest time without a progress
+//                         report during an open; stop_ms: from the stop
+//                         asked halfway until the open has given up;
+//                         close_ms: closing the open database
 //   BM_OpenWithExistence  tPVI open with a stat() per record
 //   BM_StatPaths          stat() of the same paths alone
 //   BM_FreshMemory        the first touch of as much fresh memory as the
@@ -23,6 +28,9 @@
 //                         reorganisation of the same database (100,000
 //                         records; PARAVIS_BENCH_PVI_REORG_RECORDS sets
 //                         another count)
+// Open the three first ones interleaved (--benchmark_enable_random_interleaving)
+// so that they see the same load. Figures, and why they spread so on a
+// virtual machine: docs/pvi-format.md (Loading, Figures).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -31,6 +39,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -57,10 +66,21 @@ struct BenchDb {
   fs::path dir;
   std::string file;
   std::vector<std::string> paths;
+  bool keep = false;
   BenchDb() {
-    char tmpl[] = "/tmp/bench_pvi_XXXXXX";
-    dir = ::mkdtemp(tmpl);
-    file = (dir / "big.pvi").string();
+    if (const char* kept = std::getenv("PARAVIS_BENCH_PVI_FILE")) {
+      keep = true;
+      file = kept;
+      if (fs::exists(file)) {
+        tPVI db(file, {.read_only = true, .skip_existence_check = true});
+        for (const auto& item : db.Items()) paths.push_back(item->GetFN());
+        return;
+      }
+    } else {
+      char tmpl[] = "/tmp/bench_pvi_XXXXXX";
+      dir = ::mkdtemp(tmpl);
+      file = (dir / "big.pvi").string();
+    }
     const int n = RecordCount();
     auto records = paravis::testing::SyntheticRecords(n, std::max(1, n / 1000));
     {
@@ -72,7 +92,7 @@ struct BenchDb {
   }
   ~BenchDb() {
     std::error_code ec;
-    fs::remove_all(dir, ec);
+    if (!keep) fs::remove_all(dir, ec);
   }
 };
 
@@ -161,14 +181,66 @@ void BM_FreshMemory(benchmark::State& state) {
   const size_t collections =
       (Db().paths.size() + paravis::kPatternSlotsPerCollection - 1) / size_t(paravis::kPatternSlotsPerCollection);
   const size_t size = collections * paravis::kPatternRows * paravis::kPatternRowBlockBytes;
+  long mark = HostReclaimedKib();
+  long reclaimed = 0;
   for (auto _ : state) {
     void* block = paravis::MapHugePageBlock(size);
     ::madvise(block, size, MADV_POPULATE_WRITE);
     state.PauseTiming();
+    const long now = HostReclaimedKib();
+    reclaimed += now - mark;
+    mark = now;
     paravis::UnmapHugePageBlock(block, size);
     state.ResumeTiming();
   }
+  if (mark >= 0) state.counters["host_reclaimed_mib"] = double(reclaimed) / 1024.0;
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(size));
+}
+
+// How soon the open answers: the longest time between two progress reports
+// (from the start to the first and from the last to the end included), and
+// the time from the stop asked at the first report past half the file until
+// the open has given up and freed what it had read.
+void BM_OpenAnswers(benchmark::State& state) {
+  BenchDb& db = Db();
+  using Clock = std::chrono::steady_clock;
+  double longest_gap_ms = 0, stop_ms = 0, close_ms = 0;
+  for (auto _ : state) {
+    Clock::time_point last = Clock::now();
+    auto gap = [&] {
+      const Clock::time_point now = Clock::now();
+      longest_gap_ms = std::max(longest_gap_ms, std::chrono::duration<double, std::milli>(now - last).count());
+      last = now;
+    };
+    {
+      auto pvi = std::make_unique<tPVI>(db.file,
+                                        paravis::tPVIOptions{.read_only = true,
+                                                             .skip_existence_check = true,
+                                                             .progress = [&](uint8_t, bool&, int64_t, int64_t maximum) {
+                                                               if (maximum > 0) gap();
+                                                             }});
+      gap();
+      const Clock::time_point closing = Clock::now();
+      pvi.reset();
+      close_ms = std::max(close_ms, std::chrono::duration<double, std::milli>(Clock::now() - closing).count());
+    }
+    Clock::time_point asked{};
+    try {
+      tPVI pvi(db.file, {.read_only = true,
+                         .skip_existence_check = true,
+                         .progress = [&](uint8_t, bool& abort, int64_t position, int64_t maximum) {
+                           if (maximum > 0 && position * 2 > maximum && asked == Clock::time_point{}) {
+                             asked = Clock::now();
+                             abort = true;
+                           }
+                         }});
+    } catch (const std::exception&) {
+    }
+    stop_ms = std::max(stop_ms, std::chrono::duration<double, std::milli>(Clock::now() - asked).count());
+  }
+  state.counters["longest_gap_ms"] = longest_gap_ms;
+  state.counters["stop_ms"] = stop_ms;
+  state.counters["close_ms"] = close_ms;
 }
 
 void BM_OpenSkipExistence(benchmark::State& state) { Open(state, true); }
@@ -285,10 +357,14 @@ void BM_Reorganize(benchmark::State& state) {
 // host's fault, several times the kernel's own clearing. An average over
 // several opens mixes such runs in; the median of single opens shows the
 // program.
-BENCHMARK(BM_SequentialRead)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(11);
-BENCHMARK(BM_OpenSkipExistence)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(11);
-BENCHMARK(BM_FreshMemory)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(11);
+// CPU is that of the whole process (the open copies thumbs on a second
+// thread): on a loaded machine, where each thread gets a share of a core,
+// it compares the work where the wall time cannot.
+BENCHMARK(BM_SequentialRead)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(11)->MeasureProcessCPUTime();
+BENCHMARK(BM_OpenSkipExistence)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(11)->MeasureProcessCPUTime();
+BENCHMARK(BM_FreshMemory)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(11)->MeasureProcessCPUTime();
 BENCHMARK(BM_OpenMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OpenAnswers)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_OpenWithExistence)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_StatPaths)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_SortByPath)->Unit(benchmark::kMillisecond)->Iterations(3);

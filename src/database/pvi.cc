@@ -57,14 +57,37 @@ class EndOfProgress {
 
 constexpr size_t kFieldsSize = fmt::kRecordFixedSize - fmt::kFileSizeOffset;
 
+/// The loading display of each pass over the file (reading the records, a
+/// search for damage behind them, reading and walking a damaged file):
+/// reports kind 0 once per kPVIScanStep (64 KiB) of the file crossed. False
+/// when the receiver asked to stop.
+class PassProgress {
+ public:
+  PassProgress(const TPVIProgressEvent& e, int64_t maximum) : e_(e), maximum_(maximum) {}
+  bool operator()(int64_t position) {
+    if (!e_ || position / kPVIScanStep == told_ / kPVIScanStep) return true;
+    told_ = position;
+    bool abort = false;
+    e_(uint8_t(tPVIProgressKind::Loading), abort, position, maximum_);
+    return !abort;
+  }
+
+ private:
+  const TPVIProgressEvent& e_;
+  int64_t maximum_;
+  int64_t told_ = -1;
+};
+
 /// The database file mapped read-only while it loads. The pages of a file
 /// that another program shortens meanwhile vanish, so every access goes
 /// through the bus-error guard (RunMappedAccess).
 class LoadMapping {
  public:
   /// With `private_copy` the file is read into memory of its own, which no
-  /// other program can take away.
-  LoadMapping(int fd, int64_t size, const std::string& file, bool private_copy = false) {
+  /// other program can take away; `progress` is told how far the reading
+  /// has come and may stop it (Stopped()).
+  LoadMapping(int fd, int64_t size, const std::string& file, bool private_copy = false,
+              const tPVIScanProgress& progress = {}) {
     if (size <= 0) return;
     size_ = mapped_ = size_t(size);
     void* p = private_copy ? MAP_FAILED : ::mmap(nullptr, size_, PROT_READ, MAP_SHARED, fd, 0);
@@ -79,7 +102,12 @@ class LoadMapping {
     if (p == MAP_FAILED) ThrowFileError(file, "Cannot read", errno);
     data_ = static_cast<const uint8_t*>(p);
     for (size_t got = 0; got < size_;) {
-      const ssize_t r = ::pread(fd, static_cast<uint8_t*>(p) + got, size_ - got, off_t(got));
+      if (progress && !progress(int64_t(got))) {
+        stopped_ = true;
+        return;
+      }
+      const size_t piece = progress ? std::min(size_ - got, size_t(kPVIScanStep)) : size_ - got;
+      const ssize_t r = ::pread(fd, static_cast<uint8_t*>(p) + got, piece, off_t(got));
       if (r < 0 && errno == EINTR) continue;
       if (r < 0) {
         const int err = errno;
@@ -101,6 +129,7 @@ class LoadMapping {
   LoadMapping& operator=(const LoadMapping&) = delete;
   const uint8_t* Data() const { return data_; }
   int64_t Size() const { return int64_t(size_); }
+  bool Stopped() const { return stopped_; }
   /// Sets up the page tables for the part of the mapping a little behind
   /// `pos` in one call, rather than one fault per few pages on the way; the
   /// loader's look-ahead reads (prefetches) are dropped on pages not yet
@@ -116,6 +145,7 @@ class LoadMapping {
  private:
   static constexpr size_t kMapAhead = size_t{8} << 20;
   const uint8_t* data_ = nullptr;
+  bool stopped_ = false;
   size_t size_ = 0;
   size_t mapped_ = 0;
   size_t populated_ = 0;
@@ -163,6 +193,7 @@ class ThumbCopier {
     tMusterMem* pattern;
   };
   static constexpr size_t kBatch = 1024;
+  static constexpr size_t kMaxQueued = 8;
 
   void Flush() {
     if (batch_.empty()) return;
@@ -172,7 +203,11 @@ class ThumbCopier {
       return;
     }
     {
-      std::lock_guard<std::mutex> g(lock_);
+      // A copier that falls behind holds the loader back: what is left to
+      // copy when the last record has been read (or the user stopped the
+      // load) is never more than a few batches.
+      std::unique_lock<std::mutex> g(lock_);
+      room_.wait(g, [this] { return queue_.size() < kMaxQueued; });
       queue_.push_back(std::move(batch_));
     }
     wake_.notify_one();
@@ -188,6 +223,7 @@ class ThumbCopier {
       std::vector<Job> jobs = std::move(queue_.front());
       queue_.pop_front();
       g.unlock();
+      room_.notify_one();
       const bool ok = Copy(jobs);
       g.lock();
       if (!ok) failed_ = true;
@@ -247,6 +283,7 @@ class ThumbCopier {
   std::vector<Job> batch_;
   std::mutex lock_;
   std::condition_variable wake_;
+  std::condition_variable room_;
   std::deque<std::vector<Job>> queue_;
   bool done_ = false;
   bool failed_ = false;
@@ -267,7 +304,14 @@ tPVI::tPVI(std::string file_name, tPVIOptions options)
   EndOfProgress end_of_progress(progress_);
   OpenFile(options.read_only);
   CheckHeader(options.confirm);
-  LoadRecords(options.skip_existence_check);
+  try {
+    LoadRecords(options.skip_existence_check);
+  } catch (...) {
+    // A stopped or failed load frees its records at once, as the destructor
+    // does, not each leaving the file-name index on its own.
+    dirs_->FileNameIndex().Clear();
+    throw;
+  }
 }
 
 tPVI::~tPVI() {
@@ -411,6 +455,7 @@ void tPVI::LoadRecords(bool skip_existence_check) {
     std::vector<uint8_t> record(fmt::kRecordFixedSize + fmt::kMaxNameLength);
     constexpr size_t kPrefetchRecords = 8;
     int64_t pos = fmt::kHeaderSize;
+    PassProgress reading(progress_, file_size);
     size_t prepared = 0;
     const size_t cleared_here = skip_existence_check ? 5 : 1;
     // Collections prepared ahead and left empty go, also when the load fails.
@@ -480,13 +525,11 @@ void tPVI::LoadRecords(bool skip_existence_check) {
         pos += int64_t(fmt::kRecordFixedSize + name_length);
         file_end_ = pos;
 
-        if (progress_ && (pos / 1024) % 64 == 0) {
-          bool abort = false;
-          progress_(uint8_t(tPVIProgressKind::Loading), abort, pos, file_size);
-          if (abort) {
-            aborted = true;
-            break;
-          }
+        // Once per 64 KiB crossed: records of one length can step over the
+        // first KiB of many 64 KiB blocks in a row.
+        if (!reading(pos)) {
+          aborted = true;
+          break;
         }
       }
     } catch (...) {
@@ -497,19 +540,28 @@ void tPVI::LoadRecords(bool skip_existence_check) {
     if (!aborted && pos < mapping.Size()) {
       // Bytes behind the last record loaded: damage when a record that
       // parses follows them. The record before may be the broken one, so
-      // the search starts just behind its start.
+      // the search starts just behind its start. It goes a step at a time:
+      // the bytes behind may be most of the file.
       struct Search {
         const uint8_t* data;
-        int64_t size, from, found;
-      } search{mapping.Data(), mapping.Size(), (last_start >= 0 ? last_start : pos) + 1, -1};
-      if (!RunMappedAccess(
-              [](void* c) {
-                auto& s = *static_cast<Search*>(c);
-                s.found = FindPVIResync(s.data, s.size, s.from);
-              },
-              &search) ||
-          shrank())
-        shortened();
+        int64_t size, from, to, found;
+      } search{mapping.Data(), mapping.Size(), (last_start >= 0 ? last_start : pos) + 1, 0, -1};
+      PassProgress told(progress_, file_size);
+      for (; search.from < search.size && search.found < 0; search.from = search.to) {
+        if (!told(search.from)) {
+          aborted = true;
+          break;
+        }
+        search.to = std::min(search.size, search.from + kPVIScanStep);
+        if (!RunMappedAccess(
+                [](void* c) {
+                  auto& s = *static_cast<Search*>(c);
+                  s.found = FindPVIResync(s.data, s.size, s.from, s.to);
+                },
+                &search))
+          shortened();
+      }
+      if (shrank()) shortened();
       damaged = search.found >= 0;
     }
   }
@@ -518,18 +570,25 @@ void tPVI::LoadRecords(bool skip_existence_check) {
     // What a repair would keep is loaded, read-only: nothing may cut or
     // append to the file before it is repaired. The walk runs over a private
     // copy: it is not built to be left by a jump when the file shrinks.
-    LoadMapping copy(file_.fd, file_size, file_name_, /*private_copy=*/true);
-    if (copy.Size() != file_size) shortened();
-    const tPVIRecordWalk walk = WalkPVIRecords(copy.Data(), copy.Size());
+    // The records read so far go first: the copy is as large as the file,
+    // and the patterns need not be held twice meanwhile.
+    dirs_->FileNameIndex().Clear();
     items_.clear();
+    items_.shrink_to_fit();
     dirs_ = std::make_unique<tDirList>();
+    // Three passes: reading, walking, loading; each tells how far it came.
+    PassProgress reading(progress_, file_size);
+    LoadMapping copy(file_.fd, file_size, file_name_, /*private_copy=*/true, reading);
+    if (copy.Stopped()) throw EInfMsg("User abort!");
+    if (copy.Size() != file_size) shortened();
+    PassProgress walking(progress_, file_size);
+    const tPVIRecordWalk walk = WalkPVIRecords(copy.Data(), copy.Size(), walking);
+    if (walk.stopped) throw EInfMsg("User abort!");
+    items_.reserve(walk.records.size());
     uint8_t block[fmt::kRecordFixedSize];
+    PassProgress loading(progress_, file_size);
     for (const tPVIRecordSpan& r : walk.records) {
-      if (items_.size() % 1024 == 0) {
-        bool abort = false;
-        Report(tPVIProgressKind::Loading, r.offset, file_size, &abort);
-        if (abort) throw EInfMsg("User abort!");
-      }
+      if (!loading(r.offset)) throw EInfMsg("User abort!");
       std::memcpy(block, copy.Data() + r.offset, sizeof block);
       le::Store<uint16_t>(block + fmt::kNameLengthOffset, r.name_length);
       const std::string_view name(reinterpret_cast<const char*>(copy.Data() + r.offset) + sizeof block, r.name_length);

@@ -85,12 +85,13 @@ class tWalker {
     return end == size_ || ParseAt(end, &next) != tParse::kBad;
   }
 
-  /// The first offset from `from` on to resynchronise on; -1 when none.
-  int64_t FindResync(int64_t from) const {
+  /// The first offset in [from, to) to resynchronise on; -1 when none.
+  int64_t FindResync(int64_t from, int64_t to = INT64_MAX) const {
     // Every record's path starts with '/': look only where one does.
     int64_t path = from + kFixed;
-    while (path < size_) {
-      const void* slash = std::memchr(data_ + path, '/', size_t(size_ - path));
+    const int64_t path_end = std::min(size_, to > INT64_MAX - kFixed ? INT64_MAX : to + kFixed);
+    while (path < path_end) {
+      const void* slash = std::memchr(data_ + path, '/', size_t(path_end - path));
       if (!slash) return -1;
       path = static_cast<const uint8_t*>(slash) - data_;
       if (Confirmed(path - kFixed)) return path - kFixed;
@@ -107,11 +108,22 @@ class tWalker {
            MendablePath(PathAt(data_, offset + kFixed, length));
   }
 
-  tPVIRecordWalk Walk() const {
+  tPVIRecordWalk Walk(const tPVIScanProgress& progress) const {
     tPVIRecordWalk walk;
     auto& records = walk.records;
     int64_t pos = int64_t(fmt::kHeaderSize);
+    int64_t told = 0;
+    // Tells `progress` about `at` when a step of kPVIScanStep was crossed;
+    // false when it asked to stop.
+    auto go_on = [&](int64_t at) {
+      if (!progress || at / kPVIScanStep == told / kPVIScanStep) return true;
+      told = at;
+      if (progress(at)) return true;
+      walk.stopped = true;
+      return false;
+    };
     while (pos < size_) {
+      if (!go_on(pos)) break;
       uint16_t n = 0;
       if (ParseAt(pos, &n) == tParse::kRecord) {
         records.push_back({pos, n, false});
@@ -121,7 +133,14 @@ class tWalker {
       // The record before may be the broken one: its path length too large
       // (the next record then starts inside it) or too small (its path goes
       // on where the walk stopped). So look from just behind its start.
-      const int64_t resync = FindResync(records.empty() ? pos + 1 : records.back().offset + 1);
+      // Searched a step at a time, so that a long damaged stretch is told
+      // about (and can be stopped) on the way.
+      int64_t resync = -1;
+      for (int64_t from = records.empty() ? pos + 1 : records.back().offset + 1; from < size_ && resync < 0;
+           from += kPVIScanStep) {
+        if (!go_on(from)) return walk;
+        resync = FindResync(from, from + kPVIScanStep);
+      }
       if (resync < 0) {
         walk.torn_from = pos;
         break;
@@ -214,9 +233,13 @@ bool StorableFileDate(double date) {
   return std::isfinite(date) && date >= kFirstStorableDate && date < kLastStorableDate && std::fabs(date) >= 1;
 }
 
-tPVIRecordWalk WalkPVIRecords(const uint8_t* data, int64_t size) { return tWalker(data, size).Walk(); }
+tPVIRecordWalk WalkPVIRecords(const uint8_t* data, int64_t size, const tPVIScanProgress& progress) {
+  return tWalker(data, size).Walk(progress);
+}
 
-int64_t FindPVIResync(const uint8_t* data, int64_t size, int64_t from) { return tWalker(data, size).FindResync(from); }
+int64_t FindPVIResync(const uint8_t* data, int64_t size, int64_t from, int64_t to) {
+  return tWalker(data, size).FindResync(from, to);
+}
 
 std::string DamageMessage(const std::string& file, int64_t offset, int64_t bytes_following) {
   return StrFormat("\"%s\" is damaged: the record at byte %" PRId64 " does not parse, and %" PRId64

@@ -20,6 +20,7 @@
 /// its path length was wrong: the record is kept with the length mended.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,18 +63,26 @@ struct tPVIRecordWalk {
   /// when the last record ends the file.
   int64_t torn_from = -1;
   int32_t mended = 0;
+  /// The walk was stopped through its progress callback (the rest unknown).
+  bool stopped = false;
   bool Damaged() const { return damage_at >= 0; }
 };
 
+/// How far a walk has come (a file offset), told about once per
+/// kPVIScanStep bytes; returning false stops the walk.
+using tPVIScanProgress = std::function<bool(int64_t position)>;
+inline constexpr int64_t kPVIScanStep = int64_t{64} << 10;
+
 /// Walks the records of a whole version-5 file: `data` holds all `size`
 /// bytes of it, header included.
-tPVIRecordWalk WalkPVIRecords(const uint8_t* data, int64_t size);
+tPVIRecordWalk WalkPVIRecords(const uint8_t* data, int64_t size, const tPVIScanProgress& progress = {});
 
-/// The first offset from `from` on where a record parses and is followed by
-/// another one or by the end of the file; -1 when there is none. Reads only
-/// the bytes of `data` (allocates nothing), so it may run on a mapping under
-/// its bus-error guard.
-int64_t FindPVIResync(const uint8_t* data, int64_t size, int64_t from);
+/// The first offset in [`from`, `to`) where a record parses and is followed
+/// by another one or by the end of the file; -1 when there is none. Reads
+/// only the bytes of `data` (allocates nothing), so it may run on a mapping
+/// under its bus-error guard. A caller that reports progress searches a
+/// long stretch a piece at a time.
+int64_t FindPVIResync(const uint8_t* data, int64_t size, int64_t from, int64_t to = INT64_MAX);
 
 /// The message of a damaged database: where the damage is, how many bytes
 /// follow it, and the command that repairs it.

@@ -150,6 +150,66 @@ TEST_F(DamagedPVITest, TornTailIsStillCutAndNotDamage) {
   }
 }
 
+// A long stretch that does not parse costs the loader passes over it: the
+// search for a record behind it and, when one follows (damage), reading the
+// file, walking it and loading what it holds. Each pass tells how far it has
+// come while it crosses the stretch, and stops at once when asked to.
+TEST_F(DamagedPVITest, EveryPassOverALongBadStretchReportsProgressAndStops) {
+  const std::string bad(size_t(2) << 20, '\xFF');
+  struct Case {
+    const char* name;
+    std::string bytes;
+    size_t bad_from;
+    int passes_over_bad;
+  };
+  const Case cases[] = {
+      {"damage", sound_.substr(0, End(9)) + bad + sound_.substr(End(9)), End(9), 3},
+      {"torn tail", sound_ + bad, sound_.size(), 1},
+  };
+  constexpr int64_t kMostBetweenReports = 256 << 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tmp_.WriteFile("db.pvi", c.bytes);
+    std::vector<int64_t> told;
+    {
+      tPVI db(
+          Db(),
+          {.read_only = true, .skip_existence_check = true, .progress = [&](uint8_t, bool&, int64_t pos, int64_t max) {
+             if (max > 0) told.push_back(pos);
+           }});
+      EXPECT_EQ(db.GetCount(), kRecords);
+    }
+    int over_bad = 0;
+    for (size_t i = 0; i < told.size(); ++i) {
+      const int64_t pos = told[i];
+      over_bad += pos >= int64_t(c.bad_from) && pos < int64_t(c.bad_from + bad.size());
+      if (i > 0 && pos > told[i - 1]) {
+        EXPECT_LE(pos - told[i - 1], kMostBetweenReports) << "report " << i;
+      }
+    }
+    EXPECT_GE(over_bad, c.passes_over_bad * int(int64_t(bad.size()) / kMostBetweenReports));
+
+    // Stopped at each report in turn: the open ends there.
+    for (size_t stop_at = 1; stop_at <= told.size(); ++stop_at) {
+      size_t calls = 0;
+      bool after_stop = false;
+      EXPECT_EQ(MessageOf([&] {
+                  tPVI db(Db(), {.read_only = true,
+                                 .skip_existence_check = true,
+                                 .progress = [&](uint8_t, bool& abort, int64_t, int64_t max) {
+                                   if (max == 0) return;
+                                   after_stop = after_stop || calls >= stop_at;
+                                   abort = ++calls == stop_at;
+                                 }});
+                }),
+                "User abort!")
+          << "stopped at report " << stop_at;
+      EXPECT_FALSE(after_stop) << "stopped at report " << stop_at;
+    }
+    EXPECT_EQ(ReadFileBytes(Db()), c.bytes);
+  }
+}
+
 TEST_F(DamagedPVITest, RepairKeepsEveryDamagedFileUnderAFreeName) {
   const std::string damaged = WithLength(7, 0);
   tmp_.WriteFile("db.pvi", damaged);

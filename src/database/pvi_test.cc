@@ -416,8 +416,10 @@ TEST_F(PVITest, LoadingReportsProgressAndCanBeAborted) {
   for (size_t i = 0; i + 1 < reports.size(); ++i) {
     EXPECT_EQ(reports[i].kind, 0);
     EXPECT_EQ(reports[i].max, size);
-    EXPECT_EQ(reports[i].pos / 1024 % 64, 0);
+    // Once per 64 KiB of the file (the records are much shorter).
+    EXPECT_EQ(reports[i].pos / 65536, int64_t(i) + 1);
   }
+  EXPECT_EQ(reports.size(), size_t(size / 65536) + 1);
   EXPECT_EQ(reports.back().max, 0);  // the display ends
 
   int calls = 0;
