@@ -1,15 +1,21 @@
 // Writes a database of N records for the search benchmarks, from the
 // photo-like thumbs the search benchmark uses (not from picture files):
 //
-//   make_search_db N FILE [BASE]
+//   make_search_db N FILE [BASE [STEP]]
 //
-// BASE thumbs (default N / 10, at least 1000) are made by the scaling job
-// from windows of generated photos, 2 % of them near copies of an earlier
-// one, and kept in /tmp/paravis-bench-search-BASE.bin; the records are these
-// thumbs and variants of them (mirrored, turned, channels exchanged), as in
-// the million-record benchmark: clusters of near copies among many unlike
+// BASE thumbs (default N / 10, from 1000 to 100,000: making a thumb takes
+// about a millisecond) are made by the scaling job from windows of generated
+// photos, 2 % of them near copies of an earlier one, and kept in
+// /tmp/paravis-bench-search-BASE.bin; the records are these thumbs and
+// variants of them (mirrored, turned, channels exchanged, and past 48
+// variants a little lighter; testing::SearchThumbVariant), as in the
+// million-record benchmark: clusters of near copies among many unlike
 // pictures. The records lie in folders of 500 pictures; about 1 % share
-// their CRC and size with another record (exact copies).
+// their CRC and size with another record (exact copies). With STEP the
+// records are every STEP-th of that sequence (record j is its j x STEP-th):
+// a slice of a larger database that keeps whole clusters when STEP divides
+// BASE (`make_search_db 200000 slice.pvi 100000 25` is a slice of the 5M
+// database).
 //
 // The database is written as the program writes one: records appended to
 // FILE.tmp beside FILE, synced, then renamed over FILE. It needs the memory
@@ -33,7 +39,7 @@ namespace {
 
 constexpr uint64_t kSeed = 20261212;
 
-int Make(int n, const std::string& file, int base_count) {
+int Make(int n, const std::string& file, int base_count, int step) {
   const std::string cache = StrFormat("/tmp/paravis-bench-search-%d.bin", base_count);
   std::fprintf(stderr, "base thumbs: %d (%s)\n", base_count, cache.c_str());
   const auto base = testing::CachedSearchThumbs(base_count, kSeed, cache);
@@ -41,19 +47,15 @@ int Make(int n, const std::string& file, int base_count) {
   std::remove(temp.c_str());
   {
     tPVI db(temp, tPVIOptions{.skip_existence_check = true});
-    for (int i = 0; i < n; ++i) {
-      const int variant = i / base_count;
-      tBitmap24 thumb = base[size_t(i % base_count)].thumb;
-      if (variant > 0) {
-        const std::vector<testing::tSearchThumb> one = {base[size_t(i % base_count)]};
-        thumb = testing::ExpandSearchThumbs(one, variant + 1).back().thumb;
-      }
+    for (int j = 0; j < n; ++j) {
+      const int i = j * step;
+      const tBitmap24 thumb = testing::SearchThumbVariant(base[size_t(i % base_count)].thumb, i / base_count);
       tFileInformation fi;
       fi.info = TGraphicInfo{TGraphicType::JPEG, 640, 480, 24};
       fi.file_size = 20000 + uint32_t(i % 100 == 0 ? i / 100 : i);
       fi.crc = uint32_t(i % 100 == 0 ? i / 100 : i) * 2654435761u;
       db.WriteRecord(thumb, fi, StrFormat("/home/user/pictures/folder%05d/picture_%08d.jpg", i / 500, i));
-      if ((i + 1) % 500000 == 0) std::fprintf(stderr, "%d records\n", i + 1);
+      if ((j + 1) % 500000 == 0) std::fprintf(stderr, "%d records\n", j + 1);
     }
     db.Sync();
   }
@@ -78,18 +80,19 @@ int Make(int n, const std::string& file, int base_count) {
 }  // namespace paravis
 
 int main(int argc, char** argv) {
-  if (argc < 3 || argc > 4) {
-    std::fprintf(stderr, "usage: make_search_db N FILE [BASE]\n");
+  if (argc < 3 || argc > 5) {
+    std::fprintf(stderr, "usage: make_search_db N FILE [BASE [STEP]]\n");
     return 2;
   }
   const int n = std::atoi(argv[1]);
-  const int base = argc == 4 ? std::atoi(argv[3]) : std::max(n / 10, 1000);
-  if (n <= 0 || base <= 0) {
-    std::fprintf(stderr, "make_search_db: N and BASE must be positive\n");
+  const int base = argc >= 4 ? std::atoi(argv[3]) : std::clamp(n / 10, 1000, 100000);
+  const int step = argc == 5 ? std::atoi(argv[4]) : 1;
+  if (n <= 0 || base <= 0 || step <= 0 || int64_t(n) * step > INT32_MAX) {
+    std::fprintf(stderr, "make_search_db: N, BASE and STEP must be positive\n");
     return 2;
   }
   try {
-    return paravis::Make(n, argv[2], base);
+    return paravis::Make(n, argv[2], base, step);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "make_search_db: %s\n", e.what());
     return 1;
