@@ -227,6 +227,14 @@ inline void PrefetchFirstRows(const uint8_t* rows, std::ptrdiff_t stride) {
   }
 }
 
+/// The rows of the inner pattern lie far apart, so the hardware does not
+/// fetch them ahead: while row r is compared, row r + 4 is fetched.
+inline void PrefetchRowAhead(const uint8_t* row, std::ptrdiff_t stride) {
+  const char* ahead = reinterpret_cast<const char*>(row + 4 * stride);
+  _mm_prefetch(ahead, _MM_HINT_T0);
+  _mm_prefetch(ahead + kPatternBytesPerRow - 1, _MM_HINT_T0);
+}
+
 [[gnu::target("avx2")]] inline int32_t HSum32(__m256i v) {
   __m128i x = _mm_add_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
   x = _mm_add_epi32(x, _mm_shuffle_epi32(x, 0x4E));
@@ -257,6 +265,7 @@ inline void PrefetchFirstRows(const uint8_t* rows, std::ptrdiff_t stride) {
   for (int row = 0; row < kPatternRows; ++row) {
     const uint8_t* x = a + row * a_stride;
     const uint8_t* y = b + row * b_stride;
+    PrefetchRowAhead(y, b_stride);
     // Pixels 0..7 from bytes 0..23, 8..15 from 24..47, 16..23 from 48..71
     // (the load of bytes 40..71).
     const __m256i p0 = PixelsAVX2(x, y, first, shuffle);
@@ -270,6 +279,57 @@ inline void PrefetchFirstRows(const uint8_t* rows, std::ptrdiff_t stride) {
       s = HSum32(sum);
       if (s > l.trash || HSum32(cnt) > l.disturbance) return false;
     }
+  }
+  difference = s;
+  return true;
+}
+
+/// The summed differences of sixteen pixels from byte differences `d` that
+/// hold four pixels (12 bytes) at the start of each 128-bit lane, widened
+/// and summed as in PixelsAVX2.
+[[gnu::target("avx512f,avx512bw")]] inline __m512i SumPixelsAVX512(__m512i d, __m512i shuffle) {
+  d = _mm512_shuffle_epi8(d, shuffle);
+  return _mm512_madd_epi16(_mm512_maddubs_epi16(d, _mm512_set1_epi8(1)), _mm512_set1_epi16(1));
+}
+
+[[gnu::target("avx512f,avx512bw")]] inline __m512i AbsDiffAVX512(const uint8_t* x, const uint8_t* y) {
+  const __m512i a = _mm512_loadu_si512(x), b = _mm512_loadu_si512(y);
+  return _mm512_sub_epi8(_mm512_max_epu8(a, b), _mm512_min_epu8(a, b));
+}
+
+/// Two rows per step: pixels 0..15 of each from its bytes 0..47, and pixels
+/// 16..23 of both from their bytes 48..71 (loads of bytes 8..71).
+[[gnu::target("avx512f,avx512bw,avx2")]] bool ExactAVX512(const uint8_t* a, std::ptrdiff_t a_stride, const uint8_t* b,
+                                                          std::ptrdiff_t b_stride, const tLimits& l,
+                                                          int32_t& difference) {
+  const __m512i head = _mm512_setr_epi32(0, 1, 2, 2, 3, 4, 5, 5, 6, 7, 8, 8, 9, 10, 11, 11);
+  const __m512i tails = _mm512_setr_epi32(10, 11, 12, 12, 13, 14, 15, 15, 26, 27, 28, 28, 29, 30, 31, 31);
+  const __m512i shuffle =
+      _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kPixelBytes)));
+  const __m512i cv = _mm512_set1_epi32(l.color);
+  __m512i sum = _mm512_setzero_si512();
+  int32_t s = 0, disturbed = 0;
+  for (int row = 0; row < kPatternRows; row += 2) {
+    const uint8_t* x = a + row * a_stride;
+    const uint8_t* y = b + row * b_stride;
+    PrefetchRowAhead(y, b_stride);
+    PrefetchRowAhead(y + b_stride, b_stride);
+    const __m512i p0 = SumPixelsAVX512(_mm512_maskz_permutexvar_epi32(0xFFFF, head, AbsDiffAVX512(x, y)), shuffle);
+    const __m512i p1 = SumPixelsAVX512(
+        _mm512_maskz_permutexvar_epi32(0xFFFF, head, AbsDiffAVX512(x + a_stride, y + b_stride)), shuffle);
+    const __m512i p2 = SumPixelsAVX512(_mm512_permutex2var_epi32(AbsDiffAVX512(x + 8, y + 8), tails,
+                                                                 AbsDiffAVX512(x + a_stride + 8, y + b_stride + 8)),
+                                       shuffle);
+    sum = _mm512_add_epi32(sum, _mm512_add_epi32(p0, _mm512_add_epi32(p1, p2)));
+    disturbed += __builtin_popcount(uint32_t(_mm512_cmpgt_epi32_mask(p0, cv))) +
+                 __builtin_popcount(uint32_t(_mm512_cmpgt_epi32_mask(p1, cv))) +
+                 __builtin_popcount(uint32_t(_mm512_cmpgt_epi32_mask(p2, cv)));
+    // (The masked forms of the intrinsics: GCC 12 warns of the unmasked
+    // ones' undefined pass-through.)
+    const __m256i zero = _mm256_setzero_si256();
+    s = HSum32(_mm256_add_epi32(_mm512_mask_extracti64x4_epi64(zero, 0xF, sum, 0),
+                                _mm512_mask_extracti64x4_epi64(zero, 0xF, sum, 1)));
+    if (s > l.trash || disturbed > l.disturbance) return false;
   }
   difference = s;
   return true;
@@ -553,10 +613,10 @@ struct tRunState {
   st.waiting = st.pending = 0;
 }
 
-[[gnu::target("avx2")]] void DecideExact(const tPrepared& p, tRunState& st) {
+[[gnu::target("avx512f,avx512bw,avx2")]] void DecideExact(const tPrepared& p, tRunState& st) {
   for (int i = 0; i < st.pending; ++i) {
     int32_t d;
-    if (ExactAVX2(st.a, st.a_stride, p.Rows(st.exact[i]), p.row_stride, *st.l, d)) {
+    if (ExactAVX512(st.a, st.a_stride, p.Rows(st.exact[i]), p.row_stride, *st.l, d)) {
       st.out->push_back({int32_t(st.exact[i]), d});
       ++st.counters->matches;
     }
@@ -763,7 +823,9 @@ tRunsScanFn RunsScanFor(int isa) { return isa == 3 ? ScanRunsAVX512 : nullptr; }
 
 tBatchScanFn BatchScanFor(int isa) { return isa == 3 ? ScanBatchAVX512 : nullptr; }
 
-tExactFn ExactFor(int isa) { return isa <= 0 ? ExactScalar : isa == 1 ? ExactSSE41 : ExactAVX2; }
+tExactFn ExactFor(int isa) {
+  return isa <= 0 ? ExactScalar : isa == 1 ? ExactSSE41 : isa == 2 ? ExactAVX2 : ExactAVX512;
+}
 
 tScanFn ScanFor(int isa) {
   switch (isa) {
