@@ -56,10 +56,16 @@ tOutcome SearchWith(tPVI& db, const tSearchParams& params, search_detail::tIndex
 /// part of the search that ended them.
 int Gaps(tPVI& db, const tSearchParams& params) {
   using search_detail::tPhase;
-  const char* names[] = {"idle (sorting)", "preparing", "grid", "pairs", "grouping"};
+  const char* names[] = {"idle", "preparing", "grid", "pairs", "grouping"};
   double longest[5] = {};
   int64_t reports = 0;
+  // The search's first step, the sort by path, reports through the
+  // database's own event: timed on its own.
   auto last = std::chrono::steady_clock::now();
+  db.Sortieren(SortOrderType::sotPath);
+  std::printf("sort by path (before the search): %.3f s\n",
+              std::chrono::duration<double>(std::chrono::steady_clock::now() - last).count());
+  last = std::chrono::steady_clock::now();
   const auto start = last;
   TGroupedThumbList list;
   std::string message;
