@@ -26,6 +26,9 @@ inline constexpr int kPatternBytes = kPatternRows * kPatternBytesPerRow;  ///< 1
 inline constexpr int kPatternSlotsPerCollection = 3640;
 inline constexpr size_t kPatternRowBlockBytes = size_t{kPatternSlotsPerCollection} * kPatternBytesPerRow;
 inline constexpr int kRowPreLockDefault = 8;
+/// The row blocks of a collection follow each other in one mapping: row r of
+/// a pattern lies r * kPatternRowStride bytes after its row 0.
+inline constexpr std::ptrdiff_t kPatternRowStride = std::ptrdiff_t(kPatternRowBlockBytes);
 
 /// The option "RowPreLock" (0..23): the last row block that new collections
 /// allocate as directly addressed memory. Changing it affects only collections
@@ -68,6 +71,9 @@ class tMusterCollection {
   int OpenLocks() const { return open_locks_; }
   /// The rows of `slot` to `target`, without counting locks.
   void CopyRows(int slot, uint8_t* target) const;
+  /// Row 0 of `slot`, without a lock; row r follows r * kPatternRowStride
+  /// bytes later.
+  const uint8_t* RowsOf(int slot) const { return rows_[0] + size_t(slot) * kPatternBytesPerRow; }
   /// Locks ever taken on movable rows (rows <= PreLockedRows() take none).
   uint64_t LocksTaken() const { return locks_taken_; }
 
@@ -132,6 +138,10 @@ class tMusterMem {
   /// locks, for readers in several threads at once while nothing changes
   /// the patterns (the lock counts are not shared safely between threads).
   void CopyRowsUnlocked(uint8_t* target) const { collection_->CopyRows(slot_, target); }
+  /// Row 0 of the pattern, for readers that read the rows in place while
+  /// nothing changes the patterns; row r lies r * kPatternRowStride bytes
+  /// later.
+  const uint8_t* RowsUnlocked() const { return collection_->RowsOf(slot_); }
   /// Copies the pattern out as 24 rows of 72 bytes.
   void ExportToThumbData(uint8_t* target) const;
 

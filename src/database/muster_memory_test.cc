@@ -95,6 +95,8 @@ TEST_F(MusterMemoryTest, ThumbDataRoundTripsAndRowsAreInterleavedByRowBlock) {
   for (int r : {0, 8, 9, 23}) {
     tPatternRowLock r0(*p[0], r), r1(*p[1], r);
     EXPECT_EQ(r1.data() - r0.data(), kPatternBytesPerRow) << "row " << r;
+    // Readers in place find row r a fixed stride after row 0.
+    EXPECT_EQ(r1.data(), p[1]->RowsUnlocked() + r * kPatternRowStride) << "row " << r;
   }
   tBitmap24 bmp = GetBitmapFromMuster(*p[1]);
   ASSERT_EQ(bmp.width(), 24u);

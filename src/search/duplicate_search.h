@@ -18,6 +18,7 @@
 /// blocks found so far stay. The database sorts report through its own
 /// progress event.
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <unordered_set>
@@ -171,6 +172,16 @@ struct tCounters {
   }
 };
 tCounters LastCounters();
+/// The parts of a fast search. Between the reports per outer record, and
+/// before the first, the search repeats its last report at least every
+/// heartbeat interval, so that progress and "stop process" are answered in
+/// every part (a stop in the preparing parts ends the search with no
+/// result).
+enum class tPhase { Idle, Preparing, Grid, Pairs, Grouping };
+/// The part the running fast search is in (Idle when none runs).
+tPhase CurrentPhase();
+/// The least time between the repeated reports (default 50 ms; tests set 0).
+void SetHeartbeatInterval(std::chrono::milliseconds interval);
 }  // namespace search_detail
 
 }  // namespace paravis

@@ -49,19 +49,6 @@ tLimits MakeLimits(int32_t color, int32_t trash, int32_t disturbance) {
   return l;
 }
 
-bool ExactScalar(const uint8_t* a, const uint8_t* b, const tLimits& l, int32_t& difference) {
-  int32_t sum = 0, disturbed = 0;
-  for (int p = 0; p < kPixels; ++p) {
-    const int32_t d = std::abs(int(a[p]) - b[p]) + std::abs(int(a[p + kPixels]) - b[p + kPixels]) +
-                      std::abs(int(a[p + 2 * kPixels]) - b[p + 2 * kPixels]);
-    sum += d;
-    disturbed += d > l.color;
-  }
-  if (sum > l.trash || disturbed > l.disturbance) return false;
-  difference = sum;
-  return true;
-}
-
 namespace {
 
 /// The inner records of a step of `width` from `j` that lie in [lo, hi).
@@ -73,6 +60,24 @@ inline uint64_t RangeMask(int64_t j, int width, int64_t lo, int64_t hi) {
 }
 
 // ---- scalar ----
+
+bool ExactScalar(const uint8_t* a, std::ptrdiff_t a_stride, const uint8_t* b, std::ptrdiff_t b_stride, const tLimits& l,
+                 int32_t& difference) {
+  int32_t sum = 0, disturbed = 0;
+  for (int row = 0; row < kPatternRows; ++row) {
+    const uint8_t* x = a + row * a_stride;
+    const uint8_t* y = b + row * b_stride;
+    for (int i = 0; i < kPatternBytesPerRow; i += 3) {
+      const int32_t d =
+          std::abs(int(x[i]) - y[i]) + std::abs(int(x[i + 1]) - y[i + 1]) + std::abs(int(x[i + 2]) - y[i + 2]);
+      sum += d;
+      disturbed += d > l.color;
+    }
+  }
+  if (sum > l.trash || disturbed > l.disturbance) return false;
+  difference = sum;
+  return true;
+}
 
 bool PassesCoarseScalar(const tPrepared& p, const tLimits& l, const tOuter& o, int64_t j) {
   uint32_t total = 0, excess = 0;
@@ -104,14 +109,13 @@ void ScanScalar(const tPrepared& p, const tLimits& l, const tOuter& o, int64_t l
                 tCounters& counters) {
   if (lo >= hi || l.no_match) return;
   counters.pairs += hi - lo;
-  const uint8_t* a = o.planes;
   for (int64_t j = lo; j < hi; ++j) {
     if (!p.exists[size_t(j)] || !PassesCoarseScalar(p, l, o, j)) continue;
     ++counters.coarse;
     if (!PassesFineScalar(o.fine, p.Fine(j), l)) continue;
     ++counters.fine;
     int32_t d;
-    if (ExactScalar(a, p.Planes(j), l, d)) {
+    if (ExactScalar(o.rows, o.row_stride, p.Rows(j), p.row_stride, l, d)) {
       out.push_back({int32_t(j), d});
       ++counters.matches;
     }
@@ -126,26 +130,45 @@ void ScanScalar(const tPrepared& p, const tLimits& l, const tOuter& o, int64_t l
   return _mm_cvtsi128_si32(v);
 }
 
-[[gnu::target("sse4.1")]] bool ExactSSE41(const uint8_t* a, const uint8_t* b, const tLimits& l, int32_t& difference) {
-  const __m128i zero = _mm_setzero_si128(), ones = _mm_set1_epi16(1);
-  const __m128i cv = _mm_set1_epi16(int16_t(std::clamp<int32_t>(l.color, -1, 32767)));
-  __m128i sum = zero, cnt = zero;
+/// Bytes 0..11 of each 128-bit lane as four pixels of three bytes, each
+/// widened to four bytes (a zero after its three): pairs of bytes summed to
+/// words, and pairs of words to dwords, give the pixels' summed differences.
+inline constexpr int8_t kPixelBytes[16] = {0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1};
+/// The same for bytes 4..15.
+inline constexpr int8_t kPixelBytesHigh[16] = {4, 5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15, -1};
+
+/// The summed differences of the four pixels of 16 bytes at `x` and `y`
+/// (those that `shuffle` picks).
+[[gnu::target("sse4.1")]] inline __m128i PixelsSSE41(const uint8_t* x, const uint8_t* y, __m128i shuffle) {
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x));
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y));
+  const __m128i d = _mm_shuffle_epi8(_mm_sub_epi8(_mm_max_epu8(a, b), _mm_min_epu8(a, b)), shuffle);
+  return _mm_madd_epi16(_mm_maddubs_epi16(d, _mm_set1_epi8(1)), _mm_set1_epi16(1));
+}
+
+[[gnu::target("sse4.1")]] bool ExactSSE41(const uint8_t* a, std::ptrdiff_t a_stride, const uint8_t* b,
+                                          std::ptrdiff_t b_stride, const tLimits& l, int32_t& difference) {
+  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kPixelBytes));
+  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kPixelBytesHigh));
+  const __m128i cv = _mm_set1_epi32(l.color);
+  __m128i sum = _mm_setzero_si128(), cnt = _mm_setzero_si128();
   int32_t s = 0;
-  for (int c = 0; c < kPixels / 16; ++c) {
-    const int off = c * 16;
-    __m128i lo = zero, hi = zero;
-    for (int plane = 0; plane < 3; ++plane) {
-      const __m128i x = _mm_load_si128(reinterpret_cast<const __m128i*>(a + plane * kPixels + off));
-      const __m128i y = _mm_load_si128(reinterpret_cast<const __m128i*>(b + plane * kPixels + off));
-      const __m128i d = _mm_sub_epi8(_mm_max_epu8(x, y), _mm_min_epu8(x, y));
-      lo = _mm_add_epi16(lo, _mm_unpacklo_epi8(d, zero));
-      hi = _mm_add_epi16(hi, _mm_unpackhi_epi8(d, zero));
+  for (int row = 0; row < kPatternRows; ++row) {
+    const uint8_t* x = a + row * a_stride;
+    const uint8_t* y = b + row * b_stride;
+    // Pixels 0..19 from bytes 0..59 in steps of 12, pixels 20..23 from the
+    // row's last 16 bytes.
+    for (int off = 0; off < 60; off += 12) {
+      const __m128i px = PixelsSSE41(x + off, y + off, low);
+      sum = _mm_add_epi32(sum, px);
+      cnt = _mm_sub_epi32(cnt, _mm_cmpgt_epi32(px, cv));
     }
-    sum = _mm_add_epi32(sum, _mm_add_epi32(_mm_madd_epi16(lo, ones), _mm_madd_epi16(hi, ones)));
-    cnt = _mm_sub_epi16(cnt, _mm_add_epi16(_mm_cmpgt_epi16(lo, cv), _mm_cmpgt_epi16(hi, cv)));
-    if ((c & 3) == 3) {
+    const __m128i px = PixelsSSE41(x + 56, y + 56, high);
+    sum = _mm_add_epi32(sum, px);
+    cnt = _mm_sub_epi32(cnt, _mm_cmpgt_epi32(px, cv));
+    if (row & 1) {
       s = HSum32(sum);
-      if (s > l.trash || HSum32(_mm_madd_epi16(cnt, ones)) > l.disturbance) return false;
+      if (s > l.trash || HSum32(cnt) > l.disturbance) return false;
     }
   }
   difference = s;
@@ -156,7 +179,6 @@ void ScanScalar(const tPrepared& p, const tLimits& l, const tOuter& o, int64_t l
                                          std::vector<tMatch>& out, tCounters& counters) {
   if (lo >= hi || l.no_match) return;
   counters.pairs += hi - lo;
-  const uint8_t* a = o.planes;
   __m128i r[kCoarse];
   for (int f = 0; f < kCoarse; ++f) r[f] = _mm_set1_epi8(char(o.coarse[f]));
   const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi8(1);
@@ -182,7 +204,7 @@ void ScanScalar(const tPrepared& p, const tLimits& l, const tOuter& o, int64_t l
       if (!PassesFineScalar(o.fine, p.Fine(jj), l)) continue;
       ++counters.fine;
       int32_t d;
-      if (ExactSSE41(a, p.Planes(jj), l, d)) {
+      if (ExactSSE41(o.rows, o.row_stride, p.Rows(jj), p.row_stride, l, d)) {
         out.push_back({int32_t(jj), d});
         ++counters.matches;
       }
@@ -196,11 +218,21 @@ void ScanScalar(const tPrepared& p, const tLimits& l, const tOuter& o, int64_t l
 /// comparison, so that their patterns are fetched from memory in parallel.
 constexpr int kPending = 128;
 
-inline void PrefetchFirstPixels(const uint8_t* planes) {
-  for (int plane = 0; plane < 3; ++plane) {
-    _mm_prefetch(reinterpret_cast<const char*>(planes + plane * kPixels), _MM_HINT_T0);
-    _mm_prefetch(reinterpret_cast<const char*>(planes + plane * kPixels + 64), _MM_HINT_T0);
+/// Fetches the first rows of a pattern (an early exit seldom reads more).
+inline void PrefetchFirstRows(const uint8_t* rows, std::ptrdiff_t stride) {
+  for (int row = 0; row < 2; ++row) {
+    const char* r = reinterpret_cast<const char*>(rows + row * stride);
+    _mm_prefetch(r, _MM_HINT_T0);
+    _mm_prefetch(r + kPatternBytesPerRow - 1, _MM_HINT_T0);
   }
+}
+
+/// The rows of the inner pattern lie far apart, so the hardware does not
+/// fetch them ahead: while row r is compared, row r + 4 is fetched.
+inline void PrefetchRowAhead(const uint8_t* row, std::ptrdiff_t stride) {
+  const char* ahead = reinterpret_cast<const char*>(row + 4 * stride);
+  _mm_prefetch(ahead, _MM_HINT_T0);
+  _mm_prefetch(ahead + kPatternBytesPerRow - 1, _MM_HINT_T0);
 }
 
 [[gnu::target("avx2")]] inline int32_t HSum32(__m256i v) {
@@ -210,28 +242,94 @@ inline void PrefetchFirstPixels(const uint8_t* planes) {
   return _mm_cvtsi128_si32(x);
 }
 
-[[gnu::target("avx2")]] bool ExactAVX2(const uint8_t* a, const uint8_t* b, const tLimits& l, int32_t& difference) {
-  const __m256i zero = _mm256_setzero_si256(), ones = _mm256_set1_epi16(1);
-  const __m256i cv = _mm256_set1_epi16(int16_t(std::clamp<int32_t>(l.color, -1, 32767)));
-  __m256i sum = zero, cnt = zero;
+/// The summed differences of the eight pixels of 32 bytes at `x` and `y`:
+/// the byte differences, their dwords `lanes` spread so that each 128-bit
+/// lane holds four pixels in bytes 0..11, then summed pixel by pixel.
+[[gnu::target("avx2")]] inline __m256i PixelsAVX2(const uint8_t* x, const uint8_t* y, __m256i lanes, __m256i shuffle) {
+  const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x));
+  const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y));
+  __m256i d = _mm256_sub_epi8(_mm256_max_epu8(a, b), _mm256_min_epu8(a, b));
+  d = _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(d, lanes), shuffle);
+  return _mm256_madd_epi16(_mm256_maddubs_epi16(d, _mm256_set1_epi8(1)), _mm256_set1_epi16(1));
+}
+
+[[gnu::target("avx2")]] bool ExactAVX2(const uint8_t* a, std::ptrdiff_t a_stride, const uint8_t* b,
+                                       std::ptrdiff_t b_stride, const tLimits& l, int32_t& difference) {
+  // Bytes 0..23 of a load (dwords 0..5) and bytes 8..31 (dwords 2..7).
+  const __m256i first = _mm256_setr_epi32(0, 1, 2, 2, 3, 4, 5, 5);
+  const __m256i last = _mm256_setr_epi32(2, 3, 4, 4, 5, 6, 7, 7);
+  const __m256i shuffle = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kPixelBytes)));
+  const __m256i cv = _mm256_set1_epi32(l.color);
+  __m256i sum = _mm256_setzero_si256(), cnt = _mm256_setzero_si256();
   int32_t s = 0;
-  for (int c = 0; c < kPixels / 32; ++c) {
-    const int off = c * 32;
-    __m256i lo = zero, hi = zero;
-    for (int plane = 0; plane < 3; ++plane) {
-      const __m256i x = _mm256_load_si256(reinterpret_cast<const __m256i*>(a + plane * kPixels + off));
-      const __m256i y = _mm256_load_si256(reinterpret_cast<const __m256i*>(b + plane * kPixels + off));
-      const __m256i d = _mm256_sub_epi8(_mm256_max_epu8(x, y), _mm256_min_epu8(x, y));
-      // The same lane order for every plane: each 16-bit lane is one pixel.
-      lo = _mm256_add_epi16(lo, _mm256_unpacklo_epi8(d, zero));
-      hi = _mm256_add_epi16(hi, _mm256_unpackhi_epi8(d, zero));
-    }
-    sum = _mm256_add_epi32(sum, _mm256_add_epi32(_mm256_madd_epi16(lo, ones), _mm256_madd_epi16(hi, ones)));
-    cnt = _mm256_sub_epi16(cnt, _mm256_add_epi16(_mm256_cmpgt_epi16(lo, cv), _mm256_cmpgt_epi16(hi, cv)));
-    if (c & 1) {
+  for (int row = 0; row < kPatternRows; ++row) {
+    const uint8_t* x = a + row * a_stride;
+    const uint8_t* y = b + row * b_stride;
+    PrefetchRowAhead(y, b_stride);
+    // Pixels 0..7 from bytes 0..23, 8..15 from 24..47, 16..23 from 48..71
+    // (the load of bytes 40..71).
+    const __m256i p0 = PixelsAVX2(x, y, first, shuffle);
+    const __m256i p1 = PixelsAVX2(x + 24, y + 24, first, shuffle);
+    const __m256i p2 = PixelsAVX2(x + 40, y + 40, last, shuffle);
+    sum = _mm256_add_epi32(sum, _mm256_add_epi32(p0, _mm256_add_epi32(p1, p2)));
+    cnt = _mm256_sub_epi32(cnt,
+                           _mm256_add_epi32(_mm256_cmpgt_epi32(p0, cv),
+                                            _mm256_add_epi32(_mm256_cmpgt_epi32(p1, cv), _mm256_cmpgt_epi32(p2, cv))));
+    if (row & 1) {
       s = HSum32(sum);
-      if (s > l.trash || HSum32(_mm256_madd_epi16(cnt, ones)) > l.disturbance) return false;
+      if (s > l.trash || HSum32(cnt) > l.disturbance) return false;
     }
+  }
+  difference = s;
+  return true;
+}
+
+/// The summed differences of sixteen pixels from byte differences `d` that
+/// hold four pixels (12 bytes) at the start of each 128-bit lane, widened
+/// and summed as in PixelsAVX2.
+[[gnu::target("avx512f,avx512bw")]] inline __m512i SumPixelsAVX512(__m512i d, __m512i shuffle) {
+  d = _mm512_shuffle_epi8(d, shuffle);
+  return _mm512_madd_epi16(_mm512_maddubs_epi16(d, _mm512_set1_epi8(1)), _mm512_set1_epi16(1));
+}
+
+[[gnu::target("avx512f,avx512bw")]] inline __m512i AbsDiffAVX512(const uint8_t* x, const uint8_t* y) {
+  const __m512i a = _mm512_loadu_si512(x), b = _mm512_loadu_si512(y);
+  return _mm512_sub_epi8(_mm512_max_epu8(a, b), _mm512_min_epu8(a, b));
+}
+
+/// Two rows per step: pixels 0..15 of each from its bytes 0..47, and pixels
+/// 16..23 of both from their bytes 48..71 (loads of bytes 8..71).
+[[gnu::target("avx512f,avx512bw,avx2")]] bool ExactAVX512(const uint8_t* a, std::ptrdiff_t a_stride, const uint8_t* b,
+                                                          std::ptrdiff_t b_stride, const tLimits& l,
+                                                          int32_t& difference) {
+  const __m512i head = _mm512_setr_epi32(0, 1, 2, 2, 3, 4, 5, 5, 6, 7, 8, 8, 9, 10, 11, 11);
+  const __m512i tails = _mm512_setr_epi32(10, 11, 12, 12, 13, 14, 15, 15, 26, 27, 28, 28, 29, 30, 31, 31);
+  const __m512i shuffle =
+      _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kPixelBytes)));
+  const __m512i cv = _mm512_set1_epi32(l.color);
+  __m512i sum = _mm512_setzero_si512();
+  int32_t s = 0, disturbed = 0;
+  for (int row = 0; row < kPatternRows; row += 2) {
+    const uint8_t* x = a + row * a_stride;
+    const uint8_t* y = b + row * b_stride;
+    PrefetchRowAhead(y, b_stride);
+    PrefetchRowAhead(y + b_stride, b_stride);
+    const __m512i p0 = SumPixelsAVX512(_mm512_maskz_permutexvar_epi32(0xFFFF, head, AbsDiffAVX512(x, y)), shuffle);
+    const __m512i p1 = SumPixelsAVX512(
+        _mm512_maskz_permutexvar_epi32(0xFFFF, head, AbsDiffAVX512(x + a_stride, y + b_stride)), shuffle);
+    const __m512i p2 = SumPixelsAVX512(_mm512_permutex2var_epi32(AbsDiffAVX512(x + 8, y + 8), tails,
+                                                                 AbsDiffAVX512(x + a_stride + 8, y + b_stride + 8)),
+                                       shuffle);
+    sum = _mm512_add_epi32(sum, _mm512_add_epi32(p0, _mm512_add_epi32(p1, p2)));
+    disturbed += __builtin_popcount(uint32_t(_mm512_cmpgt_epi32_mask(p0, cv))) +
+                 __builtin_popcount(uint32_t(_mm512_cmpgt_epi32_mask(p1, cv))) +
+                 __builtin_popcount(uint32_t(_mm512_cmpgt_epi32_mask(p2, cv)));
+    // (The masked forms of the intrinsics: GCC 12 warns of the unmasked
+    // ones' undefined pass-through.)
+    const __m256i zero = _mm256_setzero_si256();
+    s = HSum32(_mm256_add_epi32(_mm512_mask_extracti64x4_epi64(zero, 0xF, sum, 0),
+                                _mm512_mask_extracti64x4_epi64(zero, 0xF, sum, 1)));
+    if (s > l.trash || disturbed > l.disturbance) return false;
   }
   difference = s;
   return true;
@@ -271,7 +369,6 @@ inline void PrefetchFirstPixels(const uint8_t* planes) {
                                       std::vector<tMatch>& out, tCounters& counters) {
   if (lo >= hi || l.no_match) return;
   counters.pairs += hi - lo;
-  const uint8_t* a = o.planes;
   // max(|s - r| - 1, 0) = subs(s, r + 1) | subs(r - 1, s), both saturated.
   __m256i rp[kCoarse], rm[kCoarse];
   for (int f = 0; f < kCoarse; ++f) {
@@ -310,13 +407,13 @@ inline void PrefetchFirstPixels(const uint8_t* planes) {
       ++counters.coarse;
       if (!PassesFineAVX2(fa, p.Fine(jj), fblock, l)) continue;
       ++counters.fine;
-      PrefetchFirstPixels(p.Planes(jj));
+      PrefetchFirstRows(p.Rows(jj), p.row_stride);
       exact[pending++] = jj;
     }
     if (pending >= kPending - 64 || (pending && j + step >= hi)) {
       for (int i = 0; i < pending; ++i) {
         int32_t d;
-        if (ExactAVX2(a, p.Planes(exact[i]), l, d)) {
+        if (ExactAVX2(o.rows, o.row_stride, p.Rows(exact[i]), p.row_stride, l, d)) {
           out.push_back({int32_t(exact[i]), d});
           ++counters.matches;
         }
@@ -381,7 +478,7 @@ struct tTurnedChecks {
       if (!PassesFineAVX2(fa[o], fine, fblock, l)) continue;
       ++counters.fine;
       int32_t d;
-      if (ExactAVX2(outers[o].planes, p.Planes(jj), l, d)) {
+      if (ExactAVX2(outers[o].rows, outers[o].row_stride, p.Rows(jj), p.row_stride, l, d)) {
         out.push_back({int32_t(jj), d, uint8_t(o)});
         ++counters.matches;
       }
@@ -492,6 +589,7 @@ inline uint32_t Classes(const uint64_t class_mask[2], int bit) {
 struct tRunState {
   static constexpr int kCandidates = 128;
   const uint8_t* a = nullptr;
+  std::ptrdiff_t a_stride = 0;
   const tLimits* l = nullptr;
   __m256i fa[3];
   __m256i fblock;
@@ -505,7 +603,8 @@ struct tRunState {
 
 [[gnu::target("avx2")]] void StartRunState(tRunState& st, const tOuter& o, const tLimits& l, std::vector<tMatch>& out,
                                            tCounters& counters) {
-  st.a = o.planes;
+  st.a = o.rows;
+  st.a_stride = o.row_stride;
   st.l = &l;
   for (int c = 0; c < 3; ++c) st.fa[c] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(o.fine + c * kBlocks));
   st.fblock = _mm256_set1_epi16(int16_t(std::min<int32_t>(l.fine_block, 0xFFFF)));
@@ -514,10 +613,10 @@ struct tRunState {
   st.waiting = st.pending = 0;
 }
 
-[[gnu::target("avx2")]] void DecideExact(const tPrepared& p, tRunState& st) {
+[[gnu::target("avx512f,avx512bw,avx2")]] void DecideExact(const tPrepared& p, tRunState& st) {
   for (int i = 0; i < st.pending; ++i) {
     int32_t d;
-    if (ExactAVX2(st.a, p.Planes(st.exact[i]), *st.l, d)) {
+    if (ExactAVX512(st.a, st.a_stride, p.Rows(st.exact[i]), p.row_stride, *st.l, d)) {
       st.out->push_back({int32_t(st.exact[i]), d});
       ++st.counters->matches;
     }
@@ -532,7 +631,7 @@ struct tRunState {
     ++st.counters->coarse;
     if (!PassesFineAVX2(st.fa, p.Fine(jj), st.fblock, *st.l)) continue;
     ++st.counters->fine;
-    PrefetchFirstPixels(p.Planes(jj));
+    PrefetchFirstRows(p.Rows(jj), p.row_stride);
     st.exact[st.pending++] = jj;
     if (st.pending == kPending) DecideExact(p, st);
   }
@@ -702,7 +801,8 @@ class tFetchAhead {
 
 tOuter OuterOf(const tPrepared& p, int64_t k) {
   tOuter o;
-  o.planes = p.Planes(k);
+  o.rows = p.Rows(k);
+  o.row_stride = p.row_stride;
   o.fine = p.Fine(k);
   for (int f = 0; f < kCoarse; ++f) o.coarse[f] = p.Coarse(k)[f * 64];
   return o;
@@ -722,6 +822,10 @@ tTurnedScanFn TurnedScanFor(int isa) {
 tRunsScanFn RunsScanFor(int isa) { return isa == 3 ? ScanRunsAVX512 : nullptr; }
 
 tBatchScanFn BatchScanFor(int isa) { return isa == 3 ? ScanBatchAVX512 : nullptr; }
+
+tExactFn ExactFor(int isa) {
+  return isa <= 0 ? ExactScalar : isa == 1 ? ExactSSE41 : isa == 2 ? ExactAVX2 : ExactAVX512;
+}
 
 tScanFn ScanFor(int isa) {
   switch (isa) {

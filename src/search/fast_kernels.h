@@ -10,8 +10,11 @@
 ///     feature for groups of 64 records.
 ///  2. Fine bound, one pair at a time: the channel sums of the 16 blocks of
 ///     6 x 6 pixels, 16 bits, kept record by record (96 bytes).
-///  3. The exact comparison on the pattern copied into three planes (blue,
-///     green, red; 576 bytes each, rows in order, 64-byte aligned).
+///  3. The exact comparison on the pattern's own rows in the pattern memory
+///     (24 rows of 72 bytes, blue, green, red interleaved; a row
+///     kPatternRowStride after the one before), or on a copy in the same
+///     form where the search compares a changed pattern (brightness, turned
+///     outer records).
 ///
 /// Bounds. For two patterns the sum of a block's pixel differences is at
 /// least L = sum over the channels of |block sum A - block sum B|, which in
@@ -39,13 +42,13 @@
 #include <utility>
 #include <vector>
 
+#include "database/muster_memory.h"
 #include "search/duplicate_search.h"
 
 namespace paravis::search_detail {
 
 inline constexpr int kPixels = 576;
-inline constexpr int kPlaneBytes = 1728;  ///< per record: blue, green, red planes
-inline constexpr int kBlocks = 16;        ///< 6 x 6 blocks of the fine bound
+inline constexpr int kBlocks = 16;  ///< 6 x 6 blocks of the fine bound
 inline constexpr int kBlockPixels = 36;
 inline constexpr int kFine = kBlocks * 3;  ///< 16-bit sums per record, channel by channel
 inline constexpr int kCoarse = kBlocks;    ///< 8-bit features per record: block sums over all channels
@@ -113,7 +116,12 @@ tLimits MakeLimits(int32_t color, int32_t trash, int32_t disturbance);
 /// The patterns of one search in the search's order.
 struct tPrepared {
   int64_t n = 0;
-  tAligned<uint8_t> planes;  ///< n x kPlaneBytes
+  /// Per record its row 0; row r lies r * row_stride bytes later. The rows
+  /// are the database's pattern memory, or `own_rows` where the search
+  /// compares the patterns in another form.
+  std::vector<const uint8_t*> rows;
+  std::ptrdiff_t row_stride = kPatternRowStride;
+  tAligned<uint8_t> own_rows;  ///< n x kPatternBytes, rows in order, when needed
   /// The coarse features in groups of 64 records: feature f of record j is
   /// byte (j / 64) x 64 kCoarse + 64 f + j % 64, so that one SIMD step reads
   /// one contiguous kilobyte.
@@ -133,7 +141,7 @@ struct tPrepared {
   const uint8_t* CoarseRow(int64_t j) const { return coarse_rows.get() + j * kCoarse; }
   const uint8_t* CoarseSorted(int64_t j) const { return coarse_sorted.get() + (j >> 6) * (64 * kCoarse) + (j & 63); }
   std::vector<uint8_t> exists;
-  const uint8_t* Planes(int64_t i) const { return planes.get() + i * kPlaneBytes; }
+  const uint8_t* Rows(int64_t i) const { return rows[size_t(i)]; }
   /// Feature 0 of record j; feature f follows at + 64 f.
   const uint8_t* Coarse(int64_t j) const { return coarse.get() + (j >> 6) * (64 * kCoarse) + (j & 63); }
   static size_t CoarseBytes(int64_t n) { return size_t(n / 64 + 2) * (64 * kCoarse); }
@@ -145,10 +153,11 @@ struct tMatch {
   uint8_t orientation = 0;  ///< with turned thumbs: the outer record's orientation
 };
 
-/// The outer record of a scan: its planes, fine sums and coarse features (a
+/// The outer record of a scan: its rows, fine sums and coarse features (a
 /// record of tPrepared, or a turned copy of one).
 struct tOuter {
-  const uint8_t* planes = nullptr;
+  const uint8_t* rows = nullptr;
+  std::ptrdiff_t row_stride = kPatternBytesPerRow;
   const uint16_t* fine = nullptr;
   uint8_t coarse[kCoarse] = {};
 };
@@ -191,7 +200,11 @@ using tTurnedScanFn = void (*)(const tPrepared& p, const tLimits& l, const tOute
                                int64_t lo, int64_t hi, std::vector<tMatch>& out, tCounters& counters);
 tTurnedScanFn TurnedScanFor(int isa);
 
-/// The exact decision of one pair (scalar); true with the full difference.
-bool ExactScalar(const uint8_t* a, const uint8_t* b, const tLimits& l, int32_t& difference);
+/// The exact decision of one pair on their rows (row r of a pattern lies r
+/// times its stride after row 0); true with the full difference. One per
+/// instruction set (0 scalar, 1 SSE4.1, 2 AVX2 and up), for the tests.
+using tExactFn = bool (*)(const uint8_t* a, std::ptrdiff_t a_stride, const uint8_t* b, std::ptrdiff_t b_stride,
+                          const tLimits& l, int32_t& difference);
+tExactFn ExactFor(int isa);
 
 }  // namespace paravis::search_detail

@@ -12,11 +12,12 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <mutex>
-#include <stdexcept>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -34,9 +35,15 @@ namespace {
 std::atomic<int> g_forced_isa{-1};
 std::atomic<int> g_threads{2};
 std::atomic<int> g_index_use{int(tIndexUse::Auto)};
+std::atomic<int> g_phase{int(tPhase::Idle)};
+std::atomic<int64_t> g_heartbeat_ms{50};
 std::mutex g_counters_mutex;
 tCounters g_counters;
 }  // namespace
+
+tPhase CurrentPhase() { return tPhase(g_phase.load()); }
+
+void SetHeartbeatInterval(std::chrono::milliseconds interval) { g_heartbeat_ms = interval.count(); }
 
 tCounters LastCounters() {
   std::lock_guard<std::mutex> lock(g_counters_mutex);
@@ -65,76 +72,141 @@ void SetIndexUse(tIndexUse use) { g_index_use = int(use); }
 
 namespace {
 
+/// How many records the preparing parts handle between two looks at the
+/// heartbeat.
+constexpr int64_t kAliveEvery = 4096;
+
+/// Keeps progress and "stop process" answered where the search works for a
+/// long time between its reports: repeats the last report (position and
+/// maximum), at most once per heartbeat interval, and remembers a stop.
+class tHeartbeat {
+ public:
+  explicit tHeartbeat(const TPVIProgressEvent& progress) : progress_(progress) {}
+  ~tHeartbeat() { g_phase = int(tPhase::Idle); }
+  void Phase(tPhase phase) { g_phase = int(phase); }
+  /// The report that the next repeats repeat.
+  void Last(int64_t position, int64_t maximum) {
+    position_ = position;
+    maximum_ = maximum;
+    last_ = std::chrono::steady_clock::now();
+  }
+  /// Repeats the last report when the interval has passed; false once a
+  /// report asked to stop.
+  bool operator()() {
+    if (stopped_) return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_ < std::chrono::milliseconds(g_heartbeat_ms.load())) return true;
+    last_ = now;
+    bool abort = false;
+    ReportProgress(progress_, position_, maximum_, &abort);
+    stopped_ = abort;
+    return !stopped_;
+  }
+  bool Stopped() const { return stopped_; }
+
+ private:
+  const TPVIProgressEvent& progress_;
+  int64_t position_ = 0, maximum_ = 0;
+  std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+  bool stopped_ = false;
+};
+
 tIsa CurrentIsa() {
   const int forced = g_forced_isa.load();
   return forced >= 0 ? tIsa(forced) : BestIsa();
 }
 
 /// The fine sums and coarse feature bytes (every 64th byte from `coarse`) of
-/// a pattern in planes.
-void Summarise(const uint8_t* planes, const tLimits& limits, uint16_t* fine, uint8_t* coarse) {
+/// a pattern (rows in order, blue, green, red interleaved).
+void Summarise(const uint8_t* pattern, const tLimits& limits, uint16_t* fine, uint8_t* coarse) {
   uint32_t sums[kFine] = {};  // channel by channel, 16 blocks each
-  for (int c = 0; c < 3; ++c) {
-    const uint8_t* plane = planes + c * kPixels;
-    for (int row = 0; row < kPatternRows; ++row)
-      for (int bx = 0; bx < 4; ++bx) {
-        uint32_t sum = 0;  // six pixels of one block
-        for (int x = bx * 6; x < bx * 6 + 6; ++x) sum += plane[row * 24 + x];
-        sums[c * kBlocks + (row / 6) * 4 + bx] += sum;
-      }
-  }
+  for (int row = 0; row < kPatternRows; ++row)
+    for (int bx = 0; bx < 4; ++bx) {
+      uint32_t sum[3] = {};  // six pixels of one block
+      for (int x = bx * 6; x < bx * 6 + 6; ++x)
+        for (int c = 0; c < 3; ++c) sum[c] += pattern[row * kPatternBytesPerRow + x * 3 + c];
+      for (int c = 0; c < 3; ++c) sums[c * kBlocks + (row / 6) * 4 + bx] += sum[c];
+    }
   for (int f = 0; f < kFine; ++f) fine[f] = uint16_t(sums[f]);
   for (int b = 0; b < kBlocks; ++b)
     coarse[b * 64] = uint8_t((sums[b] + sums[kBlocks + b] + sums[2 * kBlocks + b]) / uint32_t(limits.quant));
 }
 
-/// Copies the patterns (under their row locks) into planes, block sums and
-/// coarse features; with `brightness` in their brightness form.
-void Prepare(tPVI& db, const tLimits& limits, bool brightness, tPrepared& p) {
+/// Reads the patterns for the search: their fine sums and coarse features,
+/// and where their rows lie. The exact comparisons read the rows in the
+/// pattern memory itself; with `brightness` the patterns' brightness form is
+/// kept in a copy of the same form. Calls `alive` now and then from the
+/// caller's thread; when it returns false the preparation ends early.
+void Prepare(tPVI& db, const tLimits& limits, bool brightness, tPrepared& p, const std::function<bool()>& alive) {
   const int64_t n = db.GetCount();
   p.n = n;
   const size_t records = size_t(std::max<int64_t>(n, 1));
-  p.planes = AllocateAligned<uint8_t>(records * kPlaneBytes);
+  p.rows.assign(size_t(n), nullptr);
+  if (brightness) {
+    p.own_rows = AllocateAligned<uint8_t>(records * kPatternBytes);
+    p.row_stride = kPatternBytesPerRow;
+  } else {
+    p.row_stride = kPatternRowStride;
+  }
   p.fine = AllocateAligned<uint16_t>(records * kFine);
   p.coarse = AllocateAligned<uint8_t>(tPrepared::CoarseBytes(n));
   std::memset(p.coarse.get(), 0, tPrepared::CoarseBytes(n));
   p.exists.assign(size_t(n), 0);
+  std::atomic<bool> stop{false};
   // Two threads, each on its own groups of 64 records. A pattern's rows
   // lie in separate arrays: the rows of the records ahead are fetched while
-  // one is copied.
-  auto prepare = [&](int64_t from, int64_t to) {
+  // one is read.
+  auto prepare = [&](int64_t from, int64_t to, bool caller) {
     constexpr int64_t kAhead = 8;
     for (int64_t i = from; i < std::min(to, from + kAhead); ++i) db.Item(int32_t(i)).Pattern().Prefetch();
     tPatternBytes pattern;
     for (int64_t i = from; i < to; ++i) {
+      if ((i - from) % kAliveEvery == 0) {
+        if (caller && !alive()) stop = true;
+        if (stop.load(std::memory_order_relaxed)) return;
+      }
       if (i + kAhead < to) db.Item(int32_t(i + kAhead)).Pattern().Prefetch();
       const tPVItem& item = db.Item(int32_t(i));
       p.exists[size_t(i)] = item.exists;
       item.Pattern().CopyRowsUnlocked(pattern.data());
-      if (brightness) BrightnessPattern(pattern);
-      uint8_t* out = p.planes.get() + i * kPlaneBytes;
-      for (int pixel = 0; pixel < kPixels; ++pixel)
-        for (int c = 0; c < 3; ++c) out[c * kPixels + pixel] = pattern[size_t(pixel * 3 + c)];
-      Summarise(out, limits, p.fine.get() + i * kFine, p.coarse.get() + (i >> 6) * (64 * kCoarse) + (i & 63));
+      if (brightness) {
+        BrightnessPattern(pattern);
+        uint8_t* own = p.own_rows.get() + i * kPatternBytes;
+        std::memcpy(own, pattern.data(), kPatternBytes);
+        p.rows[size_t(i)] = own;
+      } else {
+        p.rows[size_t(i)] = item.Pattern().RowsUnlocked();
+      }
+      Summarise(pattern.data(), limits, p.fine.get() + i * kFine,
+                p.coarse.get() + (i >> 6) * (64 * kCoarse) + (i & 63));
     }
   };
   const int64_t half = n >= 4096 ? (n / 2) & ~int64_t(63) : n;
-  {
-    std::thread second;
-    if (half < n) second = std::thread(prepare, half, n);
-    prepare(0, half);
-    if (second.joinable()) second.join();
+  std::atomic<bool> second_done{false};
+  std::thread second;
+  if (half < n)
+    second = std::thread([&] {
+      prepare(half, n, false);
+      second_done = true;
+    });
+  prepare(0, half, true);
+  // The caller goes on answering while the second thread finishes.
+  while (second.joinable() && !second_done.load() && !stop.load()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!alive()) stop = true;
   }
+  if (second.joinable()) second.join();
 }
 
 /// The coarse features sorted within their orbits and record by record, for
 /// the turned kernels of the search without the grid.
-void PrepareTurned(tPrepared& p) {
+void PrepareTurned(tPrepared& p, tHeartbeat& alive) {
   const int64_t n = p.n;
   p.coarse_sorted = AllocateAligned<uint8_t>(tPrepared::CoarseBytes(n));
   std::memset(p.coarse_sorted.get(), 0, tPrepared::CoarseBytes(n));
   p.coarse_rows = AllocateAligned<uint8_t>(size_t(std::max<int64_t>(n, 1)) * kCoarse);
   for (int64_t i = 0; i < n; ++i) {
+    if (i % kAliveEvery == 0 && !alive()) return;
     const uint8_t* coarse = p.Coarse(i);
     uint8_t sorted[kCoarse];
     SortWithinOrbits(coarse, 64, sorted);
@@ -192,7 +264,9 @@ class tGrid {
 
   /// The grid for the records of `p` (in the search's order), or null when
   /// `use` is Auto and it promises too little.
-  static std::unique_ptr<tGrid> Make(const tPrepared& p, const tSearchParams& params, tIndexUse use) {
+  /// Null too when `alive` asks to stop.
+  static std::unique_ptr<tGrid> Make(const tPrepared& p, const tSearchParams& params, tIndexUse use,
+                                     tHeartbeat& alive) {
     const int64_t n = p.n;
     if (use == tIndexUse::Never || params.trash_threshold < 0) return nullptr;
     if (use == tIndexUse::Auto && n < kAutoMinRecords) return nullptr;
@@ -208,6 +282,7 @@ class tGrid {
       if (p.exists[size_t(i)]) existing.push_back(int32_t(i));
     for (auto& v : g.values_) v.assign(size_t(n), 0);
     for (int32_t i : existing) {
+      if (i % kAliveEvery == 0 && !alive()) return nullptr;
       const uint16_t* f = p.Fine(i);
       for (int q = 0; q < kDims; ++q) {
         int32_t sum = 0;
@@ -220,7 +295,8 @@ class tGrid {
       // A sample of the records tells how many pairs the grid leaves.
       const size_t sample = std::min<size_t>(existing.size(), 768);
       int64_t left = 0, pairs = 0;
-      for (size_t a = 0; a < sample; ++a)
+      for (size_t a = 0; a < sample; ++a) {
+        if (!alive()) return nullptr;
         for (size_t b = a + 1; b < sample; ++b) {
           const int32_t i = existing[a * existing.size() / sample], j = existing[b * existing.size() / sample];
           int64_t x[kDims];
@@ -228,6 +304,7 @@ class tGrid {
           left += g.Possible(x);
           ++pairs;
         }
+      }
       if (left * 3 > pairs) return nullptr;
     }
     // Cells as wide as the reach, or a fraction of it: smaller cells leave
@@ -236,7 +313,7 @@ class tGrid {
     int best_split = 1;
     double best_cost = 0;
     for (int split = 1; split <= kMaxSplit; ++split) {
-      g.Layout(existing, split);
+      if (!g.Layout(existing, split, alive)) return nullptr;
       double cost = 0;
       const size_t sample = std::min<size_t>(existing.size(), 1000);
       auto add = [&](int64_t cell) {
@@ -244,17 +321,20 @@ class tGrid {
         cost += end > begin ? double(end - begin) / 2 + kRunCost : kVisitCost;
       };
       // With turned thumbs every orientation visits its own cells.
-      for (size_t s = 0; s < sample; ++s)
+      for (size_t s = 0; s < sample; ++s) {
+        if (!alive()) return nullptr;
         for (int o = 0; o < (params.orientations ? kOrientations : 1); ++o)
           g.VisitCellsTurned(existing[s * existing.size() / sample], BlockMaps().quarter[o], add);
+      }
       if (split == 1 || cost < best_cost) best_cost = cost, best_split = split;
     }
-    g.Layout(existing, best_split);
+    if (!g.Layout(existing, best_split, alive)) return nullptr;
     // Cell by cell, each in the search's order (a counting sort).
     g.order.assign(size_t(n), 0);
     g.position.assign(size_t(n), -1);
     std::vector<int64_t> next(g.start_.begin(), g.start_.end() - 1);
     for (int32_t i : existing) {
+      if (i % kAliveEvery == 0 && !alive()) return nullptr;
       const int64_t at = next[size_t(g.Cell(i))]++;
       g.order[size_t(at)] = i;
       g.position[size_t(i)] = int32_t(at);
@@ -267,8 +347,10 @@ class tGrid {
 
   /// Cells of a `split`th of the reach (at most kMaxCells a quarter), and
   /// the number of records in each.
-  void Layout(const std::vector<int32_t>& existing, int split) {
+  /// False when `alive` asks to stop.
+  bool Layout(const std::vector<int32_t>& existing, int split, tHeartbeat& alive) {
     for (int q = 0; q < kDims; ++q) {
+      if (!alive()) return false;
       int32_t low = INT32_MAX, high = INT32_MIN;
       for (int32_t i : existing) {
         low = std::min(low, values_[q][size_t(i)]);
@@ -283,8 +365,12 @@ class tGrid {
     int64_t cells = 1;
     for (int q = 0; q < kDims; ++q) cells *= cells_[q];
     start_.assign(size_t(cells) + 1, 0);
-    for (int32_t i : existing) ++start_[size_t(Cell(i)) + 1];
+    for (int32_t i : existing) {
+      if (i % kAliveEvery == 0 && !alive()) return false;
+      ++start_[size_t(Cell(i)) + 1];
+    }
     for (int64_t cell = 0; cell < cells; ++cell) start_[size_t(cell) + 1] += start_[size_t(cell)];
+    return true;
   }
 
   /// Calls `f(begin, end)` for the positions of each cell around record k
@@ -430,15 +516,16 @@ class tGrid {
 };
 
 /// Puts the records of `p` into the grid's order: position i holds record
-/// order[i] (a permutation, applied in place cycle by cycle).
-void Reorder(tPrepared& p, const tLimits& limits, const std::vector<int32_t>& order) {
+/// order[i] (a permutation, applied in place cycle by cycle; the patterns
+/// stay where they are, only their rows' addresses move).
+void Reorder(tPrepared& p, const tLimits& limits, const std::vector<int32_t>& order, tHeartbeat& alive) {
   const int64_t n = p.n;
   std::vector<bool> placed(size_t(n), false);
-  std::vector<uint8_t> planes(kPlaneBytes);
   uint16_t fine[kFine];
   for (int64_t i = 0; i < n; ++i) {
+    if (i % kAliveEvery == 0 && !alive()) return;
     if (placed[size_t(i)] || order[size_t(i)] == i) continue;
-    std::memcpy(planes.data(), p.Planes(i), kPlaneBytes);
+    const uint8_t* rows = p.rows[size_t(i)];
     std::memcpy(fine, p.Fine(i), sizeof fine);
     const uint8_t exists = p.exists[size_t(i)];
     int64_t j = i;
@@ -446,12 +533,12 @@ void Reorder(tPrepared& p, const tLimits& limits, const std::vector<int32_t>& or
       placed[size_t(j)] = true;
       const int64_t from = order[size_t(j)];
       if (from == i) {
-        std::memcpy(p.planes.get() + j * kPlaneBytes, planes.data(), kPlaneBytes);
+        p.rows[size_t(j)] = rows;
         std::memcpy(p.fine.get() + j * kFine, fine, sizeof fine);
         p.exists[size_t(j)] = exists;
         break;
       }
-      std::memcpy(p.planes.get() + j * kPlaneBytes, p.Planes(from), kPlaneBytes);
+      p.rows[size_t(j)] = p.rows[size_t(from)];
       std::memcpy(p.fine.get() + j * kFine, p.Fine(from), sizeof fine);
       p.exists[size_t(j)] = p.exists[size_t(from)];
       j = from;
@@ -467,99 +554,30 @@ void Reorder(tPrepared& p, const tLimits& limits, const std::vector<int32_t>& or
 
 static_assert(kTurnedOrientations == kOrientations);
 
-/// How each orientation's planes are made from the unturned ones with few
-/// gathers: a turn or mirroring reverses the rows, the columns or both,
-/// of the pattern or of the pattern with rows and columns exchanged. The
-/// first orientation that exchanges them is gathered pixel by pixel; the
-/// others copy rows, forwards or backwards.
-struct tPlaneTurns {
-  int transposed = -1;  ///< the orientation that is gathered
-  struct tTurn {
-    bool from_transposed = false, rows_reversed = false, columns_reversed = false;
-  } turn[kOrientations];
-  tPlaneTurns() {
-    constexpr int n = kPatternRows;
-    // Pixel (0, 1) shows a pixel of the first or last row unless rows and
-    // columns are exchanged.
-    for (int o = 0; o < kOrientations && transposed < 0; ++o)
-      if (const int row = OrientationSourceMap(tOrientation(o))[1] / n; row != 0 && row != n - 1) transposed = o;
-    if (transposed < 0) throw std::logic_error("no orientation exchanges rows and columns");
-    for (int o = 0; o < kOrientations; ++o) {
-      const auto& map = OrientationSourceMap(tOrientation(o));
-      bool found = false;
-      for (int variant = 0; variant < 8 && !found; ++variant) {
-        const tTurn t{(variant & 4) != 0, (variant & 2) != 0, (variant & 1) != 0};
-        bool same = true;
-        for (int y = 0; y < n && same; ++y)
-          for (int x = 0; x < n && same; ++x) {
-            const int from = (t.rows_reversed ? n - 1 - y : y) * n + (t.columns_reversed ? n - 1 - x : x);
-            same = map[size_t(y * n + x)] ==
-                   (t.from_transposed ? OrientationSourceMap(tOrientation(transposed))[size_t(from)] : from);
-          }
-        if (same) turn[o] = t, found = true;
-      }
-      if (!found) throw std::logic_error("an orientation that is no reversal of rows or columns");
-    }
-  }
-};
-const tPlaneTurns& PlaneTurns() {
-  static const tPlaneTurns turns;
-  return turns;
-}
-
-/// The 24 bytes of a row in reverse order, eight at a time.
-inline void ReverseRow(const uint8_t* row, uint8_t* out) {
-  static_assert(kPatternRows == 24);
-  uint64_t words[3];
-  std::memcpy(words, row, sizeof words);
-  for (int w = 0; w < 3; ++w) words[w] = __builtin_bswap64(words[w]);
-  std::swap(words[0], words[2]);
-  std::memcpy(out, words, sizeof words);
-}
-
 /// An outer record in all eight orientations.
 struct tTurnedOuter {
-  alignas(64) uint8_t planes[kOrientations][kPlaneBytes];
+  uint8_t rows[kOrientations][kPatternBytes];  ///< rows in order
   uint16_t fine[kOrientations][kFine];
   tOuter outer[kOrientations];
 
   void Set(const tPrepared& p, int64_t k) {
     const tBlockMaps& blocks = BlockMaps();
-    const tPlaneTurns& turns = PlaneTurns();
-    const uint8_t* own = p.Planes(k);
+    uint8_t own[kPatternBytes];
+    for (int row = 0; row < kPatternRows; ++row)
+      std::memcpy(own + row * kPatternBytesPerRow, p.Rows(k) + row * p.row_stride, kPatternBytesPerRow);
     const uint16_t* own_fine = p.Fine(k);
     const uint8_t* own_coarse = p.Coarse(k);
-    constexpr int n = kPatternRows;
-    uint8_t* transposed = planes[turns.transposed];
-    const auto& map = OrientationSourceMap(tOrientation(turns.transposed));
-    for (int i = 0; i < kPixels; ++i) {
-      const int from = map[size_t(i)];
-      for (int c = 0; c < 3; ++c) transposed[c * kPixels + i] = own[c * kPixels + from];
-    }
     for (int o = 0; o < kOrientations; ++o) {
-      const tPlaneTurns::tTurn& t = turns.turn[o];
-      if (o == turns.transposed) {
-        outer[o].planes = transposed;
-      } else if (!t.from_transposed && !t.rows_reversed && !t.columns_reversed) {
-        outer[o].planes = own;  // unturned: the record's own planes
-      } else {
-        const uint8_t* base = t.from_transposed ? transposed : own;
-        for (int c = 0; c < 3; ++c)
-          for (int y = 0; y < n; ++y) {
-            const uint8_t* row = base + c * kPixels + (t.rows_reversed ? n - 1 - y : y) * n;
-            uint8_t* out = planes[o] + c * kPixels + y * n;
-            if (t.columns_reversed)
-              ReverseRow(row, out);
-            else
-              std::memcpy(out, row, n);
-          }
-        outer[o].planes = planes[o];
-      }
+      const auto& map = OrientationSourceMap(tOrientation(o));
+      for (int i = 0; i < kPixels; ++i)
+        for (int c = 0; c < 3; ++c) rows[o][i * 3 + c] = own[size_t(map[size_t(i)]) * 3 + c];
       for (int b = 0; b < kBlocks; ++b) {
         const int from = blocks.source[o][b];
         for (int c = 0; c < 3; ++c) fine[o][c * kBlocks + b] = own_fine[c * kBlocks + from];
         outer[o].coarse[b] = own_coarse[from * 64];
       }
+      outer[o].rows = rows[o];
+      outer[o].row_stride = kPatternBytesPerRow;
       outer[o].fine = fine[o];
     }
   }
@@ -634,8 +652,11 @@ class tMatchFinder {
     g_counters.indexed = grid_ != nullptr;
   }
 
-  /// The matches of outer record k, in ascending order of the inner record.
-  std::pair<const tMatch*, const tMatch*> Matches(int64_t k) {
+  /// The matches of outer record k, in ascending order of the inner record;
+  /// while they are being found `alive` is asked now and then, and when it
+  /// asks to stop, `stopped` becomes true (and there are none).
+  std::pair<const tMatch*, const tMatch*> Matches(int64_t k, tHeartbeat& alive, bool& stopped) {
+    stopped = false;
     while (current_ < chunks_.size() && chunks_[current_].last <= k) {
       tChunk& done = chunks_[current_];
       std::vector<tMatch>().swap(done.matches);
@@ -646,12 +667,28 @@ class tMatchFinder {
       }
       more_.notify_all();
     }
+    // Each chunk is a pause between reports that may be long: answer once.
+    if (current_ != answered_) {
+      answered_ = current_;
+      if (!alive()) {
+        stopped = true;
+        return {nullptr, nullptr};
+      }
+    }
     tChunk& c = chunks_[current_];
     if (workers_.empty()) {
       if (!c.ready) Fill(c);
     } else {
       std::unique_lock<std::mutex> lock(mutex_);
-      ready_.wait(lock, [&] { return c.ready || error_; });
+      while (!ready_.wait_for(lock, std::chrono::milliseconds(10), [&] { return c.ready || error_; })) {
+        lock.unlock();
+        const bool go_on = alive();
+        lock.lock();
+        if (!go_on) {
+          stopped = true;
+          return {nullptr, nullptr};
+        }
+      }
       if (error_) std::rethrow_exception(error_);
     }
     const size_t i = size_t(k - c.first);
@@ -1025,8 +1062,9 @@ class tMatchFinder {
   bool orientations_;
   const tGrid* grid_;
   std::vector<tChunk> chunks_;
-  size_t current_ = 0;  ///< the chunk the consumer reads (guarded by mutex_ for the workers)
-  size_t next_ = 0;     ///< the next chunk a worker takes
+  size_t current_ = 0;          ///< the chunk the consumer reads (guarded by mutex_ for the workers)
+  size_t answered_ = SIZE_MAX;  ///< the chunk for which the heartbeat was last asked
+  size_t next_ = 0;             ///< the next chunk a worker takes
   bool stop_ = false;
   std::atomic<bool> stopping_{false};  ///< the consumer is gone: long fills end early
   std::exception_ptr error_;
@@ -1134,7 +1172,7 @@ struct tFound {
 /// of `result` (the record, then its matches) and joins its matches' group.
 /// Leaves the group ids on the records, also when it is stopped or fails.
 tFound CollectBlocks(tPVI& db, const tSearchParams& params, const tSearchStart& start, tMatchFinder& finder,
-                     TGroupedThumbList& result, const TPVIProgressEvent& progress) {
+                     TGroupedThumbList& result, const TPVIProgressEvent& progress, tHeartbeat& beat) {
   const int64_t n = db.GetCount();
   tFound found;
   tGroups group_sets(n);
@@ -1143,8 +1181,14 @@ tFound CollectBlocks(tPVI& db, const tSearchParams& params, const tSearchStart& 
   int64_t done = 0;
   std::vector<tMatch> kept;
   tBlock block;
+  // The group ids go onto the records also after a stop (the walk is over
+  // then; the reports only keep the caller answered).
   auto write_groups = [&] {
-    for (int64_t i = 0; i < n; ++i) db.Item(int32_t(i)).group_id = group_sets.Id(i);
+    beat.Phase(tPhase::Grouping);
+    for (int64_t i = 0; i < n; ++i) {
+      if (i % kAliveEvery == 0) beat();
+      db.Item(int32_t(i)).group_id = group_sets.Id(i);
+    }
     db.next_group_number = next_group;
   };
   try {
@@ -1153,10 +1197,13 @@ tFound CollectBlocks(tPVI& db, const tSearchParams& params, const tSearchStart& 
       bool abort = false;
       ReportProgress(progress, done, start.total, &abort);
       if (abort) break;
+      beat.Last(done, start.total);
       tPVItem& r = db.Item(int32_t(k));
       if (start.inbound_mode && !start.inbound_ids.count(r.DirId())) break;
       if (!r.exists) continue;
-      auto [m, end] = finder.Matches(k);
+      bool stopped = false;
+      auto [m, end] = finder.Matches(k, beat, stopped);
+      if (stopped) break;
       // Declared pairs go before the block and the groups are formed.
       if (params.not_duplicates && m != end)
         std::tie(m, end) = UndeclaredMatches(db, *params.not_duplicates, r, m, end, kept, found.hidden);
@@ -1208,19 +1255,27 @@ void DuplicateSearchFast(tPVI& db, TGroupedThumbList& result, const tSearchParam
   const bool any_outer = !ranges.lo.empty();
 
   const tLimits limits = MakeLimits(params.color_tolerance, params.trash_threshold, params.disturbance_tolerance);
+  tHeartbeat beat(progress);
+  beat.Phase(tPhase::Preparing);
   tPrepared prepared;
-  Prepare(db, limits, params.ignore_colour, prepared);
+  Prepare(db, limits, params.ignore_colour, prepared, [&] { return beat(); });
   std::unique_ptr<tGrid> grid;
-  if (any_outer) grid = tGrid::Make(prepared, params, tIndexUse(g_index_use.load()));
-  if (grid) Reorder(prepared, limits, grid->order);
+  if (any_outer && !beat.Stopped()) {
+    beat.Phase(tPhase::Grid);
+    grid = tGrid::Make(prepared, params, tIndexUse(g_index_use.load()), beat);
+  }
+  if (grid) Reorder(prepared, limits, grid->order, beat);
   // With the grid every orientation is scanned with the plain kernels.
-  if (params.orientations && !grid) PrepareTurned(prepared);
-  const int isa = int(CurrentIsa());
-  tMatchFinder finder(prepared, limits, ScanFor(isa), RunsScanFor(isa), BatchScanFor(isa), TurnedScanFor(isa),
-                      std::move(ranges.lo), std::move(ranges.hi), n > 1 ? g_threads.load() : 0, params.orientations,
-                      grid.get());
-
-  const tFound found = CollectBlocks(db, params, start, finder, result, progress);
+  if (params.orientations && !grid && !beat.Stopped()) PrepareTurned(prepared, beat);
+  tFound found;
+  if (!beat.Stopped()) {
+    beat.Phase(tPhase::Pairs);
+    const int isa = int(CurrentIsa());
+    tMatchFinder finder(prepared, limits, ScanFor(isa), RunsScanFor(isa), BatchScanFor(isa), TurnedScanFor(isa),
+                        std::move(ranges.lo), std::move(ranges.hi), n > 1 ? g_threads.load() : 0, params.orientations,
+                        grid.get());
+    found = CollectBlocks(db, params, start, finder, result, progress, beat);
+  }
   ReportProgress(progress, 0, 0);
   message = GroupsMessage(found.groups, found.files);
   if (params.hidden_pairs) *params.hidden_pairs = found.hidden;

@@ -4,9 +4,12 @@
 // worker threads must give identical results and identical progress.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <map>
 #include <random>
 
+#include "search/fast_kernels.h"
 #include "search/pattern_variants.h"
 #include "search/search_test_util.h"
 #include "search/testing/search_thumbs.h"
@@ -289,6 +292,106 @@ TEST(FastSearch, StopsAtTheSameReport) {
         ASSERT_EQ(fast, expected) << stop_at << ", colour " << q.color_tolerance << ", use " << int(use);
       }
     }
+  search_detail::SetIndexUse(tIndexUse::Auto);
+}
+
+// The exact comparison reads the rows where they lie (row r a stride after
+// row r - 1, as in the pattern memory, or packed): every instruction set
+// decides as the scalar loop does, on pairs from equal to opposite, at the
+// limits of every setting.
+TEST(FastSearch, TheExactComparisonOnRowsAgreesForEveryInstructionSet) {
+  std::mt19937_64 rng(53);
+  constexpr std::ptrdiff_t kStride = 200;  // the inner pattern's rows lie apart
+  std::vector<uint8_t> a(kPatternBytes), b(size_t(kStride) * kPatternRows);
+  int accepted = 0, rejected = 0;
+  for (int round = 0; round < 400; ++round) {
+    // Near copies with a few disturbed pixels, noise, and the extremes.
+    const int kind = round % 4;
+    for (auto& v : a) v = kind == 3 ? 255 : uint8_t(rng());
+    for (int row = 0; row < kPatternRows; ++row)
+      for (int i = 0; i < kPatternBytesPerRow; ++i) {
+        const int va = a[size_t(row * kPatternBytesPerRow + i)];
+        int vb = kind == 0 ? va + int(rng() % 7) - 3 : kind == 1 ? int(rng() % 256) : kind == 2 ? va : 0;
+        if (kind == 2 && rng() % 40 == 0) vb = 255 - va;
+        b[size_t(row * kStride + i)] = uint8_t(std::clamp(vb, 0, 255));
+      }
+    for (const tSearchParams& p : AllSettings()) {
+      const auto l = search_detail::MakeLimits(p.color_tolerance, p.trash_threshold, p.disturbance_tolerance);
+      int32_t expected_difference = -1;
+      const bool expected =
+          search_detail::ExactFor(0)(a.data(), kPatternBytesPerRow, b.data(), kStride, l, expected_difference);
+      (expected ? accepted : rejected)++;
+      for (int isa = 1; isa <= int(search_detail::BestIsa()); ++isa) {
+        int32_t difference = -1;
+        ASSERT_EQ(search_detail::ExactFor(isa)(a.data(), kPatternBytesPerRow, b.data(), kStride, l, difference),
+                  expected)
+            << "round " << round << ", isa " << isa << ", colour " << p.color_tolerance;
+        if (expected) {
+          EXPECT_EQ(difference, expected_difference);
+        }
+      }
+    }
+  }
+  EXPECT_GT(accepted, 200);
+  EXPECT_GT(rejected, 200);
+}
+
+// Progress and "stop process" are answered in every part of the search, also
+// where it works long between two reports (reading the patterns, building
+// the grid, waiting for the pairs of the next outer records, writing the
+// groups): a stop there ends the search at once.
+TEST(FastSearch, AStopIsAnsweredInEveryPart) {
+  using search_detail::tPhase;
+  static const auto thumbs = testing::ExpandSearchThumbs(Pool(), 3600);
+  std::vector<tRec> records;
+  for (int i = 0; i < 20000; ++i) {
+    tRec r;
+    r.path = "d/p" + std::to_string(i) + ".jpg";
+    r.thumb = thumbs[size_t(i * 7) % thumbs.size()].thumb;
+    records.push_back(std::move(r));
+  }
+  tTestDb t(records);
+  tSearchParams p = AllSettings()[2];
+  search_detail::SetIndexUse(tIndexUse::Always);
+  search_detail::SetHeartbeatInterval(std::chrono::milliseconds(0));
+  const auto full = testing::Search(t.db(), p, tSearchMethod::Fast);
+  ASSERT_GT(full.rows.size(), 100u);
+  for (tPhase phase : {tPhase::Preparing, tPhase::Grid, tPhase::Pairs, tPhase::Grouping}) {
+    // Stops at the third report that repeats the one before it in `phase`.
+    int repeats = 0;
+    bool stopped = false;
+    std::vector<std::string> after;  // reports after the stop
+    std::string last;
+    TGroupedThumbList list;
+    std::string message;
+    DuplikateSuchen(
+        t.db(), list, p, message,
+        [&](uint8_t, bool& abort, int64_t pos, int64_t max) {
+          const std::string report = std::to_string(pos) + "/" + std::to_string(max);
+          if (stopped) after.push_back(report);
+          if (!stopped && report == last && search_detail::CurrentPhase() == phase && ++repeats == 3) {
+            abort = true;
+            stopped = true;
+          }
+          last = report;
+        },
+        tSearchMethod::Fast);
+    ASSERT_TRUE(stopped) << int(phase);
+    if (phase == tPhase::Grouping) {
+      EXPECT_EQ(list.Count(), int32_t(full.rows.size()));  // nothing left to stop
+      continue;
+    }
+    // After the stop only the closing report.
+    EXPECT_EQ(after, std::vector<std::string>{"0/0"}) << int(phase);
+    if (phase == tPhase::Pairs) {
+      EXPECT_LT(list.Count(), int32_t(full.rows.size()));
+    } else {
+      EXPECT_EQ(list.Count(), 0) << int(phase);
+      EXPECT_EQ(message, GroupsMessage(0, 0));
+    }
+  }
+  EXPECT_EQ(search_detail::CurrentPhase(), tPhase::Idle);
+  search_detail::SetHeartbeatInterval(std::chrono::milliseconds(50));
   search_detail::SetIndexUse(tIndexUse::Auto);
 }
 

@@ -82,6 +82,8 @@ inline tSnapshot Take(tPVI& db, const TGroupedThumbList& list, const std::string
 }
 
 /// Runs a duplicate search; `stop_at` > 0 requests the stop at that report.
+/// A report that repeats the one before (the fast search repeats its last
+/// one while it works between two) is neither kept nor counted.
 inline tSnapshot Search(tPVI& db, const tSearchParams& p, tSearchMethod m, int stop_at = 0) {
   TGroupedThumbList list;
   std::string message;
@@ -90,7 +92,9 @@ inline tSnapshot Search(tPVI& db, const tSearchParams& p, tSearchMethod m, int s
   DuplikateSuchen(
       db, list, p, message,
       [&](uint8_t, bool& abort, int64_t pos, int64_t max) {
-        progress.push_back(std::to_string(pos) + "/" + std::to_string(max));
+        std::string report = std::to_string(pos) + "/" + std::to_string(max);
+        if (!progress.empty() && progress.back() == report) return;
+        progress.push_back(std::move(report));
         if (++reports == stop_at) abort = true;
       },
       m);

@@ -154,6 +154,26 @@ std::vector<tSearchThumb> CachedSearchThumbs(int count, uint64_t seed, const std
   return out;
 }
 
+tBitmap24 SearchThumbVariant(const tBitmap24& base, int variant) {
+  if (variant <= 0) return base;
+  static const int kPerm[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+  const int* perm = kPerm[variant % 6];
+  const int turn = (variant / 6) % 8;
+  // Past the 48 turns and channel orders, each round of them lightens the
+  // thumb a little more, so that no variant repeats another.
+  const int lighter = variant / 48 * 12;
+  tBitmap24 out = base;
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 24; ++x) {
+      int sx = turn & 1 ? 23 - x : x, sy = turn & 2 ? 23 - y : y;
+      if (turn & 4) std::swap(sx, sy);
+      const uint8_t* s = base.Pixel(uint32_t(sx), uint32_t(sy));
+      uint8_t* d = out.Pixel(uint32_t(x), uint32_t(y));
+      for (int c = 0; c < 3; ++c) d[c] = uint8_t(std::min(s[perm[c]] + lighter, 255));
+    }
+  return out;
+}
+
 std::vector<tSearchThumb> ExpandSearchThumbs(const std::vector<tSearchThumb>& base, int count) {
   std::vector<tSearchThumb> out;
   out.reserve(size_t(count));
@@ -163,17 +183,7 @@ std::vector<tSearchThumb> ExpandSearchThumbs(const std::vector<tSearchThumb>& ba
     tSearchThumb t = b;
     if (variant > 0) {
       t.copy_of = -1;
-      static const int kPerm[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
-      const int* perm = kPerm[variant % 6];
-      const int turn = (variant / 6) % 8;
-      for (int y = 0; y < 24; ++y)
-        for (int x = 0; x < 24; ++x) {
-          int sx = turn & 1 ? 23 - x : x, sy = turn & 2 ? 23 - y : y;
-          if (turn & 4) std::swap(sx, sy);
-          const uint8_t* s = b.thumb.Pixel(uint32_t(sx), uint32_t(sy));
-          uint8_t* d = t.thumb.Pixel(uint32_t(x), uint32_t(y));
-          for (int c = 0; c < 3; ++c) d[c] = s[perm[c]];
-        }
+      t.thumb = SearchThumbVariant(b.thumb, variant);
     }
     out.push_back(std::move(t));
   }

@@ -31,6 +31,11 @@ std::vector<tSearchThumb> MakeSearchThumbs(int count, uint64_t seed, double near
 /// the benchmarks, which need many.
 std::vector<tSearchThumb> CachedSearchThumbs(int count, uint64_t seed, const std::string& cache);
 
+/// Variant `variant` of a thumb: 0 the thumb itself, 1..47 its turns and
+/// mirrorings with its channels exchanged, and from 48 on the same again a
+/// little lighter each time.
+tBitmap24 SearchThumbVariant(const tBitmap24& base, int variant);
+
 /// `count` thumbs made from `base` without further scaling jobs: the base
 /// thumbs and variants of them (mirrored, turned, channels exchanged),
 /// which look like other photos of the same kind.
