@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <stdexcept>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -554,6 +555,46 @@ void Reorder(tPrepared& p, const tLimits& limits, const std::vector<int32_t>& or
 
 static_assert(kTurnedOrientations == kOrientations);
 
+/// How each orientation's rows are made from the unturned ones with few
+/// gathers: a turn or mirroring reverses the rows, the columns or both, of
+/// the pattern or of the pattern with rows and columns exchanged. The first
+/// orientation that exchanges them is gathered pixel by pixel; the others
+/// copy rows, forwards or pixel by pixel backwards.
+struct tRowTurns {
+  int transposed = -1;  ///< the orientation that is gathered
+  struct tTurn {
+    bool from_transposed = false, rows_reversed = false, columns_reversed = false;
+  } turn[kOrientations];
+  tRowTurns() {
+    constexpr int n = kPatternRows;
+    // Pixel (0, 1) shows a pixel of the first or last row unless rows and
+    // columns are exchanged.
+    for (int o = 0; o < kOrientations && transposed < 0; ++o)
+      if (const int row = OrientationSourceMap(tOrientation(o))[1] / n; row != 0 && row != n - 1) transposed = o;
+    if (transposed < 0) throw std::logic_error("no orientation exchanges rows and columns");
+    for (int o = 0; o < kOrientations; ++o) {
+      const auto& map = OrientationSourceMap(tOrientation(o));
+      bool found = false;
+      for (int variant = 0; variant < 8 && !found; ++variant) {
+        const tTurn t{(variant & 4) != 0, (variant & 2) != 0, (variant & 1) != 0};
+        bool same = true;
+        for (int y = 0; y < n && same; ++y)
+          for (int x = 0; x < n && same; ++x) {
+            const int from = (t.rows_reversed ? n - 1 - y : y) * n + (t.columns_reversed ? n - 1 - x : x);
+            same = map[size_t(y * n + x)] ==
+                   (t.from_transposed ? OrientationSourceMap(tOrientation(transposed))[size_t(from)] : from);
+          }
+        if (same) turn[o] = t, found = true;
+      }
+      if (!found) throw std::logic_error("an orientation that is no reversal of rows or columns");
+    }
+  }
+};
+const tRowTurns& RowTurns() {
+  static const tRowTurns turns;
+  return turns;
+}
+
 /// An outer record in all eight orientations.
 struct tTurnedOuter {
   uint8_t rows[kOrientations][kPatternBytes];  ///< rows in order
@@ -561,23 +602,51 @@ struct tTurnedOuter {
   tOuter outer[kOrientations];
 
   void Set(const tPrepared& p, int64_t k) {
+    constexpr int n = kPatternRows;
+    constexpr int w = kPatternBytesPerRow;
     const tBlockMaps& blocks = BlockMaps();
-    uint8_t own[kPatternBytes];
-    for (int row = 0; row < kPatternRows; ++row)
-      std::memcpy(own + row * kPatternBytesPerRow, p.Rows(k) + row * p.row_stride, kPatternBytesPerRow);
+    const tRowTurns& turns = RowTurns();
+    const uint8_t* own_rows = p.Rows(k);
+    const std::ptrdiff_t own_stride = p.row_stride;
     const uint16_t* own_fine = p.Fine(k);
     const uint8_t* own_coarse = p.Coarse(k);
+    uint8_t* transposed = rows[turns.transposed];
+    const auto& map = OrientationSourceMap(tOrientation(turns.transposed));
+    for (int i = 0; i < kPixels; ++i) {
+      const int from = map[size_t(i)];
+      const uint8_t* pixel = own_rows + (from / n) * own_stride + (from % n) * 3;
+      transposed[i * 3] = pixel[0];
+      transposed[i * 3 + 1] = pixel[1];
+      transposed[i * 3 + 2] = pixel[2];
+    }
     for (int o = 0; o < kOrientations; ++o) {
-      const auto& map = OrientationSourceMap(tOrientation(o));
-      for (int i = 0; i < kPixels; ++i)
-        for (int c = 0; c < 3; ++c) rows[o][i * 3 + c] = own[size_t(map[size_t(i)]) * 3 + c];
+      const tRowTurns::tTurn& t = turns.turn[o];
+      if (o == turns.transposed) {
+        outer[o].rows = transposed;
+        outer[o].row_stride = w;
+      } else if (!t.from_transposed && !t.rows_reversed && !t.columns_reversed) {
+        outer[o].rows = own_rows;  // unturned: the record's own rows
+        outer[o].row_stride = own_stride;
+      } else {
+        const uint8_t* base = t.from_transposed ? transposed : own_rows;
+        const std::ptrdiff_t stride = t.from_transposed ? w : own_stride;
+        for (int y = 0; y < n; ++y) {
+          const uint8_t* row = base + (t.rows_reversed ? n - 1 - y : y) * stride;
+          uint8_t* out = rows[o] + y * w;
+          if (t.columns_reversed) {
+            for (int x = 0; x < n; ++x) std::memcpy(out + x * 3, row + (n - 1 - x) * 3, 3);
+          } else {
+            std::memcpy(out, row, w);
+          }
+        }
+        outer[o].rows = rows[o];
+        outer[o].row_stride = w;
+      }
       for (int b = 0; b < kBlocks; ++b) {
         const int from = blocks.source[o][b];
         for (int c = 0; c < 3; ++c) fine[o][c * kBlocks + b] = own_fine[c * kBlocks + from];
         outer[o].coarse[b] = own_coarse[from * 64];
       }
-      outer[o].rows = rows[o];
-      outer[o].row_stride = kPatternBytesPerRow;
       outer[o].fine = fine[o];
     }
   }
