@@ -140,15 +140,28 @@ class LoadMapping {
     // Failing here (an old kernel, a file shortened meanwhile) only costs speed.
     ::madvise(const_cast<uint8_t*>(data_) + populated_, length, MADV_POPULATE_READ);
     populated_ += length;
+    // The pages far behind the loader (and behind the thumb copier, a few
+    // batches behind it) are let go: they stay in the page cache, but the
+    // process no longer holds the file beside the patterns filled from it
+    // (9 GB on top of 8.6 GB at five million records). A page touched again
+    // is read back from the file.
+    if (size_t(pos) > dropped_ + 2 * kDropBehind) {
+      const size_t length_behind = (size_t(pos) - kDropBehind - dropped_) & ~(kDropStep - 1);
+      ::madvise(const_cast<uint8_t*>(data_) + dropped_, length_behind, MADV_DONTNEED);
+      dropped_ += length_behind;
+    }
   }
 
  private:
   static constexpr size_t kMapAhead = size_t{8} << 20;
+  static constexpr size_t kDropBehind = size_t{64} << 20;
+  static constexpr size_t kDropStep = size_t{2} << 20;  ///< pages are let go in steps of this (page-aligned)
   const uint8_t* data_ = nullptr;
   bool stopped_ = false;
   size_t size_ = 0;
   size_t mapped_ = 0;
   size_t populated_ = 0;
+  size_t dropped_ = 0;  ///< pages [0, dropped_) were let go
   bool file_backed_ = false;
 };
 
