@@ -16,9 +16,9 @@
 #include <condition_variable>
 #include <cstring>
 #include <exception>
-#include <stdexcept>
 #include <functional>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
