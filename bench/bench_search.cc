@@ -57,14 +57,7 @@ tPVI& Database(int n) {
     slot.first = StrFormat("/tmp/paravis-bench-search-%d-%d.pvi", n, int(::getpid()));
     std::remove(slot.first.c_str());
     auto db = std::make_unique<tPVI>(slot.first, tPVIOptions{.skip_existence_check = true});
-    for (int i = 0; i < n; ++i) {
-      tFileInformation fi;
-      fi.info = TGraphicInfo{TGraphicType::JPEG, 640, 480, 24};
-      fi.file_size = 20000 + uint32_t(i % 100 == 0 ? i / 100 : i);
-      fi.crc = uint32_t(i % 100 == 0 ? i / 100 : i) * 2654435761u;
-      db->WriteRecord(thumbs[size_t(i) % thumbs.size()].thumb, fi,
-                      StrFormat("/home/user/pictures/folder%04d/picture_%07d.jpg", i / 500, i));
-    }
+    for (int i = 0; i < n; ++i) testing::WriteSearchBenchRecord(*db, thumbs[size_t(i) % thumbs.size()].thumb, i);
     std::remove(slot.first.c_str());  // the open database keeps its records in memory
     slot.second = std::move(db);
   }

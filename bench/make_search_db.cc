@@ -49,12 +49,8 @@ int Make(int n, const std::string& file, int base_count, int step) {
     tPVI db(temp, tPVIOptions{.skip_existence_check = true});
     for (int j = 0; j < n; ++j) {
       const int i = j * step;
-      const tBitmap24 thumb = testing::SearchThumbVariant(base[size_t(i % base_count)].thumb, i / base_count);
-      tFileInformation fi;
-      fi.info = TGraphicInfo{TGraphicType::JPEG, 640, 480, 24};
-      fi.file_size = 20000 + uint32_t(i % 100 == 0 ? i / 100 : i);
-      fi.crc = uint32_t(i % 100 == 0 ? i / 100 : i) * 2654435761u;
-      db.WriteRecord(thumb, fi, StrFormat("/home/user/pictures/folder%05d/picture_%08d.jpg", i / 500, i));
+      testing::WriteSearchBenchRecord(
+          db, testing::SearchThumbVariant(base[size_t(i % base_count)].thumb, i / base_count), i);
       if ((j + 1) % 500000 == 0) std::fprintf(stderr, "%d records\n", j + 1);
     }
     db.Sync();

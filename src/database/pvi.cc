@@ -57,27 +57,6 @@ class EndOfProgress {
 
 constexpr size_t kFieldsSize = fmt::kRecordFixedSize - fmt::kFileSizeOffset;
 
-/// The loading display of each pass over the file (reading the records, a
-/// search for damage behind them, reading and walking a damaged file):
-/// reports kind 0 once per kPVIScanStep (64 KiB) of the file crossed. False
-/// when the receiver asked to stop.
-class PassProgress {
- public:
-  PassProgress(const TPVIProgressEvent& e, int64_t maximum) : e_(e), maximum_(maximum) {}
-  bool operator()(int64_t position) {
-    if (!e_ || position / kPVIScanStep == told_ / kPVIScanStep) return true;
-    told_ = position;
-    bool abort = false;
-    e_(uint8_t(tPVIProgressKind::Loading), abort, position, maximum_);
-    return !abort;
-  }
-
- private:
-  const TPVIProgressEvent& e_;
-  int64_t maximum_;
-  int64_t told_ = -1;
-};
-
 /// The database file mapped read-only while it loads. The pages of a file
 /// that another program shortens meanwhile vanish, so every access goes
 /// through the bus-error guard (RunMappedAccess).
@@ -468,7 +447,7 @@ void tPVI::LoadRecords(bool skip_existence_check) {
     std::vector<uint8_t> record(fmt::kRecordFixedSize + fmt::kMaxNameLength);
     constexpr size_t kPrefetchRecords = 8;
     int64_t pos = fmt::kHeaderSize;
-    PassProgress reading(progress_, file_size);
+    tPVIStepProgress reading(LoadingReport(file_size));
     size_t prepared = 0;
     const size_t cleared_here = skip_existence_check ? 5 : 1;
     // Collections prepared ahead and left empty go, also when the load fails.
@@ -559,7 +538,7 @@ void tPVI::LoadRecords(bool skip_existence_check) {
         const uint8_t* data;
         int64_t size, from, to, found;
       } search{mapping.Data(), mapping.Size(), (last_start >= 0 ? last_start : pos) + 1, 0, -1};
-      PassProgress told(progress_, file_size);
+      tPVIStepProgress told(LoadingReport(file_size));
       for (; search.from < search.size && search.found < 0; search.from = search.to) {
         if (!told(search.from)) {
           aborted = true;
@@ -590,16 +569,15 @@ void tPVI::LoadRecords(bool skip_existence_check) {
     items_.shrink_to_fit();
     dirs_ = std::make_unique<tDirList>();
     // Three passes: reading, walking, loading; each tells how far it came.
-    PassProgress reading(progress_, file_size);
+    tPVIStepProgress reading(LoadingReport(file_size));
     LoadMapping copy(file_.fd, file_size, file_name_, /*private_copy=*/true, reading);
     if (copy.Stopped()) throw EInfMsg("User abort!");
     if (copy.Size() != file_size) shortened();
-    PassProgress walking(progress_, file_size);
-    const tPVIRecordWalk walk = WalkPVIRecords(copy.Data(), copy.Size(), walking);
+    const tPVIRecordWalk walk = WalkPVIRecords(copy.Data(), copy.Size(), LoadingReport(file_size));
     if (walk.stopped) throw EInfMsg("User abort!");
     items_.reserve(walk.records.size());
     uint8_t block[fmt::kRecordFixedSize];
-    PassProgress loading(progress_, file_size);
+    tPVIStepProgress loading(LoadingReport(file_size));
     for (const tPVIRecordSpan& r : walk.records) {
       if (!loading(r.offset)) throw EInfMsg("User abort!");
       std::memcpy(block, copy.Data() + r.offset, sizeof block);
@@ -696,6 +674,15 @@ void tPVI::ReopenForConversion() {
   file_.fd = fd;
   locked_ = true;
   read_only_ = false;
+}
+
+tPVIScanProgress tPVI::LoadingReport(int64_t maximum) {
+  if (!progress_) return {};
+  return [this, maximum](int64_t position) {
+    bool abort = false;
+    Report(tPVIProgressKind::Loading, position, maximum, &abort);
+    return !abort;
+  };
 }
 
 void tPVI::Report(tPVIProgressKind kind, int64_t position, int64_t maximum, bool* abort) {

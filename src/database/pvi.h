@@ -257,6 +257,10 @@ class tPVI final : public IThumbListAccessor {
   void Compress(const std::function<bool(const tPVItem&)>& drop);
   void ReopenForConversion();
   void Report(tPVIProgressKind kind, int64_t position, int64_t maximum, bool* abort = nullptr);
+  /// The loading display of a pass over the file (kind Loading, `position`
+  /// of `maximum`); false when the receiver asked to stop. Empty without a
+  /// receiver.
+  std::function<bool(int64_t position)> LoadingReport(int64_t maximum);
 
   std::string file_name_;
   TPVIProgressEvent progress_;

@@ -112,13 +112,10 @@ class tWalker {
     tPVIRecordWalk walk;
     auto& records = walk.records;
     int64_t pos = int64_t(fmt::kHeaderSize);
-    int64_t told = 0;
-    // Tells `progress` about `at` when a step of kPVIScanStep was crossed;
-    // false when it asked to stop.
+    tPVIStepProgress told(progress);
+    // False, and the walk stopped, when `progress` asked to stop.
     auto go_on = [&](int64_t at) {
-      if (!progress || at / kPVIScanStep == told / kPVIScanStep) return true;
-      told = at;
-      if (progress(at)) return true;
+      if (told(at)) return true;
       walk.stopped = true;
       return false;
     };

@@ -23,6 +23,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace paravis {
@@ -72,6 +73,22 @@ struct tPVIRecordWalk {
 /// kPVIScanStep bytes; returning false stops the walk.
 using tPVIScanProgress = std::function<bool(int64_t position)>;
 inline constexpr int64_t kPVIScanStep = int64_t{64} << 10;
+
+/// Tells `progress` about a position when it has crossed into another step
+/// of kPVIScanStep bytes (not at the start); false once it asked to stop.
+class tPVIStepProgress {
+ public:
+  explicit tPVIStepProgress(tPVIScanProgress progress) : progress_(std::move(progress)) {}
+  bool operator()(int64_t at) {
+    if (!progress_ || at / kPVIScanStep == told_ / kPVIScanStep) return true;
+    told_ = at;
+    return progress_(at);
+  }
+
+ private:
+  tPVIScanProgress progress_;
+  int64_t told_ = 0;
+};
 
 /// Walks the records of a whole version-5 file: `data` holds all `size`
 /// bytes of it, header included.

@@ -267,7 +267,7 @@ uint32_t UpdateCRC32(uint32_t crc, const void* buffer, size_t length) {
   return crc32_impl::Slicing8(crc, p, length);
 }
 
-uint32_t CalcCRC(const void* buffer, size_t length) { return ~UpdateCRC32(0xFFFFFFFFu, buffer, length); }
+uint32_t CalcCRC(const void* buffer, size_t length) { return FinishCRC32(UpdateCRC32(kCRC32Start, buffer, length)); }
 
 namespace {
 

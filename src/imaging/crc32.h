@@ -15,6 +15,12 @@
 
 namespace paravis {
 
+/// The register before the first byte, and the value a register gives
+/// after the last: hashing in pieces is kCRC32Start, UpdateCRC32 over each
+/// piece in turn, then FinishCRC32.
+inline constexpr uint32_t kCRC32Start = 0xFFFFFFFFu;
+inline constexpr uint32_t FinishCRC32(uint32_t crc) { return ~crc; }
+
 /// Runs the table step over `length` bytes and returns the new register;
 /// no initial value and no final complement. Uses carry-less multiplication
 /// (on 512-bit registers where the processor has them) when the processor has

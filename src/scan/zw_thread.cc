@@ -307,10 +307,7 @@ void tZWThread::ThreadFertig(const tZWProcessData& data) {
 
 bool tZWThread::ChangedSinceSent() const {
   struct stat st {};
-  if (::stat(current_file_.c_str(), &st) != 0) return true;
-  const zoomwell::tSeenFile now = zoomwell::SeenFile(sent_.path, st);
-  return now.size != sent_.size || now.mtime_ns != sent_.mtime_ns || now.device != sent_.device ||
-         now.inode != sent_.inode;
+  return ::stat(current_file_.c_str(), &st) != 0 || !zoomwell::SameFile(sent_, st, /*identity=*/true);
 }
 
 void tZWThread::Event_CrashCheck() {

@@ -16,7 +16,6 @@
 #include <condition_variable>
 #include <cstring>
 #include <exception>
-#include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -138,7 +137,7 @@ void Summarise(const uint8_t* pattern, const tLimits& limits, uint16_t* fine, ui
 /// pattern memory itself; with `brightness` the patterns' brightness form is
 /// kept in a copy of the same form. Calls `alive` now and then from the
 /// caller's thread; when it returns false the preparation ends early.
-void Prepare(tPVI& db, const tLimits& limits, bool brightness, tPrepared& p, const std::function<bool()>& alive) {
+void Prepare(tPVI& db, const tLimits& limits, bool brightness, tPrepared& p, tHeartbeat& alive) {
   const int64_t n = db.GetCount();
   p.n = n;
   const size_t records = size_t(std::max<int64_t>(n, 1));
@@ -1327,7 +1326,7 @@ void DuplicateSearchFast(tPVI& db, TGroupedThumbList& result, const tSearchParam
   tHeartbeat beat(progress);
   beat.Phase(tPhase::Preparing);
   tPrepared prepared;
-  Prepare(db, limits, params.ignore_colour, prepared, [&] { return beat(); });
+  Prepare(db, limits, params.ignore_colour, prepared, beat);
   std::unique_ptr<tGrid> grid;
   if (any_outer && !beat.Stopped()) {
     beat.Phase(tPhase::Grid);

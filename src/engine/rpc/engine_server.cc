@@ -48,9 +48,6 @@ constexpr std::chrono::seconds kClosingGrace{5};
 // which is kept for the next picture instead of being faulted in afresh.
 using tBytes = tPixelVector;
 
-// The CRC register before the first byte.
-constexpr uint32_t kCrcStart = 0xFFFFFFFFu;
-
 // A file is read in pieces that stay in the processor's cache until they
 // are hashed: one pass over memory instead of a copy and a second pass for
 // the CRC.
@@ -91,7 +88,7 @@ struct tFileToRead {
 // is no longer what the client saw; the job then fails with that message.
 uint32_t ReadPictureFile(const tFileToRead& read, uint8_t* target, size_t n) {
   const char* path = read.seen.path.c_str();
-  uint32_t crc = kCrcStart;
+  uint32_t crc = kCRC32Start;
   bool whole;
   try {
     whole = ReadHashed(read.file->Handle(), target, n, crc);
@@ -101,7 +98,7 @@ uint32_t ReadPictureFile(const tFileToRead& read, uint8_t* target, size_t n) {
   struct stat st {};
   if (!whole || ::fstat(read.file->Handle(), &st) != 0) throw EInfMsg::Fmt("\"%s\" %s", path, kChangedWhileRead);
   CheckUnchanged(read.seen, st, read.identity, "while the engine host read it");
-  return ~crc;
+  return FinishCRC32(crc);
 }
 
 const char* MemberName(Member m) {
@@ -368,7 +365,7 @@ class tEngineObject {
       };
       to_read_.reset();
     } else {
-      settings.fill_source = [crc = ~received_crc_] { return crc; };
+      settings.fill_source = [crc = FinishCRC32(received_crc_)] { return crc; };
     }
     settings.prepare_final = true;
     settings.priority_boost = priority_boost_;
@@ -583,7 +580,7 @@ class tEngineObject {
   void FreeReceived() {
     tBytes().swap(received_);
     received_memory_.Release();
-    received_crc_ = kCrcStart;
+    received_crc_ = kCRC32Start;
     to_read_.reset();
     upload_total_ = 0;
     receiving_ = false;
@@ -624,7 +621,7 @@ class tEngineObject {
   bool sink_ = false;
   tBytes received_;                              // the bytes received so far
   tMemoryBudget::tReservation received_memory_;  // the buffer's share of the budget
-  uint32_t received_crc_ = kCrcStart;            // the CRC register over received_
+  uint32_t received_crc_ = kCRC32Start;          // the CRC register over received_
   std::optional<tFileToRead> to_read_;           // a file read in place of an upload, for the job to read
   int64_t upload_total_ = 0;                     // the announced size of the upload
   bool receiving_ = false, upload_complete_ = false;

@@ -125,11 +125,15 @@ int tReadPolicy::Open(const std::string& path) const {
   throw EInfMsg::Fmt("The engine host may not read \"%s\": it is not below the folders it may read", path.c_str());
 }
 
-void CheckUnchanged(const tSeenFile& seen, const struct stat& st, bool identity, const char* when) {
+bool SameFile(const tSeenFile& seen, const struct stat& st, bool identity) {
   const tSeenFile now = SeenFile(seen.path, st);
-  if (now.size == seen.size && now.mtime_ns == seen.mtime_ns &&
-      (!identity || (now.device == seen.device && now.inode == seen.inode)))
-    return;
+  return now.size == seen.size && now.mtime_ns == seen.mtime_ns &&
+         (!identity || (now.device == seen.device && now.inode == seen.inode));
+}
+
+void CheckUnchanged(const tSeenFile& seen, const struct stat& st, bool identity, const char* when) {
+  if (SameFile(seen, st, identity)) return;
+  const tSeenFile now = SeenFile(seen.path, st);
   throw EInfMsg::Fmt("\"%s\" changed %s (now %lld bytes, modified at %lld ns; seen %lld bytes, %lld ns)",
                      seen.path.c_str(), when, static_cast<long long>(now.size), static_cast<long long>(now.mtime_ns),
                      static_cast<long long>(seen.size), static_cast<long long>(seen.mtime_ns));

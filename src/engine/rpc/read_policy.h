@@ -70,6 +70,10 @@ class tReadPolicy {
   std::vector<tFolder> folders_;
 };
 
+/// Whether `st` is still the file `seen` describes: size and modification
+/// time, with `identity` also device and inode.
+bool SameFile(const tSeenFile& seen, const struct stat& st, bool identity);
+
 /// Throws EInfMsg unless `st` is still the file `seen` describes (size and
 /// modification time; with `identity` also device and inode); `when` says
 /// when the difference was found ("after the client saw it").

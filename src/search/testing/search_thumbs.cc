@@ -6,9 +6,11 @@
 #include <memory>
 #include <random>
 
+#include "database/pvi.h"
 #include "engine/testing/photo_maker.h"
 #include "engine/thread_zoomwell.h"
 #include "imaging/codecs/bmp_encoder.h"
+#include "support/einfmsg.h"
 #include "support/streams.h"
 
 namespace paravis::testing {
@@ -188,6 +190,14 @@ std::vector<tSearchThumb> ExpandSearchThumbs(const std::vector<tSearchThumb>& ba
     out.push_back(std::move(t));
   }
   return out;
+}
+
+void WriteSearchBenchRecord(tPVI& db, const tBitmap24& thumb, int i) {
+  tFileInformation fi;
+  fi.info = TGraphicInfo{TGraphicType::JPEG, 640, 480, 24};
+  fi.file_size = 20000 + uint32_t(i % 100 == 0 ? i / 100 : i);
+  fi.crc = uint32_t(i % 100 == 0 ? i / 100 : i) * 2654435761u;
+  db.WriteRecord(thumb, fi, StrFormat("/home/user/pictures/folder%05d/picture_%08d.jpg", i / 500, i));
 }
 
 }  // namespace paravis::testing

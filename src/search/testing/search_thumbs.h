@@ -11,6 +11,10 @@
 
 #include "imaging/bitmap.h"
 
+namespace paravis {
+class tPVI;
+}
+
 namespace paravis::testing {
 
 struct tSearchThumb {
@@ -40,5 +44,10 @@ tBitmap24 SearchThumbVariant(const tBitmap24& base, int variant);
 /// thumbs and variants of them (mirrored, turned, channels exchanged),
 /// which look like other photos of the same kind.
 std::vector<tSearchThumb> ExpandSearchThumbs(const std::vector<tSearchThumb>& base, int count);
+
+/// Record `i` of the search benchmarks' databases, `thumb` its pattern: a
+/// 640 x 480 JPEG in a folder of 500 pictures; about 1 % of the records
+/// share their CRC and size with another one (exact copies).
+void WriteSearchBenchRecord(tPVI& db, const tBitmap24& thumb, int i);
 
 }  // namespace paravis::testing
