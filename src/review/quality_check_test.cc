@@ -422,11 +422,16 @@ TEST_F(QualityCheckTest, SilentEngineEndsTheWaitAfterTheTimeOut) {
     stopped = Server();
     ::kill(stopped, SIGSTOP);
   });
+  // The stop races the engine as the kill above does: a round whose answers
+  // were on their way before it landed shows no error and is tried again.
   dialogs.AcknowledgeInfo();
-  Action("acn_HalfSize")->trigger();
+  for (int round = 0; round < 5 && dialogs.shown().empty(); ++round) {
+    if (round > 0) Action("acn_Reset")->trigger();
+    Action("acn_HalfSize")->trigger();
+    ASSERT_GT(stopped, 0);
+    ::kill(stopped, SIGCONT);
+  }
   QObject::disconnect(stop);
-  ASSERT_GT(stopped, 0);
-  ::kill(stopped, SIGCONT);
   ASSERT_EQ(dialogs.shown().size(), 1u);
   EXPECT_EQ(dialogs.shown()[0].text, "Zoomwell did not answer");
   EXPECT_FALSE(window_->Processing());
