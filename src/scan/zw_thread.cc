@@ -37,12 +37,30 @@ tZWThread::tZWThread(tAdditions& owner, int row, const tZWServer& server, int cr
   try {
     engine_ = std::make_unique<TZWEngine>();
     engine_->OnLost = [this](TZWEngine&, const std::string& reason) { EngineLost(reason); };
-    ConfigureEngine();
-    timer_.start(interval_);
   } catch (const std::exception& e) {
     SetCrashed(e.what(), false);
     engine_.reset();
   }
+}
+
+std::string tZWThread::Prepare() {
+  if (!engine_) return message_;
+  try {
+    ConfigureEngine();
+    return {};
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+}
+
+void tZWThread::Prepared(const std::string& failure) {
+  if (!engine_) return;
+  if (failure.empty()) {
+    timer_.start(interval_);
+    return;
+  }
+  SetCrashed(failure, false);
+  engine_.reset();
 }
 
 tZWThread::~tZWThread() {
