@@ -322,7 +322,7 @@ int32_t tAdditions::CheckForUpdate(const std::string& full_path, const TGraphicI
   return kSkipFile;
 }
 
-void tAdditions::AddThumb(const std::string& full_path, const tBitmap24& thumb, const tFileInformation& file_info,
+bool tAdditions::AddThumb(const std::string& full_path, const tBitmap24& thumb, const tFileInformation& file_info,
                           int32_t index) {
   if (!addition_mode_) throw std::runtime_error(kNotInAdditionMode);
   db_.CheckWritable();
@@ -332,6 +332,7 @@ void tAdditions::AddThumb(const std::string& full_path, const tBitmap24& thumb, 
     if (tPVItem* existing = db_.DirList().FileNameIndex().Find(full_path)) index = existing->index;
   }
   GuardedWrite(full_path, [&] { db_.WriteRecord(thumb, file_info, full_path, index); });
+  return index < 0;
 }
 
 template <class Write>
@@ -448,10 +449,9 @@ bool tAdditions::Accepts(const TGraphicInfo& info) {
 
 void tAdditions::AddResult(const std::string& full_path, const tBitmap24& thumb, const tFileInformation& file_info,
                            int32_t index, int32_t work_counter) {
-  AddThumb(full_path, thumb, file_info, index);
-  if (index == kNewRecord)
+  if (AddThumb(full_path, thumb, file_info, index))
     ++added_;
-  else
+  else if (index != kNewRecord)
     ++updated_;
   work_total_ += work_counter;
 }

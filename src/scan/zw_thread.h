@@ -63,6 +63,8 @@ class tZWThread {
 
  private:
   void ConfigureEngine();
+  /// Not busy any more: the engine gets the next file, if there is one.
+  void NextFile();
   /// CheckForUpdate's decision for a taken file; nullopt when the file needs
   /// no job (unchanged, or ended with an error-list entry).
   std::optional<int32_t> Decide(const std::string& name, const TGraphicInfo& info);
