@@ -44,7 +44,9 @@ uintptr_t g_page_size = 4096;  // set with the handler
 
 // Puts zero pages over the rest of the guarded view that holds `address`, so
 // that the faulting access and the ones after it read zeros. False when the
-// address is in no guarded view (or the zero pages cannot be mapped).
+// address is in no guarded view (or the zero pages cannot be mapped). A page
+// that could not be read (an I/O error) raises SIGBUS too and is filled the
+// same way.
 bool ZeroFillVanishedPages(uintptr_t address) {
   static_assert(std::atomic<uintptr_t>::is_always_lock_free);
   for (tGuardSlot& slot : g_guards) {
@@ -68,7 +70,10 @@ void OnBusError(int sig, siginfo_t* info, void* context) {
     siglongjmp(*jump, 1);
   }
   // Returning re-runs the access, now on the zero pages.
-  if (ZeroFillVanishedPages(reinterpret_cast<uintptr_t>(info->si_addr))) return;
+  const int saved_errno = errno;
+  const bool filled = ZeroFillVanishedPages(reinterpret_cast<uintptr_t>(info->si_addr));
+  errno = saved_errno;
+  if (filled) return;
   const struct sigaction& prev = g_previous_bus_action;
   if (prev.sa_flags & SA_SIGINFO) {
     if (prev.sa_sigaction) prev.sa_sigaction(sig, info, context);

@@ -65,8 +65,9 @@ bool CopyFromMapping(void* target, const void* source, size_t n);
 
 /// Guards a mapped view for code that cannot be left by a jump (a decoder
 /// that allocates and takes locks): while the guard lives, a page of the view
-/// that has vanished (the file shrank) reads as zeros instead of raising
-/// SIGBUS, in any thread, and Vanished() turns true. The owner then discards
+/// that has vanished (the file shrank) or cannot be read (an I/O error)
+/// reads as zeros instead of raising SIGBUS, in any thread, and Vanished()
+/// turns true. The owner then discards
 /// everything made from the view. Up to kMaxGuards views are guarded at a
 /// time; Active() is false when all are taken (the view is not guarded then).
 class tZeroFillGuard {

@@ -124,13 +124,13 @@ class tReadPicture : public tCustomMemoryStream {
     return FinishCRC32(crc);
   }
 
-  // After the decoder: throws when the file changed while it was read, and
-  // lets the mapping go.
+  // After the decoder: throws when the file changed while it was read (or a
+  // page of it could not be read), and lets the mapping go.
   void Finish() {
     struct stat st {};
-    const bool vanished = guard_ && guard_->Vanished();
-    if (vanished || ::fstat(read_.file->Handle(), &st) != 0) throw Changed();
+    if (::fstat(read_.file->Handle(), &st) != 0) throw Changed();
     CheckUnchanged(read_.seen, st, read_.identity, kWhileRead);
+    if (guard_ && guard_->Vanished()) throw Unreadable(std::strerror(EIO));
     view_ = {};
     guard_.reset();
     mapping_.reset();
