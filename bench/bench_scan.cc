@@ -24,9 +24,10 @@
 // 29.1 / 24.5 (1.12x), JPEG preview 25.1 / 18.3 (1.38x), developed DNG
 // 1.34 / 1.63 (0.73x), HEIC 0.34 / 0.38 (0.82x). On a quiet machine the preview sets then gave
 // only 0.39x and 0.47x (66.7 / 137.9 and 52.4 / 111.5): the engine copied each file out of a
-// fresh mapping while the client waited, and hashed it again in the job. Now the job reads the
-// file with pread, hashing each piece while it is in the cache, at the job's priority; the engine
-// spends 11 instead of 16 ms of CPU on a file of set 1. BM_UploadCamera still measures the upload,
+// fresh mapping while the client waited, and hashed it again in the job. Then the job read the
+// file with pread, hashing each piece while it was in the cache (11 instead of 16 ms of the
+// engine's CPU a file of set 1); now it hashes and decodes a guarded mapping of the file without
+// copying it (about 10 against 12.8 ms at load 5). BM_UploadCamera still measures the upload,
 // which engine hosts without a path map get. docs/scanning.md has the details.
 //
 // Real photos (every *.jpg of PARAVIS_BENCH_PHOTOS): BM_PhotoScanVsBare

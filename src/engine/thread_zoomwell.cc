@@ -387,6 +387,7 @@ void tThread_Zoomwell::Execute() {
     }
     CheckCancel();
     Load();
+    if (s_.source_read) s_.source_read();
     if (!error_text_.empty()) {
       Report(kPhaseLoading, nullptr, kStatusFinished);
     } else {

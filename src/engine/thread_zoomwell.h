@@ -107,12 +107,15 @@ struct tZoomwellSettings {
   bool auto_level = true;
   bool calc_crc = true;
   /// When set, the job's first step, at the job's priority: it puts the
-  /// bytes into the memory the source views if they are not there yet (a
-  /// file the engine host reads itself, hashed piece by piece as the pieces
-  /// arrive) and returns their CRC-32, which the job then takes instead of
+  /// bytes where the source views them if they are not there yet (a file
+  /// the engine host reads itself, mapped and hashed) and returns their CRC-32, which the job then takes instead of
   /// reading all the bytes once more (an engine hashes an upload's chunks as
   /// they arrive). An exception fails the job with its message.
   std::function<uint32_t()> fill_source;
+  /// When set, runs once the picture is decoded (or failed to decode), when
+  /// nothing reads the source any more; an exception fails the job with its
+  /// message, whatever the decoder made of the bytes.
+  std::function<void()> source_read;
   bool prepare_final = true;
   /// Run the job at nice 0 instead of nice 19.
   bool priority_boost = false;

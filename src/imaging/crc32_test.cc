@@ -5,8 +5,10 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "imaging/file_mapping.h"
@@ -176,6 +178,30 @@ TEST(FileMapping, FileShortenedWhileMappedIsAnErrorNotACrash) {
   // The guard is released again: an intact buffer hashes normally afterwards.
   EXPECT_TRUE(crc32_impl::CalcMappedCRC(mapping.Data(), page, &crc));
   EXPECT_EQ(crc, CalcCRC(std::string(page, 'q').data(), page));
+}
+
+// A decoder reading a guarded view of a file that is cut short meanwhile
+// (here after all its pages were mapped) reads zeros where the pages
+// vanished, from another thread too, and the guard says so; an intact view
+// is untouched. Without the guard the reads would end the process.
+TEST(FileMapping, GuardedViewOfAShrunkFileReadsZerosAndSaysSo) {
+  tTempDir dir;
+  const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  auto path = dir.WriteFile("shrinks", std::string(4 * page + 7, 'q'));
+  TFileStreamWithStoredFileName file(path.string(), tFileMode::ReadWrite);
+  TFileMapping mapping(file, true);
+  tZeroFillGuard guard(mapping.Data(), mapping.Size());
+  ASSERT_TRUE(guard.Active());
+  EXPECT_FALSE(guard.Vanished());
+  EXPECT_EQ(std::count(mapping.Data(), mapping.Data() + mapping.Size(), 'q'), 4 * page + 7);
+  ASSERT_EQ(::ftruncate(file.Handle(), static_cast<off_t>(page + 1)), 0);
+  size_t qs = 0;
+  std::thread([&] { qs = std::count(mapping.Data(), mapping.Data() + mapping.Size(), 'q'); }).join();
+  EXPECT_TRUE(guard.Vanished());
+  // The page holding the new end keeps the bytes before it and reads zeros
+  // after it, as any file's last page does.
+  EXPECT_EQ(qs, page + 1);
+  EXPECT_EQ(std::count(mapping.Data(), mapping.Data() + mapping.Size(), 0), 3 * page + 6);
 }
 
 }  // namespace

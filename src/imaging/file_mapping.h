@@ -32,7 +32,9 @@ class TFileMapping {
   /// Throws "SInvalidParams" for a stream without a valid descriptor,
   /// "SCreateHandleError" when the file's size cannot be determined or does not
   /// fit into the address space, and "SMapViewError" when mapping fails.
-  explicit TFileMapping(tHandleStream& stream);
+  /// With `populate` every page is mapped at once (a view read whole right
+  /// away), else the pages are read ahead as the view is read front to back.
+  explicit TFileMapping(tHandleStream& stream, bool populate = false);
   ~TFileMapping();
   TFileMapping(const TFileMapping&) = delete;
   TFileMapping& operator=(const TFileMapping&) = delete;
@@ -60,5 +62,27 @@ bool RunMappedAccess(void (*fn)(void*), void* context);
 
 /// memcpy from a mapped file under that guard.
 bool CopyFromMapping(void* target, const void* source, size_t n);
+
+/// Guards a mapped view for code that cannot be left by a jump (a decoder
+/// that allocates and takes locks): while the guard lives, a page of the view
+/// that has vanished (the file shrank) or cannot be read (an I/O error)
+/// reads as zeros instead of raising SIGBUS, in any thread, and Vanished()
+/// turns true. The owner then discards
+/// everything made from the view. Up to kMaxGuards views are guarded at a
+/// time; Active() is false when all are taken (the view is not guarded then).
+class tZeroFillGuard {
+ public:
+  static constexpr size_t kMaxGuards = 256;
+  tZeroFillGuard(const void* data, size_t size);
+  ~tZeroFillGuard();
+  tZeroFillGuard(const tZeroFillGuard&) = delete;
+  tZeroFillGuard& operator=(const tZeroFillGuard&) = delete;
+
+  bool Active() const { return slot_ != kMaxGuards; }
+  bool Vanished() const;
+
+ private:
+  size_t slot_ = kMaxGuards;
+};
 
 }  // namespace paravis

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <system_error>
 #include <thread>
 
 #include "database/date_time.h"
@@ -135,6 +136,7 @@ void tAdditions::CreateZWThreads() {
   std::vector<tZWServer> servers = options_.servers.empty() ? GetZWSERVERs() : options_.servers;
   std::stable_sort(servers.begin(), servers.end(),
                    [](const tZWServer& a, const tZWServer& b) { return a.host < b.host; });
+  std::vector<std::string> hosts;  // of each client
   for (tZWServer server : servers) {
     auto trim = [](std::string s) {
       while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.pop_back();
@@ -145,19 +147,36 @@ void tAdditions::CreateZWThreads() {
     for (int i = 0; i < server.count; ++i) {
       try {
         const int row = progress_.AddRow(server.host);
-        auto client = std::make_unique<tZWThread>(*this, row, server, options_.crash_check_ms);
-        tZWThread* c = client.get();
-        clients_.push_back(std::move(client));
-        if (!c->Stopped()) {
-          waiting_list_.push_back(c);
-        } else {
-          start_errors_.push_back((server.host == "*" ? std::string("Local") : server.host) + ": " + c->Message());
-        }
-        c->SetIdle();
+        clients_.push_back(std::make_unique<tZWThread>(*this, row, server, options_.crash_check_ms));
+        hosts.push_back(server.host);
       } catch (const std::exception& e) {
         start_errors_.push_back(server.host + ": " + e.what());
       }
     }
+  }
+  // Each engine object's start is a connection and a few round trips, most
+  // of it waiting: all of them start at the same time, the first in this
+  // thread (no row is added meanwhile, and nothing else runs here).
+  std::vector<std::string> failures(clients_.size());
+  std::vector<std::thread> starting;
+  for (size_t i = 1; i < clients_.size(); ++i) {
+    try {
+      starting.emplace_back([this, &failures, i] { failures[i] = clients_[i]->Prepare(); });
+    } catch (const std::system_error&) {
+      failures[i] = clients_[i]->Prepare();  // no thread to be had: in turn
+    }
+  }
+  if (!clients_.empty()) failures[0] = clients_[0]->Prepare();
+  for (std::thread& t : starting) t.join();
+  for (size_t i = 0; i < clients_.size(); ++i) {
+    tZWThread* c = clients_[i].get();
+    c->Prepared(failures[i]);
+    if (!c->Stopped()) {
+      waiting_list_.push_back(c);
+    } else {
+      start_errors_.push_back((hosts[i] == "*" ? std::string("Local") : hosts[i]) + ": " + c->Message());
+    }
+    c->SetIdle();
   }
 }
 
@@ -303,7 +322,7 @@ int32_t tAdditions::CheckForUpdate(const std::string& full_path, const TGraphicI
   return kSkipFile;
 }
 
-void tAdditions::AddThumb(const std::string& full_path, const tBitmap24& thumb, const tFileInformation& file_info,
+bool tAdditions::AddThumb(const std::string& full_path, const tBitmap24& thumb, const tFileInformation& file_info,
                           int32_t index) {
   if (!addition_mode_) throw std::runtime_error(kNotInAdditionMode);
   db_.CheckWritable();
@@ -313,6 +332,7 @@ void tAdditions::AddThumb(const std::string& full_path, const tBitmap24& thumb, 
     if (tPVItem* existing = db_.DirList().FileNameIndex().Find(full_path)) index = existing->index;
   }
   GuardedWrite(full_path, [&] { db_.WriteRecord(thumb, file_info, full_path, index); });
+  return index < 0;
 }
 
 template <class Write>
@@ -429,10 +449,9 @@ bool tAdditions::Accepts(const TGraphicInfo& info) {
 
 void tAdditions::AddResult(const std::string& full_path, const tBitmap24& thumb, const tFileInformation& file_info,
                            int32_t index, int32_t work_counter) {
-  AddThumb(full_path, thumb, file_info, index);
-  if (index == kNewRecord)
+  if (AddThumb(full_path, thumb, file_info, index))
     ++added_;
-  else
+  else if (index != kNewRecord)
     ++updated_;
   work_total_ += work_counter;
 }

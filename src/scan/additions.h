@@ -156,10 +156,10 @@ class tAdditions {
   /// kSkipFile (unchanged; a touched file's record gets the new date),
   /// kNewRecord, or the index of the record to rewrite.
   int32_t CheckForUpdate(const std::string& full_path, const TGraphicInfo& info);
-  /// Writes one record: appended for kNewRecord, else rewritten in place.
-  /// A failed write of the database file (a full disk) stops the scan: see
-  /// WriteFailed().
-  void AddThumb(const std::string& full_path, const tBitmap24& thumb, const tFileInformation& file_info, int32_t index);
+  /// Writes one record: appended for kNewRecord, else rewritten in place;
+  /// true when it was appended. A failed write of the database file (a full
+  /// disk) stops the scan: see WriteFailed().
+  bool AddThumb(const std::string& full_path, const tBitmap24& thumb, const tFileInformation& file_info, int32_t index);
   /// Waits until the queue is worked off (or cancels the engines), frees the
   /// pool, syncs the file and switches addition mode off, also after an
   /// error. The database's error list keeps the run's entries.
@@ -225,7 +225,8 @@ class tAdditions {
   void CountTransfer(bool read_by_engine) { ++(read_by_engine ? read_by_engine_ : uploaded_); }
   const tAdditionOptions& options() const { return options_; }
   /// Writes the thumb of a finished job (AddThumb) and counts the file as
-  /// added (kNewRecord) or updated, with the job's work.
+  /// added (kNewRecord) or updated, with the job's work; the second copy of
+  /// a file queued twice rewrites the first one's record, counted once.
   void AddResult(const std::string& full_path, const tBitmap24& thumb, const tFileInformation& file_info, int32_t index,
                  int32_t work_counter);
   /// The work of all results so far.

@@ -368,6 +368,29 @@ TEST_F(ScanTest, StopKeepsExactlyTheResultsThatArrived) {
   EXPECT_EQ(db->TornBytesIgnored(), 0);
 }
 
+// A folder walked twice queues its pictures twice; an engine may get the
+// second copy of a picture before the record of the first is written (it
+// gets its next file first). The picture has one record and is added once,
+// with one engine object or several.
+TEST_F(ScanTest, APictureQueuedTwiceIsAddedOnce) {
+  MakePictures(1, 64, 48);
+  for (int clients : {1, 2}) {
+    fs::remove(db_file_);
+    tPVI db(db_file_, {.skip_existence_check = true});
+    tAdditionOptions options;
+    options.servers = {{"*", clients, {}, {}}};
+    tAdditions add(db, options);
+    add.BeginAdditions();
+    tWalkState walk;
+    walk.types = DefaultScanTypes();
+    PfadEinlesen(add, pics_.string(), false, walk);
+    PfadEinlesen(add, pics_.string(), false, walk);
+    const tScanStatistics stats = add.EndAdditions(walk.files_found, false);
+    EXPECT_EQ(db.GetCount(), 1) << clients;
+    EXPECT_EQ(stats.added, 1) << clients;
+  }
+}
+
 TEST_F(ScanTest, NoEngineAtAllIsReportedAfterTheLocateQuestion) {
   tPVI db(db_file_, {.skip_existence_check = true});
   tAdditionOptions options;

@@ -37,12 +37,30 @@ tZWThread::tZWThread(tAdditions& owner, int row, const tZWServer& server, int cr
   try {
     engine_ = std::make_unique<TZWEngine>();
     engine_->OnLost = [this](TZWEngine&, const std::string& reason) { EngineLost(reason); };
-    ConfigureEngine();
-    timer_.start(interval_);
   } catch (const std::exception& e) {
     SetCrashed(e.what(), false);
     engine_.reset();
   }
+}
+
+std::string tZWThread::Prepare() {
+  if (!engine_) return message_;
+  try {
+    ConfigureEngine();
+    return {};
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+}
+
+void tZWThread::Prepared(const std::string& failure) {
+  if (!engine_) return;
+  if (failure.empty()) {
+    timer_.start(interval_);
+    return;
+  }
+  SetCrashed(failure, false);
+  engine_.reset();
 }
 
 tZWThread::~tZWThread() {
@@ -252,6 +270,7 @@ void tZWThread::ThreadFertig(const tZWProcessData& data) {
       StrFormat("Thread-%2d [%4s]", row_ + 1, std::string(GraphicTypeName(file_info_.info.type)).c_str());
   const std::string head = thread + " : ";
   const std::string tail = " {" + current_file_ + "}";
+  bool next_taken = false;
   try {
     // The engine reads the file when the job starts: a file that changed
     // after the client looked at it is taken again as it is now.
@@ -260,9 +279,7 @@ void tZWThread::ThreadFertig(const tZWProcessData& data) {
     if (read_failed && ChangedSinceSent()) {
       owner_.Requeue(current_file_, file_info_.info,
                      "\"" + current_file_ + "\" : " + data.ErrorText() + " (re-queued)");
-      busy_ = false;
-      if (!stopped_) timer_.start(interval_);
-      SearchForNewFiles();
+      NextFile();
       return;
     }
     owner_.CountProcessed();
@@ -270,36 +287,48 @@ void tZWThread::ThreadFertig(const tZWProcessData& data) {
     ++files_done_;
     shown.files_done = files_done_;
     if (data.kind == tZWProcessData::Kind::Result) {
+      // The engine gets its next file first and works on it while the
+      // record of this one is written.
+      const std::string file = current_file_;
+      tFileInformation info = file_info_;
+      const int32_t index = update_index_;
+      NextFile();
+      next_taken = true;
       tPicture picture = DecodeBMP(data.bitmap);
       if (picture.bitmap.width() != 24 || picture.bitmap.height() != 24)
         throw std::runtime_error(StrFormat("The engine returned a %ux%u thumb instead of 24x24", picture.bitmap.width(),
                                            picture.bitmap.height()));
-      file_info_.crc = data.crc;
-      owner_.AddResult(current_file_, picture.bitmap, file_info_, update_index_, data.work_counter);
-      if (!data.damage.empty()) owner_.DamagedPicture(current_file_, data.damage);
+      info.crc = data.crc;
+      owner_.AddResult(file, picture.bitmap, info, index, data.work_counter);
+      if (!data.damage.empty()) owner_.DamagedPicture(file, data.damage);
       work_total_ += data.work_counter;
       shown.work = work_total_;
       shown.share = 0.0;
       owner_.Progress().UpdateShares(owner_.WorkTotal());
-    } else {
-      const std::string message = data.ErrorText();
-      std::string stack;
-      try {
-        stack = engine_->LastExceptionStackFrame();
-      } catch (...) {
-      }
-      if (stack.empty()) stack = "?Zoomwell?";
-      owner_.EngineFailed(current_file_, head + message + tail, stack);
-      // A file the engine's host could not read is not known to be a faulty
-      // picture: it stays where it is.
-      if (!read_failed) owner_.MoveFaultyFile(current_file_, message);
+      owner_.UpdateAddProgress();
+      return;
     }
+    const std::string message = data.ErrorText();
+    std::string stack;
+    try {
+      stack = engine_->LastExceptionStackFrame();
+    } catch (...) {
+    }
+    if (stack.empty()) stack = "?Zoomwell?";
+    owner_.EngineFailed(current_file_, head + message + tail, stack);
+    // A file the engine's host could not read is not known to be a faulty
+    // picture: it stays where it is.
+    if (!read_failed) owner_.MoveFaultyFile(current_file_, message);
     owner_.UpdateAddProgress();
   } catch (const std::exception& e) {
     // A failed write of the database has its one line already.
     if (!owner_.WriteFailed())
       owner_.AddFailure(Unhandled("tZWThread.ThreadFertig", std::string(e.what()) + " [" + thread + tail + "]"));
   }
+  if (!next_taken) NextFile();
+}
+
+void tZWThread::NextFile() {
   busy_ = false;
   if (!stopped_) timer_.start(interval_);
   SearchForNewFiles();

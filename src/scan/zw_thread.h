@@ -29,9 +29,16 @@ struct tZWProcessData;
 
 class tZWThread {
  public:
-  /// Creates the engine object and prepares it; on any failure the client
-  /// is stopped with the reason in its row (Stopped() is then true).
+  /// Creates the engine object, not yet connected (Prepare, then Prepared).
   tZWThread(tAdditions& owner, int row, const tZWServer& server, int crash_check_ms);
+  /// Connects the engine object and prepares it; the reason when that
+  /// failed. Touches only this client and its row: the clients of a scan
+  /// are prepared in threads of their own at the same time, while the
+  /// owner's thread waits for all of them.
+  std::string Prepare();
+  /// In the owner's thread after Prepare: the client is ready, or it is
+  /// stopped with the reason in its row (Stopped() is then true).
+  void Prepared(const std::string& failure);
   ~tZWThread();
   tZWThread(const tZWThread&) = delete;
   tZWThread& operator=(const tZWThread&) = delete;
@@ -56,6 +63,8 @@ class tZWThread {
 
  private:
   void ConfigureEngine();
+  /// Not busy any more: the engine gets the next file, if there is one.
+  void NextFile();
   /// CheckForUpdate's decision for a taken file; nullopt when the file needs
   /// no job (unchanged, or ended with an error-list entry).
   std::optional<int32_t> Decide(const std::string& name, const TGraphicInfo& info);

@@ -885,6 +885,41 @@ TEST_F(EngineTest, AFileChangedAfterTheClientSawItIsNotRead) {
   EXPECT_THAT(e.Interpolate().text, HasSubstr("changed while the engine host read it"));
 }
 
+// A file cut short while its job reads it, at any moment from before the
+// job starts to after it ends: the job either finishes on the whole file
+// or fails because the file changed, and the host goes on (a page that
+// vanishes under the decoder raises SIGBUS, which must not end it). The
+// thumb of a finished job is the whole file's.
+TEST_F(EngineTest, AFileCutShortWhileItsJobReadsItFailsTheJobNotTheHost) {
+  tRecordingEngine e;
+  testing::tTempDir dir;
+  const std::vector<uint8_t> bmp = BitmapToBMPFile(testing::MakePhotoLikeBitmap(2000, 1500, 7));
+  const tZWProcessData whole = e.RunJob(bmp);
+  ASSERT_EQ(whole.ErrorText(), "");
+  const fs::path file = dir.path() / "cut.bmp";
+  int changed = 0;
+  for (int round = 0; round < 24; ++round) {
+    testing::WriteBytes(file, bmp);
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    e.engine.ReadFile(zoomwell::SeenFile(file.string(), st));
+    std::thread cut([&] {
+      std::this_thread::sleep_for(round * 500us);
+      EXPECT_EQ(::truncate(file.c_str(), static_cast<off_t>(bmp.size() / 3)), 0);
+    });
+    const tZWProcessData r = e.Interpolate();
+    cut.join();
+    ASSERT_TRUE(e.lost.empty()) << "round " << round << ": " << e.lost.front();
+    if (r.ErrorText().empty()) {
+      ExpectSameJob(r, whole, "round " + std::to_string(round));
+    } else {
+      EXPECT_THAT(r.ErrorText(), HasSubstr("changed while the engine host read it")) << "round " << round;
+      ++changed;
+    }
+  }
+  EXPECT_GT(changed, 0);
+}
+
 // A host with --allow-read opens only regular files below its folders, as
 // the kernel resolves them beneath each folder: none of these is read.
 TEST_F(EngineTest, AHostReadsNothingOutsideTheFoldersItMayRead) {

@@ -26,6 +26,7 @@
 #include "engine/thread_zoomwell.h"
 #include "imaging/bitmap.h"
 #include "imaging/crc32.h"
+#include "imaging/file_mapping.h"
 #include "support/einfmsg.h"
 #include "support/needful_things.h"
 #include "support/streams.h"
@@ -48,16 +49,14 @@ constexpr std::chrono::seconds kClosingGrace{5};
 // which is kept for the next picture instead of being faulted in afresh.
 using tBytes = tPixelVector;
 
-// A file is read in pieces that stay in the processor's cache until they
-// are hashed: one pass over memory instead of a copy and a second pass for
-// the CRC.
+// A file that cannot be mapped is read in pieces that stay in the
+// processor's cache until they are hashed: one pass over memory instead of
+// a copy and a second pass for the CRC.
 constexpr size_t kReadPiece = size_t{256} << 10;
 
 // Reads the `n` bytes of the file `fd` into `target` and runs the CRC
 // register `crc` over them piece by piece. False when the file holds fewer
-// or more bytes than that (it changed while it was read); throws on a read
-// error. Unlike a copy out of a mapping, a file cut short meanwhile cannot
-// end the process with SIGBUS.
+// bytes than that (it changed while it was read); throws on a read error.
 bool ReadHashed(int fd, uint8_t* target, size_t n, uint32_t& crc) {
   ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   size_t done = 0;
@@ -69,37 +68,87 @@ bool ReadHashed(int fd, uint8_t* target, size_t n, uint32_t& crc) {
     crc = UpdateCRC32(crc, target + done, static_cast<size_t>(got));
     done += static_cast<size_t>(got);
   }
-  uint8_t beyond;
-  ssize_t more;
-  while ((more = ::pread(fd, &beyond, 1, static_cast<off_t>(n))) < 0 && errno == EINTR) {
-  }
-  return more == 0;
+  return true;
 }
 
-// A file that a job reads into the memory of its engine object.
+// A file that a job reads in place of an upload.
 struct tFileToRead {
   std::shared_ptr<tHandleStream> file;
   tSeenFile seen;
   bool identity = false;  // device and inode must match too
 };
 
-// The job's first step for a file read in place of an upload: its `n` bytes
-// into `target`, and their CRC-32. Throws when the file cannot be read or
-// is no longer what the client saw; the job then fails with that message.
-uint32_t ReadPictureFile(const tFileToRead& read, uint8_t* target, size_t n) {
-  const char* path = read.seen.path.c_str();
-  uint32_t crc = kCRC32Start;
-  bool whole;
-  try {
-    whole = ReadHashed(read.file->Handle(), target, n, crc);
-  } catch (const EInfMsg& e) {
-    throw EInfMsg::Fmt("%s \"%s\": %s", kHostCannotRead, path, e.what());
+// The job's source for a file read in place of an upload. Fill(), the job's
+// first step, maps the file (every page at once) and hashes it; the decoder
+// then reads the mapping, so the file's bytes are neither copied nor held
+// in memory of the host. A file cut short meanwhile would raise SIGBUS on
+// the vanished pages: under a tZeroFillGuard they read as zeros instead,
+// and Finish(), after the decoder, fails the job because the file is no
+// longer what the client saw (its size, time, or a vanished page). A file
+// that cannot be mapped (or when every guard is taken) is read into memory.
+class tReadPicture : public tCustomMemoryStream {
+ public:
+  explicit tReadPicture(tFileToRead read) : read_(std::move(read)) {}
+
+  std::span<const uint8_t> Memory() const override { return view_; }
+  void Write(const void*, size_t) override { throw EInfMsg("The picture file is read-only!"); }
+
+  uint32_t Fill() {
+    const int fd = read_.file->Handle();
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) throw Unreadable(std::strerror(errno));
+    CheckUnchanged(read_.seen, st, read_.identity, kWhileRead);
+    const auto n = static_cast<size_t>(read_.seen.size);
+    uint32_t crc = kCRC32Start;
+    try {
+      mapping_.emplace(*read_.file, true);
+    } catch (const EFileMappingError&) {
+      mapping_.reset();  // read into memory instead
+    }
+    if (mapping_ && mapping_->Size() != n) throw Changed();
+    if (mapping_ && n > 0) guard_.emplace(mapping_->Data(), n);
+    if (guard_ && guard_->Active()) {
+      view_ = mapping_->View();
+      crc = UpdateCRC32(crc, view_.data(), view_.size());
+    } else {
+      guard_.reset();
+      mapping_.reset();
+      copy_.resize(n);
+      try {
+        if (!ReadHashed(fd, copy_.data(), n, crc)) throw Changed();
+      } catch (const EInfMsg& e) {
+        throw Unreadable(e.what());
+      }
+      view_ = {copy_.data(), n};
+    }
+    return FinishCRC32(crc);
   }
-  struct stat st {};
-  if (!whole || ::fstat(read.file->Handle(), &st) != 0) throw EInfMsg::Fmt("\"%s\" %s", path, kChangedWhileRead);
-  CheckUnchanged(read.seen, st, read.identity, "while the engine host read it");
-  return FinishCRC32(crc);
-}
+
+  // After the decoder: throws when the file changed while it was read (or a
+  // page of it could not be read), and lets the mapping go.
+  void Finish() {
+    struct stat st {};
+    if (::fstat(read_.file->Handle(), &st) != 0) throw Changed();
+    CheckUnchanged(read_.seen, st, read_.identity, kWhileRead);
+    if (guard_ && guard_->Vanished()) throw Unreadable(std::strerror(EIO));
+    view_ = {};
+    guard_.reset();
+    mapping_.reset();
+  }
+
+ private:
+  static constexpr char kWhileRead[] = "while the engine host read it";
+  EInfMsg Changed() const { return EInfMsg::Fmt("\"%s\" %s", read_.seen.path.c_str(), kChangedWhileRead); }
+  EInfMsg Unreadable(const char* why) const {
+    return EInfMsg::Fmt("%s \"%s\": %s", kHostCannotRead, read_.seen.path.c_str(), why);
+  }
+
+  tFileToRead read_;
+  std::optional<TFileMapping> mapping_;
+  std::optional<tZeroFillGuard> guard_;  // destroyed before the mapping
+  tBytes copy_;
+  std::span<const uint8_t> view_;
+};
 
 const char* MemberName(Member m) {
   const std::string& name = Member_Name(m);
@@ -360,18 +409,19 @@ class tEngineObject {
     settings.auto_level = auto_level_;
     settings.calc_crc = true;
     if (to_read_) {
-      settings.fill_source = [read = std::move(*to_read_), target = received_.data(), n = received_.size()] {
-        return ReadPictureFile(read, target, n);
-      };
+      auto read = std::make_unique<tReadPicture>(std::move(*to_read_));
       to_read_.reset();
+      settings.fill_source = [read = read.get()] { return read->Fill(); };
+      settings.source_read = [read = read.get()] { read->Finish(); };
+      job_source_ = std::move(read);
     } else {
       settings.fill_source = [crc = FinishCRC32(received_crc_)] { return crc; };
+      job_source_ = std::make_unique<tMemoryView>(received_.data(), received_.size());
     }
     settings.prepare_final = true;
     settings.priority_boost = priority_boost_;
     settings.fast_decode = fast_decode_;
     settings.memory_budget = &budget_;
-    job_source_ = std::make_unique<tMemoryView>(received_.data(), received_.size());
     job_ = std::make_unique<tThread_Zoomwell>(*job_source_, settings);
     job_->DisableStatusWithBMP();
     job_->SetCancelFlag(&stop_jobs_);
@@ -466,12 +516,9 @@ class tEngineObject {
   // The picture file read here in place of an upload. The call checks that
   // the host may read it and that it is still what the client saw, and
   // takes the memory for its bytes from the budget like an upload's; the
-  // job then reads them first (see ReadPictureFile), at the job's priority
-  // and without the client waiting for it. Afterwards the object holds the
-  // bytes exactly as after a complete upload of them, so the job, its CRC
-  // and its result are the same. The bytes are read into memory of the
-  // object rather than decoded from a mapping of the file: a file cut short
-  // while the job runs would otherwise end the whole host with SIGBUS.
+  // job then reads them (tReadPicture), at the job's priority and without
+  // the client waiting for it. The job sees exactly the bytes a complete
+  // upload of them would give, so its CRC and its result are the same.
   void ReadFile(const zoomwell::ReadFile& request) {
     BusyCheck();
     FreeReceived();
@@ -497,7 +544,6 @@ class tEngineObject {
             "bytes are in use!",
             static_cast<long long>(budget_.reserved()), static_cast<long long>(budget_.limit()));
       received_memory_ = std::move(memory);
-      received_.resize(static_cast<size_t>(total));
       to_read_ = tFileToRead{std::move(file), std::move(seen), policy.SameComputer()};
       upload_total_ = total;
       receiving_ = true;
@@ -626,7 +672,7 @@ class tEngineObject {
   int64_t upload_total_ = 0;                     // the announced size of the upload
   bool receiving_ = false, upload_complete_ = false;
   std::atomic<bool> gone_{false};  // the client has ended the stream
-  std::unique_ptr<tMemoryView> job_source_;
+  std::unique_ptr<tCustomMemoryStream> job_source_;
   std::unique_ptr<tThread_Zoomwell> job_;
   tMemoryBudget::tReservation result_memory_;  // the share of the result until it is sent
   bool job_detached_ = false;
