@@ -141,7 +141,7 @@ BENCHMARK(BM_Reference_normal)->Arg(20000)->Unit(benchmark::kSecond)->Iterations
 // Also 300,000 records: beyond 100,000 the coarse features leave the cache
 // and the database holds turned copies, as at a million.
 BENCHMARK(BM_Fast_small)->Arg(20000)->Arg(100000)->Arg(300000)->Apply(OneRun);
-BENCHMARK(BM_Fast_normal)->Arg(20000)->Arg(100000)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime();
+BENCHMARK(BM_Fast_normal)->Arg(20000)->Arg(100000)->Arg(300000)->Apply(OneRun);
 BENCHMARK(BM_Fast_general)->Arg(100000)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime();
 BENCHMARK(BM_Fast_small_orientations)->Arg(20000)->Arg(100000)->Arg(300000)->Apply(OneRun);
 BENCHMARK(BM_Fast_small_brightness)
