@@ -600,54 +600,96 @@ struct tTurnedOuter {
   uint16_t fine[kOrientations][kFine];
   tOuter outer[kOrientations];
 
-  void Set(const tPrepared& p, int64_t k) {
-    constexpr int n = kPatternRows;
-    constexpr int w = kPatternBytesPerRow;
+  /// Record k of `p` turned: its fine sums and coarse features, and its
+  /// rows; with `lazy` the rows of each turned orientation are made only
+  /// when a pair first needs them (most orientations meet no pair that
+  /// passes the bounds).
+  void Set(const tPrepared& p, int64_t k, bool lazy) {
     const tBlockMaps& blocks = BlockMaps();
-    const tRowTurns& turns = RowTurns();
-    const uint8_t* own_rows = p.Rows(k);
-    const std::ptrdiff_t own_stride = p.row_stride;
+    own_rows_ = p.Rows(k);
+    own_stride_ = p.row_stride;
+    transposed_made_ = false;
     const uint16_t* own_fine = p.Fine(k);
     const uint8_t* own_coarse = p.Coarse(k);
-    uint8_t* transposed = rows[turns.transposed];
-    const auto& map = OrientationSourceMap(tOrientation(turns.transposed));
-    for (int i = 0; i < kPixels; ++i) {
-      const int from = map[size_t(i)];
-      const uint8_t* pixel = own_rows + (from / n) * own_stride + (from % n) * 3;
-      transposed[i * 3] = pixel[0];
-      transposed[i * 3 + 1] = pixel[1];
-      transposed[i * 3 + 2] = pixel[2];
-    }
     for (int o = 0; o < kOrientations; ++o) {
-      const tRowTurns::tTurn& t = turns.turn[o];
-      if (o == turns.transposed) {
-        outer[o].rows = transposed;
-        outer[o].row_stride = w;
-      } else if (!t.from_transposed && !t.rows_reversed && !t.columns_reversed) {
-        outer[o].rows = own_rows;  // unturned: the record's own rows
-        outer[o].row_stride = own_stride;
-      } else {
-        const uint8_t* base = t.from_transposed ? transposed : own_rows;
-        const std::ptrdiff_t stride = t.from_transposed ? w : own_stride;
-        for (int y = 0; y < n; ++y) {
-          const uint8_t* row = base + (t.rows_reversed ? n - 1 - y : y) * stride;
-          uint8_t* out = rows[o] + y * w;
-          if (t.columns_reversed) {
-            for (int x = 0; x < n; ++x) std::memcpy(out + x * 3, row + (n - 1 - x) * 3, 3);
-          } else {
-            std::memcpy(out, row, w);
-          }
-        }
-        outer[o].rows = rows[o];
-        outer[o].row_stride = w;
-      }
       for (int b = 0; b < kBlocks; ++b) {
         const int from = blocks.source[o][b];
         for (int c = 0; c < 3; ++c) fine[o][c * kBlocks + b] = own_fine[c * kBlocks + from];
         outer[o].coarse[b] = own_coarse[from * 64];
       }
       outer[o].fine = fine[o];
+      lazy_[o] = {this, o};
+      outer[o].rows = nullptr;
+      outer[o].make_rows = &MakeRowsOf;
+      outer[o].rows_context = &lazy_[o];
+      if (!lazy) MakeRows(o);
     }
+  }
+
+ private:
+  struct tLazy {
+    tTurnedOuter* self;
+    int orientation;
+  };
+  const uint8_t* own_rows_ = nullptr;
+  std::ptrdiff_t own_stride_ = 0;
+  bool transposed_made_ = false;
+  tLazy lazy_[kOrientations];
+
+  static const uint8_t* MakeRowsOf(void* context, std::ptrdiff_t& stride) {
+    const tLazy& lazy = *static_cast<tLazy*>(context);
+    const tOuter& made = lazy.self->MakeRows(lazy.orientation);
+    stride = made.row_stride;
+    return made.rows;
+  }
+
+  /// The orientation that exchanges rows and columns, gathered pixel by
+  /// pixel; the others are made from it or from the record's rows.
+  const uint8_t* Transposed() {
+    constexpr int n = kPatternRows;
+    const tRowTurns& turns = RowTurns();
+    uint8_t* transposed = rows[turns.transposed];
+    if (transposed_made_) return transposed;
+    const auto& map = OrientationSourceMap(tOrientation(turns.transposed));
+    for (int i = 0; i < kPixels; ++i) {
+      const int from = map[size_t(i)];
+      const uint8_t* pixel = own_rows_ + (from / n) * own_stride_ + (from % n) * 3;
+      transposed[i * 3] = pixel[0];
+      transposed[i * 3 + 1] = pixel[1];
+      transposed[i * 3 + 2] = pixel[2];
+    }
+    transposed_made_ = true;
+    return transposed;
+  }
+
+  /// Makes the rows of orientation o (the unturned one: the record's own).
+  const tOuter& MakeRows(int o) {
+    constexpr int n = kPatternRows;
+    constexpr int w = kPatternBytesPerRow;
+    const tRowTurns& turns = RowTurns();
+    const tRowTurns::tTurn& t = turns.turn[o];
+    if (o == turns.transposed) {
+      outer[o].rows = Transposed();
+      outer[o].row_stride = w;
+    } else if (!t.from_transposed && !t.rows_reversed && !t.columns_reversed) {
+      outer[o].rows = own_rows_;
+      outer[o].row_stride = own_stride_;
+    } else {
+      const uint8_t* base = t.from_transposed ? Transposed() : own_rows_;
+      const std::ptrdiff_t stride = t.from_transposed ? w : own_stride_;
+      for (int y = 0; y < n; ++y) {
+        const uint8_t* row = base + (t.rows_reversed ? n - 1 - y : y) * stride;
+        uint8_t* out = rows[o] + y * w;
+        if (t.columns_reversed) {
+          for (int x = 0; x < n; ++x) std::memcpy(out + x * 3, row + (n - 1 - x) * 3, 3);
+        } else {
+          std::memcpy(out, row, w);
+        }
+      }
+      outer[o].rows = rows[o];
+      outer[o].row_stride = w;
+    }
+    return outer[o];
   }
 };
 
@@ -970,7 +1012,9 @@ class tMatchFinder {
       if (stopping_.load(std::memory_order_relaxed)) return;
       const int count = int(std::min<size_t>(kBatchOuters, outers.size() - first));
       for (int b = 0; b < count; ++b) {
-        turned[size_t(b)]->Set(p_, grid_->position[size_t(outers[first + size_t(b)])]);
+        // The batch kernel makes the turned rows a pair needs; the others
+        // take them made.
+        turned[size_t(b)]->Set(p_, grid_->position[size_t(outers[first + size_t(b)])], batch_scan_ != nullptr);
         all[b].clear();
       }
       for (int o = 0; o < kOrientations; ++o) {
@@ -1068,7 +1112,7 @@ class tMatchFinder {
         all[g].clear();
         if (!p_.exists[size_t(k)] || lo_[size_t(k)] >= hi_[size_t(k)]) continue;
         if (!turned[g]) turned[g] = std::make_unique<tTurnedOuter>();
-        turned[g]->Set(p_, k);
+        turned[g]->Set(p_, k, false);
         SortWithinOrbits(turned[g]->outer[0].coarse, 1, sorted[g].data());
         SortWithinOrbits(turned[g]->outer[4].coarse, 1, sorted[g].data() + kCoarse);
         from = std::min(from, lo_[size_t(k)]);
