@@ -738,49 +738,21 @@ class tFetchAhead {
   DecideExact(p, st);
 }
 
-/// The excess bound of a batch (ScanBatchAVX512): per outer record the
-/// 64 features' least bounds above and below.
-struct alignas(64) tBatchBounds {
-  __m512i above[kCoarse], below[kCoarse];
-};
-
-/// The step of 64 inner records at j for each outer record `outers` names,
-/// on the lanes `lanes[o]`; the records that pass queue for the fine bound.
-[[gnu::target("avx512f,avx512bw,avx2")]] inline void ScanBatchStep(const tPrepared& p, const tLimits& l,
-                                                                   const tBatchBounds* bounds, tRunState* states,
-                                                                   int64_t j, uint32_t outers, const uint64_t* lanes) {
-  const __m512i zero = _mm512_setzero_si512();
-  const __m512i ce = _mm512_set1_epi8(char(l.coarse_excess));
-  const uint8_t* step_features = p.Coarse(j);
-  for (uint32_t om = outers; om; om &= om - 1) {
-    const int o = __builtin_ctz(om);
-    const tBatchBounds& bo = bounds[size_t(o)];
-    __m512i excess = zero;
-#pragma GCC unroll 16
-    for (int b = 0; b < kCoarse; ++b) {
-      const __m512i s = _mm512_load_si512(step_features + b * 64);
-      excess =
-          _mm512_adds_epu8(excess, _mm512_or_si512(_mm512_subs_epu8(s, bo.above[b]), _mm512_subs_epu8(bo.below[b], s)));
-    }
-    const uint64_t mask = uint64_t(_mm512_cmpeq_epi8_mask(_mm512_subs_epu8(excess, ce), zero)) & lanes[o];
-    if (mask) QueueCandidates(p, states[size_t(o)], j, mask);
-  }
-}
-
 /// ScanRunsAVX512 for a batch of outer records: each run's coarse features
 /// are read once for all outer records its mask names. Only the excess
 /// bound is applied: per feature max(|f A - f B| - 1 - b, 0) is
 /// max(f B - (f A + 1 + b), 0) | max((f A - 1 - b) - f B, 0), saturating.
 /// (The total bound only ever rules out pairs the later stages rule out.)
-/// A step shared by runs that follow each other (one ends in it, the next
-/// begins there) is computed once per outer record, on the lanes of both.
 [[gnu::target("avx512f,avx512bw,avx2")]] void ScanBatchAVX512(const tPrepared& p, const tLimits& l,
                                                               const tOuter* outers, int count, const tRun* runs,
                                                               const uint32_t* masks, size_t runs_count,
                                                               std::vector<tMatch>* outs, tCounters& counters) {
   if (l.no_match || count <= 0) return;
   count = std::min(count, kBatchOuters);
-  std::unique_ptr<tBatchBounds[]> bounds(new tBatchBounds[size_t(count)]);
+  struct alignas(64) tBounds {
+    __m512i above[kCoarse], below[kCoarse];
+  };
+  std::unique_ptr<tBounds[]> bounds(new tBounds[size_t(count)]);
   std::unique_ptr<tRunState[]> states(new tRunState[size_t(count)]);
   for (int o = 0; o < count; ++o) {
     for (int f = 0; f < kCoarse; ++f) {
@@ -790,31 +762,33 @@ struct alignas(64) tBatchBounds {
     }
     StartRunState(states[size_t(o)], outers[o], l, outs[o], counters);
   }
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i ce = _mm512_set1_epi8(char(l.coarse_excess));
   tFetchAhead ahead(p, runs, runs_count);
-  int64_t step = -1;         // the step whose lanes are being collected
-  uint32_t step_outers = 0;  // the outer records that scan it
-  uint64_t lanes[kBatchOuters] = {};
   for (size_t r = 0; r < runs_count; ++r) {
     const int64_t lo = runs[r].first, hi = runs[r].second;
     const uint32_t run_mask = masks[r] & ((uint32_t(1) << count) - 1);
     if (lo >= hi || !run_mask) continue;
     counters.pairs += (hi - lo) * __builtin_popcount(run_mask);
     for (int64_t j = lo & ~int64_t(63); j < hi; j += 64) {
-      if (j != step) {
-        if (step_outers) ScanBatchStep(p, l, bounds.get(), states.get(), step, step_outers, lanes);
-        ahead.Next();
-        step = j;
-        step_outers = 0;
-      }
+      ahead.Next();
+      const uint8_t* step_features = p.Coarse(j);
       const uint64_t range = RangeMask(j, 64, lo, hi);
       for (uint32_t om = run_mask; om; om &= om - 1) {
         const int o = __builtin_ctz(om);
-        lanes[o] = (step_outers >> o & 1 ? lanes[o] : 0) | range;
+        const tBounds& bo = bounds[size_t(o)];
+        __m512i excess = zero;
+#pragma GCC unroll 16
+        for (int b = 0; b < kCoarse; ++b) {
+          const __m512i s = _mm512_load_si512(step_features + b * 64);
+          excess = _mm512_adds_epu8(
+              excess, _mm512_or_si512(_mm512_subs_epu8(s, bo.above[b]), _mm512_subs_epu8(bo.below[b], s)));
+        }
+        const uint64_t mask = uint64_t(_mm512_cmpeq_epi8_mask(_mm512_subs_epu8(excess, ce), zero)) & range;
+        if (mask) QueueCandidates(p, states[size_t(o)], j, mask);
       }
-      step_outers |= run_mask;
     }
   }
-  if (step_outers) ScanBatchStep(p, l, bounds.get(), states.get(), step, step_outers, lanes);
   for (int o = 0; o < count; ++o) {
     DecideFine(p, states[size_t(o)]);
     DecideExact(p, states[size_t(o)]);
