@@ -588,8 +588,10 @@ inline uint32_t Classes(const uint64_t class_mask[2], int bit) {
 /// What ScanRunsAVX512 keeps between its steps for one outer record.
 struct tRunState {
   static constexpr int kCandidates = 128;
-  const uint8_t* a = nullptr;
+  const uint8_t* a = nullptr;  ///< null until made by make_rows
   std::ptrdiff_t a_stride = 0;
+  const uint8_t* (*make_rows)(void* context, std::ptrdiff_t& stride) = nullptr;
+  void* rows_context = nullptr;
   const tLimits* l = nullptr;
   __m256i fa[3];
   __m256i fblock;
@@ -605,6 +607,8 @@ struct tRunState {
                                            tCounters& counters) {
   st.a = o.rows;
   st.a_stride = o.row_stride;
+  st.make_rows = o.make_rows;
+  st.rows_context = o.rows_context;
   st.l = &l;
   for (int c = 0; c < 3; ++c) st.fa[c] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(o.fine + c * kBlocks));
   st.fblock = _mm256_set1_epi16(int16_t(std::min<int32_t>(l.fine_block, 0xFFFF)));
@@ -614,6 +618,7 @@ struct tRunState {
 }
 
 [[gnu::target("avx512f,avx512bw,avx2")]] void DecideExact(const tPrepared& p, tRunState& st) {
+  if (st.pending && !st.a) st.a = st.make_rows(st.rows_context, st.a_stride);
   for (int i = 0; i < st.pending; ++i) {
     int32_t d;
     if (ExactAVX512(st.a, st.a_stride, p.Rows(st.exact[i]), p.row_stride, *st.l, d)) {

@@ -160,6 +160,12 @@ struct tOuter {
   std::ptrdiff_t row_stride = kPatternBytesPerRow;
   const uint16_t* fine = nullptr;
   uint8_t coarse[kCoarse] = {};
+  /// Where `rows` is null, the rows are made by `make_rows(rows_context,
+  /// row_stride)` when the first pair needs them (a turned outer record
+  /// whose pairs mostly fail the bounds). Only the batch kernel takes such
+  /// outer records.
+  const uint8_t* (*make_rows)(void* context, std::ptrdiff_t& stride) = nullptr;
+  void* rows_context = nullptr;
 };
 /// Record k of `p` as the outer record.
 tOuter OuterOf(const tPrepared& p, int64_t k);

@@ -9,6 +9,8 @@
 //    blocks and the group ids from the matches. Group ids are joined through
 //    a disjoint-set forest whose roots carry the id: relabelling every
 //    record of group H with G is a union whose root takes G.
+#include <immintrin.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -242,6 +244,40 @@ const tBlockMaps& BlockMaps() {
   return maps;
 }
 
+/// The differences of a batch of records to the cells of a walk over the
+/// grid (tGrid::VisitBatch), summed over the quarters so far: their excess
+/// beyond the colour tolerance's share and their sum.
+struct tWalkLevel {
+  int32_t over[kBatchOuters], sum[kBatchOuters];
+};
+/// One quarter more: adds the differences `x` to `in`, gives `out` and the
+/// records that are still possible.
+using tWalkFn = uint32_t (*)(const int32_t* x, const tWalkLevel& in, tWalkLevel& out, int32_t base, int32_t excess,
+                             int32_t trash);
+uint32_t WalkScalar(const int32_t* x, const tWalkLevel& in, tWalkLevel& out, int32_t base, int32_t excess,
+                    int32_t trash) {
+  uint32_t mask = 0;
+  for (int b = 0; b < kBatchOuters; ++b) {
+    out.over[b] = in.over[b] + std::max(x[b] - base, 0);
+    out.sum[b] = in.sum[b] + x[b];
+    mask |= uint32_t(out.over[b] <= excess && out.sum[b] <= trash) << b;
+  }
+  return mask;
+}
+static_assert(kBatchOuters == 16, "one AVX-512 register of 32-bit lanes");
+[[gnu::target("avx512f")]] uint32_t WalkAVX512(const int32_t* x, const tWalkLevel& in, tWalkLevel& out, int32_t base,
+                                               int32_t excess, int32_t trash) {
+  const __m512i xv = _mm512_load_si512(x), bv = _mm512_set1_epi32(base);
+  // max(x - base, 0)
+  const __m512i beyond = _mm512_maskz_sub_epi32(_mm512_cmpgt_epi32_mask(xv, bv), xv, bv);
+  const __m512i over = _mm512_add_epi32(_mm512_load_si512(in.over), beyond);
+  const __m512i sum = _mm512_add_epi32(_mm512_load_si512(in.sum), xv);
+  _mm512_store_si512(out.over, over);
+  _mm512_store_si512(out.sum, sum);
+  return _mm512_cmple_epi32_mask(over, _mm512_set1_epi32(excess)) &
+         _mm512_cmple_epi32_mask(sum, _mm512_set1_epi32(trash));
+}
+
 /// The existing records on a grid over the brightness of the four quarters
 /// of their patterns (the sum of all bytes of 12 x 12 pixels), cell by cell
 /// and within a cell in the search's order.
@@ -417,6 +453,68 @@ class tGrid {
     Visit(v, 0, 0, 0, 0, f);
   }
   size_t CellCount() const { return start_.size() - 1; }
+  int32_t Value(int q, int64_t record) const { return values_[q][size_t(record)]; }
+
+  /// The cells around up to kBatchOuters records at once: `values[q][b]` is
+  /// quarter q of record b, for the records whose bits `records` sets.
+  /// Calls `f(cell, mask)` in ascending
+  /// order of the cells for each cell that `nonempty(cell)` accepts and
+  /// that may hold matches of some of the records: bit b of `mask` is set
+  /// when VisitCells would visit the cell for record b. False (and no call)
+  /// when the records lie too far apart for one walk; then each is visited
+  /// alone.
+  template <typename N, typename F>
+  bool VisitBatch(const int32_t (*values)[kBatchOuters], uint32_t records, tWalkFn walk, N&& nonempty, F&& f) const {
+    constexpr int kSpan = 8;                    // at most cells per quarter in one walk
+    constexpr int kLeaves = 512;                // and in all
+    constexpr int32_t kFar = int32_t(1) << 28;  // a cell out of reach (four of them still fit 32 bits)
+    int64_t first[kDims], last[kDims];
+    for (int q = 0; q < kDims; ++q) {
+      first[q] = INT64_MAX, last[q] = INT64_MIN;
+      for (uint32_t r = records; r; r &= r - 1) {
+        const int64_t v = values[q][__builtin_ctz(r)];
+        first[q] = std::min(first[q], v - reach_ < low_[q] ? 0 : Coordinate(q, v - reach_));
+        last[q] = std::max(last[q], Coordinate(q, v + reach_));
+      }
+      if (last[q] - first[q] >= kSpan) return false;
+    }
+    if ((last[0] - first[0] + 1) * (last[1] - first[1] + 1) * (last[2] - first[2] + 1) * (last[3] - first[3] + 1) >
+        kLeaves)
+      return false;
+    // Per quarter and cell the least difference of each record's quarter
+    // to the cell, kFar beyond the reach.
+    alignas(64) int32_t x[kDims][kSpan][kBatchOuters];
+    for (int q = 0; q < kDims; ++q)
+      for (int64_t a = first[q]; a <= last[q]; ++a) {
+        const int64_t from = a == 0 ? INT64_MIN / 4 : low_[q] + a * width_[q];
+        const int64_t to = a == cells_[q] - 1 ? INT64_MAX / 4 : low_[q] + (a + 1) * width_[q] - 1;
+        for (int b = 0; b < kBatchOuters; ++b) {
+          const int64_t v = values[q][b];
+          const int64_t d = v < from ? from - v : v > to ? v - to : 0;
+          x[q][a - first[q]][b] = (records >> b & 1) && d <= reach_ ? int32_t(d) : kFar;
+        }
+      }
+    const int32_t base = int32_t(std::min<int64_t>(base_, kFar)), excess = int32_t(std::min<int64_t>(excess_, kFar));
+    const int32_t trash = int32_t(std::min<int64_t>(trash_, kFar - 1));
+    // The excess and the sum of the differences of the quarters so far.
+    alignas(64) tWalkLevel level[kDims + 1] = {};
+    auto step = [&](int q, int64_t a) { return walk(x[q][a - first[q]], level[q], level[q + 1], base, excess, trash); };
+    for (int64_t a0 = first[0]; a0 <= last[0]; ++a0) {
+      if (!step(0, a0)) continue;
+      for (int64_t a1 = first[1]; a1 <= last[1]; ++a1) {
+        if (!step(1, a1)) continue;
+        for (int64_t a2 = first[2]; a2 <= last[2]; ++a2) {
+          if (!step(2, a2)) continue;
+          const int64_t row = ((a0 * cells_[1] + a1) * cells_[2] + a2) * cells_[3];
+          for (int64_t a3 = first[3]; a3 <= last[3]; ++a3) {
+            if (!nonempty(row + a3)) continue;
+            if (const uint32_t mask = step(3, a3)) f(row + a3, mask);
+          }
+        }
+      }
+    }
+    return true;
+  }
 
   /// Appends the runs of `cells` (CellRuns) around record k.
   void Runs(int64_t k, const tCellRuns& cells, std::vector<std::pair<int64_t, int64_t>>& out) const {
@@ -600,54 +698,96 @@ struct tTurnedOuter {
   uint16_t fine[kOrientations][kFine];
   tOuter outer[kOrientations];
 
-  void Set(const tPrepared& p, int64_t k) {
-    constexpr int n = kPatternRows;
-    constexpr int w = kPatternBytesPerRow;
+  /// Record k of `p` turned: its fine sums and coarse features, and its
+  /// rows; with `lazy` the rows of each turned orientation are made only
+  /// when a pair first needs them (most orientations meet no pair that
+  /// passes the bounds).
+  void Set(const tPrepared& p, int64_t k, bool lazy) {
     const tBlockMaps& blocks = BlockMaps();
-    const tRowTurns& turns = RowTurns();
-    const uint8_t* own_rows = p.Rows(k);
-    const std::ptrdiff_t own_stride = p.row_stride;
+    own_rows_ = p.Rows(k);
+    own_stride_ = p.row_stride;
+    transposed_made_ = false;
     const uint16_t* own_fine = p.Fine(k);
     const uint8_t* own_coarse = p.Coarse(k);
-    uint8_t* transposed = rows[turns.transposed];
-    const auto& map = OrientationSourceMap(tOrientation(turns.transposed));
-    for (int i = 0; i < kPixels; ++i) {
-      const int from = map[size_t(i)];
-      const uint8_t* pixel = own_rows + (from / n) * own_stride + (from % n) * 3;
-      transposed[i * 3] = pixel[0];
-      transposed[i * 3 + 1] = pixel[1];
-      transposed[i * 3 + 2] = pixel[2];
-    }
     for (int o = 0; o < kOrientations; ++o) {
-      const tRowTurns::tTurn& t = turns.turn[o];
-      if (o == turns.transposed) {
-        outer[o].rows = transposed;
-        outer[o].row_stride = w;
-      } else if (!t.from_transposed && !t.rows_reversed && !t.columns_reversed) {
-        outer[o].rows = own_rows;  // unturned: the record's own rows
-        outer[o].row_stride = own_stride;
-      } else {
-        const uint8_t* base = t.from_transposed ? transposed : own_rows;
-        const std::ptrdiff_t stride = t.from_transposed ? w : own_stride;
-        for (int y = 0; y < n; ++y) {
-          const uint8_t* row = base + (t.rows_reversed ? n - 1 - y : y) * stride;
-          uint8_t* out = rows[o] + y * w;
-          if (t.columns_reversed) {
-            for (int x = 0; x < n; ++x) std::memcpy(out + x * 3, row + (n - 1 - x) * 3, 3);
-          } else {
-            std::memcpy(out, row, w);
-          }
-        }
-        outer[o].rows = rows[o];
-        outer[o].row_stride = w;
-      }
       for (int b = 0; b < kBlocks; ++b) {
         const int from = blocks.source[o][b];
         for (int c = 0; c < 3; ++c) fine[o][c * kBlocks + b] = own_fine[c * kBlocks + from];
         outer[o].coarse[b] = own_coarse[from * 64];
       }
       outer[o].fine = fine[o];
+      lazy_[o] = {this, o};
+      outer[o].rows = nullptr;
+      outer[o].make_rows = &MakeRowsOf;
+      outer[o].rows_context = &lazy_[o];
+      if (!lazy) MakeRows(o);
     }
+  }
+
+ private:
+  struct tLazy {
+    tTurnedOuter* self;
+    int orientation;
+  };
+  const uint8_t* own_rows_ = nullptr;
+  std::ptrdiff_t own_stride_ = 0;
+  bool transposed_made_ = false;
+  tLazy lazy_[kOrientations];
+
+  static const uint8_t* MakeRowsOf(void* context, std::ptrdiff_t& stride) {
+    const tLazy& lazy = *static_cast<tLazy*>(context);
+    const tOuter& made = lazy.self->MakeRows(lazy.orientation);
+    stride = made.row_stride;
+    return made.rows;
+  }
+
+  /// The orientation that exchanges rows and columns, gathered pixel by
+  /// pixel; the others are made from it or from the record's rows.
+  const uint8_t* Transposed() {
+    constexpr int n = kPatternRows;
+    const tRowTurns& turns = RowTurns();
+    uint8_t* transposed = rows[turns.transposed];
+    if (transposed_made_) return transposed;
+    const auto& map = OrientationSourceMap(tOrientation(turns.transposed));
+    for (int i = 0; i < kPixels; ++i) {
+      const int from = map[size_t(i)];
+      const uint8_t* pixel = own_rows_ + (from / n) * own_stride_ + (from % n) * 3;
+      transposed[i * 3] = pixel[0];
+      transposed[i * 3 + 1] = pixel[1];
+      transposed[i * 3 + 2] = pixel[2];
+    }
+    transposed_made_ = true;
+    return transposed;
+  }
+
+  /// Makes the rows of orientation o (the unturned one: the record's own).
+  const tOuter& MakeRows(int o) {
+    constexpr int n = kPatternRows;
+    constexpr int w = kPatternBytesPerRow;
+    const tRowTurns& turns = RowTurns();
+    const tRowTurns::tTurn& t = turns.turn[o];
+    if (o == turns.transposed) {
+      outer[o].rows = Transposed();
+      outer[o].row_stride = w;
+    } else if (!t.from_transposed && !t.rows_reversed && !t.columns_reversed) {
+      outer[o].rows = own_rows_;
+      outer[o].row_stride = own_stride_;
+    } else {
+      const uint8_t* base = t.from_transposed ? Transposed() : own_rows_;
+      const std::ptrdiff_t stride = t.from_transposed ? w : own_stride_;
+      for (int y = 0; y < n; ++y) {
+        const uint8_t* row = base + (t.rows_reversed ? n - 1 - y : y) * stride;
+        uint8_t* out = rows[o] + y * w;
+        if (t.columns_reversed) {
+          for (int x = 0; x < n; ++x) std::memcpy(out + x * 3, row + (n - 1 - x) * 3, 3);
+        } else {
+          std::memcpy(out, row, w);
+        }
+      }
+      outer[o].rows = rows[o];
+      outer[o].row_stride = w;
+    }
+    return outer[o];
   }
 };
 
@@ -970,22 +1110,43 @@ class tMatchFinder {
       if (stopping_.load(std::memory_order_relaxed)) return;
       const int count = int(std::min<size_t>(kBatchOuters, outers.size() - first));
       for (int b = 0; b < count; ++b) {
-        turned[size_t(b)]->Set(p_, grid_->position[size_t(outers[first + size_t(b)])]);
+        // The batch kernel makes the turned rows a pair needs; the others
+        // take them made.
+        turned[size_t(b)]->Set(p_, grid_->position[size_t(outers[first + size_t(b)])], batch_scan_ != nullptr);
         all[b].clear();
       }
       for (int o = 0; o < kOrientations; ++o) {
         touched.clear();
+        int32_t values[tGrid::kDims][kBatchOuters];
         for (int b = 0; b < count; ++b) {
           const int64_t k = outers[first + size_t(b)];
           batch[b] = turned[size_t(b)]->outer[o];
           batch_found[b].clear();
-          grid_->VisitCellsTurned(k, from[o], [&](int64_t cell) {
-            if (cells.from[size_t(cell)] >= cells.to[size_t(cell)]) return;
-            if (!cell_mask[size_t(cell)]) touched.push_back(cell);
-            cell_mask[size_t(cell)] |= uint32_t(1) << b;
-          });
+          for (int q = 0; q < tGrid::kDims; ++q) values[q][b] = grid_->Value(from[o][q], k);
         }
-        std::sort(touched.begin(), touched.end());
+        for (int b = count; b < kBatchOuters; ++b)
+          for (int q = 0; q < tGrid::kDims; ++q) values[q][b] = 0;
+        // The batch's neighbours on the grid mostly lie close together:
+        // their cells are walked once for all of them, else for each half,
+        // else for each alone.
+        auto nonempty = [&](int64_t cell) { return cells.from[size_t(cell)] < cells.to[size_t(cell)]; };
+        auto add = [&](int64_t cell, uint32_t mask) {
+          if (!cell_mask[size_t(cell)]) touched.push_back(cell);
+          cell_mask[size_t(cell)] |= mask;
+        };
+        const uint32_t whole = (uint32_t(1) << count) - 1, low_half = (uint32_t(1) << (count / 2)) - 1;
+        const tWalkFn walk = batch_scan_ ? WalkAVX512 : WalkScalar;
+        if (!grid_->VisitBatch(values, whole, walk, nonempty, add)) {
+          for (const uint32_t half : {low_half, whole & ~low_half})
+            if (half && !grid_->VisitBatch(values, half, walk, nonempty, add))
+              for (uint32_t r = half; r; r &= r - 1) {
+                const int b = __builtin_ctz(r);
+                grid_->VisitCellsTurned(outers[first + size_t(b)], from[o], [&](int64_t cell) {
+                  if (nonempty(cell)) add(cell, uint32_t(1) << b);
+                });
+              }
+          std::sort(touched.begin(), touched.end());
+        }
         UnionRuns(touched, cells, cell_mask, runs, masks);
         ScanMasked(batch, count, runs, masks, batch_found, counters);
         for (int b = 0; b < count; ++b) {
@@ -1068,7 +1229,7 @@ class tMatchFinder {
         all[g].clear();
         if (!p_.exists[size_t(k)] || lo_[size_t(k)] >= hi_[size_t(k)]) continue;
         if (!turned[g]) turned[g] = std::make_unique<tTurnedOuter>();
-        turned[g]->Set(p_, k);
+        turned[g]->Set(p_, k, false);
         SortWithinOrbits(turned[g]->outer[0].coarse, 1, sorted[g].data());
         SortWithinOrbits(turned[g]->outer[4].coarse, 1, sorted[g].data() + kCoarse);
         from = std::min(from, lo_[size_t(k)]);
