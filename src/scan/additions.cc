@@ -136,7 +136,6 @@ void tAdditions::CreateZWThreads() {
   std::vector<tZWServer> servers = options_.servers.empty() ? GetZWSERVERs() : options_.servers;
   std::stable_sort(servers.begin(), servers.end(),
                    [](const tZWServer& a, const tZWServer& b) { return a.host < b.host; });
-  std::vector<std::string> hosts;  // of each client
   for (tZWServer server : servers) {
     auto trim = [](std::string s) {
       while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.pop_back();
@@ -148,7 +147,6 @@ void tAdditions::CreateZWThreads() {
       try {
         const int row = progress_.AddRow(server.host);
         clients_.push_back(std::make_unique<tZWThread>(*this, row, server, options_.crash_check_ms));
-        hosts.push_back(server.host);
       } catch (const std::exception& e) {
         start_errors_.push_back(server.host + ": " + e.what());
       }
@@ -174,7 +172,7 @@ void tAdditions::CreateZWThreads() {
     if (!c->Stopped()) {
       waiting_list_.push_back(c);
     } else {
-      start_errors_.push_back((hosts[i] == "*" ? std::string("Local") : hosts[i]) + ": " + c->Message());
+      start_errors_.push_back((c->Host() == "*" ? std::string("Local") : c->Host()) + ": " + c->Message());
     }
     c->SetIdle();
   }

@@ -60,6 +60,8 @@ class tZWThread {
   bool HasEngine() const { return engine_ != nullptr; }
   /// The reason shown in the row of a stopped client.
   const std::string& Message() const { return message_; }
+  /// The engine host as the host list names it ("*": this computer).
+  const std::string& Host() const { return server_.host; }
 
  private:
   void ConfigureEngine();
