@@ -82,6 +82,7 @@ void tZWThread::ConfigureEngine() {
   if (found.outcome == tEngineHandshake::tOutcome::kOutdated) throw EInfMsg("outdated version! (" + v.Version + ")");
   if (found.outcome == tEngineHandshake::tOutcome::kNoPing) throw EInfMsg("bidirectional communication impossible!");
   read_map_ = ReadMap(server_, found.reads_files);
+  read_then_interpolate_ = found.read_then_interpolate;
   tScanRow& shown = Shown();
   shown.connected = true;
   shown.mhz = v.CPU_Freq;
@@ -202,7 +203,7 @@ void tZWThread::StartJob(tHandleStream& stream, const std::string& name, const T
   owner_.UpdateAddProgress();
 }
 
-void tZWThread::SendPicture(tHandleStream& stream) {
+bool tZWThread::SendPicture(tHandleStream& stream, std::string& returned) {
   read_by_engine_ = false;
   std::error_code no_cwd;
   const std::filesystem::path absolute = std::filesystem::absolute(current_file_, no_cwd).lexically_normal();
@@ -219,12 +220,18 @@ void tZWThread::SendPicture(tHandleStream& stream) {
   };
   if (there && note()) {
     if (owner_.options().before_engine_read) owner_.options().before_engine_read(current_file_);
+    // One round trip when the host offers it: the job starts as soon as
+    // the host has taken the file. (The test hook needs the moment between.)
+    const bool then_interpolate = read_then_interpolate_ && !owner_.options().after_engine_read;
     try {
       sent_ = zoomwell::SeenFile(*there, st);
-      engine_->ReadFile(sent_);
+      if (then_interpolate)
+        returned = engine_->ReadFileThenInterpolate(sent_);
+      else
+        engine_->ReadFile(sent_);
       if (owner_.options().after_engine_read) owner_.options().after_engine_read(current_file_);
       read_by_engine_ = true;
-      return;
+      return then_interpolate;
     } catch (const EZWEngineError& e) {
       if (e.lost()) throw;
       OutputDebugStr(kDebugLevel, "The engine did not read \"" + current_file_ + "\" (" + e.what() + "); uploading it");
@@ -232,6 +239,7 @@ void tZWThread::SendPicture(tHandleStream& stream) {
     note();
   }
   BulkTransferStream(stream, true, *engine_);
+  return false;
 }
 
 std::string tZWThread::Upload(tHandleStream& stream) {
@@ -239,9 +247,9 @@ std::string tZWThread::Upload(tHandleStream& stream) {
   auto busy = qScopeGuard([this] { busy_ = false; });
   uploading_ = true;
   const auto uploading = qScopeGuard([this] { uploading_ = false; });
-  SendPicture(stream);
   engine_->SetPriorityBoost(owner_.PriorityBoost());
-  std::string returned = engine_->Interpolate();
+  std::string returned;
+  if (!SendPicture(stream, returned)) returned = engine_->Interpolate();
   if (returned.empty()) busy.dismiss();  // the job runs: busy until its result arrives
   return returned;
 }

@@ -87,8 +87,10 @@ class tZWThread {
   /// (this computer's engines, a host with a path map) is told to read it;
   /// otherwise, and when the host refuses, the file is uploaded. Before an
   /// upload that follows a refusal the file's date and size are taken
-  /// anew, since the host may have refused it for having changed.
-  void SendPicture(tHandleStream& stream);
+  /// anew, since the host may have refused it for having changed. True
+  /// when the host read the file and started the job in the same call
+  /// (`returned` then holds what Interpolate answers).
+  bool SendPicture(tHandleStream& stream, std::string& returned);
   /// The file ends with the job error that Interpolate answered, with the
   /// engine's call stack.
   void ReportJobError(const std::string& name, const std::string& text);
@@ -120,9 +122,10 @@ class tZWThread {
   int32_t files_done_ = 0;
   int64_t work_total_ = 0;
   std::string message_;
-  tPathMap read_map_;            // where the engine's host finds our files; empty: it gets uploads
-  bool read_by_engine_ = false;  // the file in flight was read by the engine's host
-  zoomwell::tSeenFile sent_;     // what that engine was told of it
+  tPathMap read_map_;                   // where the engine's host finds our files; empty: it gets uploads
+  bool read_then_interpolate_ = false;  // its host reads a file and starts the job in one call
+  bool read_by_engine_ = false;         // the file in flight was read by the engine's host
+  zoomwell::tSeenFile sent_;            // what that engine was told of it
 };
 
 }  // namespace paravis

@@ -95,9 +95,20 @@ struct tRecordingEngine {
     engine.ReadFile(zoomwell::SeenFile(file.string(), st));
     return Interpolate();
   }
+  // The same in one call: the host reads the file and starts the job.
+  tZWProcessData RunReadThenJob(const fs::path& file) {
+    struct stat st {};
+    EXPECT_EQ(::stat(file.c_str(), &st), 0);
+    const size_t before = results.size();
+    EXPECT_EQ(engine.ReadFileThenInterpolate(zoomwell::SeenFile(file.string(), st)), "");
+    return Result(before);
+  }
   tZWProcessData Interpolate() {
-    size_t before = results.size();
+    const size_t before = results.size();
     EXPECT_EQ(engine.Interpolate(), "");
+    return Result(before);
+  }
+  tZWProcessData Result(size_t before) {
     EXPECT_TRUE(SpinUntil([&] { return results.size() > before; }, 60s));
     return results.empty() ? tZWProcessData() : results.back();
   }
@@ -831,6 +842,7 @@ void ExpectSameJob(const tZWProcessData& read, const tZWProcessData& uploaded, c
 TEST_F(EngineTest, TheLocalEngineReadsFilesAndMakesWhatAnUploadMakes) {
   tRecordingEngine e;
   ASSERT_TRUE(e.engine.ReadsFiles());
+  ASSERT_TRUE(e.engine.Capabilities().read_then_interpolate);
   testing::tTempDir dir;
   std::vector<fs::path> files;
   for (const auto& entry : fs::directory_iterator(fs::path(PARAVIS_TESTDATA) / "formats"))
@@ -840,6 +852,7 @@ TEST_F(EngineTest, TheLocalEngineReadsFilesAndMakesWhatAnUploadMakes) {
   for (const fs::path& file : files) {
     const tZWProcessData uploaded = e.RunJob(ReadFileBytes<Bytes>(file));
     ExpectSameJob(e.RunReadJob(file), uploaded, file.filename().string());
+    ExpectSameJob(e.RunReadThenJob(file), uploaded, file.filename().string() + " (one call)");
   }
 }
 
@@ -867,15 +880,21 @@ TEST_F(EngineTest, AFileChangedAfterTheClientSawItIsNotRead) {
   for (const Case& c : cases) {
     zoomwell::tSeenFile then = seen;
     c.change(then);
-    try {
-      e.engine.ReadFile(then);
-      ADD_FAILURE() << c.what << ": read";
-    } catch (const EZWEngineError& err) {
-      EXPECT_FALSE(err.lost()) << c.what;
-      EXPECT_THAT(err.what(), HasSubstr("changed after the client saw it")) << c.what;
+    for (const bool one_call : {false, true}) {
+      const std::string what = std::string(c.what) + (one_call ? " (one call)" : "");
+      try {
+        if (one_call)
+          e.engine.ReadFileThenInterpolate(then);
+        else
+          e.engine.ReadFile(then);
+        ADD_FAILURE() << what << ": read";
+      } catch (const EZWEngineError& err) {
+        EXPECT_FALSE(err.lost()) << what;
+        EXPECT_THAT(err.what(), HasSubstr("changed after the client saw it")) << what;
+      }
+      // No job started and nothing of it is held: a job now runs on no bytes.
+      EXPECT_EQ(e.Interpolate().text, "unknown picture format") << what;
     }
-    // Nothing of it is held: a job now runs on no bytes.
-    EXPECT_EQ(e.Interpolate().text, "unknown picture format") << c.what;
   }
   e.engine.ReadFile(seen);
   EXPECT_EQ(e.Interpolate().crc, CalcCRC(png.data(), png.size()));

@@ -282,6 +282,14 @@ class tEngineObject {
           break;
         case ClientMessage::kReadFile:
           ReadFile(msg.read_file());
+          if (msg.read_file().then_interpolate()) {
+            try {
+              reply.set_text_value(Interpolate());
+            } catch (...) {
+              FreeReceived();  // no job: the client uploads instead
+              throw;
+            }
+          }
           break;
         default:
           throw EInfMsg("Unknown engine call");
@@ -755,6 +763,7 @@ class tEngineServer::tService final : public ZWEngine::Service {
   grpc::Status Capabilities(grpc::ServerContext* context, const Empty*, HostCapabilities* reply) override {
     if (grpc::Status refused = CheckToken(*context); !refused.ok()) return refused;
     reply->set_read_file(server_.options().read_policy.ReadsFiles());
+    reply->set_read_file_then_interpolate(reply->read_file());
     return grpc::Status::OK;
   }
 

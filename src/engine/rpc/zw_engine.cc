@@ -420,11 +420,26 @@ void TZWEngine::BulkTransfer(std::span<const uint8_t> data, int32_t transfered, 
           b->set_transfered(transfered); b->set_bytes_left(bytes_left));
 }
 
-bool TZWEngine::ReadsFiles() { return Conn().Capabilities().read_file(); }
+TZWEngine::tHostCapabilities TZWEngine::Capabilities() {
+  const HostCapabilities caps = Conn().Capabilities();
+  return {caps.read_file(), caps.read_file() && caps.read_file_then_interpolate()};
+}
 
-void TZWEngine::ReadFile(const zoomwell::tSeenFile& seen) {
-  ZW_CALL(zoomwell::ReadFile* r = msg.mutable_read_file(); r->set_path(seen.path); r->set_size(seen.size);
-          r->set_mtime_ns(seen.mtime_ns); r->set_device(seen.device); r->set_inode(seen.inode));
+namespace {
+void SetSeen(zoomwell::ReadFile& r, const zoomwell::tSeenFile& seen) {
+  r.set_path(seen.path);
+  r.set_size(seen.size);
+  r.set_mtime_ns(seen.mtime_ns);
+  r.set_device(seen.device);
+  r.set_inode(seen.inode);
+}
+}  // namespace
+
+void TZWEngine::ReadFile(const zoomwell::tSeenFile& seen) { ZW_CALL(SetSeen(*msg.mutable_read_file(), seen)); }
+
+std::string TZWEngine::ReadFileThenInterpolate(const zoomwell::tSeenFile& seen) {
+  ZW_CALL(zoomwell::ReadFile* r = msg.mutable_read_file(); SetSeen(*r, seen); r->set_then_interpolate(true));
+  return reply.text_value();
 }
 
 void TZWEngine::Put(ClientMessage& msg) {
@@ -552,9 +567,12 @@ void Handshake(TZWEngine& engine, const tEngineAddress& address, tEngineHandshak
     found.outcome = engine.Ping() ? tOutcome::kOk : tOutcome::kNoPing;
   if (found.outcome != tOutcome::kOk) return;
   try {
-    found.reads_files = engine.ReadsFiles();
+    const TZWEngine::tHostCapabilities caps = engine.Capabilities();
+    found.reads_files = caps.reads_files;
+    found.read_then_interpolate = caps.read_then_interpolate;
   } catch (const EZWEngineError&) {
     found.reads_files = false;  // then it gets uploads, as every host does
+    found.read_then_interpolate = false;
   }
 }
 

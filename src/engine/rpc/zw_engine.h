@@ -141,14 +141,25 @@ class TZWEngine {
   /// of one each.
   void BeginPuts();
   void EndPuts();
-  /// True when the engine's host opens picture files itself (ReadFile);
-  /// false for a host that does not, also one from before the question.
-  bool ReadsFiles();
+  /// What the engine's host offers beside the interface: whether it opens
+  /// picture files itself (ReadFile) and whether one call can read the file
+  /// and start the job (ReadFileThenInterpolate). A host from before the
+  /// question offers neither.
+  struct tHostCapabilities {
+    bool reads_files = false;
+    bool read_then_interpolate = false;
+  };
+  tHostCapabilities Capabilities();
+  bool ReadsFiles() { return Capabilities().reads_files; }
   /// In place of an upload: the host opens the file `seen.path` itself and
   /// holds its bytes as after their upload; it refuses (EZWEngineError, not
   /// lost) a file it may not read or that is no longer what `seen` says, and
   /// the caller then uploads.
   void ReadFile(const zoomwell::tSeenFile& seen);
+  /// ReadFile and Interpolate in one round trip, for a host whose
+  /// capabilities say so: returns what Interpolate returns. A refusal throws
+  /// as ReadFile's does and starts no job.
+  std::string ReadFileThenInterpolate(const zoomwell::tSeenFile& seen);
 
  private:
   class tConnection;
@@ -184,6 +195,9 @@ struct tEngineHandshake {
   tZWVersionInfo version;
   /// kOk: the host opens picture files itself (TZWEngine::ReadFile).
   bool reads_files = false;
+  /// kOk: and reads a file and starts its job in one call
+  /// (TZWEngine::ReadFileThenInterpolate).
+  bool read_then_interpolate = false;
 };
 
 /// The handshake every client makes before it gives an engine work: points
