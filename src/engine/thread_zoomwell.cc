@@ -14,8 +14,12 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include "engine/halving.h"
 #include "imaging/bmp_utils.h"
@@ -177,6 +181,72 @@ tJobMemoryKeeper& JobMemoryKeeper() {
   return *keeper;
 }
 
+// Jobs run on kept threads. A thread that has just finished a job takes the
+// next one and starts it where the last one ran: the scheduler wakes it on
+// that processor. A new thread is placed by load instead, and a job at nice
+// 19 weighs so little that a new one went beside the other running job rather
+// than beside the client's brief work, which left a processor idle for
+// milliseconds after every few pictures until the balancer moved one. A
+// thread's nice value can be raised but not lowered again without
+// privileges, so threads are kept apart by it. A thread idle for a while ends.
+class tJobThreads {
+ public:
+  void Run(int nice_value, std::function<void()> work) {
+    std::lock_guard lock(mu_);
+    std::vector<tWorker*>& idle = idle_[nice_value == 0 ? 0 : 1];
+    if (!idle.empty()) {
+      tWorker* w = idle.back();  // the one that finished last
+      idle.pop_back();
+      w->work = std::move(work);
+      w->cv.notify_one();
+      return;
+    }
+    auto w = std::make_unique<tWorker>();
+    w->nice_value = nice_value;
+    w->work = std::move(work);
+    std::thread([this, w = w.get()] { Loop(w); }).detach();
+    w.release();  // the thread owns it now
+  }
+
+ private:
+  static constexpr auto kIdleEnd = std::chrono::seconds(30);
+  struct tWorker {
+    int nice_value = 19;
+    std::condition_variable cv;
+    std::function<void()> work;
+  };
+
+  void Loop(tWorker* w) {
+    if (::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), w->nice_value) != 0)
+      OutputDebugStrF(kDebugLevel, true, 0, "tThread_Zoomwell: nice %d refused: %s", w->nice_value,
+                      std::strerror(errno));
+    std::vector<tWorker*>& idle = idle_[w->nice_value == 0 ? 0 : 1];
+    std::unique_lock lock(mu_);
+    for (;;) {
+      std::function<void()> work = std::move(w->work);
+      w->work = nullptr;
+      lock.unlock();
+      work();
+      work = nullptr;
+      lock.lock();
+      idle.push_back(w);
+      if (!w->cv.wait_for(lock, kIdleEnd, [w] { return bool(w->work); })) {
+        idle.erase(std::find(idle.begin(), idle.end(), w));
+        delete w;
+        return;
+      }
+    }
+  }
+
+  std::mutex mu_;
+  std::vector<tWorker*> idle_[2];  // at nice 0, at nice 19
+};
+
+tJobThreads& JobThreads() {
+  static tJobThreads* threads = new tJobThreads;  // never destroyed: its threads may outlive main
+  return *threads;
+}
+
 }  // namespace
 
 // ---- The job ---------------------------------------------------------------
@@ -190,13 +260,11 @@ tThread_Zoomwell::~tThread_Zoomwell() {
 }
 
 void tThread_Zoomwell::Start() {
-  if (thread_.joinable() || state_code_ != 10) return;
+  if (done_ || state_code_ != 10) return;
   JobMemoryKeeper().JobBegins();
   counted_ = true;
-  thread_ = std::thread([this] {
-    const int nice_value = s_.priority_boost ? 0 : 19;
-    if (::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), nice_value) != 0)
-      OutputDebugStrF(kDebugLevel, true, 0, "tThread_Zoomwell: nice %d refused: %s", nice_value, std::strerror(errno));
+  done_ = std::make_shared<tDone>();
+  JobThreads().Run(s_.priority_boost ? 0 : 19, [this, done = done_] {
     Execute();
     if (end_handler_) {
       try {
@@ -207,11 +275,17 @@ void tThread_Zoomwell::Start() {
         OutputDebugStr(kErrorLevel, "tThread_Zoomwell: end handler failed");
       }
     }
+    // The job may be destroyed as soon as this is seen; `done` outlives it.
+    std::lock_guard lock(done->mu);
+    done->ended = true;
+    done->cv.notify_all();
   });
 }
 
 void tThread_Zoomwell::WaitFor() {
-  if (thread_.joinable()) thread_.join();
+  if (!done_) return;
+  std::unique_lock lock(done_->mu);
+  done_->cv.wait(lock, [this] { return done_->ended; });
 }
 
 const tBitmap24* tThread_Zoomwell::GetDispBMP() const { return state_code_ == 100 ? bmp_.get() : nullptr; }

@@ -21,12 +21,13 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/memory_budget.h"
@@ -254,7 +255,13 @@ class tThread_Zoomwell {
   /// The job's share of s_.memory_budget while it runs.
   tMemoryBudget::tReservation memory_;
 
-  std::thread thread_;
+  /// Set by Start; `ended` once the job and its end handler are through.
+  struct tDone {
+    std::mutex mu;
+    std::condition_variable cv;
+    bool ended = false;
+  };
+  std::shared_ptr<tDone> done_;
   bool counted_ = false;  // among the process's running jobs (Start was called)
 };
 

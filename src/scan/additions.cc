@@ -437,6 +437,21 @@ bool tAdditions::TakeFile(tZWThread* client, std::string& file_name, TGraphicInf
   return true;
 }
 
+bool tAdditions::TakeSpareFile(std::string& file_name, TGraphicInfo& info) {
+  if (!waiting_list_.empty() || queue_.Count() <= LiveClientCount()) return false;
+  queue_.GetFile(file_name, info);
+  return true;
+}
+
+void tAdditions::PutBack(const std::string& file, const TGraphicInfo& info) {
+  queue_.Add(file, info);
+  if (!waiting_list_.empty()) {
+    tZWThread* c = waiting_list_.front();
+    waiting_list_.pop_front();
+    c->SearchForNewFiles();
+  }
+}
+
 bool tAdditions::Accepts(const TGraphicInfo& info) {
   const TPVIValidateEvent& validate = db_.ValidateEvent();
   if (!validate || validate(info)) return true;

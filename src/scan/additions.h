@@ -213,6 +213,13 @@ class tAdditions {
   /// waiting list; with the queue empty the client joins the waiting list
   /// instead and false is returned.
   bool TakeFile(tZWThread* client, std::string& file_name, TGraphicInfo& info);
+  /// A file for a client that has one in flight already, to be held by its
+  /// engine for the next job: only when no client waits for work and more
+  /// files wait than there are clients, so that no engine stands idle while
+  /// another holds a file.
+  bool TakeSpareFile(std::string& file_name, TGraphicInfo& info);
+  /// A file taken and not given to an engine goes back into the queue.
+  void PutBack(const std::string& file, const TGraphicInfo& info);
   /// Takes `client` off the waiting list (it has given up).
   void RemoveWaiting(tZWThread* client);
   /// Asks the validation event of the database whether a file is to be

@@ -83,6 +83,7 @@ void tZWThread::ConfigureEngine() {
   if (found.outcome == tEngineHandshake::tOutcome::kNoPing) throw EInfMsg("bidirectional communication impossible!");
   read_map_ = ReadMap(server_, found.reads_files);
   read_then_interpolate_ = found.read_then_interpolate;
+  read_queue_ = found.read_queue;
   tScanRow& shown = Shown();
   shown.connected = true;
   shown.mhz = v.CPU_Freq;
@@ -111,25 +112,104 @@ void tZWThread::ConfigureEngine() {
 
 void tZWThread::SearchForNewFiles() {
   try {
-    // One file after another until one is at the engine, none is left or
-    // the client has stopped.
-    while (!stopped_ && !busy_) {
-      std::string name;
-      TGraphicInfo info;
-      if (!owner_.TakeFile(this, name, info)) {
-        if (had_work_) SetIdle();
-        return;
+    do {
+      // One file after another until one is at the engine, none is left or
+      // the client has stopped.
+      while (!stopped_ && !busy_) {
+        std::string name;
+        TGraphicInfo info;
+        if (!owner_.TakeFile(this, name, info)) {
+          if (had_work_) SetIdle();
+          return;
+        }
+        const std::optional<int32_t> decision = Decide(name, info);
+        if (!decision) continue;
+        int64_t size = 0;
+        const std::unique_ptr<tHandleStream> stream = OpenPicture(name, info, file_info_, size);
+        if (!stream || !owner_.Accepts(info)) continue;
+        StartJob(*stream, name, info, *decision, size);
       }
-      const std::optional<int32_t> decision = Decide(name, info);
-      if (!decision) continue;
-      int64_t size = 0;
-      const std::unique_ptr<tHandleStream> stream = OpenPicture(name, info, size);
-      if (!stream || !owner_.Accepts(info)) continue;
-      StartJob(*stream, name, info, *decision, size);
-    }
+    } while (QueueNext());
   } catch (const std::exception& e) {
     owner_.AddFailure(Unhandled("tZWThread.SearchForNewFiles", e.what()));
   }
+}
+
+bool tZWThread::QueueNext() {
+  // A host that reads the file and holds it for its next job; not for the
+  // test hook that needs the moment between the read and the job.
+  if (!read_queue_ || read_map_.empty() || owner_.options().after_engine_read) return false;
+  while (!stopped_ && busy_ && !next_) {
+    std::string name;
+    TGraphicInfo info;
+    if (!owner_.TakeSpareFile(name, info)) return false;
+    const std::optional<int32_t> decision = Decide(name, info);
+    if (!decision) continue;
+    tNextFile next;
+    next.stream = OpenPicture(name, info, next.file_info, next.size);
+    if (!next.stream || !owner_.Accepts(info)) continue;
+    next.name = name;
+    next.info = info;
+    next.decision = *decision;
+    std::error_code no_cwd;
+    const std::filesystem::path absolute = std::filesystem::absolute(name, no_cwd).lexically_normal();
+    const std::optional<std::string> there = no_cwd ? std::nullopt : MapPath(read_map_, absolute.string());
+    struct stat st {};
+    if (there && ::fstat(next.stream->Handle(), &st) == 0) {
+      next.file_info.file_date = st.st_mtime ? FileDateFromMTime(st.st_mtime) : 0;
+      next.file_info.file_size = static_cast<uint32_t>(st.st_size);
+      if (owner_.options().before_engine_read) owner_.options().before_engine_read(name);
+      next.sent = zoomwell::SeenFile(*there, st);
+      uploading_ = true;
+      const auto uploading = qScopeGuard([this] { uploading_ = false; });
+      try {
+        next.returned = engine_->ReadFileThenInterpolate(next.sent, true);
+        next.at_engine = true;
+      } catch (const EZWEngineError& e) {
+        if (e.lost()) {
+          // Both files go back into the queue and a new engine object
+          // takes the next one.
+          owner_.Requeue(name, info, "\"" + name + "\" : " + e.what() + " (re-queued)");
+          owner_.Requeue(current_file_, file_info_.info, "\"" + current_file_ + "\" : " + e.what() + " (re-queued)");
+          busy_ = false;
+          return SetCrashed(e.what(), true);
+        }
+        // Refused: the file waits here and goes to the engine when it is idle.
+        OutputDebugStr(kDebugLevel, "The engine did not queue \"" + name + "\" (" + e.what() + ")");
+      }
+    }
+    next_ = std::move(next);
+  }
+  return false;
+}
+
+void tZWThread::StartNext() {
+  tNextFile next = std::move(*next_);
+  next_.reset();
+  file_info_ = next.file_info;
+  if (!next.at_engine) {
+    StartJob(*next.stream, next.name, next.info, next.decision, next.size);
+    return;
+  }
+  // Its job runs already, or starts as soon as the host has sent the last result.
+  ShowFile(next.name, next.info, next.decision, next.size);
+  sent_ = next.sent;
+  read_by_engine_ = true;
+  busy_ = true;
+  if (!next.returned.empty()) {
+    busy_ = false;
+    ReportJobError(next.name, next.returned);
+  }
+  owner_.UpdateAddProgress();
+}
+
+void tZWThread::RequeueNext(const std::string& reason) {
+  if (!next_) return;
+  if (next_->at_engine)
+    owner_.Requeue(next_->name, next_->info, "\"" + next_->name + "\" : " + reason + " (re-queued)");
+  else
+    owner_.PutBack(next_->name, next_->info);
+  next_.reset();
 }
 
 std::optional<int32_t> tZWThread::Decide(const std::string& name, const TGraphicInfo& info) {
@@ -153,7 +233,7 @@ std::optional<int32_t> tZWThread::Decide(const std::string& name, const TGraphic
 }
 
 std::unique_ptr<tHandleStream> tZWThread::OpenPicture(const std::string& name, const TGraphicInfo& info,
-                                                      int64_t& size) {
+                                                      tFileInformation& file_info, int64_t& size) {
   // Only regular files; O_NONBLOCK keeps a FIFO put in place meanwhile from blocking.
   const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   struct stat st {};
@@ -165,16 +245,15 @@ std::unique_ptr<tHandleStream> tZWThread::OpenPicture(const std::string& name, c
     return nullptr;
   }
   auto stream = std::make_unique<tHandleStream>(fd);
-  file_info_ = {};
-  file_info_.info = info;
-  file_info_.file_date = st.st_mtime ? FileDateFromMTime(st.st_mtime) : 0;
-  file_info_.file_size = static_cast<uint32_t>(st.st_size);
+  file_info = {};
+  file_info.info = info;
+  file_info.file_date = st.st_mtime ? FileDateFromMTime(st.st_mtime) : 0;
+  file_info.file_size = static_cast<uint32_t>(st.st_size);
   size = st.st_size;
   return stream;
 }
 
-void tZWThread::StartJob(tHandleStream& stream, const std::string& name, const TGraphicInfo& info, int32_t decision,
-                         int64_t size) {
+void tZWThread::ShowFile(const std::string& name, const TGraphicInfo& info, int32_t decision, int64_t size) {
   tScanRow& shown = Shown();
   shown.state = tScanRow::tState::kWorking;
   shown.type = info.type;
@@ -183,6 +262,11 @@ void tZWThread::StartJob(tHandleStream& stream, const std::string& name, const T
   current_file_ = name;
   update_index_ = decision;
   had_work_ = true;
+}
+
+void tZWThread::StartJob(tHandleStream& stream, const std::string& name, const TGraphicInfo& info, int32_t decision,
+                         int64_t size) {
+  ShowFile(name, info, decision, size);
   std::string returned;
   try {
     returned = Upload(stream);
@@ -339,6 +423,7 @@ void tZWThread::ThreadFertig(const tZWProcessData& data) {
 void tZWThread::NextFile() {
   busy_ = false;
   if (!stopped_) timer_.start(interval_);
+  if (next_ && !stopped_) StartNext();
   SearchForNewFiles();
 }
 
@@ -381,6 +466,7 @@ void tZWThread::EngineLost(const std::string& reason) {
 }
 
 bool tZWThread::SetCrashed(std::string message, bool restart) {
+  RequeueNext(message);
   if (restart && engine_) {
     try {
       engine_->OnProcessComplete = nullptr;
@@ -408,6 +494,7 @@ bool tZWThread::SetCrashed(std::string message, bool restart) {
 void tZWThread::CancelWork() {
   stopped_ = true;
   timer_.stop();
+  next_.reset();  // a file queued at the engine is dropped with its job
   if (engine_) {
     QCoreApplication::processEvents();
     try {

@@ -2,7 +2,8 @@
 /// tZWThread: one engine client of a scan. Not a thread: an object driven by
 /// its engine's events and a crash-check timer in the owner's event loop.
 /// It owns one engine object (on this computer or on an engine host) and
-/// keeps at most one file at it.
+/// keeps at most one file at it, or two with a host that holds a file it
+/// reads for its next job.
 ///
 /// A file is never lost when the engine goes away: a failed engine call, the
 /// end of the engine's connection and a failed crash-check Ping all put the
@@ -71,8 +72,23 @@ class tZWThread {
   /// no job (unchanged, or ended with an error-list entry).
   std::optional<int32_t> Decide(const std::string& name, const TGraphicInfo& info);
   /// Opens a regular file for its upload and notes its date and size in
-  /// file_info_ (`size` untruncated); nullptr after an error-list entry.
-  std::unique_ptr<tHandleStream> OpenPicture(const std::string& name, const TGraphicInfo& info, int64_t& size);
+  /// `file_info` (`size` untruncated); nullptr after an error-list entry.
+  std::unique_ptr<tHandleStream> OpenPicture(const std::string& name, const TGraphicInfo& info,
+                                             tFileInformation& file_info, int64_t& size);
+  /// Shows the file in the row as the one in flight.
+  void ShowFile(const std::string& name, const TGraphicInfo& info, int32_t decision, int64_t size);
+  /// While a job runs: takes the next file, when the queue has one to
+  /// spare, and hands it to an engine host that holds it for its next job,
+  /// so that the engine does not wait for the client between two files.
+  /// True when the engine was lost and replaced meanwhile (the client is
+  /// idle again and takes files as usual).
+  bool QueueNext();
+  /// After a result: the file held for the engine's next job becomes the
+  /// one in flight (its job runs already, or is started now).
+  void StartNext();
+  /// The held file goes back into the queue (with an error-list entry when
+  /// it was at the engine).
+  void RequeueNext(const std::string& reason);
   /// Shows the file in the row and hands it to the engine. When the job
   /// does not run, the file has ended (job error, unreadable file) or is
   /// queued again (failed engine call; the engine is then replaced).
@@ -126,6 +142,23 @@ class tZWThread {
   bool read_then_interpolate_ = false;  // its host reads a file and starts the job in one call
   bool read_by_engine_ = false;         // the file in flight was read by the engine's host
   zoomwell::tSeenFile sent_;            // what that engine was told of it
+  bool read_queue_ = false;             // its host holds a file read during a job for the next one
+
+  /// The file taken while a job runs: read by the engine's host and held
+  /// there (`at_engine`), or held here for the engine's next job (the host
+  /// refused it).
+  struct tNextFile {
+    std::string name;
+    TGraphicInfo info;
+    int32_t decision = -1;
+    int64_t size = 0;
+    tFileInformation file_info;
+    zoomwell::tSeenFile sent;
+    std::unique_ptr<tHandleStream> stream;
+    bool at_engine = false;
+    std::string returned;  // what the host answered for its job
+  };
+  std::optional<tNextFile> next_;
 };
 
 }  // namespace paravis

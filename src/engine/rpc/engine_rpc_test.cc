@@ -904,6 +904,56 @@ TEST_F(EngineTest, AFileChangedAfterTheClientSawItIsNotRead) {
   EXPECT_THAT(e.Interpolate().text, HasSubstr("changed while the engine host read it"));
 }
 
+// A file queued while the object's job runs gets the next job, wherever the
+// call falls: while the job runs, between its end and its result, or after
+// the result (the object idle again, when the host starts it at once). The
+// results come in the order of the calls, each with its own file's CRC. A
+// file the host refuses to queue leaves the running job alone, and Cancel
+// drops a queued file with the job.
+TEST_F(EngineTest, AQueuedFileGetsTheNextJobInOrder) {
+  tRecordingEngine e;
+  ASSERT_TRUE(e.engine.Capabilities().read_queue);
+  const fs::path formats = fs::path(PARAVIS_TESTDATA) / "formats";
+  const std::vector<fs::path> files = {formats / "png.png", formats / "bmp.bmp", formats / "gif.gif",
+                                       formats / "pcx.pcx", formats / "tga.tga"};
+  auto seen = [](const fs::path& f) {
+    struct stat st {};
+    EXPECT_EQ(::stat(f.c_str(), &st), 0);
+    return zoomwell::SeenFile(f.string(), st);
+  };
+  auto crc = [](const fs::path& f) { return CalcCRC(f.string()); };
+  for (int round = 0; round < 120; ++round) {
+    const fs::path& a = files[size_t(round) % files.size()];
+    const fs::path& b = files[size_t(round + 1) % files.size()];
+    const size_t before = e.results.size();
+    ASSERT_EQ(e.engine.ReadFileThenInterpolate(seen(a)), "");
+    std::this_thread::sleep_for((round % 40) * 25us);
+    ASSERT_EQ(e.engine.ReadFileThenInterpolate(seen(b), true), "");
+    ASSERT_TRUE(SpinUntil([&] { return e.results.size() >= before + 2; }, 60s)) << "round " << round;
+    EXPECT_EQ(e.results[before].crc, crc(a)) << "round " << round;
+    EXPECT_EQ(e.results[before + 1].crc, crc(b)) << "round " << round;
+  }
+
+  testing::tTempDir dir;
+  const fs::path big = dir.path() / "big.bmp";
+  testing::WriteBytes(big, BitmapToBMPFile(testing::MakePhotoLikeBitmap(3000, 2000, 3)));
+  zoomwell::tSeenFile changed = seen(files[0]);
+  changed.size += 1;
+  size_t before = e.results.size();
+  ASSERT_EQ(e.engine.ReadFileThenInterpolate(seen(big)), "");
+  EXPECT_THROW(e.engine.ReadFileThenInterpolate(changed, true), EZWEngineError);
+  ASSERT_TRUE(SpinUntil([&] { return e.results.size() > before; }, 60s));
+  EXPECT_EQ(e.results[before].crc, crc(big));
+  EXPECT_EQ(e.Interpolate().text, "unknown picture format");  // nothing was held
+
+  before = e.results.size();
+  ASSERT_EQ(e.engine.ReadFileThenInterpolate(seen(big)), "");
+  ASSERT_EQ(e.engine.ReadFileThenInterpolate(seen(files[0]), true), "");
+  e.engine.Cancel();
+  SpinUntil([] { return false; }, 500ms);
+  EXPECT_EQ(e.results.size(), before);
+}
+
 // A file cut short while its job reads it, at any moment from before the
 // job starts to after it ends: the job either finishes on the whole file
 // or fails because the file changed, and the host goes on (a page that

@@ -281,6 +281,10 @@ class tEngineObject {
           ConnectEvents(msg.connect_events());
           break;
         case ClientMessage::kReadFile:
+          if (msg.read_file().queue() && msg.read_file().then_interpolate() && (busy_ || pending_) && !cancelled_) {
+            QueueRead(msg.read_file());
+            break;
+          }
           ReadFile(msg.read_file());
           if (msg.read_file().then_interpolate()) {
             try {
@@ -399,6 +403,12 @@ class tEngineObject {
   std::string Interpolate() {
     trace_.clear();
     BusyCheck();
+    return StartJob();
+  }
+
+  // Interpolate's part after its checks: the job on the bytes received or
+  // the file read.
+  std::string StartJob() {
     if (receiving_ && !upload_complete_) {
       // A job on part of a file would make a wrong thumb; fail it instead.
       ProcessComplete failed;
@@ -459,6 +469,8 @@ class tEngineObject {
     pending_ = ResultMessage(std::move(result));
     // Decouples the event from the job's end, as a posted message does.
     Post([this] { SendResultEvent(); });
+    // A queued file's job starts now, not after the result has been written.
+    StartQueued();
   }
 
   void SendResultEvent() {
@@ -467,8 +479,10 @@ class tEngineObject {
       ServerMessage msg;
       *msg.mutable_process_complete() = std::move(*pending_);
       pending_.reset();
-      busy_ = false;
-      FreeReceived();
+      if (!job_) {  // no queued job started meanwhile
+        busy_ = false;
+        FreeReceived();
+      }
       // Written through: the write returns once the last byte has gone to
       // the socket, so gRPC holds none of the serialised copy afterwards.
       // (By default it returns as soon as the bytes pass flow control and
@@ -477,8 +491,12 @@ class tEngineObject {
     }
     // Every copy of the result is gone now.
     result_memory_.Release();
-    std::lock_guard lock(mu_);
-    last_call_ = std::chrono::steady_clock::now();
+    {
+      std::lock_guard lock(mu_);
+      last_call_ = std::chrono::steady_clock::now();
+    }
+    // A file queued after the job had ended, while its result waited.
+    StartQueued();
   }
 
   bool Ping() {
@@ -502,6 +520,7 @@ class tEngineObject {
   void Cancel() {
     cancelled_ = true;
     stop_jobs_ = true;
+    queued_.reset();
     if (job_) job_detached_ = true;
   }
 
@@ -530,6 +549,33 @@ class tEngineObject {
   void ReadFile(const zoomwell::ReadFile& request) {
     BusyCheck();
     FreeReceived();
+    tTakenFile taken = TakeFile(request, kUploadMemoryWait);
+    received_memory_ = std::move(taken.memory);
+    to_read_ = std::move(taken.file);
+    upload_total_ = taken.total;
+    receiving_ = true;
+    upload_complete_ = true;
+  }
+
+  // A file taken while this object's job runs, or its result waits to be
+  // sent: its job starts right after that result has gone (StartQueued).
+  // One file at a time; its memory is taken at once or not at all (the
+  // running job may hold what it would wait for), and the client sends a
+  // refused file again once the object is idle.
+  void QueueRead(const zoomwell::ReadFile& request) {
+    if (queued_) throw EInfMsg(kEngineBusy);
+    queued_ = TakeFile(request, std::chrono::milliseconds(0));
+  }
+
+  struct tTakenFile {
+    tFileToRead file;
+    tMemoryBudget::tReservation memory;
+    int64_t total = 0;
+  };
+
+  // Opens the file the request names as the policy allows, checks that it
+  // is what the client saw and takes the memory for its bytes.
+  tTakenFile TakeFile(const zoomwell::ReadFile& request, std::chrono::milliseconds memory_wait) {
     tSeenFile seen;
     seen.path = request.path();
     seen.size = request.size();
@@ -544,24 +590,47 @@ class tEngineObject {
     CheckUnchanged(seen, st, policy.SameComputer(), "after the client saw it");
     const int64_t total = st.st_size;
     CheckSize("picture", total);
+    tTakenFile taken;
     try {
-      tMemoryBudget::tReservation memory;
-      if (!budget_.Grow(memory, total, kUploadMemoryWait, &gone_))
+      if (!budget_.Grow(taken.memory, total, memory_wait, &gone_))
         throw EInfMsg::Fmt(
             "The engine host has no memory left for this picture: %lld of its memory budget of %lld "
             "bytes are in use!",
             static_cast<long long>(budget_.reserved()), static_cast<long long>(budget_.limit()));
-      received_memory_ = std::move(memory);
-      to_read_ = tFileToRead{std::move(file), std::move(seen), policy.SameComputer()};
-      upload_total_ = total;
-      receiving_ = true;
-      upload_complete_ = true;
     } catch (const std::bad_alloc&) {
-      FreeReceived();
       throw EInfMsg::Fmt("Not enough memory for a picture of %lld bytes!", static_cast<long long>(total));
-    } catch (...) {
+    }
+    taken.file = tFileToRead{std::move(file), std::move(seen), policy.SameComputer()};
+    taken.total = total;
+    return taken;
+  }
+
+  // The queued file's job, as soon as the running one has ended (its result
+  // is sent after it, in order). A job that cannot start ends as one that
+  // could not read its file, so that the client queues the file again rather
+  // than taking it for a faulty picture.
+  void StartQueued() {
+    if (!queued_ || cancelled_ || job_) return;
+    tTakenFile taken = std::move(*queued_);
+    queued_.reset();
+    const std::string path = taken.file.seen.path;
+    FreeReceived();  // the ended job's bytes
+    received_memory_ = std::move(taken.memory);
+    to_read_ = std::move(taken.file);
+    upload_total_ = taken.total;
+    receiving_ = true;
+    upload_complete_ = true;
+    try {
+      StartJob();
+    } catch (const std::exception& e) {
       FreeReceived();
-      throw;
+      ProcessComplete failed;
+      failed.set_error_text(StrFormat("%s \"%s\": %s", kHostCannotRead, path.c_str(), e.what()));
+      busy_ = true;
+      Post([this, failed = std::move(failed)] {
+        pending_ = failed;
+        SendResultEvent();
+      });
     }
   }
 
@@ -686,6 +755,7 @@ class tEngineObject {
   bool job_detached_ = false;
   std::atomic<bool> stop_jobs_{false};
   std::optional<ProcessComplete> pending_;
+  std::optional<tTakenFile> queued_;  // a file whose job starts after the running one's result
   std::vector<std::string> trace_;
 };
 
@@ -764,6 +834,7 @@ class tEngineServer::tService final : public ZWEngine::Service {
     if (grpc::Status refused = CheckToken(*context); !refused.ok()) return refused;
     reply->set_read_file(server_.options().read_policy.ReadsFiles());
     reply->set_read_file_then_interpolate(reply->read_file());
+    reply->set_read_file_queue(reply->read_file());
     return grpc::Status::OK;
   }
 

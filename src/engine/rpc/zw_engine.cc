@@ -422,7 +422,8 @@ void TZWEngine::BulkTransfer(std::span<const uint8_t> data, int32_t transfered, 
 
 TZWEngine::tHostCapabilities TZWEngine::Capabilities() {
   const HostCapabilities caps = Conn().Capabilities();
-  return {caps.read_file(), caps.read_file() && caps.read_file_then_interpolate()};
+  return {caps.read_file(), caps.read_file() && caps.read_file_then_interpolate(),
+          caps.read_file() && caps.read_file_then_interpolate() && caps.read_file_queue()};
 }
 
 namespace {
@@ -437,8 +438,9 @@ void SetSeen(zoomwell::ReadFile& r, const zoomwell::tSeenFile& seen) {
 
 void TZWEngine::ReadFile(const zoomwell::tSeenFile& seen) { ZW_CALL(SetSeen(*msg.mutable_read_file(), seen)); }
 
-std::string TZWEngine::ReadFileThenInterpolate(const zoomwell::tSeenFile& seen) {
-  ZW_CALL(zoomwell::ReadFile* r = msg.mutable_read_file(); SetSeen(*r, seen); r->set_then_interpolate(true));
+std::string TZWEngine::ReadFileThenInterpolate(const zoomwell::tSeenFile& seen, bool queue) {
+  ZW_CALL(zoomwell::ReadFile* r = msg.mutable_read_file(); SetSeen(*r, seen); r->set_then_interpolate(true);
+          r->set_queue(queue));
   return reply.text_value();
 }
 
@@ -570,9 +572,11 @@ void Handshake(TZWEngine& engine, const tEngineAddress& address, tEngineHandshak
     const TZWEngine::tHostCapabilities caps = engine.Capabilities();
     found.reads_files = caps.reads_files;
     found.read_then_interpolate = caps.read_then_interpolate;
+    found.read_queue = caps.read_queue;
   } catch (const EZWEngineError&) {
     found.reads_files = false;  // then it gets uploads, as every host does
     found.read_then_interpolate = false;
+    found.read_queue = false;
   }
 }
 

@@ -148,6 +148,7 @@ class TZWEngine {
   struct tHostCapabilities {
     bool reads_files = false;
     bool read_then_interpolate = false;
+    bool read_queue = false;  ///< ReadFileThenInterpolate(seen, true)
   };
   tHostCapabilities Capabilities();
   bool ReadsFiles() { return Capabilities().reads_files; }
@@ -158,8 +159,11 @@ class TZWEngine {
   void ReadFile(const zoomwell::tSeenFile& seen);
   /// ReadFile and Interpolate in one round trip, for a host whose
   /// capabilities say so: returns what Interpolate returns. A refusal throws
-  /// as ReadFile's does and starts no job.
-  std::string ReadFileThenInterpolate(const zoomwell::tSeenFile& seen);
+  /// as ReadFile's does and starts no job. With `queue` (a host with
+  /// read_queue) the call may come while the object's job runs: the host
+  /// takes the file now and starts its job once the running one's result
+  /// has been sent.
+  std::string ReadFileThenInterpolate(const zoomwell::tSeenFile& seen, bool queue = false);
 
  private:
   class tConnection;
@@ -198,6 +202,8 @@ struct tEngineHandshake {
   /// kOk: and reads a file and starts its job in one call
   /// (TZWEngine::ReadFileThenInterpolate).
   bool read_then_interpolate = false;
+  /// kOk: and takes a file to read while a job runs (its `queue`).
+  bool read_queue = false;
 };
 
 /// The handshake every client makes before it gives an engine work: points
