@@ -635,7 +635,7 @@ void tThread_Zoomwell::RandEntfernen() {
     const uint32_t nw = static_cast<uint32_t>(w - left - right);
     const uint32_t nh = static_cast<uint32_t>(h - top - bottom);
     if (nw != w || nh != h) {
-      auto kept = std::make_unique<tBitmap24>(nw, nh);
+      auto kept = std::make_unique<tBitmap24>(nw, nh, tBitmap24::kUninitialised);  // every row is written below
       for (uint32_t y = 0; y < nh; ++y) {
         const uint8_t* from = bmp_->Pixel(static_cast<uint32_t>(left), static_cast<uint32_t>(top) + y);
         uint8_t* to = kept->Row(y);
