@@ -62,7 +62,7 @@ tEngineHostTest TestEngineHost(const tZWServer& server, const std::function<void
     r.error = "unknown error";
   }
   r.version = found.version;
-  r.reads_files = found.reads_files;
+  r.reads_files = found.host.reads_files;
   return r;
 }
 

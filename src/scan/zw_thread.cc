@@ -25,6 +25,12 @@ namespace {
 
 constexpr char kSupport[] = "support@kelm.example";
 
+// The date and size of a record, from what fstat said of the file.
+void NoteStat(const struct stat& st, tFileInformation& file_info) {
+  file_info.file_date = st.st_mtime ? FileDateFromMTime(st.st_mtime) : 0;
+  file_info.file_size = static_cast<uint32_t>(st.st_size);
+}
+
 std::string Unhandled(const char* where, const std::string& message) {
   return std::string(where) + ": Unhandled Exception \"" + message + "\"; please inform developers (" + kSupport + ")!";
 }
@@ -81,9 +87,8 @@ void tZWThread::ConfigureEngine() {
   const tZWVersionInfo& v = found.version;
   if (found.outcome == tEngineHandshake::tOutcome::kOutdated) throw EInfMsg("outdated version! (" + v.Version + ")");
   if (found.outcome == tEngineHandshake::tOutcome::kNoPing) throw EInfMsg("bidirectional communication impossible!");
-  read_map_ = ReadMap(server_, found.reads_files);
-  read_then_interpolate_ = found.read_then_interpolate;
-  read_queue_ = found.read_queue;
+  read_map_ = ReadMap(server_, found.host.reads_files);
+  host_ = found.host;
   tScanRow& shown = Shown();
   shown.connected = true;
   shown.mhz = v.CPU_Freq;
@@ -138,7 +143,7 @@ void tZWThread::SearchForNewFiles() {
 bool tZWThread::QueueNext() {
   // A host that reads the file and holds it for its next job; not for the
   // test hook that needs the moment between the read and the job.
-  if (!read_queue_ || read_map_.empty() || owner_.options().after_engine_read) return false;
+  if (!host_.read_queue || read_map_.empty() || owner_.options().after_engine_read) return false;
   while (!stopped_ && busy_ && !next_) {
     std::string name;
     TGraphicInfo info;
@@ -151,13 +156,10 @@ bool tZWThread::QueueNext() {
     next.name = name;
     next.info = info;
     next.decision = *decision;
-    std::error_code no_cwd;
-    const std::filesystem::path absolute = std::filesystem::absolute(name, no_cwd).lexically_normal();
-    const std::optional<std::string> there = no_cwd ? std::nullopt : MapPath(read_map_, absolute.string());
+    const std::optional<std::string> there = PathAtHost(name);
     struct stat st {};
     if (there && ::fstat(next.stream->Handle(), &st) == 0) {
-      next.file_info.file_date = st.st_mtime ? FileDateFromMTime(st.st_mtime) : 0;
-      next.file_info.file_size = static_cast<uint32_t>(st.st_size);
+      NoteStat(st, next.file_info);
       if (owner_.options().before_engine_read) owner_.options().before_engine_read(name);
       next.sent = zoomwell::SeenFile(*there, st);
       uploading_ = true;
@@ -247,8 +249,7 @@ std::unique_ptr<tHandleStream> tZWThread::OpenPicture(const std::string& name, c
   auto stream = std::make_unique<tHandleStream>(fd);
   file_info = {};
   file_info.info = info;
-  file_info.file_date = st.st_mtime ? FileDateFromMTime(st.st_mtime) : 0;
-  file_info.file_size = static_cast<uint32_t>(st.st_size);
+  NoteStat(st, file_info);
   size = st.st_size;
   return stream;
 }
@@ -287,26 +288,29 @@ void tZWThread::StartJob(tHandleStream& stream, const std::string& name, const T
   owner_.UpdateAddProgress();
 }
 
+std::optional<std::string> tZWThread::PathAtHost(const std::string& name) const {
+  std::error_code no_cwd;
+  const std::filesystem::path absolute = std::filesystem::absolute(name, no_cwd).lexically_normal();
+  return no_cwd ? std::nullopt : MapPath(read_map_, absolute.string());
+}
+
 bool tZWThread::SendPicture(tHandleStream& stream, std::string& returned) {
   read_by_engine_ = false;
-  std::error_code no_cwd;
-  const std::filesystem::path absolute = std::filesystem::absolute(current_file_, no_cwd).lexically_normal();
-  const std::optional<std::string> there = no_cwd ? std::nullopt : MapPath(read_map_, absolute.string());
+  const std::optional<std::string> there = PathAtHost(current_file_);
   // The record describes the file as the engine is told it is (and, after
   // a refusal, as it is when it is uploaded): it may have changed since
   // it was taken.
   struct stat st {};
   const auto note = [&] {
     if (::fstat(stream.Handle(), &st) != 0) return false;
-    file_info_.file_date = st.st_mtime ? FileDateFromMTime(st.st_mtime) : 0;
-    file_info_.file_size = static_cast<uint32_t>(st.st_size);
+    NoteStat(st, file_info_);
     return true;
   };
   if (there && note()) {
     if (owner_.options().before_engine_read) owner_.options().before_engine_read(current_file_);
     // One round trip when the host offers it: the job starts as soon as
     // the host has taken the file. (The test hook needs the moment between.)
-    const bool then_interpolate = read_then_interpolate_ && !owner_.options().after_engine_read;
+    const bool then_interpolate = host_.read_then_interpolate && !owner_.options().after_engine_read;
     try {
       sent_ = zoomwell::SeenFile(*there, st);
       if (then_interpolate)

@@ -99,6 +99,9 @@ class tZWThread {
   /// engine answers at once (empty when the job runs) and throws when an
   /// engine call or the read fails.
   std::string Upload(tHandleStream& stream);
+  /// Where the engine's host finds the file `name` (read_map_); nullopt:
+  /// it gets the file uploaded.
+  std::optional<std::string> PathAtHost(const std::string& name) const;
   /// Read or upload: an engine whose host reads files and finds this one
   /// (this computer's engines, a host with a path map) is told to read it;
   /// otherwise, and when the host refuses, the file is uploaded. Before an
@@ -138,11 +141,10 @@ class tZWThread {
   int32_t files_done_ = 0;
   int64_t work_total_ = 0;
   std::string message_;
-  tPathMap read_map_;                   // where the engine's host finds our files; empty: it gets uploads
-  bool read_then_interpolate_ = false;  // its host reads a file and starts the job in one call
-  bool read_by_engine_ = false;         // the file in flight was read by the engine's host
-  zoomwell::tSeenFile sent_;            // what that engine was told of it
-  bool read_queue_ = false;             // its host holds a file read during a job for the next one
+  tPathMap read_map_;                  // where the engine's host finds our files; empty: it gets uploads
+  bool read_by_engine_ = false;        // the file in flight was read by the engine's host
+  zoomwell::tSeenFile sent_;           // what that engine was told of it
+  TZWEngine::tHostCapabilities host_;  // what its host offers beside the interface
 
   /// The file taken while a job runs: read by the engine's host and held
   /// there (`at_engine`), or held here for the engine's next job (the host

@@ -549,12 +549,7 @@ class tEngineObject {
   void ReadFile(const zoomwell::ReadFile& request) {
     BusyCheck();
     FreeReceived();
-    tTakenFile taken = TakeFile(request, kUploadMemoryWait);
-    received_memory_ = std::move(taken.memory);
-    to_read_ = std::move(taken.file);
-    upload_total_ = taken.total;
-    receiving_ = true;
-    upload_complete_ = true;
+    Hold(TakeFile(request, kUploadMemoryWait));
   }
 
   // A file taken while this object's job runs, or its result waits to be
@@ -605,6 +600,15 @@ class tEngineObject {
     return taken;
   }
 
+  // The taken file becomes what the next job reads, as a complete upload would.
+  void Hold(tTakenFile taken) {
+    received_memory_ = std::move(taken.memory);
+    to_read_ = std::move(taken.file);
+    upload_total_ = taken.total;
+    receiving_ = true;
+    upload_complete_ = true;
+  }
+
   // The queued file's job, as soon as the running one has ended (its result
   // is sent after it, in order). A job that cannot start ends as one that
   // could not read its file, so that the client queues the file again rather
@@ -615,11 +619,7 @@ class tEngineObject {
     queued_.reset();
     const std::string path = taken.file.seen.path;
     FreeReceived();  // the ended job's bytes
-    received_memory_ = std::move(taken.memory);
-    to_read_ = std::move(taken.file);
-    upload_total_ = taken.total;
-    receiving_ = true;
-    upload_complete_ = true;
+    Hold(std::move(taken));
     try {
       StartJob();
     } catch (const std::exception& e) {

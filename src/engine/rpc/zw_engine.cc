@@ -569,14 +569,9 @@ void Handshake(TZWEngine& engine, const tEngineAddress& address, tEngineHandshak
     found.outcome = engine.Ping() ? tOutcome::kOk : tOutcome::kNoPing;
   if (found.outcome != tOutcome::kOk) return;
   try {
-    const TZWEngine::tHostCapabilities caps = engine.Capabilities();
-    found.reads_files = caps.reads_files;
-    found.read_then_interpolate = caps.read_then_interpolate;
-    found.read_queue = caps.read_queue;
+    found.host = engine.Capabilities();
   } catch (const EZWEngineError&) {
-    found.reads_files = false;  // then it gets uploads, as every host does
-    found.read_then_interpolate = false;
-    found.read_queue = false;
+    found.host = {};  // then it gets uploads, as every host does
   }
 }
 

@@ -197,13 +197,8 @@ struct tEngineHandshake {
   };
   tOutcome outcome = tOutcome::kOk;
   tZWVersionInfo version;
-  /// kOk: the host opens picture files itself (TZWEngine::ReadFile).
-  bool reads_files = false;
-  /// kOk: and reads a file and starts its job in one call
-  /// (TZWEngine::ReadFileThenInterpolate).
-  bool read_then_interpolate = false;
-  /// kOk: and takes a file to read while a job runs (its `queue`).
-  bool read_queue = false;
+  /// kOk: what the host offers beside the interface (TZWEngine::Capabilities).
+  TZWEngine::tHostCapabilities host;
 };
 
 /// The handshake every client makes before it gives an engine work: points
