@@ -30,6 +30,7 @@
 #include "bare_decode.h"
 #include "engine/testing/photo_maker.h"
 #include "engine/thread_zoomwell.h"
+#include "imaging/auto_level.h"
 
 namespace {
 
@@ -127,6 +128,50 @@ BENCHMARK(BM_BareDecode)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Thumb)->Arg(1)->ArgName("fast")->Threads(1)->Threads(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The first histogram as the job counts it: each photo decoded at full size,
+// every 32 rows counted while they are in the cache, with nothing counted
+// (count:0), with the four counter sets of tAutoLevel::FeedData (count:1),
+// and in pairs of bytes (tPairCounter, count:2). The differences to count:0
+// are the counts' costs.
+void BM_DecodeAndCount(benchmark::State& state) {
+  const auto& photos = Photos();
+  const int how = static_cast<int>(state.range(0));
+  std::vector<uint8_t> buffer;
+  size_t i = 0;
+  for (auto _ : state) {
+    const std::vector<uint8_t>& file = photos[i++ % photos.size()];
+    jpeg_decompress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, file.data(), static_cast<unsigned long>(file.size()));
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = JCS_EXT_BGR;
+    jpeg_start_decompress(&cinfo);
+    const size_t stride = size_t{cinfo.output_width} * 3;
+    if (buffer.size() < stride * cinfo.output_height) buffer.resize(stride * cinfo.output_height);
+    tAutoLevel levels;
+    tPairCounter pairs;
+    unsigned counted = 0;
+    while (cinfo.output_scanline < cinfo.output_height) {
+      JSAMPROW row = buffer.data() + cinfo.output_scanline * stride;
+      jpeg_read_scanlines(&cinfo, &row, 1);
+      if (cinfo.output_scanline - counted < 32 && cinfo.output_scanline < cinfo.output_height) continue;
+      const uint8_t* first = buffer.data() + counted * stride;
+      const size_t n = size_t{cinfo.output_width} * (cinfo.output_scanline - counted);
+      if (how == 1) levels.FeedData(first, n);
+      if (how == 2) pairs.Feed(first, n);
+      counted = cinfo.output_scanline;
+    }
+    pairs.AddTo(levels);
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    benchmark::DoNotOptimize(levels.histogram(0, 0));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_DecodeAndCount)->DenseRange(0, 2)->ArgName("count")->Unit(benchmark::kMillisecond);
 
 /// Console output plus the items per second of every run, for the ratios.
 class tRatioReporter : public benchmark::ConsoleReporter {

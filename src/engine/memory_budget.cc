@@ -6,6 +6,8 @@
 #include <memory>
 #include <optional>
 
+#include "imaging/auto_level.h"
+
 namespace paravis {
 
 tMemoryBudget::tReservation& tMemoryBudget::tReservation::operator=(tReservation&& other) noexcept {
@@ -186,7 +188,10 @@ int64_t JobMemoryEstimate(const TGraphicInfo& info, int decode_scale, uint64_t t
   // The decoder's peak; the decoded bitmap beside the cropped copy or a
   // scaling pass made from it (which is at most the target's size or half
   // the picture's); the result twice.
-  const double decoding = DecoderPeakPerPixel(info) * p;
+  // Counting a large picture's bytes for the levels while it is decoded
+  // takes tables of its own.
+  const double counting = pixels >= tPairCounter::kPays ? double{tPairCounter::kTableBytes} : 0.0;
+  const double decoding = DecoderPeakPerPixel(info) * p + counting;
   const double scaling = (info.bits_per_pixel > 24 ? 4 : 3) * p + 3 * std::max(t, p);
   const double result = 6 * t;
   const double peak = std::max({decoding, scaling, result});

@@ -18,6 +18,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -401,10 +402,15 @@ void tThread_Zoomwell::Load() {
     // Counting for the first levels while the rows are fresh; a decoder that
     // starts over (or another picture) begins a new count.
     tAutoLevel counted;
+    std::optional<tPairCounter> pairs;        // for large pictures, added to `counted` at the end
     const uint8_t* counted_pixels = nullptr;  // identifies the decoder's bitmap (it moves, its pixels do not)
     uint32_t counted_rows = 0, seen_rows = 0;
     auto count_up_to = [&](const tBitmap24& bitmap, uint32_t end) {
-      counted.FeedData(bitmap.Row(counted_rows), size_t{bitmap.width()} * (end - counted_rows));
+      const size_t n = size_t{bitmap.width()} * (end - counted_rows);
+      if (pairs)
+        pairs->Feed(bitmap.Row(counted_rows), n);
+      else
+        counted.FeedData(bitmap.Row(counted_rows), n);
       counted_rows = end;
     };
     auto rows_done = [&](const tBitmap24& bitmap, uint32_t first, uint32_t count) {
@@ -413,6 +419,10 @@ void tThread_Zoomwell::Load() {
         counted_pixels = nullptr;
         if (first != 0) return;  // not from the start: no count
         counted = tAutoLevel();
+        if (uint64_t{bitmap.width()} * bitmap.height() < tPairCounter::kPays)
+          pairs.reset();
+        else
+          pairs.emplace();
         counted_pixels = bitmap.pixels().data();
         counted_rows = seen_rows = 0;
       }
@@ -431,7 +441,10 @@ void tThread_Zoomwell::Load() {
     // Transparent parts show black, as in the previews.
     const bool all_counted = pic->alpha.empty() && counted_pixels != nullptr &&
                              counted_pixels == pic->bitmap.pixels().data() && seen_rows == pic->bitmap.height();
-    if (all_counted) count_up_to(pic->bitmap, seen_rows);
+    if (all_counted) {
+      count_up_to(pic->bitmap, seen_rows);
+      if (pairs) pairs->AddTo(counted);
+    }
     EnsurePicIsBMP(*pic, tRGBColor{0, 0, 0, false});
     if (all_counted) loaded_levels_ = std::make_unique<tAutoLevel>(counted);
     bmp_ = std::make_unique<tBitmap24>(std::move(pic->bitmap));

@@ -1,7 +1,9 @@
 #include "imaging/auto_level.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 #include "support/einfmsg.h"
@@ -17,6 +19,12 @@ void tAutoLevel::ClearData() {
 }
 
 void tAutoLevel::FeedData(const uint8_t* data, size_t pixel_count) {
+  if (pixel_count >= tPairCounter::kPays) {
+    tPairCounter pairs;
+    pairs.Feed(data, pixel_count);
+    pairs.AddTo(*this);
+    return;
+  }
   // Neighbouring pixels often have equal values; with one set of counters
   // each increment would wait for the one before. Four sets, taken in turn,
   // with 32-bit counters per chunk, are added up afterwards.
@@ -38,6 +46,71 @@ void tAutoLevel::FeedData(const uint8_t* data, size_t pixel_count) {
     pixel_count -= n;
   }
   calculated_ = false;
+}
+
+tPairCounter::tPairCounter() : pairs_(new uint32_t[3 * 65536]()) {}
+
+void tPairCounter::Feed(const uint8_t* data, size_t pixel_count) {
+  // A counter takes one of every two pixels at most: flushed well before it
+  // could wrap.
+  constexpr uint64_t kFlushAt = uint64_t{1} << 32;
+  uint32_t* const bg = pairs_.get();
+  uint32_t* const rb = bg + 65536;
+  uint32_t* const gr = rb + 65536;
+  while (pixel_count >= 2) {
+    if (in_tables_ >= kFlushAt) Flush();
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(pixel_count & ~size_t{1}, kFlushAt - in_tables_));
+    size_t i = 0;
+    // The 16-bit values are taken from registers: read through an array in
+    // memory, each would wait for the increments before it.
+    for (; i + 4 <= n; i += 4, data += 12) {
+      uint64_t a;
+      uint32_t b;
+      std::memcpy(&a, data, 8);
+      std::memcpy(&b, data + 8, 4);
+      ++bg[a & 0xffff], ++rb[(a >> 16) & 0xffff], ++gr[(a >> 32) & 0xffff];
+      ++bg[a >> 48], ++rb[b & 0xffff], ++gr[b >> 16];
+    }
+    if (i < n) {
+      uint32_t a;
+      uint16_t b;
+      std::memcpy(&a, data, 4);
+      std::memcpy(&b, data + 4, 2);
+      ++bg[a & 0xffff], ++rb[a >> 16], ++gr[b];
+      data += 6;
+    }
+    in_tables_ += n;
+    pixel_count -= n;
+  }
+  if (pixel_count == 1) {
+    ++bytes_[0][data[0]], ++bytes_[1][data[1]], ++bytes_[2][data[2]];
+  }
+}
+
+void tPairCounter::Flush() {
+  // A 16-bit value w of the tables was read from memory: its first byte is
+  // w's low byte.
+  static_assert(std::endian::native == std::endian::little);
+  const uint32_t* const bg = pairs_.get();
+  const uint32_t* const rb = bg + 65536;
+  const uint32_t* const gr = rb + 65536;
+  for (int second = 0; second < 256; ++second)
+    for (int first = 0; first < 256; ++first) {
+      const int w = first | second << 8;
+      bytes_[0][first] += bg[w], bytes_[1][second] += bg[w];
+      bytes_[2][first] += rb[w], bytes_[0][second] += rb[w];
+      bytes_[1][first] += gr[w], bytes_[2][second] += gr[w];
+    }
+  std::fill_n(pairs_.get(), 3 * 65536, 0u);
+  in_tables_ = 0;
+}
+
+void tPairCounter::AddTo(tAutoLevel& levels) {
+  if (in_tables_ != 0) Flush();
+  for (int c = 0; c < 3; ++c)
+    for (int v = 0; v < 256; ++v) levels.histograms_[c][v] += bytes_[c][v];
+  for (auto& b : bytes_) b.fill(0);
+  levels.calculated_ = false;
 }
 
 void tAutoLevel::Calculate(double percent) {

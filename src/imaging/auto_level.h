@@ -16,6 +16,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "imaging/bitmap.h"
 
@@ -61,6 +62,8 @@ class tAutoLevel {
  private:
   static size_t PixelCount(const tBitmap24& b) { return size_t{b.width()} * b.height(); }
 
+  friend class tPairCounter;
+
   // 64-bit counters: repeated feeding of large pictures cannot wrap them.
   std::array<std::array<uint64_t, 256>, 3> histograms_;
   std::array<uint8_t, 3> low_;
@@ -69,6 +72,40 @@ class tAutoLevel {
   /// The mapping of ModifyData per channel, filled by Calculate.
   std::array<std::array<uint8_t, 256>, 3> map_;
   bool calculated_ = false;
+};
+
+/// Counts the bytes of a large picture for a tAutoLevel, fed in pieces:
+/// two neighbouring bytes are counted as one 16-bit value, in three tables of
+/// 65,536 counters (one for each pair of positions in a pixel pair: blue and
+/// green, red and the next blue, green and red), so that a pixel costs one
+/// and a half increments instead of three. Neighbouring bytes of a photo
+/// hit few counters, which stay in the cache (a fifth less time than
+/// `tAutoLevel::FeedData` on 12-megapixel photos); on noise it is as fast.
+/// The tables (768 KiB) are cleared and summed once per picture, which pays
+/// from about a million pixels on (`kPays`).
+class tPairCounter {
+ public:
+  static constexpr uint64_t kPays = uint64_t{1} << 20;
+  static constexpr size_t kTableBytes = size_t{3} * 65536 * sizeof(uint32_t);
+
+  tPairCounter();
+
+  /// Counts `pixel_count` pixels; `data` begins with a pixel's first byte.
+  void Feed(const uint8_t* data, size_t pixel_count);
+
+  /// Adds everything counted to `levels` (which is then not calculated) and
+  /// starts over.
+  void AddTo(tAutoLevel& levels);
+
+ private:
+  void Flush();
+
+  std::unique_ptr<uint32_t[]> pairs_;  // [table * 65536 + first byte + 256 * second byte]
+  /// The counts flushed from the tables, and the bytes of single pixels.
+  std::array<std::array<uint64_t, 256>, 3> bytes_{};
+  /// Pixels fed since the tables were last flushed: every counter has at
+  /// most half as many.
+  uint64_t in_tables_ = 0;
 };
 
 }  // namespace paravis

@@ -81,9 +81,10 @@ TEST(AutoLevel, BoundsScalesAndMapping) {
   }
 }
 
-// The unrolled counting against one counter per byte: random and extreme
-// pictures, pixel counts that are no multiple of the four counter sets, and
-// counts fed in pieces.
+// The unrolled counting and the counting in pairs against one counter per
+// byte: random and extreme pictures, pixel counts that are no multiple of the
+// four counter sets or of a pixel pair, and counts fed in pieces (of an odd
+// number of pixels too); large counts take the pairs in FeedData itself.
 TEST(AutoLevel, CountsEveryByteOnce) {
   std::mt19937 rng(31);
   const struct {
@@ -97,23 +98,31 @@ TEST(AutoLevel, CountsEveryByteOnce) {
       {"runs", [](size_t i) { return static_cast<uint8_t>(i / 3 / 5 % 3 * 100 + i % 3); }},
   };
   for (const auto& picture : pictures)
-    for (size_t pixels : {size_t{1}, size_t{3}, size_t{4}, size_t{5}, size_t{7}, size_t{1001}}) {
+    for (size_t pixels :
+         {size_t{1}, size_t{3}, size_t{4}, size_t{5}, size_t{7}, size_t{1001}, size_t{tPairCounter::kPays + 3}}) {
       SCOPED_TRACE(testing::Message() << picture.name << ", " << pixels << " pixels");
       std::vector<uint8_t> data(pixels * 3);
       for (size_t i = 0; i < data.size(); ++i) data[i] = picture.byte(i);
       uint64_t expected[3][256] = {};
       for (size_t i = 0; i < data.size(); ++i) ++expected[i % 3][data[i]];
-      tAutoLevel whole, pieces;
+      tAutoLevel whole, pieces, pairs;
       whole.FeedData(data.data(), pixels);
+      tPairCounter counter;
       for (size_t at = 0; at < pixels;) {
-        const size_t n = std::min<size_t>(pixels - at, 1 + rng() % 6);
+        const size_t n = std::min<size_t>(pixels - at, 1 + rng() % (pixels > 10000 ? 60000 : 6));
         pieces.FeedData(data.data() + at * 3, n);
+        counter.Feed(data.data() + at * 3, n);
         at += n;
       }
+      pairs.FeedData(data.data(), 1);  // what the counter adds to
+      counter.AddTo(pairs);
+      ++expected[0][data[0]], ++expected[1][data[1]], ++expected[2][data[2]];
       for (int c = 0; c < 3; ++c)
         for (int v = 0; v < 256; ++v) {
-          EXPECT_EQ(whole.histogram(c, v), expected[c][v]) << "channel " << c << " value " << v;
-          EXPECT_EQ(pieces.histogram(c, v), expected[c][v]) << "channel " << c << " value " << v;
+          const uint64_t once = expected[c][v] - (data[c] == v);
+          ASSERT_EQ(whole.histogram(c, v), once) << "channel " << c << " value " << v;
+          ASSERT_EQ(pieces.histogram(c, v), once) << "channel " << c << " value " << v;
+          ASSERT_EQ(pairs.histogram(c, v), expected[c][v]) << "channel " << c << " value " << v;
         }
     }
 }
