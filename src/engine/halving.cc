@@ -25,6 +25,11 @@ void halving_impl::Plain(const uint8_t* r0, const uint8_t* r1, uint8_t* out, uin
   }
 }
 
+void halving_impl::MapPlain(const uint8_t* in, uint8_t* out, size_t from, size_t pixels, const tLevelMap& map) {
+  for (size_t i = from * 3; i < pixels * 3; i += 3)
+    out[i] = map[0][in[i]], out[i + 1] = map[1][in[i + 1]], out[i + 2] = map[2][in[i + 2]];
+}
+
 bool halving_impl::HaveVector() {
   static const bool have =
       __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
@@ -133,6 +138,37 @@ uint32_t halving_impl::Vector(const uint8_t* r0, const uint8_t* r1, uint8_t* out
                               const tLevelMap* map) {
   return map ? VectorRow<true>(r0, r1, out, width, source_bytes, map)
              : VectorRow<false>(r0, r1, out, width, source_bytes, nullptr);
+}
+
+namespace {
+// The levels of 21 pixels (63 bytes) a step; lane j holds channel j % 3.
+PARAVIS_VBMI size_t MapVectorVBMI(const uint8_t* in, uint8_t* out, size_t pixels, const tLevelMap& map) {
+  tTable tables[3];
+  for (int c = 0; c < 3; ++c)
+    for (int k = 0; k < 4; ++k) tables[c].t[k] = _mm512_loadu_si512(map[c].data() + 64 * k);
+  __mmask64 second = 0, third = 0;
+  for (int j = 0; j < 63; ++j) {
+    if (j % 3 == 1) second |= __mmask64{1} << j;
+    if (j % 3 == 2) third |= __mmask64{1} << j;
+  }
+  const __mmask64 bytes = ~__mmask64{0} >> 1;
+  size_t x = 0;
+  for (; x + 21 <= pixels; x += 21) {
+    const __m512i v = _mm512_maskz_loadu_epi8(bytes, in + x * 3);
+    _mm512_mask_storeu_epi8(out + x * 3, bytes, LookupChannels(tables, second, third, v));
+  }
+  return x;
+}
+}  // namespace
+
+size_t halving_impl::MapVector(const uint8_t* in, uint8_t* out, size_t pixels, const tLevelMap& map) {
+  return MapVectorVBMI(in, out, pixels, map);
+}
+
+void MapPixels(const uint8_t* in, uint8_t* out, size_t pixels, const tLevelMap& map) {
+  size_t done = 0;
+  if (halving_impl::HaveVector()) done = halving_impl::MapVector(in, out, pixels, map);
+  halving_impl::MapPlain(in, out, done, pixels, map);
 }
 
 namespace {

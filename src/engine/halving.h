@@ -28,6 +28,10 @@ void HalveRowWithLevels(const uint8_t* r0, const uint8_t* r1, uint8_t* out, uint
 /// The same without levels: every value stands for itself.
 void HalveRow(const uint8_t* r0, const uint8_t* r1, uint8_t* out, uint32_t width, size_t source_bytes);
 
+/// Levels alone: out[3x + c] = map[c][in[3x + c]] for `pixels` pixels; `out`
+/// may be `in`. Uses AVX-512 VBMI where the processor has it.
+void MapPixels(const uint8_t* in, uint8_t* out, size_t pixels, const tLevelMap& map);
+
 namespace halving_impl {
 /// `map` null: no levels.
 void Plain(const uint8_t* r0, const uint8_t* r1, uint8_t* out, uint32_t from, uint32_t width, const tLevelMap* map);
@@ -36,6 +40,10 @@ bool HaveVector();
 /// The pixels it did (a multiple of 21); the caller does the rest plainly.
 uint32_t Vector(const uint8_t* r0, const uint8_t* r1, uint8_t* out, uint32_t width, size_t source_bytes,
                 const tLevelMap* map);
+/// MapPixels plainly from pixel `from` on, and as far as the vector code
+/// goes (the pixels it did, a multiple of 21).
+void MapPlain(const uint8_t* in, uint8_t* out, size_t from, size_t pixels, const tLevelMap& map);
+size_t MapVector(const uint8_t* in, uint8_t* out, size_t pixels, const tLevelMap& map);
 }  // namespace halving_impl
 
 }  // namespace paravis

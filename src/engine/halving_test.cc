@@ -44,6 +44,31 @@ TEST(Halving, VectorAndPlainGiveTheSameBytes) {
   }
 }
 
+// The levels alone: the vector steps of 21 pixels and the plain rest give
+// the plain bytes, in place and into another row, and write nothing past it.
+TEST(Halving, MappedPixelsEqualThePlainLoop) {
+  if (!halving_impl::HaveVector()) GTEST_SKIP() << "no AVX-512 VBMI here";
+  std::mt19937 rng(11);
+  tLevelMap map{};
+  for (auto& channel : map)
+    for (auto& v : channel) v = uint8_t(rng());
+  for (size_t pixels : {size_t{0}, size_t{1}, size_t{20}, size_t{21}, size_t{22}, size_t{64}, size_t{4001}}) {
+    std::vector<uint8_t> in(pixels * 3);
+    for (auto& b : in) b = uint8_t(rng());
+    std::vector<uint8_t> plain(pixels * 3), out(pixels * 3 + 1, 0xEE), in_place = in;
+    halving_impl::MapPlain(in.data(), plain.data(), 0, pixels, map);
+    const size_t done = halving_impl::MapVector(in.data(), out.data(), pixels, map);
+    EXPECT_EQ(done % 21, 0u);
+    EXPECT_GE(done + 21, pixels + 1) << pixels;
+    halving_impl::MapPlain(in.data(), out.data(), done, pixels, map);
+    EXPECT_EQ(out.back(), 0xEE) << "wrote past the row, " << pixels << " pixels";
+    out.pop_back();
+    EXPECT_EQ(out, plain) << pixels << " pixels";
+    MapPixels(in_place.data(), in_place.data(), pixels, map);
+    EXPECT_EQ(in_place, plain) << pixels << " pixels, in place";
+  }
+}
+
 TEST(Halving, QuarterSumRoundsHalvesToEven) {
   const struct {
     unsigned sum;

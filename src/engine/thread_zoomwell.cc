@@ -538,15 +538,8 @@ void tThread_Zoomwell::ApplyPendingLevels() {
   if (!level_pending_) return;
   level_pending_ = false;
   if (!bmp_) return;
-  const auto& b = level_map_[0];
-  const auto& g = level_map_[1];
-  const auto& r = level_map_[2];
   uint8_t* p = bmp_->pixels().data();
-  for (size_t i = 0, n = size_t{bmp_->width()} * bmp_->height(); i < n; ++i, p += 3) {
-    p[0] = b[p[0]];
-    p[1] = g[p[1]];
-    p[2] = r[p[2]];
-  }
+  MapPixels(p, p, size_t{bmp_->width()} * bmp_->height(), level_map_);
 }
 
 bool tThread_Zoomwell::IstUeberfluessig(const uint8_t* line, uint32_t n) {
@@ -581,9 +574,7 @@ void tThread_Zoomwell::RandEntfernen() {
     const auto& map = level_map_;
     auto row_superfluous = [&](uint32_t y) {
       if (!level_pending_) return IstUeberfluessig(bmp_->Row(y), w);
-      const uint8_t* row = bmp_->Row(y);
-      for (size_t i = 0; i < size_t{w} * 3; i += 3)
-        buf[i] = map[0][row[i]], buf[i + 1] = map[1][row[i + 1]], buf[i + 2] = map[2][row[i + 2]];
+      MapPixels(bmp_->Row(y), buf, w, map);
       return IstUeberfluessig(buf, w);
     };
     // Superfluous columns from one side, at most `limit`. A column is a
@@ -606,10 +597,7 @@ void tThread_Zoomwell::RandEntfernen() {
         }
         for (uint32_t i = 0; i < k; ++i) {
           uint8_t* column = columns + size_t{from_right ? k - 1 - i : i} * h * 3;
-          if (level_pending_)
-            for (size_t b = 0; b < size_t{h} * 3; b += 3)
-              column[b] = map[0][column[b]], column[b + 1] = map[1][column[b + 1]],
-              column[b + 2] = map[2][column[b + 2]];
+          if (level_pending_) MapPixels(column, column, h, map);
           if (!IstUeberfluessig(column, h)) return n;
           ++n;
         }
@@ -652,12 +640,10 @@ void tThread_Zoomwell::RandEntfernen() {
       for (uint32_t y = 0; y < nh; ++y) {
         const uint8_t* from = bmp_->Pixel(static_cast<uint32_t>(left), static_cast<uint32_t>(top) + y);
         uint8_t* to = kept->Row(y);
-        if (!level_pending_) {
+        if (!level_pending_)
           std::memcpy(to, from, size_t{nw} * 3);
-        } else {
-          for (size_t i = 0; i < size_t{nw} * 3; i += 3)
-            to[i] = map[0][from[i]], to[i + 1] = map[1][from[i + 1]], to[i + 2] = map[2][from[i + 2]];
-        }
+        else
+          MapPixels(from, to, nw, map);
       }
       bmp_ = std::move(kept);
       level_pending_ = false;
