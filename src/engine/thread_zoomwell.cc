@@ -706,10 +706,19 @@ void tThread_Zoomwell::ScalePass(uint32_t width, uint32_t height) {
   // A reduction by exactly 2 in both directions has every weight product
   // 0.25; its sums are then exact quarters and are computed in integers.
   const bool exact_halving = IsExactHalving(columns) && IsExactHalving(rows);
-  // Pending levels are applied while halving; any other pass needs them first.
-  if (!exact_halving) ApplyPendingLevels();
+  // Pending levels are applied on the way: by the halving, or here to every
+  // byte read (the same as writing them into the whole picture first, which
+  // took a pass over it of its own).
   const bool map_levels = level_pending_;
   const auto& map = level_map_;
+  // The identity where no levels are pending.
+  static const tLevelMap kSame = [] {
+    tLevelMap same;
+    for (auto& channel : same)
+      for (int v = 0; v < 256; ++v) channel[v] = static_cast<uint8_t>(v);
+    return same;
+  }();
+  const tLevelMap& read = map_levels ? map : kSame;
 
   for (uint32_t y = 0; y < height; ++y) {
     CheckCancel();
@@ -718,7 +727,7 @@ void tThread_Zoomwell::ScalePass(uint32_t width, uint32_t height) {
     const uint8_t* __restrict r0 = src.Row(static_cast<uint32_t>(ry.lower));
     const uint8_t* __restrict r1 = src.Row(static_cast<uint32_t>(ry.upper));
     uint8_t* __restrict out = result->Row(y);
-    if (map_levels) {
+    if (exact_halving && map_levels) {
       HalveRowWithLevels(r0, r1, out, width, src.stride(), map);
     } else if (exact_halving) {
       HalveRow(r0, r1, out, width, src.stride());
@@ -739,10 +748,11 @@ void tThread_Zoomwell::ScalePass(uint32_t width, uint32_t height) {
         const uint8_t* p10 = r1 + size_t(cx.lower) * 3;
         const uint8_t* p11 = r1 + size_t(cx.upper) * 3;
         for (int c = 0; c < 3; ++c) {
-          double sum = w00 * p00[c];
-          sum += w01 * p01[c];
-          sum += w10 * p10[c];
-          sum += w11 * p11[c];
+          const auto& value = read[c];
+          double sum = w00 * value[p00[c]];
+          sum += w01 * value[p01[c]];
+          sum += w10 * value[p10[c]];
+          sum += w11 * value[p11[c]];
           out[x * 3 + c] = ToByte(sum);
         }
       }

@@ -314,6 +314,8 @@ TEST(ScalingJob, GoldenThumbs) {
       {"jpeg.jpg", "jpeg_fit_20x20.bmp", 20, false},
       {"../thumbs/framed_photo.bmp", "framed_photo_24x24.bmp", 24, true},
       {"../thumbs/framed_photo.bmp", "framed_photo_fit_30x30.bmp", 30, false},
+      {"../thumbs/odd_photo.bmp", "odd_photo_24x24.bmp", 24, true},
+      {"../thumbs/odd_photo.bmp", "odd_photo_fit_30x30.bmp", 30, false},
   };
   for (const Case& c : cases) {
     tZoomwellSettings s;
