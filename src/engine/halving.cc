@@ -30,6 +30,38 @@ void halving_impl::MapPlain(const uint8_t* in, uint8_t* out, size_t from, size_t
     out[i] = map[0][in[i]], out[i + 1] = map[1][in[i + 1]], out[i + 2] = map[2][in[i + 2]];
 }
 
+namespace {
+// Adding and subtracting 1.5 x 2^52 rounds a double in 0..2^51 to an integer,
+// to nearest with ties to even.
+constexpr double kRoundingMagic = 6755399441055744.0;
+
+inline uint8_t BlendByte(double sum) {
+  const double r = (sum + kRoundingMagic) - kRoundingMagic;
+  return static_cast<uint8_t>(r <= 0.0 ? 0.0 : r >= 255.0 ? 255.0 : r);
+}
+}  // namespace
+
+void halving_impl::BlendPlain(const uint8_t* r0, const uint8_t* r1, uint8_t* out, uint32_t from, uint32_t width,
+                              const tBlendColumns& columns, double row_lower, double row_upper, const tLevelMap* map) {
+  for (uint32_t x = from; x < width; ++x) {
+    const size_t lower = size_t(columns.lower[x]) * 3, upper = size_t(columns.upper[x]) * 3;
+    for (uint32_t c = 0; c < 3; ++c) {
+      const size_t k = size_t{x} * 3 + c;
+      const double lw = columns.lower_weight[k], uw = columns.upper_weight[k];
+      unsigned a00 = r0[lower + c], a01 = r0[upper + c], a10 = r1[lower + c], a11 = r1[upper + c];
+      if (map) {
+        const auto& value = (*map)[c];
+        a00 = value[a00], a01 = value[a01], a10 = value[a10], a11 = value[a11];
+      }
+      double sum = (lw * row_lower) * a00;
+      sum += (uw * row_lower) * a01;
+      sum += (lw * row_upper) * a10;
+      sum += (uw * row_upper) * a11;
+      out[k] = BlendByte(sum);
+    }
+  }
+}
+
 bool halving_impl::HaveVector() {
   static const bool have =
       __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
@@ -161,8 +193,123 @@ PARAVIS_VBMI size_t MapVectorVBMI(const uint8_t* in, uint8_t* out, size_t pixels
 }
 }  // namespace
 
+// GCC 12 takes the "undefined" operand of the unmasked intrinsics for an
+// uninitialised value.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+namespace {
+// Eight output pixels (24 bytes) a step: the source pixels of a step lie
+// within 21 pixels of its first lower neighbour (a general pass reduces by
+// less than half), so one 64-byte load of each row holds them; byte
+// permutations put each neighbour's bytes in output order, and the doubles
+// are computed per third of a step.
+PARAVIS_VBMI uint32_t BlendVectorVBMI(const uint8_t* r0, const uint8_t* r1, size_t source_bytes, uint8_t* out,
+                                      uint32_t width, const tBlendColumns& columns, double row_lower, double row_upper,
+                                      const tLevelMap* map) {
+  tTable tables[3];
+  if (map)
+    for (int c = 0; c < 3; ++c)
+      for (int k = 0; k < 4; ++k) tables[c].t[k] = _mm512_loadu_si512((*map)[c].data() + 64 * k);
+  __mmask64 second = 0, third = 0;
+  for (int j = 0; j < 24; ++j) {
+    if (j % 3 == 1) second |= __mmask64{1} << j;
+    if (j % 3 == 2) third |= __mmask64{1} << j;
+  }
+  const __m512d rl = _mm512_set1_pd(row_lower), ru = _mm512_set1_pd(row_upper);
+  const __m512d magic = _mm512_set1_pd(kRoundingMagic), zero = _mm512_setzero_pd(), top = _mm512_set1_pd(255.0);
+  if (columns.step_fits.size() < width / 8) return 0;
+  uint32_t x = 0;
+  for (; x + 8 <= width; x += 8) {
+    const int64_t base = columns.lower[x];
+    const uint8_t* index = columns.step_index.data() + size_t{x} / 8 * 128;
+    if (!columns.step_fits[x / 8]) {
+      halving_impl::BlendPlain(r0, r1, out, x, x + 8, columns, row_lower, row_upper, map);
+      continue;
+    }
+    const size_t at = static_cast<size_t>(base) * 3;
+    const size_t left = source_bytes - at;
+    const __mmask64 load = left >= 64 ? ~__mmask64{0} : (__mmask64{1} << left) - 1;
+    const __m512i s0 = _mm512_maskz_loadu_epi8(load, r0 + at), s1 = _mm512_maskz_loadu_epi8(load, r1 + at);
+    const __m512i li = _mm512_loadu_si512(index), ui = _mm512_loadu_si512(index + 64);
+    const __mmask64 all = ~__mmask64{0};
+    __m512i a[4] = {_mm512_maskz_permutexvar_epi8(all, li, s0), _mm512_maskz_permutexvar_epi8(all, ui, s0),
+                    _mm512_maskz_permutexvar_epi8(all, li, s1), _mm512_maskz_permutexvar_epi8(all, ui, s1)};
+    if (map)
+      for (__m512i& v : a) v = LookupChannels(tables, second, third, v);
+    // Bytes 0-15 and 16-23 widened to 32 bits.
+    __m512i wide[4][2];
+    for (int n = 0; n < 4; ++n) {
+      wide[n][0] = _mm512_maskz_cvtepu8_epi32(0xFFFF, _mm512_castsi512_si128(a[n]));
+      wide[n][1] = _mm512_maskz_cvtepu8_epi32(0xFFFF, _mm512_maskz_extracti32x4_epi32(0xF, a[n], 1));
+    }
+    __m512i result[2];
+    for (int part = 0; part < 3; ++part) {
+      const size_t k = size_t{x} * 3 + size_t(part) * 8;
+      const __m512d lw = _mm512_loadu_pd(columns.lower_weight.data() + k);
+      const __m512d uw = _mm512_loadu_pd(columns.upper_weight.data() + k);
+      __m512d v[4];
+      for (int n = 0; n < 4; ++n) {
+        const __m512i& w = wide[n][part / 2];
+        v[n] = _mm512_maskz_cvtepi32_pd(
+            0xFF, part == 1 ? _mm512_maskz_extracti64x4_epi64(0xF, w, 1) : _mm512_castsi512_si256(w));
+      }
+      __m512d sum = _mm512_mul_pd(_mm512_mul_pd(lw, rl), v[0]);
+      sum = _mm512_add_pd(sum, _mm512_mul_pd(_mm512_mul_pd(uw, rl), v[1]));
+      sum = _mm512_add_pd(sum, _mm512_mul_pd(_mm512_mul_pd(lw, ru), v[2]));
+      sum = _mm512_add_pd(sum, _mm512_mul_pd(_mm512_mul_pd(uw, ru), v[3]));
+      __m512d r = _mm512_sub_pd(_mm512_add_pd(sum, magic), magic);
+      r = _mm512_min_pd(_mm512_max_pd(r, zero), top);
+      const __m256i bytes = _mm512_maskz_cvttpd_epi32(0xFF, r);
+      if (part == 0)
+        result[0] = _mm512_castsi256_si512(bytes);
+      else if (part == 1)
+        result[0] = _mm512_inserti64x4(result[0], bytes, 1);
+      else
+        result[1] = _mm512_castsi256_si512(bytes);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + size_t{x} * 3), _mm512_maskz_cvtepi32_epi8(0xFFFF, result[0]));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + size_t{x} * 3 + 16),
+                     _mm512_maskz_cvtepi32_epi8(0xFFFF, result[1]));
+  }
+  return x;
+}
+}  // namespace
+#pragma GCC diagnostic pop
+
 size_t halving_impl::MapVector(const uint8_t* in, uint8_t* out, size_t pixels, const tLevelMap& map) {
   return MapVectorVBMI(in, out, pixels, map);
+}
+
+uint32_t halving_impl::BlendVector(const uint8_t* r0, const uint8_t* r1, size_t source_bytes, uint8_t* out,
+                                   uint32_t width, const tBlendColumns& columns, double row_lower, double row_upper,
+                                   const tLevelMap* map) {
+  return BlendVectorVBMI(r0, r1, source_bytes, out, width, columns, row_lower, row_upper, map);
+}
+
+void PrepareBlendSteps(tBlendColumns& columns) {
+  const size_t steps = columns.lower.size() / 8;
+  columns.step_index.assign(steps * 128, 0);
+  columns.step_fits.assign(steps, 1);
+  for (size_t step = 0; step < steps; ++step) {
+    const int64_t base = columns.lower[step * 8];
+    uint8_t* index = columns.step_index.data() + step * 128;
+    for (size_t i = 0; i < 8; ++i) {
+      const int64_t l = columns.lower[step * 8 + i] - base, u = columns.upper[step * 8 + i] - base;
+      if (l < 0 || u < 0 || l > 20 || u > 20) columns.step_fits[step] = 0;
+      for (size_t c = 0; c < 3; ++c) {
+        index[i * 3 + c] = static_cast<uint8_t>(l * 3 + int64_t(c));
+        index[64 + i * 3 + c] = static_cast<uint8_t>(u * 3 + int64_t(c));
+      }
+    }
+  }
+}
+
+void BlendRow(const uint8_t* r0, const uint8_t* r1, size_t source_bytes, uint8_t* out, uint32_t width,
+              const tBlendColumns& columns, double row_lower, double row_upper, const tLevelMap* map) {
+  uint32_t done = 0;
+  if (halving_impl::HaveVector())
+    done = halving_impl::BlendVector(r0, r1, source_bytes, out, width, columns, row_lower, row_upper, map);
+  halving_impl::BlendPlain(r0, r1, out, done, width, columns, row_lower, row_upper, map);
 }
 
 void MapPixels(const uint8_t* in, uint8_t* out, size_t pixels, const tLevelMap& map) {

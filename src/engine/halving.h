@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace paravis {
 
@@ -32,6 +33,34 @@ void HalveRow(const uint8_t* r0, const uint8_t* r1, uint8_t* out, uint32_t width
 /// may be `in`. Uses AVX-512 VBMI where the processor has it.
 void MapPixels(const uint8_t* in, uint8_t* out, size_t pixels, const tLevelMap& map);
 
+/// A general (bilinear) pass: per output pixel where its two neighbours lie
+/// in a source row (pixel indices) and their weights, as the pass computes
+/// them once for all rows.
+struct tBlendColumns {
+  std::vector<int32_t> lower, upper;
+  /// Per output byte (3 per pixel): the column weights of its neighbours.
+  std::vector<double> lower_weight, upper_weight;
+  /// Filled by PrepareBlendSteps for the vector code: per step of eight
+  /// pixels 64 bytes of positions of the lower neighbours' bytes relative to
+  /// the step's first lower neighbour, then 64 of the upper ones'; and
+  /// whether they all lie within 64 bytes.
+  std::vector<uint8_t> step_index, step_fits;
+};
+
+/// Fills the steps of `columns` (after lower and upper).
+void PrepareBlendSteps(tBlendColumns& columns);
+
+/// One output row of `width` pixels of a general pass from source rows `r0`
+/// (upper neighbours' row weight `row_lower`) and `r1` (`row_upper`), each
+/// `source_bytes` long, read through `map` when given: per byte, in this
+/// order, sum = (lw x rl) x r0[lower] + (uw x rl) x r0[upper] + (lw x ru) x
+/// r1[lower] + (uw x ru) x r1[upper], rounded to the nearest integer (ties
+/// to even) and limited to 0..255. In doubles without fused operations, so
+/// that every machine makes the same bytes; in vectors of eight where the
+/// processor has AVX-512 VBMI.
+void BlendRow(const uint8_t* r0, const uint8_t* r1, size_t source_bytes, uint8_t* out, uint32_t width,
+              const tBlendColumns& columns, double row_lower, double row_upper, const tLevelMap* map);
+
 namespace halving_impl {
 /// `map` null: no levels.
 void Plain(const uint8_t* r0, const uint8_t* r1, uint8_t* out, uint32_t from, uint32_t width, const tLevelMap* map);
@@ -44,6 +73,12 @@ uint32_t Vector(const uint8_t* r0, const uint8_t* r1, uint8_t* out, uint32_t wid
 /// goes (the pixels it did, a multiple of 21).
 void MapPlain(const uint8_t* in, uint8_t* out, size_t from, size_t pixels, const tLevelMap& map);
 size_t MapVector(const uint8_t* in, uint8_t* out, size_t pixels, const tLevelMap& map);
+/// BlendRow plainly from pixel `from` on, and as far as the vector code goes
+/// (the pixels it did).
+void BlendPlain(const uint8_t* r0, const uint8_t* r1, uint8_t* out, uint32_t from, uint32_t width,
+                const tBlendColumns& columns, double row_lower, double row_upper, const tLevelMap* map);
+uint32_t BlendVector(const uint8_t* r0, const uint8_t* r1, size_t source_bytes, uint8_t* out, uint32_t width,
+                     const tBlendColumns& columns, double row_lower, double row_upper, const tLevelMap* map);
 }  // namespace halving_impl
 
 }  // namespace paravis

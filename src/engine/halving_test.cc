@@ -6,6 +6,8 @@
 #include <random>
 #include <vector>
 
+#include "engine/thread_zoomwell.h"
+
 namespace paravis {
 namespace {
 
@@ -66,6 +68,50 @@ TEST(Halving, MappedPixelsEqualThePlainLoop) {
     EXPECT_EQ(out, plain) << pixels << " pixels";
     MapPixels(in_place.data(), in_place.data(), pixels, map);
     EXPECT_EQ(in_place, plain) << pixels << " pixels, in place";
+  }
+}
+
+// The general pass: the vector steps give the plain bytes for reductions of
+// every ratio down to a half (and enlargements), with and without levels,
+// for rows that end right behind the last source pixel, and write nothing
+// past the row.
+TEST(Halving, BlendedRowsEqualThePlainLoop) {
+  if (!halving_impl::HaveVector()) GTEST_SKIP() << "no AVX-512 VBMI here";
+  std::mt19937 rng(5);
+  tLevelMap steep{};
+  for (auto& channel : steep)
+    for (int v = 0; v < 256; ++v) channel[v] = uint8_t(v < 60 ? 0 : v > 200 ? 255 : (v - 60) * 255 / 140);
+  for (const tLevelMap* map : std::initializer_list<const tLevelMap*>{nullptr, &steep}) {
+    for (uint32_t source : {1u, 7u, 25u, 63u, 101u, 3999u}) {
+      for (uint32_t width : {1u, 8u, 13u, (source + 1) / 2, source - source / 3, source, source + 5}) {
+        if (width == 0 || width * 2 < source) continue;
+        tBlendColumns columns;
+        for (uint32_t x = 0; x < width; ++x) {
+          const tInterpolation t = InterpolationsWerte(source, width, x);
+          columns.lower.push_back(t.lower);
+          columns.upper.push_back(t.upper);
+          for (int c = 0; c < 3; ++c) {
+            columns.lower_weight.push_back(t.lower_weight);
+            columns.upper_weight.push_back(t.upper_weight);
+          }
+        }
+        PrepareBlendSteps(columns);
+        const size_t bytes = size_t{source} * 3;
+        std::vector<uint8_t> r0(bytes), r1(bytes);
+        for (auto& b : r0) b = uint8_t(rng());
+        for (auto& b : r1) b = uint8_t(rng());
+        const double row_lower = 0.3125 + 0.01 * (rng() % 50), row_upper = 1.0 - row_lower;
+        std::vector<uint8_t> plain(size_t{width} * 3), vector(size_t{width} * 3 + 1, 0xEE);
+        halving_impl::BlendPlain(r0.data(), r1.data(), plain.data(), 0, width, columns, row_lower, row_upper, map);
+        const uint32_t done = halving_impl::BlendVector(r0.data(), r1.data(), bytes, vector.data(), width, columns,
+                                                        row_lower, row_upper, map);
+        EXPECT_GE(done + 8, width + 1);
+        halving_impl::BlendPlain(r0.data(), r1.data(), vector.data(), done, width, columns, row_lower, row_upper, map);
+        EXPECT_EQ(vector.back(), 0xEE) << "wrote past the row, " << source << " -> " << width;
+        vector.pop_back();
+        EXPECT_EQ(vector, plain) << source << " -> " << width << (map ? " with levels" : "");
+      }
+    }
   }
 }
 

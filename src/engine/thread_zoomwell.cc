@@ -38,19 +38,6 @@ class tThread_Zoomwell::tCancelled {};
 
 namespace {
 
-// Adding and subtracting 1.5 * 2^52 leaves a double in 0..2^51 rounded to an
-// integer in the current rounding mode: to nearest, ties to even. Unlike
-// nearbyint this stays inline (and vectorises) without -msse4.1.
-inline double RoundEven(double v) {
-  constexpr double kMagic = 6755399441055744.0;
-  return (v + kMagic) - kMagic;
-}
-
-inline uint8_t ToByte(double sum) {
-  const double r = RoundEven(sum);
-  return static_cast<uint8_t>(r <= 0.0 ? 0.0 : r >= 255.0 ? 255.0 : r);
-}
-
 // The error text form: message, " [", class name, "]".
 std::string ErrorTextForm(const std::exception& e) {
   std::string name = ClassName(typeid(e));
@@ -711,14 +698,22 @@ void tThread_Zoomwell::ScalePass(uint32_t width, uint32_t height) {
   // took a pass over it of its own).
   const bool map_levels = level_pending_;
   const auto& map = level_map_;
-  // The identity where no levels are pending.
-  static const tLevelMap kSame = [] {
-    tLevelMap same;
-    for (auto& channel : same)
-      for (int v = 0; v < 256; ++v) channel[v] = static_cast<uint8_t>(v);
-    return same;
-  }();
-  const tLevelMap& read = map_levels ? map : kSame;
+  tBlendColumns blend;
+  if (!exact_halving) {
+    blend.lower.resize(width);
+    blend.upper.resize(width);
+    blend.lower_weight.resize(size_t{width} * 3);
+    blend.upper_weight.resize(size_t{width} * 3);
+    for (uint32_t x = 0; x < width; ++x) {
+      blend.lower[x] = columns[x].lower;
+      blend.upper[x] = columns[x].upper;
+      for (size_t c = 0; c < 3; ++c) {
+        blend.lower_weight[x * 3 + c] = columns[x].lower_weight;
+        blend.upper_weight[x * 3 + c] = columns[x].upper_weight;
+      }
+    }
+    PrepareBlendSteps(blend);
+  }
 
   for (uint32_t y = 0; y < height; ++y) {
     CheckCancel();
@@ -732,30 +727,9 @@ void tThread_Zoomwell::ScalePass(uint32_t width, uint32_t height) {
     } else if (exact_halving) {
       HalveRow(r0, r1, out, width, src.stride());
     } else {
-      for (uint32_t x = 0; x < width; ++x) {
-        const tInterpolation& cx = columns[x];
-        // Weight products (column weight x row weight) in the fixed order:
-        // lower row/lower column, lower row/upper column, upper row/lower
-        // column, upper row/upper column. A zero product adds +0.0, which
-        // leaves the sum unchanged, so every neighbour is read (the indices
-        // are always valid).
-        const double w00 = cx.lower_weight * ry.lower_weight;
-        const double w01 = cx.upper_weight * ry.lower_weight;
-        const double w10 = cx.lower_weight * ry.upper_weight;
-        const double w11 = cx.upper_weight * ry.upper_weight;
-        const uint8_t* p00 = r0 + size_t(cx.lower) * 3;
-        const uint8_t* p01 = r0 + size_t(cx.upper) * 3;
-        const uint8_t* p10 = r1 + size_t(cx.lower) * 3;
-        const uint8_t* p11 = r1 + size_t(cx.upper) * 3;
-        for (int c = 0; c < 3; ++c) {
-          const auto& value = read[c];
-          double sum = w00 * value[p00[c]];
-          sum += w01 * value[p01[c]];
-          sum += w10 * value[p10[c]];
-          sum += w11 * value[p11[c]];
-          out[x * 3 + c] = ToByte(sum);
-        }
-      }
+      // Every neighbour is read, also under a zero weight (the indices are
+      // always valid): a zero product adds +0.0 and leaves the sum as it is.
+      BlendRow(r0, r1, src.stride(), out, width, blend, ry.lower_weight, ry.upper_weight, map_levels ? &map : nullptr);
     }
     if (grey_) {
       for (uint32_t x = 0; x < width && grey_; ++x) {
