@@ -3,6 +3,7 @@
 #include <immintrin.h>
 
 #include <cstddef>
+#include <cstdlib>
 
 namespace paravis {
 
@@ -60,6 +61,18 @@ void halving_impl::BlendPlain(const uint8_t* r0, const uint8_t* r1, uint8_t* out
       out[k] = BlendByte(sum);
     }
   }
+}
+
+void halving_impl::SumsPlain(const uint8_t* line, size_t from, size_t pixels, std::array<uint64_t, 3>& sums) {
+  for (size_t i = from * 3; i < pixels * 3; i += 3) sums[0] += line[i], sums[1] += line[i + 1], sums[2] += line[i + 2];
+}
+
+bool halving_impl::NearPlain(const uint8_t* line, size_t from, size_t pixels, const std::array<int, 3>& value,
+                             int tolerance) {
+  for (size_t i = from * 3; i < pixels * 3; i += 3)
+    for (size_t c = 0; c < 3; ++c)
+      if (std::abs(line[i + c] - value[c]) > tolerance) return false;
+  return true;
 }
 
 bool halving_impl::HaveVector() {
@@ -275,6 +288,79 @@ PARAVIS_VBMI uint32_t BlendVectorVBMI(const uint8_t* r0, const uint8_t* r1, size
 }
 }  // namespace
 #pragma GCC diagnostic pop
+
+namespace {
+// Lanes 0-62 hold 21 pixels; lane j is channel j % 3.
+PARAVIS_VBMI __mmask64 ChannelLanes(int channel) {
+  __mmask64 m = 0;
+  for (int j = channel; j < 63; j += 3) m |= __mmask64{1} << j;
+  return m;
+}
+
+PARAVIS_VBMI size_t SumsVBMI(const uint8_t* line, size_t pixels, std::array<uint64_t, 3>& sums) {
+  const __mmask64 lanes[3] = {ChannelLanes(0), ChannelLanes(1), ChannelLanes(2)};
+  __m512i total[3] = {_mm512_setzero_si512(), _mm512_setzero_si512(), _mm512_setzero_si512()};
+  size_t x = 0;
+  for (; x + 21 <= pixels; x += 21) {
+    const __m512i v = _mm512_maskz_loadu_epi8(lanes[0] | lanes[1] | lanes[2], line + x * 3);
+    for (int c = 0; c < 3; ++c)
+      total[c] =
+          _mm512_add_epi64(total[c], _mm512_sad_epu8(_mm512_maskz_mov_epi8(lanes[c], v), _mm512_setzero_si512()));
+  }
+  for (int c = 0; c < 3; ++c) {
+    alignas(64) uint64_t parts[8];
+    _mm512_store_si512(parts, total[c]);
+    for (uint64_t part : parts) sums[c] += part;
+  }
+  return x;
+}
+
+PARAVIS_VBMI size_t NearVBMI(const uint8_t* line, size_t pixels, const std::array<int, 3>& value, int tolerance,
+                             bool& near) {
+  alignas(64) uint8_t expected[64] = {};
+  for (int j = 0; j < 63; ++j) expected[j] = static_cast<uint8_t>(value[j % 3]);
+  const __m512i e = _mm512_load_si512(expected), t = _mm512_set1_epi8(static_cast<char>(tolerance));
+  const __mmask64 bytes = ~__mmask64{0} >> 1;
+  near = true;
+  size_t x = 0;
+  for (; x + 21 <= pixels; x += 21) {
+    const __m512i v = _mm512_maskz_loadu_epi8(bytes, line + x * 3);
+    const __m512i distance = _mm512_sub_epi8(_mm512_max_epu8(v, e), _mm512_min_epu8(v, e));
+    if (_mm512_mask_cmpgt_epu8_mask(bytes, distance, t)) {
+      near = false;
+      break;
+    }
+  }
+  return x;
+}
+}  // namespace
+
+size_t halving_impl::SumsVector(const uint8_t* line, size_t pixels, std::array<uint64_t, 3>& sums) {
+  return SumsVBMI(line, pixels, sums);
+}
+
+size_t halving_impl::NearVector(const uint8_t* line, size_t pixels, const std::array<int, 3>& value, int tolerance,
+                                bool& near) {
+  return NearVBMI(line, pixels, value, tolerance, near);
+}
+
+std::array<uint64_t, 3> ChannelSums(const uint8_t* line, size_t pixels) {
+  std::array<uint64_t, 3> sums{};
+  size_t done = 0;
+  if (halving_impl::HaveVector()) done = halving_impl::SumsVector(line, pixels, sums);
+  halving_impl::SumsPlain(line, done, pixels, sums);
+  return sums;
+}
+
+bool AllNear(const uint8_t* line, size_t pixels, const std::array<int, 3>& value, int tolerance) {
+  size_t done = 0;
+  if (halving_impl::HaveVector()) {
+    bool near = true;
+    done = halving_impl::NearVector(line, pixels, value, tolerance, near);
+    if (!near) return false;
+  }
+  return halving_impl::NearPlain(line, done, pixels, value, tolerance);
+}
 
 size_t halving_impl::MapVector(const uint8_t* in, uint8_t* out, size_t pixels, const tLevelMap& map) {
   return MapVectorVBMI(in, out, pixels, map);

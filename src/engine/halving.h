@@ -61,6 +61,13 @@ void PrepareBlendSteps(tBlendColumns& columns);
 void BlendRow(const uint8_t* r0, const uint8_t* r1, size_t source_bytes, uint8_t* out, uint32_t width,
               const tBlendColumns& columns, double row_lower, double row_upper, const tLevelMap* map);
 
+/// Per channel the sum of the bytes of a line of `pixels` pixels (blue,
+/// green, red). Uses AVX-512 VBMI where the processor has it.
+std::array<uint64_t, 3> ChannelSums(const uint8_t* line, size_t pixels);
+/// Whether every byte of the line lies within `tolerance` of its channel's
+/// `value`.
+bool AllNear(const uint8_t* line, size_t pixels, const std::array<int, 3>& value, int tolerance);
+
 namespace halving_impl {
 /// `map` null: no levels.
 void Plain(const uint8_t* r0, const uint8_t* r1, uint8_t* out, uint32_t from, uint32_t width, const tLevelMap* map);
@@ -77,6 +84,12 @@ size_t MapVector(const uint8_t* in, uint8_t* out, size_t pixels, const tLevelMap
 /// (the pixels it did).
 void BlendPlain(const uint8_t* r0, const uint8_t* r1, uint8_t* out, uint32_t from, uint32_t width,
                 const tBlendColumns& columns, double row_lower, double row_upper, const tLevelMap* map);
+/// ChannelSums and AllNear plainly from pixel `from` on, and as far as the
+/// vector code goes (the pixels it did, a multiple of 21).
+void SumsPlain(const uint8_t* line, size_t from, size_t pixels, std::array<uint64_t, 3>& sums);
+size_t SumsVector(const uint8_t* line, size_t pixels, std::array<uint64_t, 3>& sums);
+bool NearPlain(const uint8_t* line, size_t from, size_t pixels, const std::array<int, 3>& value, int tolerance);
+size_t NearVector(const uint8_t* line, size_t pixels, const std::array<int, 3>& value, int tolerance, bool& near);
 uint32_t BlendVector(const uint8_t* r0, const uint8_t* r1, size_t source_bytes, uint8_t* out, uint32_t width,
                      const tBlendColumns& columns, double row_lower, double row_upper, const tLevelMap* map);
 }  // namespace halving_impl

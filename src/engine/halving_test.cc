@@ -115,6 +115,33 @@ TEST(Halving, BlendedRowsEqualThePlainLoop) {
   }
 }
 
+// The tests of a border line: sums per channel and the distance check in
+// vector steps and the plain rest against the plain loops, for lines that
+// are near their values everywhere, and that leave them at one byte of any
+// channel at the start, in a vector step or in the rest.
+TEST(Halving, LineSumsAndDistancesEqualThePlainLoops) {
+  if (!halving_impl::HaveVector()) GTEST_SKIP() << "no AVX-512 VBMI here";
+  std::mt19937 rng(3);
+  const std::array<int, 3> value = {40, 128, 230};
+  const int tolerance = 22;
+  for (size_t pixels : {size_t{1}, size_t{20}, size_t{21}, size_t{43}, size_t{4000}}) {
+    std::vector<uint8_t> line(pixels * 3);
+    for (size_t i = 0; i < line.size(); ++i)
+      line[i] = uint8_t(value[i % 3] - tolerance + int(rng() % (2 * tolerance + 1)));
+    std::array<uint64_t, 3> plain{};
+    halving_impl::SumsPlain(line.data(), 0, pixels, plain);
+    EXPECT_EQ(ChannelSums(line.data(), pixels), plain) << pixels;
+    EXPECT_TRUE(AllNear(line.data(), pixels, value, tolerance)) << pixels;
+    for (size_t at : {size_t{0}, size_t{4}, pixels * 3 / 2, pixels * 3 - 1}) {
+      if (at >= line.size()) continue;
+      std::vector<uint8_t> off = line;
+      off[at] = uint8_t(value[at % 3] + (value[at % 3] > 128 ? -tolerance - 1 : tolerance + 1));
+      EXPECT_FALSE(AllNear(off.data(), pixels, value, tolerance)) << pixels << " pixels, byte " << at;
+      EXPECT_EQ(halving_impl::NearPlain(off.data(), 0, pixels, value, tolerance), false);
+    }
+  }
+}
+
 TEST(Halving, QuarterSumRoundsHalvesToEven) {
   const struct {
     unsigned sum;

@@ -533,18 +533,13 @@ bool tThread_Zoomwell::IstUeberfluessig(const uint8_t* line, uint32_t n) {
   AddWork(uint64_t{n} * 3);
   if (n == 0) return false;
   const int t = s_.auto_level ? 22 : 21;
-  uint64_t sum[3] = {0, 0, 0};
-  for (uint32_t i = 0; i < n; ++i)
-    for (int c = 0; c < 3; ++c) sum[c] += line[i * 3 + c];
-  int avg[3];
+  const std::array<uint64_t, 3> sum = ChannelSums(line, n);
+  std::array<int, 3> avg;
   for (int c = 0; c < 3; ++c) {
     const int a = static_cast<int>(std::nearbyint(static_cast<double>(sum[c]) / static_cast<double>(n)));
     avg[c] = std::clamp(a, t, 255 - t);
   }
-  for (uint32_t i = 0; i < n; ++i)
-    for (int c = 0; c < 3; ++c)
-      if (std::abs(line[i * 3 + c] - avg[c]) > t) return false;
-  return true;
+  return AllNear(line, n, avg, t);
 }
 
 void tThread_Zoomwell::RandEntfernen() {
