@@ -21,7 +21,11 @@
 #include <stdexcept>
 #include <vector>
 
-inline uint32_t BareDecode(const uint8_t* data, size_t size, int scale_denom, std::vector<uint8_t>& buffer) {
+// `rows_done(cinfo)` is called after each read (`output_scanline` rows are
+// decoded).
+template <class RowsDone>
+uint32_t BareDecode(const uint8_t* data, size_t size, int scale_denom, std::vector<uint8_t>& buffer,
+                    RowsDone rows_done) {
   jpeg_decompress_struct cinfo;
   jpeg_error_mgr err;
   cinfo.err = jpeg_std_error(&err);
@@ -39,11 +43,16 @@ inline uint32_t BareDecode(const uint8_t* data, size_t size, int scale_denom, st
     const unsigned n = std::min(16u, cinfo.output_height - cinfo.output_scanline);
     for (unsigned i = 0; i < n; ++i) rows[i] = buffer.data() + (cinfo.output_scanline + i) * stride;
     jpeg_read_scanlines(&cinfo, rows, n);
+    rows_done(static_cast<const jpeg_decompress_struct&>(cinfo));
   }
   const uint32_t longer_side = std::max(cinfo.output_width, cinfo.output_height);
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
   return longer_side;
+}
+
+inline uint32_t BareDecode(const uint8_t* data, size_t size, int scale_denom, std::vector<uint8_t>& buffer) {
+  return BareDecode(data, size, scale_denom, buffer, [](const jpeg_decompress_struct&) {});
 }
 
 inline void BareDecode(const std::vector<uint8_t>& file, int scale_denom, std::vector<uint8_t>& buffer) {

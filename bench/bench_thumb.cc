@@ -141,32 +141,20 @@ void BM_DecodeAndCount(benchmark::State& state) {
   size_t i = 0;
   for (auto _ : state) {
     const std::vector<uint8_t>& file = photos[i++ % photos.size()];
-    jpeg_decompress_struct cinfo;
-    jpeg_error_mgr err;
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, file.data(), static_cast<unsigned long>(file.size()));
-    jpeg_read_header(&cinfo, TRUE);
-    cinfo.out_color_space = JCS_EXT_BGR;
-    jpeg_start_decompress(&cinfo);
-    const size_t stride = size_t{cinfo.output_width} * 3;
-    if (buffer.size() < stride * cinfo.output_height) buffer.resize(stride * cinfo.output_height);
     tAutoLevel levels;
     tPairCounter pairs;
     unsigned counted = 0;
-    while (cinfo.output_scanline < cinfo.output_height) {
-      JSAMPROW row = buffer.data() + cinfo.output_scanline * stride;
-      jpeg_read_scanlines(&cinfo, &row, 1);
-      if (cinfo.output_scanline - counted < 32 && cinfo.output_scanline < cinfo.output_height) continue;
-      const uint8_t* first = buffer.data() + counted * stride;
-      const size_t n = size_t{cinfo.output_width} * (cinfo.output_scanline - counted);
-      if (how == 1) levels.FeedData(first, n);
-      if (how == 2) pairs.Feed(first, n);
-      counted = cinfo.output_scanline;
-    }
+    auto count = [&](const jpeg_decompress_struct& cinfo) {
+      const unsigned rows = cinfo.output_scanline;
+      if (rows - counted < 32 && rows < cinfo.output_height) return;
+      const size_t width = cinfo.output_width;
+      const uint8_t* first = buffer.data() + counted * width * 3;
+      if (how == 1) levels.FeedData(first, width * (rows - counted));
+      if (how == 2) pairs.Feed(first, width * (rows - counted));
+      counted = rows;
+    };
+    BareDecode(file.data(), file.size(), 1, buffer, count);
     pairs.AddTo(levels);
-    jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
     benchmark::DoNotOptimize(levels.histogram(0, 0));
   }
   state.SetItemsProcessed(state.iterations());

@@ -90,6 +90,18 @@ struct tTable {
   __m512i t[4];
 };
 
+PARAVIS_VBMI inline void LoadTables(const tLevelMap& map, tTable (&tables)[3]) {
+  for (int c = 0; c < 3; ++c)
+    for (int k = 0; k < 4; ++k) tables[c].t[k] = _mm512_loadu_si512(map[c].data() + 64 * k);
+}
+
+// Lanes 0-62 hold 21 pixels; lane j is channel j % 3.
+PARAVIS_VBMI inline __mmask64 ChannelLanes(int channel) {
+  __mmask64 m = 0;
+  for (int j = channel; j < 63; j += 3) m |= __mmask64{1} << j;
+  return m;
+}
+
 PARAVIS_VBMI inline __m512i Lookup(const tTable& table, __m512i v) {
   // Bit 6 of each index picks the first or second vector of a pair, bit 7
   // the pair.
@@ -145,9 +157,7 @@ template <bool kLevels>
 PARAVIS_VBMI uint32_t VectorRow(const uint8_t* r0, const uint8_t* r1, uint8_t* out, uint32_t width, size_t source_bytes,
                                 const tLevelMap* map) {
   tTable tables[3];
-  if constexpr (kLevels)
-    for (int c = 0; c < 3; ++c)
-      for (int k = 0; k < 4; ++k) tables[c].t[k] = _mm512_loadu_si512((*map)[c].data() + 64 * k);
+  if constexpr (kLevels) LoadTables(*map, tables);
   alignas(64) uint8_t first[64], second_index[64];
   __mmask64 second = 0, third = 0;
   for (int j = 0; j < 64; ++j) {
@@ -189,13 +199,8 @@ namespace {
 // The levels of 21 pixels (63 bytes) a step; lane j holds channel j % 3.
 PARAVIS_VBMI size_t MapVectorVBMI(const uint8_t* in, uint8_t* out, size_t pixels, const tLevelMap& map) {
   tTable tables[3];
-  for (int c = 0; c < 3; ++c)
-    for (int k = 0; k < 4; ++k) tables[c].t[k] = _mm512_loadu_si512(map[c].data() + 64 * k);
-  __mmask64 second = 0, third = 0;
-  for (int j = 0; j < 63; ++j) {
-    if (j % 3 == 1) second |= __mmask64{1} << j;
-    if (j % 3 == 2) third |= __mmask64{1} << j;
-  }
+  LoadTables(map, tables);
+  const __mmask64 second = ChannelLanes(1), third = ChannelLanes(2);
   const __mmask64 bytes = ~__mmask64{0} >> 1;
   size_t x = 0;
   for (; x + 21 <= pixels; x += 21) {
@@ -219,18 +224,12 @@ namespace {
 PARAVIS_VBMI uint32_t BlendVectorVBMI(const uint8_t* r0, const uint8_t* r1, size_t source_bytes, uint8_t* out,
                                       uint32_t width, const tBlendColumns& columns, double row_lower, double row_upper,
                                       const tLevelMap* map) {
+  if (columns.step_fits.size() < width / 8) return 0;
   tTable tables[3];
-  if (map)
-    for (int c = 0; c < 3; ++c)
-      for (int k = 0; k < 4; ++k) tables[c].t[k] = _mm512_loadu_si512((*map)[c].data() + 64 * k);
-  __mmask64 second = 0, third = 0;
-  for (int j = 0; j < 24; ++j) {
-    if (j % 3 == 1) second |= __mmask64{1} << j;
-    if (j % 3 == 2) third |= __mmask64{1} << j;
-  }
+  if (map) LoadTables(*map, tables);
+  const __mmask64 second = ChannelLanes(1), third = ChannelLanes(2);
   const __m512d rl = _mm512_set1_pd(row_lower), ru = _mm512_set1_pd(row_upper);
   const __m512d magic = _mm512_set1_pd(kRoundingMagic), zero = _mm512_setzero_pd(), top = _mm512_set1_pd(255.0);
-  if (columns.step_fits.size() < width / 8) return 0;
   uint32_t x = 0;
   for (; x + 8 <= width; x += 8) {
     const int64_t base = columns.lower[x];
@@ -290,13 +289,6 @@ PARAVIS_VBMI uint32_t BlendVectorVBMI(const uint8_t* r0, const uint8_t* r1, size
 #pragma GCC diagnostic pop
 
 namespace {
-// Lanes 0-62 hold 21 pixels; lane j is channel j % 3.
-PARAVIS_VBMI __mmask64 ChannelLanes(int channel) {
-  __mmask64 m = 0;
-  for (int j = channel; j < 63; j += 3) m |= __mmask64{1} << j;
-  return m;
-}
-
 PARAVIS_VBMI size_t SumsVBMI(const uint8_t* line, size_t pixels, std::array<uint64_t, 3>& sums) {
   const __mmask64 lanes[3] = {ChannelLanes(0), ChannelLanes(1), ChannelLanes(2)};
   __m512i total[3] = {_mm512_setzero_si512(), _mm512_setzero_si512(), _mm512_setzero_si512()};
@@ -372,16 +364,24 @@ uint32_t halving_impl::BlendVector(const uint8_t* r0, const uint8_t* r1, size_t 
   return BlendVectorVBMI(r0, r1, source_bytes, out, width, columns, row_lower, row_upper, map);
 }
 
-void PrepareBlendSteps(tBlendColumns& columns) {
-  const size_t steps = columns.lower.size() / 8;
-  columns.step_index.assign(steps * 128, 0);
-  columns.step_fits.assign(steps, 1);
+void tBlendColumns::Add(int32_t lower_pixel, int32_t upper_pixel, double lower_pixel_weight,
+                        double upper_pixel_weight) {
+  lower.push_back(lower_pixel);
+  upper.push_back(upper_pixel);
+  lower_weight.insert(lower_weight.end(), 3, lower_pixel_weight);
+  upper_weight.insert(upper_weight.end(), 3, upper_pixel_weight);
+}
+
+void tBlendColumns::PrepareSteps() {
+  const size_t steps = lower.size() / 8;
+  step_index.assign(steps * 128, 0);
+  step_fits.assign(steps, 1);
   for (size_t step = 0; step < steps; ++step) {
-    const int64_t base = columns.lower[step * 8];
-    uint8_t* index = columns.step_index.data() + step * 128;
+    const int64_t base = lower[step * 8];
+    uint8_t* index = step_index.data() + step * 128;
     for (size_t i = 0; i < 8; ++i) {
-      const int64_t l = columns.lower[step * 8 + i] - base, u = columns.upper[step * 8 + i] - base;
-      if (l < 0 || u < 0 || l > 20 || u > 20) columns.step_fits[step] = 0;
+      const int64_t l = lower[step * 8 + i] - base, u = upper[step * 8 + i] - base;
+      if (l < 0 || u < 0 || l > 20 || u > 20) step_fits[step] = 0;
       for (size_t c = 0; c < 3; ++c) {
         index[i * 3 + c] = static_cast<uint8_t>(l * 3 + int64_t(c));
         index[64 + i * 3 + c] = static_cast<uint8_t>(u * 3 + int64_t(c));

@@ -1,8 +1,11 @@
 #pragma once
-/// The first halving pass of a scaling job, with the first automatic levels
-/// applied on the way: every output byte is the quarter sum of the four
-/// levelled source bytes of its channel. Integer arithmetic only, so the
-/// vector version gives exactly the bytes of the plain one.
+/// The pixel loops of a scaling job that have vector forms: the halving
+/// passes, the first one with the first automatic levels applied on the way
+/// (every output byte the quarter sum of the four levelled source bytes of
+/// its channel, in integers); the general (bilinear) pass; the levels alone;
+/// and the test of a border line. Every vector form gives exactly the bytes
+/// of its plain loop, which runs where the processor lacks AVX-512 VBMI and
+/// for the rest of a row.
 
 #include <array>
 #include <cstddef>
@@ -37,18 +40,19 @@ void MapPixels(const uint8_t* in, uint8_t* out, size_t pixels, const tLevelMap& 
 /// in a source row (pixel indices) and their weights, as the pass computes
 /// them once for all rows.
 struct tBlendColumns {
+  /// Appends an output pixel.
+  void Add(int32_t lower_pixel, int32_t upper_pixel, double lower_pixel_weight, double upper_pixel_weight);
+  /// Fills the steps for the vector code, once every pixel is added.
+  void PrepareSteps();
+
   std::vector<int32_t> lower, upper;
   /// Per output byte (3 per pixel): the column weights of its neighbours.
   std::vector<double> lower_weight, upper_weight;
-  /// Filled by PrepareBlendSteps for the vector code: per step of eight
-  /// pixels 64 bytes of positions of the lower neighbours' bytes relative to
-  /// the step's first lower neighbour, then 64 of the upper ones'; and
-  /// whether they all lie within 64 bytes.
+  /// Per step of eight pixels 64 bytes of positions of the lower
+  /// neighbours' bytes relative to the step's first lower neighbour, then 64
+  /// of the upper ones'; and whether they all lie within 64 bytes.
   std::vector<uint8_t> step_index, step_fits;
 };
-
-/// Fills the steps of `columns` (after lower and upper).
-void PrepareBlendSteps(tBlendColumns& columns);
 
 /// One output row of `width` pixels of a general pass from source rows `r0`
 /// (upper neighbours' row weight `row_lower`) and `r1` (`row_upper`), each

@@ -88,14 +88,9 @@ TEST(Halving, BlendedRowsEqualThePlainLoop) {
         tBlendColumns columns;
         for (uint32_t x = 0; x < width; ++x) {
           const tInterpolation t = InterpolationsWerte(source, width, x);
-          columns.lower.push_back(t.lower);
-          columns.upper.push_back(t.upper);
-          for (int c = 0; c < 3; ++c) {
-            columns.lower_weight.push_back(t.lower_weight);
-            columns.upper_weight.push_back(t.upper_weight);
-          }
+          columns.Add(t.lower, t.upper, t.lower_weight, t.upper_weight);
         }
-        PrepareBlendSteps(columns);
+        columns.PrepareSteps();
         const size_t bytes = size_t{source} * 3;
         std::vector<uint8_t> r0(bytes), r1(bytes);
         for (auto& b : r0) b = uint8_t(rng());

@@ -695,19 +695,8 @@ void tThread_Zoomwell::ScalePass(uint32_t width, uint32_t height) {
   const auto& map = level_map_;
   tBlendColumns blend;
   if (!exact_halving) {
-    blend.lower.resize(width);
-    blend.upper.resize(width);
-    blend.lower_weight.resize(size_t{width} * 3);
-    blend.upper_weight.resize(size_t{width} * 3);
-    for (uint32_t x = 0; x < width; ++x) {
-      blend.lower[x] = columns[x].lower;
-      blend.upper[x] = columns[x].upper;
-      for (size_t c = 0; c < 3; ++c) {
-        blend.lower_weight[x * 3 + c] = columns[x].lower_weight;
-        blend.upper_weight[x * 3 + c] = columns[x].upper_weight;
-      }
-    }
-    PrepareBlendSteps(blend);
+    for (const tInterpolation& c : columns) blend.Add(c.lower, c.upper, c.lower_weight, c.upper_weight);
+    blend.PrepareSteps();
   }
 
   for (uint32_t y = 0; y < height; ++y) {
