@@ -190,7 +190,7 @@ int64_t JobMemoryEstimate(const TGraphicInfo& info, int decode_scale, uint64_t t
   // the picture's); the result twice.
   // Counting a large picture's bytes for the levels while it is decoded
   // takes tables of its own.
-  const double counting = pixels >= tPairCounter::kPays ? double{tPairCounter::kTableBytes} : 0.0;
+  const double counting = tPairCounter::Pays(pixels) ? double{tPairCounter::kTableBytes} : 0.0;
   const double decoding = DecoderPeakPerPixel(info) * p + counting;
   const double scaling = (info.bits_per_pixel > 24 ? 4 : 3) * p + 3 * std::max(t, p);
   const double result = 6 * t;

@@ -406,10 +406,10 @@ void tThread_Zoomwell::Load() {
         counted_pixels = nullptr;
         if (first != 0) return;  // not from the start: no count
         counted = tAutoLevel();
-        if (uint64_t{bitmap.width()} * bitmap.height() < tPairCounter::kPays)
-          pairs.reset();
-        else
+        if (tPairCounter::Pays(uint64_t{bitmap.width()} * bitmap.height()))
           pairs.emplace();
+        else
+          pairs.reset();
         counted_pixels = bitmap.pixels().data();
         counted_rows = seen_rows = 0;
       }

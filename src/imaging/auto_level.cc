@@ -19,7 +19,7 @@ void tAutoLevel::ClearData() {
 }
 
 void tAutoLevel::FeedData(const uint8_t* data, size_t pixel_count) {
-  if (pixel_count >= tPairCounter::kPays) {
+  if (tPairCounter::Pays(pixel_count)) {
     tPairCounter pairs;
     pairs.Feed(data, pixel_count);
     pairs.AddTo(*this);

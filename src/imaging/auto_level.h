@@ -87,6 +87,8 @@ class tPairCounter {
  public:
   static constexpr uint64_t kPays = uint64_t{1} << 20;
   static constexpr size_t kTableBytes = size_t{3} * 65536 * sizeof(uint32_t);
+  /// Whether a picture of `pixels` pixels is counted in pairs.
+  static constexpr bool Pays(uint64_t pixels) { return pixels >= kPays; }
 
   tPairCounter();
 
