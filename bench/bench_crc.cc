@@ -2,13 +2,18 @@
 // crc32 on the same buffer in the same run. The summary line gives the ratio of
 // UpdateCRC32 (what the programs use) to zlib.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "imaging/crc32.h"
@@ -74,6 +79,34 @@ BENCHMARK(BM_Slicing8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TableStep)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Clmul)->Arg(0)->Arg(256 << 10)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Vpclmul)->Arg(0)->Arg(256 << 10)->Unit(benchmark::kMicrosecond);
+
+// The buffer as a file in the page cache, mapped with every page at once and
+// hashed, as an engine reads a picture file. Written in pieces of 64 KiB, as
+// files are copied, it lies in small pieces of memory that the processor
+// does not fetch ahead across (the buffer above lies in large pages, and so
+// does a file written in one piece on a kernel with large folios).
+void BM_MappedFile(benchmark::State& state) {
+  constexpr size_t kPiece = size_t{64} << 10;
+  const auto& data = Buffer();
+  std::string path = (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + std::string("/bench_crc_XXXXXX");
+  const int fd = ::mkstemp(path.data());
+  bool written = fd >= 0;
+  for (size_t done = 0; written && done < data.size(); done += kPiece)
+    written = ::write(fd, data.data() + done, kPiece) == static_cast<ssize_t>(kPiece);
+  if (!written) {
+    state.SkipWithError("cannot write the file");
+    return;
+  }
+  ::unlink(path.c_str());
+  for (auto _ : state) {
+    void* view = ::mmap(nullptr, data.size(), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    benchmark::DoNotOptimize(paravis::CalcCRC(view, data.size()));
+    ::munmap(view, data.size());
+  }
+  ::close(fd);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(data.size()));
+}
+BENCHMARK(BM_MappedFile)->Unit(benchmark::kMillisecond);
 
 // Best of several passes, for the summary line.
 template <typename F>

@@ -100,6 +100,19 @@ __attribute__((target("pclmul,sse4.1"))) inline __m128i Fold(__m128i acc, __m128
 
 inline __m128i Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 
+// How far ahead the folding loops ask for the bytes they will read. A file
+// read through a mapping lies in small pieces scattered over memory, and the
+// processor stops fetching ahead at the end of each: a mapped file written
+// in 64 KiB pieces was hashed at 6.4-6.9 GB/s without this and 9.6-10.0
+// with it (`bench_crc --benchmark_filter=MappedFile`), the camera files of
+// the scan benchmark at 5.2-5.8 and 6.5-6.7 GB/s.
+constexpr size_t kPrefetchAhead = 4096;
+
+// (The address may lie past the end of the bytes: a prefetch never faults.)
+inline void Prefetch(const uint8_t* p) {
+  _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(p) + kPrefetchAhead), _MM_HINT_T0);
+}
+
 // The folded 128 bits `x1` of everything before `p`, then the `n` bytes
 // from `p` (a multiple of 16), down to the 32-bit register.
 __attribute__((target("pclmul,sse4.1"))) uint32_t FinishBlocks(__m128i x1, const uint8_t* p, size_t n) {
@@ -139,6 +152,7 @@ __attribute__((target("pclmul,sse4.1"))) uint32_t ClmulBlocks(uint32_t crc, cons
   // Four independent lanes, each folded forward by 512 bits per round.
   __m128i k = _mm_load_si128(reinterpret_cast<const __m128i*>(kFold512));
   while (n >= 64) {
+    Prefetch(p);
     x1 = Fold(x1, k, Load(p));
     x2 = Fold(x2, k, Load(p + 16));
     x3 = Fold(x3, k, Load(p + 32));
@@ -189,6 +203,10 @@ __attribute__((target(PARAVIS_CRC_AVX512))) uint32_t VpclmulBlocks(uint32_t crc,
   n -= 256;
   __m512i k = Broadcast(kFold2048);
   while (n >= 256) {
+    Prefetch(p);
+    Prefetch(p + 64);
+    Prefetch(p + 128);
+    Prefetch(p + 192);
     z0 = Fold(z0, k, Load512(p));
     z1 = Fold(z1, k, Load512(p + 64));
     z2 = Fold(z2, k, Load512(p + 128));
