@@ -3,6 +3,7 @@
 // from the pixels as stored, previews are turned.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -170,6 +171,61 @@ TEST_F(DngTest, EmbeddedPreviewIsTakenFromAThousandPixelsOnItsLongerSide) {
       EXPECT_EQ(pic->bitmap.height(), 60u);
     }
   }
+}
+
+// Sets the value of `tag` (a single SHORT or LONG) in the first directory of
+// a little-endian TIFF.
+void SetFirstDirectoryTag(Bytes& tiff, uint16_t tag, uint32_t value) {
+  auto get = [&](size_t at, int n) {
+    uint32_t v = 0;
+    for (int i = n - 1; i >= 0; --i) v = v << 8 | tiff.at(at + static_cast<size_t>(i));
+    return v;
+  };
+  const size_t dir = get(4, 4);
+  for (uint32_t i = 0, n = get(dir, 2); i < n; ++i) {
+    const size_t entry = dir + 2 + 12 * size_t{i};
+    if (get(entry, 2) != tag) continue;
+    const int bytes = get(entry + 2, 2) == 3 ? 2 : 4;
+    for (int b = 0; b < bytes; ++b)
+      tiff.at(entry + 8 + static_cast<size_t>(b)) = static_cast<uint8_t>(value >> (8 * b));
+    return;
+  }
+  FAIL() << "no tag " << tag;
+}
+
+// An uncompressed preview in one strip is read where it lies in the file,
+// the same pixels as written. One in several strips the raw library fails
+// to read: the raw data is developed instead (the failed preview used to
+// leave the library closed, and the file unreadable). So is the raw data of
+// a file that holds the preview only in part.
+TEST_F(DngTest, UncompressedPreviewReadInPlaceOrTheRawDataDeveloped) {
+  tBitmap24 preview(1200, 30);
+  for (uint32_t y = 0; y < preview.height(); ++y)
+    for (uint32_t x = 0; x < preview.width(); ++x) {
+      uint8_t* p = preview.Pixel(x, y);
+      p[0] = static_cast<uint8_t>(x), p[1] = static_cast<uint8_t>(y * 8), p[2] = static_cast<uint8_t>(x * 7 + y);
+    }
+  testing::tDngOptions options;
+  options.preview = preview;
+  const Bytes bytes = testing::ReadFileBytes<Bytes>(Write(options));
+  EXPECT_EQ(DecodeRAW(bytes).bitmap, preview);
+  EXPECT_TRUE(codec::RawPreviewReadInPlace());
+
+  options.preview_rows_per_strip = 7;
+  const tPicture developed = DecodeRAW(testing::ReadFileBytes<Bytes>(Write(options)));
+  EXPECT_FALSE(codec::RawPreviewReadInPlace());
+  EXPECT_EQ(developed.bitmap.width(), 80u);
+  EXPECT_EQ(developed.bitmap.height(), 60u);
+
+  // The preview's size grown by 11 rows in the first directory: it runs
+  // 600 bytes past the end of the file, which the library would leave as
+  // its memory held them.
+  Bytes grown = bytes;
+  SetFirstDirectoryTag(grown, 0x0101, 41);             // ImageLength
+  SetFirstDirectoryTag(grown, 0x0117, 1200 * 41 * 3);  // StripByteCounts
+  const tPicture instead = DecodeRAW(grown);
+  EXPECT_EQ(instead.bitmap.width(), 80u);
+  EXPECT_FALSE(codec::RawPreviewReadInPlace());
 }
 
 TEST_F(DngTest, LimitsAndDamage) {

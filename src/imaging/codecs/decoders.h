@@ -184,6 +184,10 @@ uint8_t ExifOrientation(tBytes exif);
 /// The orientation of a JPEG's Exif segment (1 when it has none).
 uint8_t JpegExifOrientation(tBytes jpeg);
 
+/// Whether the last DecodeRAW of this thread took an uncompressed preview
+/// where it lies in the file rather than through the raw library's copy.
+bool RawPreviewReadInPlace();
+
 /// Copies 8-bit interleaved RGB or RGBA rows (`channels` 3 or 4) into a
 /// picture; the alpha plane is kept only when some pixel is not opaque.
 tPicture PictureFromRgb(const uint8_t* pixels, uint32_t width, uint32_t height, size_t stride, int channels);

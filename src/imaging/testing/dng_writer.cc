@@ -112,6 +112,8 @@ void WriteLinearDng(const std::string& path, const tBitmap24& picture, const tDn
   const bool with_preview = !options.preview.empty();
   if (with_preview) {
     SetCommon(tif.get(), options.preview, FILETYPE_REDUCEDIMAGE, 8, PHOTOMETRIC_RGB);
+    if (options.preview_rows_per_strip != 0)
+      TIFFSetField(tif.get(), TIFFTAG_ROWSPERSTRIP, options.preview_rows_per_strip);
     SetDngTags(tif.get(), options);
     uint64_t sub = 0;
     TIFFSetField(tif.get(), TIFFTAG_SUBIFD, 1, &sub);

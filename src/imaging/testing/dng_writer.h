@@ -12,6 +12,8 @@ struct tDngOptions {
   /// A preview written as the first directory (8-bit RGB, uncompressed); the
   /// raw data then goes into a sub-directory. Empty: no preview.
   tBitmap24 preview;
+  /// The preview's rows per strip; 0: the whole preview in one strip.
+  uint32_t preview_rows_per_strip = 0;
   /// The Exif orientation the file declares (1 = as stored).
   int orientation = 1;
   /// The raw data as a sensor's RGGB mosaic (one sample per pixel, to be
