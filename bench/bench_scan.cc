@@ -374,26 +374,12 @@ void WriteHEIC(const tBitmap24& bmp, const std::string& path) {
 void MakePreviewJpeg(const std::string& path, const std::vector<uint8_t>& jpeg) {
   std::vector<uint8_t> tiff(fs::file_size(path));
   std::ifstream(path, std::ios::binary).read(reinterpret_cast<char*>(tiff.data()), std::streamsize(tiff.size()));
-  auto u16 = [&](size_t at) { return uint16_t(tiff.at(at) | tiff.at(at + 1) << 8); };
-  auto u32 = [&](size_t at) { return uint32_t(u16(at) | uint32_t(u16(at + 2)) << 16); };
-  auto put = [&](size_t at, uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) tiff.at(at + size_t(i)) = uint8_t(v >> (8 * i));
-  };
-  if (tiff.size() < 8 || tiff[0] != 'I' || tiff[1] != 'I') throw std::runtime_error("not a little-endian TIFF");
-  const size_t ifd = u32(4);
-  uint32_t strip = 0, strip_bytes = 0;
-  for (size_t e = ifd + 2, end = e + 12 * size_t(u16(ifd)); e < end; e += 12) {
-    const uint16_t tag = u16(e);
-    if (tag == 259) put(e + 8, 7, 2);  // compression: JPEG
-    if (tag == 262) put(e + 8, 6, 2);  // photometric: YCbCr
-    if (tag == 273) strip = u32(e + 8);
-    if (tag == 279) {
-      strip_bytes = u32(e + 8);
-      if (jpeg.size() > strip_bytes) throw std::runtime_error("the JPEG preview is larger than the raw one");
-      put(e + 8, uint32_t(jpeg.size()), 4);
-    }
-  }
-  if (!strip || !strip_bytes || u16(ifd) == 0) throw std::runtime_error("no preview strip");
+  const uint32_t strip = testing::FirstDirectoryTag(tiff, 273);
+  if (jpeg.size() > testing::FirstDirectoryTag(tiff, 279))
+    throw std::runtime_error("the JPEG preview is larger than the raw one");
+  testing::SetFirstDirectoryTag(tiff, 259, 7);  // compression: JPEG
+  testing::SetFirstDirectoryTag(tiff, 262, 6);  // photometric: YCbCr
+  testing::SetFirstDirectoryTag(tiff, 279, uint32_t(jpeg.size()));
   std::copy(jpeg.begin(), jpeg.end(), tiff.begin() + strip);
   std::ofstream(path, std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(tiff.data()), std::streamsize(tiff.size()));

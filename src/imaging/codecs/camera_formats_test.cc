@@ -173,26 +173,6 @@ TEST_F(DngTest, EmbeddedPreviewIsTakenFromAThousandPixelsOnItsLongerSide) {
   }
 }
 
-// Sets the value of `tag` (a single SHORT or LONG) in the first directory of
-// a little-endian TIFF.
-void SetFirstDirectoryTag(Bytes& tiff, uint16_t tag, uint32_t value) {
-  auto get = [&](size_t at, int n) {
-    uint32_t v = 0;
-    for (int i = n - 1; i >= 0; --i) v = v << 8 | tiff.at(at + static_cast<size_t>(i));
-    return v;
-  };
-  const size_t dir = get(4, 4);
-  for (uint32_t i = 0, n = get(dir, 2); i < n; ++i) {
-    const size_t entry = dir + 2 + 12 * size_t{i};
-    if (get(entry, 2) != tag) continue;
-    const int bytes = get(entry + 2, 2) == 3 ? 2 : 4;
-    for (int b = 0; b < bytes; ++b)
-      tiff.at(entry + 8 + static_cast<size_t>(b)) = static_cast<uint8_t>(value >> (8 * b));
-    return;
-  }
-  FAIL() << "no tag " << tag;
-}
-
 // An uncompressed preview in one strip is read where it lies in the file,
 // the same pixels as written. One in several strips the raw library fails
 // to read: the raw data is developed instead (the failed preview used to
@@ -221,8 +201,8 @@ TEST_F(DngTest, UncompressedPreviewReadInPlaceOrTheRawDataDeveloped) {
   // 600 bytes past the end of the file, which the library would leave as
   // its memory held them.
   Bytes grown = bytes;
-  SetFirstDirectoryTag(grown, 0x0101, 41);             // ImageLength
-  SetFirstDirectoryTag(grown, 0x0117, 1200 * 41 * 3);  // StripByteCounts
+  testing::SetFirstDirectoryTag(grown, 0x0101, 41);             // ImageLength
+  testing::SetFirstDirectoryTag(grown, 0x0117, 1200 * 41 * 3);  // StripByteCounts
   const tPicture instead = DecodeRAW(grown);
   EXPECT_EQ(instead.bitmap.width(), 80u);
   EXPECT_FALSE(codec::RawPreviewReadInPlace());

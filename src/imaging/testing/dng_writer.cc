@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "support/einfmsg.h"
@@ -103,7 +104,42 @@ void WriteRaw(TIFF* tif, const tBitmap24& picture, const tDngOptions& options, b
     WriteRgbRows(tif, picture, true, path);
 }
 
+// Where the value of `tag` lies in the first directory, and its width.
+struct tTagValue {
+  size_t at;
+  int bytes;
+};
+
+tTagValue FindFirstDirectoryTag(std::span<const uint8_t> tiff, uint16_t tag) {
+  auto get = [&](size_t at, int n) {
+    if (at + static_cast<size_t>(n) > tiff.size()) throw EInfMsg("the TIFF is cut short");
+    uint32_t v = 0;
+    for (int i = n - 1; i >= 0; --i) v = v << 8 | tiff[at + static_cast<size_t>(i)];
+    return v;
+  };
+  if (tiff.size() < 8 || tiff[0] != 'I' || tiff[1] != 'I') throw EInfMsg("not a little-endian TIFF");
+  const size_t dir = get(4, 4);
+  for (uint32_t i = 0, n = get(dir, 2); i < n; ++i) {
+    const size_t entry = dir + 2 + 12 * size_t{i};
+    if (get(entry, 2) == tag) return {entry + 8, get(entry + 2, 2) == 3 ? 2 : 4};
+  }
+  throw EInfMsg("no tag " + std::to_string(tag) + " in the first directory");
+}
+
 }  // namespace
+
+uint32_t FirstDirectoryTag(std::span<const uint8_t> tiff, uint16_t tag) {
+  const tTagValue value = FindFirstDirectoryTag(tiff, tag);
+  uint32_t v = 0;
+  for (int i = value.bytes - 1; i >= 0; --i) v = v << 8 | tiff[value.at + static_cast<size_t>(i)];
+  return v;
+}
+
+void SetFirstDirectoryTag(std::span<uint8_t> tiff, uint16_t tag, uint32_t value) {
+  const tTagValue found = FindFirstDirectoryTag(tiff, tag);
+  for (int b = 0; b < found.bytes; ++b)
+    tiff[found.at + static_cast<size_t>(b)] = static_cast<uint8_t>(value >> (8 * b));
+}
 
 void WriteLinearDng(const std::string& path, const tBitmap24& picture, const tDngOptions& options) {
   TIFFSetWarningHandler(nullptr);

@@ -2,6 +2,8 @@
 /// Test helper: writes small linear DNG files with libtiff, so that tests can
 /// make raw files of known content without any camera's software.
 
+#include <cstdint>
+#include <span>
 #include <string>
 
 #include "imaging/bitmap.h"
@@ -25,6 +27,12 @@ struct tDngOptions {
 /// space is linear sRGB, so a raw developer gives back about the same
 /// colours. Throws EInfMsg when the file cannot be written.
 void WriteLinearDng(const std::string& path, const tBitmap24& picture, const tDngOptions& options = {});
+
+/// The value of `tag` (a single SHORT or LONG) in the first directory of a
+/// little-endian TIFF, and setting it in place. Throw EInfMsg when the file
+/// is no such TIFF or the directory has no such tag.
+uint32_t FirstDirectoryTag(std::span<const uint8_t> tiff, uint16_t tag);
+void SetFirstDirectoryTag(std::span<uint8_t> tiff, uint16_t tag, uint32_t value);
 
 /// The mark beside a camera maker's name that makes a TIFF look like a raw
 /// file to detection.
