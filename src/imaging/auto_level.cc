@@ -57,8 +57,16 @@ void tPairCounter::Feed(const uint8_t* data, size_t pixel_count) {
   uint32_t* const bg = pairs_.get();
   uint32_t* const rb = bg + 65536;
   uint32_t* const gr = rb + 65536;
+  if (pixel_count >= 2 && !tables_clear_) {
+    std::fill_n(pairs_.get(), 3 * 65536, 0u);
+    tables_clear_ = true;
+  }
   while (pixel_count >= 2) {
-    if (in_tables_ >= kFlushAt) Flush();
+    if (in_tables_ >= kFlushAt) {
+      Flush();
+      std::fill_n(pairs_.get(), 3 * 65536, 0u);
+      tables_clear_ = true;
+    }
     const size_t n = static_cast<size_t>(std::min<uint64_t>(pixel_count & ~size_t{1}, kFlushAt - in_tables_));
     size_t i = 0;
     // The 16-bit values are taken from registers: read through an array in
@@ -89,20 +97,28 @@ void tPairCounter::Feed(const uint8_t* data, size_t pixel_count) {
 
 void tPairCounter::Flush() {
   // A 16-bit value w of the tables was read from memory: its first byte is
-  // w's low byte.
+  // w's low byte. A table's row (one second byte) adds up to that byte's
+  // count, its columns to the first byte's; both run along contiguous
+  // counters, so the compiler takes them a vector at a time. No sum exceeds
+  // the pairs counted since the last flush, which fit 32 bits.
   static_assert(std::endian::native == std::endian::little);
   const uint32_t* const bg = pairs_.get();
   const uint32_t* const rb = bg + 65536;
   const uint32_t* const gr = rb + 65536;
-  for (int second = 0; second < 256; ++second)
-    for (int first = 0; first < 256; ++first) {
-      const int w = first | second << 8;
-      bytes_[0][first] += bg[w], bytes_[1][second] += bg[w];
-      bytes_[2][first] += rb[w], bytes_[0][second] += rb[w];
-      bytes_[1][first] += gr[w], bytes_[2][second] += gr[w];
-    }
-  std::fill_n(pairs_.get(), 3 * 65536, 0u);
+  uint32_t first_bg[256] = {}, first_rb[256] = {}, first_gr[256] = {};
+  for (int second = 0; second < 256; ++second) {
+    const uint32_t* const row_bg = bg + 256 * second;
+    const uint32_t* const row_rb = rb + 256 * second;
+    const uint32_t* const row_gr = gr + 256 * second;
+    uint32_t second_bg = 0, second_rb = 0, second_gr = 0;
+    for (int first = 0; first < 256; ++first) first_bg[first] += row_bg[first], second_bg += row_bg[first];
+    for (int first = 0; first < 256; ++first) first_rb[first] += row_rb[first], second_rb += row_rb[first];
+    for (int first = 0; first < 256; ++first) first_gr[first] += row_gr[first], second_gr += row_gr[first];
+    bytes_[1][second] += second_bg, bytes_[0][second] += second_rb, bytes_[2][second] += second_gr;
+  }
+  for (int v = 0; v < 256; ++v) bytes_[0][v] += first_bg[v], bytes_[2][v] += first_rb[v], bytes_[1][v] += first_gr[v];
   in_tables_ = 0;
+  tables_clear_ = false;
 }
 
 void tPairCounter::AddTo(tAutoLevel& levels) {

@@ -108,6 +108,9 @@ class tPairCounter {
   /// Pixels fed since the tables were last flushed: every counter has at
   /// most half as many.
   uint64_t in_tables_ = 0;
+  /// Whether every counter of the tables is 0: they are cleared when counting
+  /// goes on after a flush, not when the counter is done.
+  bool tables_clear_ = true;
 };
 
 }  // namespace paravis

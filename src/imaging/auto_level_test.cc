@@ -84,7 +84,8 @@ TEST(AutoLevel, BoundsScalesAndMapping) {
 // The unrolled counting and the counting in pairs against one counter per
 // byte: random and extreme pictures, pixel counts that are no multiple of the
 // four counter sets or of a pixel pair, and counts fed in pieces (of an odd
-// number of pixels too); large counts take the pairs in FeedData itself.
+// number of pixels too), and a counter in pairs used again; large counts take
+// the pairs in FeedData itself.
 TEST(AutoLevel, CountsEveryByteOnce) {
   std::mt19937 rng(31);
   const struct {
@@ -124,6 +125,14 @@ TEST(AutoLevel, CountsEveryByteOnce) {
           ASSERT_EQ(pieces.histogram(c, v), once) << "channel " << c << " value " << v;
           ASSERT_EQ(pairs.histogram(c, v), expected[c][v]) << "channel " << c << " value " << v;
         }
+      // The counter starts over after adding up: the same picture again
+      // counts once, nothing of the first round left in its tables.
+      counter.Feed(data.data(), pixels);
+      tAutoLevel again;
+      counter.AddTo(again);
+      for (int c = 0; c < 3; ++c)
+        for (int v = 0; v < 256; ++v)
+          ASSERT_EQ(again.histogram(c, v), expected[c][v] - (data[c] == v)) << "channel " << c << " value " << v;
     }
 }
 
