@@ -181,7 +181,7 @@ TEST(FileMapping, FileShortenedWhileMappedIsAnErrorNotACrash) {
 }
 
 // A decoder reading a guarded view of a file that is cut short meanwhile
-// (here after all its pages were mapped) reads zeros where the pages
+// (here after all its pages were read) reads zeros where the pages
 // vanished, from another thread too, and the guard says so; an intact view
 // is untouched. Without the guard the reads would end the process.
 TEST(FileMapping, GuardedViewOfAShrunkFileReadsZerosAndSaysSo) {
@@ -189,7 +189,7 @@ TEST(FileMapping, GuardedViewOfAShrunkFileReadsZerosAndSaysSo) {
   const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
   auto path = dir.WriteFile("shrinks", std::string(4 * page + 7, 'q'));
   TFileStreamWithStoredFileName file(path.string(), tFileMode::ReadWrite);
-  TFileMapping mapping(file, true);
+  TFileMapping mapping(file);
   tZeroFillGuard guard(mapping.Data(), mapping.Size());
   ASSERT_TRUE(guard.Active());
   EXPECT_FALSE(guard.Vanished());

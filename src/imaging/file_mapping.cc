@@ -153,7 +153,7 @@ bool tZeroFillGuard::Vanished() const { return Active() && g_guards[slot_].vanis
 EFileMappingError::EFileMappingError(std::string code, const std::string& detail)
     : std::runtime_error(detail.empty() ? code : code + ": " + detail), code_(std::move(code)) {}
 
-TFileMapping::TFileMapping(tHandleStream& stream, bool populate) {
+TFileMapping::TFileMapping(tHandleStream& stream) {
   const int fd = stream.Handle();
   if (fd < 0 || ::fcntl(fd, F_GETFD) < 0) throw EFileMappingError("SInvalidParams", "no open file");
   struct stat st {};
@@ -163,7 +163,7 @@ TFileMapping::TFileMapping(tHandleStream& stream, bool populate) {
   if (static_cast<uint64_t>(st.st_size) > std::numeric_limits<size_t>::max())
     throw EFileMappingError("SCreateHandleError", Describe(stream) + ": the file is too large to be mapped");
   size_ = static_cast<size_t>(st.st_size);
-  void* view = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | (populate ? MAP_POPULATE : 0), fd, 0);
+  void* view = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
   if (view == MAP_FAILED) {
     int err = errno;
     size_ = 0;
@@ -171,7 +171,7 @@ TFileMapping::TFileMapping(tHandleStream& stream, bool populate) {
   }
   data_ = static_cast<const uint8_t*>(view);
   // The view is read once from front to back.
-  if (!populate) ::madvise(view, size_, MADV_SEQUENTIAL);
+  ::madvise(view, size_, MADV_SEQUENTIAL);
 }
 
 TFileMapping::~TFileMapping() {

@@ -32,9 +32,8 @@ class TFileMapping {
   /// Throws "SInvalidParams" for a stream without a valid descriptor,
   /// "SCreateHandleError" when the file's size cannot be determined or does not
   /// fit into the address space, and "SMapViewError" when mapping fails.
-  /// With `populate` every page is mapped at once (a view read whole right
-  /// away), else the pages are read ahead as the view is read front to back.
-  explicit TFileMapping(tHandleStream& stream, bool populate = false);
+  /// The pages are read ahead as the view is read front to back.
+  explicit TFileMapping(tHandleStream& stream);
   ~TFileMapping();
   TFileMapping(const TFileMapping&) = delete;
   TFileMapping& operator=(const TFileMapping&) = delete;

@@ -79,7 +79,7 @@ struct tFileToRead {
 };
 
 // The job's source for a file read in place of an upload. Fill(), the job's
-// first step, maps the file (every page at once) and hashes it; the decoder
+// first step, maps the file and hashes it; the decoder
 // then reads the mapping, so the file's bytes are neither copied nor held
 // in memory of the host. A file cut short meanwhile would raise SIGBUS on
 // the vanished pages: under a tZeroFillGuard they read as zeros instead,
@@ -101,7 +101,10 @@ class tReadPicture : public tCustomMemoryStream {
     const auto n = static_cast<size_t>(read_.seen.size);
     uint32_t crc = kCRC32Start;
     try {
-      mapping_.emplace(*read_.file, true);
+      // Not every page at once: the other jobs of this host map and unmap
+      // their files at the same time, and each of those calls waits while
+      // a mapping is filled (one lock per process).
+      mapping_.emplace(*read_.file);
     } catch (const EFileMappingError&) {
       mapping_.reset();  // read into memory instead
     }
