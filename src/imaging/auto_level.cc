@@ -57,13 +57,9 @@ void tPairCounter::Feed(const uint8_t* data, size_t pixel_count) {
   uint32_t* const bg = pairs_.get();
   uint32_t* const rb = bg + 65536;
   uint32_t* const gr = rb + 65536;
-  if (pixel_count >= 2 && !tables_clear_) {
-    std::fill_n(pairs_.get(), 3 * 65536, 0u);
-    tables_clear_ = true;
-  }
   while (pixel_count >= 2) {
-    if (in_tables_ >= kFlushAt) {
-      Flush();
+    if (in_tables_ >= kFlushAt) Flush();
+    if (!tables_clear_) {
       std::fill_n(pairs_.get(), 3 * 65536, 0u);
       tables_clear_ = true;
     }
