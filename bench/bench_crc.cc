@@ -80,8 +80,9 @@ BENCHMARK(BM_TableStep)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Clmul)->Arg(0)->Arg(256 << 10)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Vpclmul)->Arg(0)->Arg(256 << 10)->Unit(benchmark::kMicrosecond);
 
-// The buffer as a file in the page cache, mapped with every page at once and
-// hashed, as an engine reads a picture file. Written in pieces of 64 KiB, as
+// The buffer as a file in the page cache, mapped and hashed, as an engine
+// reads a picture file (every page mapped first, so that the hashing alone is
+// timed, not the page faults). Written in pieces of 64 KiB, as
 // files are copied, it lies in small pieces of memory that the processor
 // does not fetch ahead across (the buffer above lies in large pages, and so
 // does a file written in one piece on a kernel with large folios).

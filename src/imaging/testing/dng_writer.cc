@@ -104,6 +104,14 @@ void WriteRaw(TIFF* tif, const tBitmap24& picture, const tDngOptions& options, b
     WriteRgbRows(tif, picture, true, path);
 }
 
+// The little-endian number of `n` bytes at `at`.
+uint32_t LittleEndian(std::span<const uint8_t> tiff, size_t at, int n) {
+  if (at + static_cast<size_t>(n) > tiff.size()) throw EInfMsg("the TIFF is cut short");
+  uint32_t v = 0;
+  for (int i = n - 1; i >= 0; --i) v = v << 8 | tiff[at + static_cast<size_t>(i)];
+  return v;
+}
+
 // Where the value of `tag` lies in the first directory, and its width.
 struct tTagValue {
   size_t at;
@@ -111,17 +119,11 @@ struct tTagValue {
 };
 
 tTagValue FindFirstDirectoryTag(std::span<const uint8_t> tiff, uint16_t tag) {
-  auto get = [&](size_t at, int n) {
-    if (at + static_cast<size_t>(n) > tiff.size()) throw EInfMsg("the TIFF is cut short");
-    uint32_t v = 0;
-    for (int i = n - 1; i >= 0; --i) v = v << 8 | tiff[at + static_cast<size_t>(i)];
-    return v;
-  };
   if (tiff.size() < 8 || tiff[0] != 'I' || tiff[1] != 'I') throw EInfMsg("not a little-endian TIFF");
-  const size_t dir = get(4, 4);
-  for (uint32_t i = 0, n = get(dir, 2); i < n; ++i) {
+  const size_t dir = LittleEndian(tiff, 4, 4);
+  for (uint32_t i = 0, n = LittleEndian(tiff, dir, 2); i < n; ++i) {
     const size_t entry = dir + 2 + 12 * size_t{i};
-    if (get(entry, 2) == tag) return {entry + 8, get(entry + 2, 2) == 3 ? 2 : 4};
+    if (LittleEndian(tiff, entry, 2) == tag) return {entry + 8, LittleEndian(tiff, entry + 2, 2) == 3 ? 2 : 4};
   }
   throw EInfMsg("no tag " + std::to_string(tag) + " in the first directory");
 }
@@ -130,9 +132,7 @@ tTagValue FindFirstDirectoryTag(std::span<const uint8_t> tiff, uint16_t tag) {
 
 uint32_t FirstDirectoryTag(std::span<const uint8_t> tiff, uint16_t tag) {
   const tTagValue value = FindFirstDirectoryTag(tiff, tag);
-  uint32_t v = 0;
-  for (int i = value.bytes - 1; i >= 0; --i) v = v << 8 | tiff[value.at + static_cast<size_t>(i)];
-  return v;
+  return LittleEndian(tiff, value.at, value.bytes);
 }
 
 void SetFirstDirectoryTag(std::span<uint8_t> tiff, uint16_t tag, uint32_t value) {
