@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -375,12 +376,14 @@ void TFrm_Options::BuildPageThreads(QWidget* page) {
   lv_Threads_->headerItem()->setToolTip(
       kColMap, tr("For an engine host that sees this computer's pictures on shared storage: LOCAL:REMOTE, the folder "
                   "here and the same folder on the host (which must allow it with --allow-read). The host reads the "
-                  "pictures below it itself instead of receiving them. Double-click to edit."));
-  // Only the path map is edited, by a double-click on it.
+                  "pictures below it itself instead of receiving them. Double-click it or press F2 to edit."));
+  // Only the path map is edited: a double-click on it, or F2 on the current
+  // row (eventFilter).
   lv_Threads_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   connect(lv_Threads_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int column) {
-    if (column == kColMap && !IsThisComputer(item->text(kColMachine))) lv_Threads_->editItem(item, kColMap);
+    if (column == kColMap) EditMap(item);
   });
+  lv_Threads_->installEventFilter(this);
   lv_Threads_->setRootIsDecorated(false);
   lv_Threads_->setUniformRowHeights(true);
   lv_Threads_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -390,8 +393,12 @@ void TFrm_Options::BuildPageThreads(QWidget* page) {
   lv_Threads_->header()->setSectionsClickable(false);
   lv_Threads_->setColumnWidth(kColMachine, fontMetrics().horizontalAdvance(QStringLiteral("M")) * 16);
   lv_Threads_->setColumnWidth(kColThreads, fontMetrics().horizontalAdvance(tr("Threads")) + 24);
+  // Wide enough for the speed and memory of a test's answer; the rest of it
+  // is in the cell's tool tip.
+  lv_Threads_->setColumnWidth(
+      kColTest, fontMetrics().horizontalAdvance(QString::fromStdString(OkText(88888, int64_t{888} << 30))) + 32);
   lv_Threads_->header()->setStretchLastSection(true);
-  lv_Threads_->setMinimumSize(fontMetrics().horizontalAdvance(QStringLiteral("M")) * 58, fontMetrics().height() * 14);
+  lv_Threads_->setMinimumSize(fontMetrics().horizontalAdvance(QStringLiteral("M")) * 72, fontMetrics().height() * 14);
 
   auto* status = new QStatusBar;
   status->setObjectName("stat_Threads");
@@ -573,6 +580,21 @@ void TFrm_Options::AskForHost() {
     ca = Bytes(item->data(kColMachine, kRoleCa));
   }
   AddThread(server.host, 2, token, ca);
+}
+
+void TFrm_Options::EditMap(QTreeWidgetItem* item) {
+  if (item && !IsThisComputer(item->text(kColMachine))) lv_Threads_->editItem(item, kColMap);
+}
+
+bool TFrm_Options::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == lv_Threads_ && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_F2 && key->modifiers() == Qt::NoModifier) {
+      EditMap(lv_Threads_->currentItem());
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 void TFrm_Options::RequestUpdateActions() { update_timer_->start(); }

@@ -117,6 +117,9 @@ class TFrm_Options : public QDialog {
   void ClearHostList();
   void RequestUpdateActions();
   void UpdateActions();
+  /// Opens the editor of `item`'s path map (none for this computer).
+  void EditMap(QTreeWidgetItem* item);
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void AskForHost();
   void StartTest();
   void HostTested(uint64_t run, int row_id, const tHostTestResult& result);

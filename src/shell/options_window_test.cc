@@ -8,7 +8,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
+#include <QTabWidget>
 #include <QTcpServer>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <cstdlib>
@@ -229,7 +231,23 @@ TEST_F(OptionsWindowTest, APathMapIsShownEditedAndStoredWithItsHost) {
     EXPECT_THROW(w.HostList(), EInfMsg);
     far->setText(3, "");
     EXPECT_TRUE(map_of_far().empty());
-    far->setText(3, "/data:/srv/data");
+    // From the keyboard: F2 edits the current row's map; this computer has none.
+    auto editor = [&] { return Rows(w)->findChild<QLineEdit*>(); };
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.findChild<QTabWidget*>("pc_Options")->setCurrentIndex(1);
+    Select(w, "*");
+    Rows(w)->setFocus();
+    QTest::keyClick(Rows(w), Qt::Key_F2);
+    EXPECT_EQ(editor(), nullptr);
+    Select(w, "far:47020");
+    QTest::keyClick(Rows(w), Qt::Key_F2);
+    QLineEdit* edit = editor();
+    ASSERT_NE(edit, nullptr);
+    edit->selectAll();
+    QTest::keyClicks(edit, "/data:/srv/data");
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCoreApplication::processEvents();  // the editor hands its text over queued
+    EXPECT_EQ(far->text(3), "/data:/srv/data");
     Trigger(w, "acn_Apply");
   });
   EXPECT_EQ(GetZWSERVERs().front().map, (tPathMap{"/data", "/srv/data"}));

@@ -22,7 +22,8 @@ std::unique_ptr<QWidget> OptionsThreads() {
   auto window = OptionsAt(1);
   TFrm_Options& w = *window;
   w.AddThread("oldbox", 1);
-  w.AddThread("render-2:47020", 4);
+  w.AddThread("render-2:47020", 4, "/home/anna/.config/Paravis/render-2.token", {},
+              tPathMap{"/home/anna/Pictures", "/mnt/pictures"});
   w.AddThread("scanner.example.org", 0);
   const int64_t gb = int64_t(1) << 30;
   // Rows sort by their text: atelier, oldbox, render-2:47020, scanner...

@@ -75,6 +75,8 @@ std::unique_ptr<QWidget> ScanStatistics(bool stopped) {
   stats.failed = 2;
   stats.added = 1261;
   stats.updated = 44;
+  stats.read_by_engine = 1262;  // every picture file's job, some sent to a host without a map
+  stats.uploaded = 45;
   stats.work_total = int64_t(349525.33333333333334 * 2900);
   stats.stopped = stopped;
   auto window = std::make_unique<TFrm_ScanStats>();
