@@ -342,6 +342,14 @@ Details: „%2“</translation>
         <source>reads files: yes (below %1)</source>
         <translation>liest Dateien: ja (unterhalb von %1)</translation>
     </message>
+    <message>
+        <source>reads files: yes, but not below its path map (%1): pictures are uploaded</source>
+        <translation>liest Dateien: ja, aber nicht unterhalb seiner Pfadzuordnung (%1): die Bilder werden hochgeladen</translation>
+    </message>
+    <message>
+        <source>reads files: yes (below %1, not tried: no file found there)</source>
+        <translation>liest Dateien: ja (unterhalb von %1, nicht versucht: dort keine Datei gefunden)</translation>
+    </message>
 </context>
 <context>
     <name>paravis::Language</name>

@@ -33,8 +33,9 @@ const tCommandLine& EnginesLine() {
       "test: for every host with clients (the stored list, or the ENGINEs given):\n"
       "connect, version, ping and one thumb, with the host's version and clock,\n"
       "and whether the host reads the picture files itself (this computer's engines\n"
-      "read every file, another host those below its path map; the others are\n"
-      "uploaded); then the totals. Exit code 1 when a host failed.\n",
+      "read every file, another host those below its path map, which it is asked\n"
+      "to read a file below; the others are uploaded); then the totals. Exit code\n"
+      "1 when a host failed.\n",
       {{"engine-token", tValueKind::kFile, false, "token file of the remote engine hosts"},
        {"engine-ca", tValueKind::kFile, false, "CA certificate for TLS to the remote hosts"}},
       {{"list|set|test", tValueKind::kWord, false, {"list", "set", "test"}}, {"ENGINE", tValueKind::kWord, true}}};
@@ -119,7 +120,7 @@ bool TestHost(const tZWServer& s, tTotals& totals, std::string& text) {
     case tOutcome::kOk:
       text = StrFormat("O.k. - %d MHz / %s KB, version %s, thumb o.k., %s", v.CPU_Freq,
                        FormatNumber(double(v.RAM_Physical) / 1024.0).c_str(), v.Version.c_str(),
-                       FileReadingText(s, test.reads_files).c_str());
+                       FileReadingText(s, test).c_str());
       return true;
     case tOutcome::kNoPing:
       text = "bidirectional communication impossible!";

@@ -280,11 +280,20 @@ TEST_F(ScanCommandTest, EngineHostsAreStoredAndTested) {
   testing::tListeningZoomwell reading(
       {"-listen", "127.0.0.1:0", "--token-file", loopback, "--allow-read", pics_.string()}),
       plain({"-listen", "127.0.0.1:0", "--token-file", loopback});
-  const std::string map = ",map=/home/me/Pictures:" + pics_.string();
+  // The host is asked to read a file below the map, as a scan would.
+  fs::create_directories(pics_ / "sub");
+  WriteBytes(pics_ / "sub" / "a.jpg", testing::MakePhotoLikeJPEG(64, 48, 1));
+  const std::string map = ",map=" + pics_.string() + ":" + pics_.string();
+  const std::string outside = dir_.path().string() + "/elsewhere";
   const struct {
     std::string engine, says;
   } cases[] = {
-      {reading.loopback_host() + "=1" + map, "reads files: yes (below /home/me/Pictures)"},
+      {reading.loopback_host() + "=1" + map, "reads files: yes (below " + pics_.string() + ")"},
+      {reading.loopback_host() + "=1,map=/home/me/Pictures:" + pics_.string(),
+       "reads files: yes (below /home/me/Pictures, not tried: no file found there)"},
+      {reading.loopback_host() + "=1,map=" + pics_.string() + ":" + outside,
+       "reads files: yes, but not below its path map (The engine host may not read \"" + outside +
+           "/sub/a.jpg\": it is not below the folders it may read): pictures are uploaded"},
       {reading.loopback_host() + "=1", "reads files: yes, but without a path map: pictures are uploaded"},
       {plain.loopback_host() + "=1" + map, "reads files: no: pictures are uploaded"},
   };

@@ -4,6 +4,7 @@
 /// engine do after it.
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "engine/rpc/zw_engine.h"
@@ -24,7 +25,12 @@ struct tEngineHostTest {
   tZWVersionInfo version;
   /// kOk: the host opens picture files itself (tEngineHandshake::reads_files).
   bool reads_files = false;
-  std::string error;  ///< kError: what went wrong
+  /// kOk, a host over the network that reads files and has a path map:
+  /// whether it read a file below the map's local folder when asked to.
+  enum class tMapCheck { kNotTried, kRead, kNoFile, kRefused };
+  tMapCheck map_check = tMapCheck::kNotTried;
+  std::string map_error;  ///< kRefused: the host's reason
+  std::string error;      ///< kError: what went wrong
 };
 
 /// The files a scan lets `server`'s engines read themselves, as a map from
@@ -35,14 +41,23 @@ struct tEngineHostTest {
 tPathMap ReadMap(const tZWServer& server, bool reads_files);
 
 /// What the host test says of it, in the language of the program:
-/// "reads files: yes", "reads files: yes (below LOCAL)", "reads files: yes,
-/// but without a path map: pictures are uploaded" or "reads files: no:
+/// "reads files: yes", "reads files: yes (below LOCAL)", "reads files: yes
+/// (below LOCAL, not tried: no file found there)", "reads files: yes, but
+/// without a path map: pictures are uploaded", "reads files: yes, but not
+/// below its path map (REASON): pictures are uploaded" or "reads files: no:
 /// pictures are uploaded".
-std::string FileReadingText(const tZWServer& server, bool reads_files);
+std::string FileReadingText(const tZWServer& server, const tEngineHostTest& test);
+
+/// A file below `folder` to try a host's path map with: a regular file of at
+/// most 64 MiB (links are not followed), taken folder by folder from the
+/// top, of the first 2,000 entries; nullopt when there is none.
+std::optional<std::string> FileToTryMapWith(const std::string& folder);
 
 /// Makes an engine object on `server` the way a scan does and hands it to
 /// `then` after a successful handshake; what `then` throws is the test's
-/// error. Blocks; never throws.
+/// error. Then a host over the network that reads files and has a path map
+/// is asked to read a file below the map (FileToTryMapWith), as a scan
+/// would, and `map_check` tells what it did. Blocks; never throws.
 tEngineHostTest TestEngineHost(const tZWServer& server, const std::function<void(TZWEngine&)>& then = {});
 
 }  // namespace paravis

@@ -159,8 +159,8 @@ tHostTestResult TestHostRow(tZWServer server, bool local) {
   switch (test.outcome) {
     case tOutcome::kOk:
       r.kind = K::kOk;
-      r.text =
-          OkText(test.version.CPU_Freq, test.version.RAM_Physical) + ", " + FileReadingText(server, test.reads_files);
+      r.text = OkText(test.version.CPU_Freq, test.version.RAM_Physical) + ", " + FileReadingText(server, test);
+      r.warning = test.map_check == tEngineHostTest::tMapCheck::kRefused;
       break;
     case tOutcome::kOutdated:
       r.kind = K::kOutdated;
@@ -396,7 +396,8 @@ void TFrm_Options::BuildPageThreads(QWidget* page) {
   // Wide enough for the speed and memory of a test's answer; the rest of it
   // is in the cell's tool tip.
   lv_Threads_->setColumnWidth(
-      kColTest, fontMetrics().horizontalAdvance(QString::fromStdString(OkText(88888, int64_t{888} << 30))) + 32);
+      kColTest,
+      fontMetrics().horizontalAdvance(QString::fromStdString(OkText(88888, int64_t{888} << 30) + ", …")) + 32);
   lv_Threads_->header()->setStretchLastSection(true);
   lv_Threads_->setMinimumSize(fontMetrics().horizontalAdvance(QStringLiteral("M")) * 72, fontMetrics().height() * 14);
 
@@ -708,7 +709,7 @@ void TFrm_Options::ShowResult(QTreeWidgetItem* item, const tHostTestResult& resu
       icon = "network-transmit-receive";
       break;
     case K::kOk:
-      icon = "emblem-default";
+      icon = result.warning ? "dialog-warning" : "emblem-default";
       break;
     case K::kOutdated:
       icon = "dialog-warning";

@@ -69,6 +69,9 @@ struct tHostTestResult {
   std::string text;  ///< the row's "Test" text
   int32_t cpu_freq = 0;
   int64_t ram_physical = 0;  ///< bytes
+  /// kOk, but the host does not do what its row asks (it refuses its path
+  /// map): shown with a warning sign.
+  bool warning = false;
 };
 
 /// "O.k. - %d MHz / %.0n KB" for an engine with a current version.

@@ -20,6 +20,7 @@
 #include "support/einfmsg.h"
 #include "support/settings.h"
 #include "testsupport/program_runner.h"
+#include "widgets/action_icons.h"
 #include "widgets/testing/rig.h"
 #include "widgets/testing/scripted_dialogs.h"
 
@@ -306,13 +307,20 @@ TEST_F(OptionsWindowTest, EngineTestReachesLocalAndRemoteEnginesWithoutFreezing)
   const QString closed = QString("127.0.0.1:%1").arg(probe.serverPort());
   probe.close();
 
+  // The host reads a file below its path map when asked; a second row of
+  // the same host maps to a folder it does not allow.
+  fs::create_directories(dir.path() / "pictures");
+  testing::WriteBytes(dir.path() / "pictures" / "a.jpg", {0xFF, 0xD8, 0xFF});
+  const std::string pictures = (dir.path() / "pictures").string();
+  const std::string other_name = "localhost:" + remote.loopback_host().substr(remote.loopback_host().rfind(':') + 1);
   SetZWSERVERs({{"*", 2, {}, {}},
-                {remote.loopback_host(), 1, token, {}, {"/home/me/Pictures", dir.path().string()}},
+                {remote.loopback_host(), 1, token, {}, {pictures, pictures}},
+                {other_name, 1, token, {}, {pictures, "/srv/pictures"}},
                 {closed.toStdString(), 1, {}, {}},
                 {"idle.invalid", 0, {}, {}}});
   TFrm_Options w;
   Run(w, [&](TFrm_Options& w) {
-    ASSERT_EQ(Rows(w)->topLevelItemCount(), 4);
+    ASSERT_EQ(Rows(w)->topLevelItemCount(), 5);
     int ticks = 0;
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
@@ -326,7 +334,7 @@ TEST_F(OptionsWindowTest, EngineTestReachesLocalAndRemoteEnginesWithoutFreezing)
       return -1;
     };
     const int local = row(QString::fromStdString(me_)), far = row(QString::fromStdString(remote.loopback_host())),
-              refused = row(closed), idle = row("idle.invalid");
+              other = row(QString::fromStdString(other_name)), refused = row(closed), idle = row("idle.invalid");
     EXPECT_EQ(Cell(w, local, 2), "Connecting...");
     EXPECT_EQ(Cell(w, idle, 2), "");  // a host without threads is not tested
     ASSERT_TRUE(testing::WaitUntil([&] { return !w.TestRunning(); }, 30000));
@@ -336,13 +344,23 @@ TEST_F(OptionsWindowTest, EngineTestReachesLocalAndRemoteEnginesWithoutFreezing)
     // Whether a scan lets the host read the files: this computer's all, the
     // other host's below its path map.
     EXPECT_TRUE(Cell(w, local, 2).endsWith(" KB, reads files: yes")) << Cell(w, local, 2).toStdString();
-    EXPECT_TRUE(Cell(w, far, 2).endsWith(" KB, reads files: yes (below /home/me/Pictures)"))
+    EXPECT_TRUE(Cell(w, far, 2).endsWith(" KB, reads files: yes (below " + QString::fromStdString(pictures) + ")"))
         << Cell(w, far, 2).toStdString();
+    // A map the host refuses: the scan would upload, and the row says so
+    // with a warning sign instead of the check mark.
+    EXPECT_TRUE(Cell(w, other, 2).endsWith(": pictures are uploaded")) << Cell(w, other, 2).toStdString();
+    EXPECT_TRUE(Cell(w, other, 2)
+                    .contains("reads files: yes, but not below its path map (The engine host may not "
+                              "read \"/srv/pictures/a.jpg\""))
+        << Cell(w, other, 2).toStdString();
+    const auto sign = [&](int row) { return Rows(w)->topLevelItem(row)->icon(2).pixmap(16).toImage(); };
+    EXPECT_EQ(sign(other), ActionIcon("dialog-warning").pixmap(16).toImage());
+    EXPECT_EQ(sign(far), ActionIcon("emblem-default").pixmap(16).toImage());
     EXPECT_FALSE(Cell(w, refused, 2).isEmpty());
     EXPECT_FALSE(Cell(w, refused, 2).startsWith("O.k.")) << Cell(w, refused, 2).toStdString();
     EXPECT_EQ(Cell(w, idle, 2), "");
-    EXPECT_EQ(Label(w, "lbl_Machines"), "2");
-    EXPECT_EQ(Label(w, "lbl_Threads"), "3");
+    EXPECT_EQ(Label(w, "lbl_Machines"), "3");
+    EXPECT_EQ(Label(w, "lbl_Threads"), "4");
     EXPECT_TRUE(Action(w, "acn_test")->isEnabled());
   });
 }

@@ -13,7 +13,8 @@ namespace {
 std::unique_ptr<TFrm_Options> OptionsAt(int page) {
   auto window = std::make_unique<TFrm_Options>();
   if (auto* pages = window->findChild<QTabWidget*>("pc_Options")) pages->setCurrentIndex(page);
-  window->AddThread("atelier", 2);
+  window->AddThread("atelier", 2, "/home/anna/.config/Paravis/atelier.token", {},
+                    tPathMap{"/home/anna/Pictures", "/srv/photos"});
   return window;
 }
 
@@ -27,11 +28,18 @@ std::unique_ptr<QWidget> OptionsThreads() {
   w.AddThread("scanner.example.org", 0);
   const int64_t gb = int64_t(1) << 30;
   // Rows sort by their text: atelier, oldbox, render-2:47020, scanner...
-  w.SetRowTestResult(0, {K::kOk, OkText(8 * 3400, 16 * gb), 8 * 3400, 16 * gb});
+  // atelier's map names a folder it does not allow.
+  w.SetRowTestResult(
+      0, {K::kOk,
+          OkText(8 * 3400, 16 * gb) + ", reads files: yes, but not below its path map (The engine host may not read "
+                                      "\"/srv/photos/2024/IMG_0001.jpg\": it is not below the folders it may read): "
+                                      "pictures are uploaded",
+          8 * 3400, 16 * gb, true});
   w.SetRowTestResult(
       1,
       {K::kError, "Cannot connect to the Zoomwell engine on oldbox:47020: failed to connect to all addresses", 0, 0});
-  w.SetRowTestResult(2, {K::kOk, OkText(16 * 2900, 64 * gb), 16 * 2900, 64 * gb});
+  w.SetRowTestResult(
+      2, {K::kOk, OkText(16 * 2900, 64 * gb) + ", reads files: yes (below /home/anna/Pictures)", 16 * 2900, 64 * gb});
   if (auto* rows = w.findChild<QTreeWidget*>("lv_Threads")) rows->clearSelection();
   return window;
 }
