@@ -343,8 +343,8 @@ Details: „%2“</translation>
         <translation>liest Dateien: ja (unterhalb von %1)</translation>
     </message>
     <message>
-        <source>reads files: yes, but not below its path map (%1): pictures are uploaded</source>
-        <translation>liest Dateien: ja, aber nicht unterhalb seiner Pfadzuordnung (%1): die Bilder werden hochgeladen</translation>
+        <source>reads files: yes, but not through its path map (%1): pictures are uploaded</source>
+        <translation>liest Dateien: ja, aber nicht über seine Pfadzuordnung (%1): die Bilder werden hochgeladen</translation>
     </message>
     <message>
         <source>reads files: yes (below %1, not tried: no file found there)</source>

@@ -343,8 +343,8 @@ Détails : « %2 »</translation>
         <translation>lit les fichiers : oui (sous %1)</translation>
     </message>
     <message>
-        <source>reads files: yes, but not below its path map (%1): pictures are uploaded</source>
-        <translation>lit les fichiers : oui, mais pas sous sa correspondance de chemins (%1) : les images sont envoyées</translation>
+        <source>reads files: yes, but not through its path map (%1): pictures are uploaded</source>
+        <translation>lit les fichiers : oui, mais pas par sa correspondance de chemins (%1) : les images sont envoyées</translation>
     </message>
     <message>
         <source>reads files: yes (below %1, not tried: no file found there)</source>

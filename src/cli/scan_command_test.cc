@@ -292,7 +292,7 @@ TEST_F(ScanCommandTest, EngineHostsAreStoredAndTested) {
       {reading.loopback_host() + "=1,map=/home/me/Pictures:" + pics_.string(),
        "reads files: yes (below /home/me/Pictures, not tried: no file found there)"},
       {reading.loopback_host() + "=1,map=" + pics_.string() + ":" + outside,
-       "reads files: yes, but not below its path map (The engine host may not read \"" + outside +
+       "reads files: yes, but not through its path map (The engine host may not read \"" + outside +
            "/sub/a.jpg\": it is not below the folders it may read): pictures are uploaded"},
       {reading.loopback_host() + "=1", "reads files: yes, but without a path map: pictures are uploaded"},
       {plain.loopback_host() + "=1" + map, "reads files: no: pictures are uploaded"},

@@ -39,7 +39,7 @@ std::string FileReadingText(const tZWServer& server, const tEngineHostTest& test
     text = translated(QT_TRANSLATE_NOOP("paravis::EngineHostTest", "reads files: yes"));
   else if (test.map_check == tMapCheck::kRefused)
     text = translated(QT_TRANSLATE_NOOP("paravis::EngineHostTest",
-                                        "reads files: yes, but not below its path map (%1): pictures are uploaded"))
+                                        "reads files: yes, but not through its path map (%1): pictures are uploaded"))
                .arg(QString::fromStdString(test.map_error));
   else if (test.map_check == tMapCheck::kNoFile)
     text = translated(QT_TRANSLATE_NOOP("paravis::EngineHostTest",

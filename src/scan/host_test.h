@@ -44,7 +44,7 @@ tPathMap ReadMap(const tZWServer& server, bool reads_files);
 /// "reads files: yes", "reads files: yes (below LOCAL)", "reads files: yes
 /// (below LOCAL, not tried: no file found there)", "reads files: yes, but
 /// without a path map: pictures are uploaded", "reads files: yes, but not
-/// below its path map (REASON): pictures are uploaded" or "reads files: no:
+/// through its path map (REASON): pictures are uploaded" or "reads files: no:
 /// pictures are uploaded".
 std::string FileReadingText(const tZWServer& server, const tEngineHostTest& test);
 

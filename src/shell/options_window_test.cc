@@ -350,7 +350,7 @@ TEST_F(OptionsWindowTest, EngineTestReachesLocalAndRemoteEnginesWithoutFreezing)
     // with a warning sign instead of the check mark.
     EXPECT_TRUE(Cell(w, other, 2).endsWith(": pictures are uploaded")) << Cell(w, other, 2).toStdString();
     EXPECT_TRUE(Cell(w, other, 2)
-                    .contains("reads files: yes, but not below its path map (The engine host may not "
+                    .contains("reads files: yes, but not through its path map (The engine host may not "
                               "read \"/srv/pictures/a.jpg\""))
         << Cell(w, other, 2).toStdString();
     const auto sign = [&](int row) { return Rows(w)->topLevelItem(row)->icon(2).pixmap(16).toImage(); };

@@ -31,7 +31,7 @@ std::unique_ptr<QWidget> OptionsThreads() {
   // atelier's map names a folder it does not allow.
   w.SetRowTestResult(
       0, {K::kOk,
-          OkText(8 * 3400, 16 * gb) + ", reads files: yes, but not below its path map (The engine host may not read "
+          OkText(8 * 3400, 16 * gb) + ", reads files: yes, but not through its path map (The engine host may not read "
                                       "\"/srv/photos/2024/IMG_0001.jpg\": it is not below the folders it may read): "
                                       "pictures are uploaded",
           8 * 3400, 16 * gb, true});
