@@ -302,6 +302,9 @@ TEST_F(ScanCommandTest, EngineHostsAreStoredAndTested) {
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
     EXPECT_THAT(r.out, HasSubstr("thumb o.k., " + c.says + "\n")) << c.engine;
   }
+  // A map of the whole file system is tried as well (with some file of it).
+  r = Run({"engines", "test", reading.loopback_host() + "=1,map=/:" + outside, "--engine-token", loopback});
+  EXPECT_THAT(r.out, HasSubstr("thumb o.k., reads files: yes, but not through its path map (")) << r.out;
 }
 
 TEST_F(ScanCommandTest, ApplyEspRemovesSmallPictures) {

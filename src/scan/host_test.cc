@@ -35,12 +35,12 @@ std::string FileReadingText(const tZWServer& server, const tEngineHostTest& test
   else if (map.empty())
     text = translated(QT_TRANSLATE_NOOP("paravis::EngineHostTest",
                                         "reads files: yes, but without a path map: pictures are uploaded"));
-  else if (map.local == "/")
-    text = translated(QT_TRANSLATE_NOOP("paravis::EngineHostTest", "reads files: yes"));
   else if (test.map_check == tMapCheck::kRefused)
     text = translated(QT_TRANSLATE_NOOP("paravis::EngineHostTest",
                                         "reads files: yes, but not through its path map (%1): pictures are uploaded"))
                .arg(QString::fromStdString(test.map_error));
+  else if (map.local == "/")
+    text = translated(QT_TRANSLATE_NOOP("paravis::EngineHostTest", "reads files: yes"));
   else if (test.map_check == tMapCheck::kNoFile)
     text = translated(QT_TRANSLATE_NOOP("paravis::EngineHostTest",
                                         "reads files: yes (below %1, not tried: no file found there)"))
