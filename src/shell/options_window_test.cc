@@ -308,11 +308,13 @@ TEST_F(OptionsWindowTest, EngineTestReachesLocalAndRemoteEnginesWithoutFreezing)
   probe.close();
 
   // The host reads a file below its path map when asked; a second row of
-  // the same host maps to a folder it does not allow.
+  // the same host (by its IPv4-mapped address: no name to resolve) maps to
+  // a folder it does not allow.
   fs::create_directories(dir.path() / "pictures");
   testing::WriteBytes(dir.path() / "pictures" / "a.jpg", {0xFF, 0xD8, 0xFF});
   const std::string pictures = (dir.path() / "pictures").string();
-  const std::string other_name = "localhost:" + remote.loopback_host().substr(remote.loopback_host().rfind(':') + 1);
+  const std::string other_name =
+      "[::ffff:127.0.0.1]:" + remote.loopback_host().substr(remote.loopback_host().rfind(':') + 1);
   SetZWSERVERs({{"*", 2, {}, {}},
                 {remote.loopback_host(), 1, token, {}, {pictures, pictures}},
                 {other_name, 1, token, {}, {pictures, "/srv/pictures"}},
