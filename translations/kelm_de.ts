@@ -1428,8 +1428,8 @@ Details: „%2“</translation>
         <translation>Pfadzuordnung</translation>
     </message>
     <message>
-        <source>For an engine host that sees this computer&apos;s pictures on shared storage: LOCAL:REMOTE, the folder here and the same folder on the host (which must allow it with --allow-read). The host reads the pictures below it itself instead of receiving them. Double-click to edit.</source>
-        <translation>Für einen Engine-Host, der die Bilder dieses Rechners auf gemeinsamem Speicher sieht: LOKAL:ENTFERNT, der Ordner hier und derselbe Ordner auf dem Host (der ihn mit --allow-read erlauben muss). Der Host liest die Bilder darunter selbst, statt sie zu empfangen. Zum Bearbeiten doppelklicken.</translation>
+        <source>For an engine host that sees this computer&apos;s pictures on shared storage: LOCAL:REMOTE, the folder here and the same folder on the host (which must allow it with --allow-read). The host reads the pictures below it itself instead of receiving them. Double-click it or press F2 to edit.</source>
+        <translation>Für einen Engine-Host, der die Bilder dieses Rechners auf gemeinsamem Speicher sieht: LOKAL:ENTFERNT, der Ordner hier und derselbe Ordner auf dem Host (der ihn mit --allow-read erlauben muss). Der Host liest die Bilder darunter selbst, statt sie zu empfangen. Zum Bearbeiten doppelklicken oder F2 drücken.</translation>
     </message>
 </context>
 <context>

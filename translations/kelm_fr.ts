@@ -1428,8 +1428,8 @@ Détails : « %2 »</translation>
         <translation>Correspondance de chemins</translation>
     </message>
     <message>
-        <source>For an engine host that sees this computer&apos;s pictures on shared storage: LOCAL:REMOTE, the folder here and the same folder on the host (which must allow it with --allow-read). The host reads the pictures below it itself instead of receiving them. Double-click to edit.</source>
-        <translation>Pour un hôte de moteurs qui voit les images de cet ordinateur sur un stockage partagé : LOCAL:DISTANT, le dossier ici et le même dossier sur l&apos;hôte (qui doit l&apos;autoriser avec --allow-read). L&apos;hôte lit lui-même les images qui s&apos;y trouvent au lieu de les recevoir. Double-cliquer pour modifier.</translation>
+        <source>For an engine host that sees this computer&apos;s pictures on shared storage: LOCAL:REMOTE, the folder here and the same folder on the host (which must allow it with --allow-read). The host reads the pictures below it itself instead of receiving them. Double-click it or press F2 to edit.</source>
+        <translation>Pour un hôte de moteurs qui voit les images de cet ordinateur sur un stockage partagé : LOCAL:DISTANT, le dossier ici et le même dossier sur l&apos;hôte (qui doit l&apos;autoriser avec --allow-read). L&apos;hôte lit lui-même les images qui s&apos;y trouvent au lieu de les recevoir. Double-cliquer ou appuyer sur F2 pour modifier.</translation>
     </message>
 </context>
 <context>

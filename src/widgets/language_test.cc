@@ -9,7 +9,9 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <set>
 #include <string>
@@ -129,6 +131,37 @@ TEST(Catalogues, EveryTextIsTranslated) {
     EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
     EXPECT_EQ(unfinished, std::vector<std::string>{});
     EXPECT_EQ(copied, std::vector<std::string>{}) << "left in English";
+  }
+}
+
+// The catalogues hold every text the sources give to translate, and no
+// other: a text changed in the sources without its catalogue entries would
+// show in English (and the old entry would linger). Checked by bringing a
+// copy of each catalogue up to date the way `make translations` does.
+TEST(Catalogues, HoldEveryTextOfTheSources) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  for (const char* language : {"fr", "de"}) {
+    SCOPED_TRACE(language);
+    const QString name = QStringLiteral("kelm_%1.ts").arg(language);
+    const QString copy = dir.filePath(name);
+    QFile original(QStringLiteral(PARAVIS_TRANSLATIONS_DIR "/") + name);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray before = original.readAll();
+    ASSERT_TRUE(QFile::copy(original.fileName(), copy));
+    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+    QProcess lupdate;
+    lupdate.setProcessChannelMode(QProcess::MergedChannels);
+    lupdate.start(QStringLiteral(PARAVIS_LUPDATE),
+                  {"-recursive", PARAVIS_SOURCE_DIR, "-extensions", "cc,h", "-locations", "none", "-no-obsolete",
+                   "-source-language", "en", "-target-language", language, "-ts", copy});
+    ASSERT_TRUE(lupdate.waitForFinished(120000));
+    ASSERT_EQ(lupdate.exitCode(), 0) << lupdate.readAll().toStdString();
+    QFile updated(copy);
+    ASSERT_TRUE(updated.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(updated.readAll() == before)
+        << "the catalogue misses texts of the sources or holds old ones (make translations, then translate):\n"
+        << lupdate.readAll().toStdString();
   }
 }
 
