@@ -14,6 +14,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <unordered_map>
 
 #include "support/einfmsg.h"
 #include "support/file_util.h"
@@ -112,7 +113,14 @@ bool ParseHex(const std::string& text, uint32_t& value) {
 /// Reads the operations of `text`, oldest first; lines that do not parse
 /// are skipped.
 std::vector<tJournalOperation> Parse(const std::string& text) {
-  std::map<int64_t, tJournalOperation> ops;
+  // Per operation, where each path's file lines are, so that a "done" line
+  // finds its files at once: an operation of a hundred thousand files has as
+  // many "done" lines.
+  struct tParsed {
+    tJournalOperation op;
+    std::unordered_map<std::string, std::vector<size_t>> files_at;
+  };
+  std::map<int64_t, tParsed> ops;
   std::istringstream in(text);
   std::string line;
   while (std::getline(in, line)) {
@@ -130,12 +138,13 @@ std::vector<tJournalOperation> Parse(const std::string& text) {
       op.kind = *kind;
       op.database = PercentDecode(w[4]);
       op.destination = PercentDecode(w[5]);
-      ops[number] = std::move(op);
+      ops[number] = tParsed{std::move(op), {}};
       continue;
     }
     const auto found = ops.find(number);
     if (found == ops.end()) continue;
-    tJournalOperation& op = found->second;
+    tJournalOperation& op = found->second.op;
+    auto& files_at = found->second.files_at;
     int64_t value = 0;
     uint32_t crc = 0;
     if (w[0] == "file" && w.size() == 7 && ParseInt(w[2], value) && ParseHex(w[3], crc)) {
@@ -145,11 +154,11 @@ std::vector<tJournalOperation> Parse(const std::string& text) {
       f.crc = crc;
       f.target = PercentDecode(w[6]);
       if (!ParseInt(w[4], f.mtime)) continue;
+      files_at[f.path].push_back(op.files.size());
       op.files.push_back(std::move(f));
     } else if (w[0] == "done" && w.size() == 3) {
-      const std::string path = PercentDecode(w[2]);
-      for (tJournalFile& f : op.files)
-        if (f.path == path) f.done = true;
+      if (const auto at = files_at.find(PercentDecode(w[2])); at != files_at.end())
+        for (const size_t i : at->second) op.files[i].done = true;
     } else if (w[0] == "crc" && w.size() == 4 && ParseHex(w[2], crc) && ParseInt(w[3], value)) {
       op.blacklisted.emplace_back(crc, uint32_t(value));
     } else if (w[0] == "end" && w.size() == 3) {
@@ -160,7 +169,7 @@ std::vector<tJournalOperation> Parse(const std::string& text) {
   }
   std::vector<tJournalOperation> out;
   out.reserve(ops.size());
-  for (auto& [number, op] : ops) out.push_back(std::move(op));
+  for (auto& [number, parsed] : ops) out.push_back(std::move(parsed.op));
   return out;
 }
 

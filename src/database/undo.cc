@@ -16,6 +16,7 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <unordered_map>
 
 #include "database/crc_repository.h"
 #include "database/numbered_target.h"
@@ -157,33 +158,59 @@ std::optional<int64_t> ParseDeletionDate(const std::string& text) {
   return int64_t(std::mktime(&tm));
 }
 
-/// The entries of `trash` for the original path `path` deleted between
-/// `from` and `to`.
-std::vector<tTrashEntry> TrashEntries(const std::string& trash, const std::string& top, const std::string& path,
-                                      int64_t from, int64_t to) {
-  std::vector<tTrashEntry> out;
-  const std::string info_folder = trash + "/info";
-  DIR* dir = ::opendir(info_folder.c_str());
-  if (!dir) return out;
-  while (const dirent* e = ::readdir(dir)) {
-    const std::string name = e->d_name;
-    constexpr std::string_view kExt = ".trashinfo";
-    if (name.size() <= kExt.size() || !name.ends_with(kExt)) continue;
-    std::ifstream in(info_folder + "/" + name, std::ios::binary);
-    std::string line, original;
-    std::optional<int64_t> when;
-    while (std::getline(in, line)) {
-      if (line.starts_with("Path=")) original = PercentDecode(line.substr(5));
-      if (line.starts_with("DeletionDate=")) when = ParseDeletionDate(line.substr(13));
-    }
-    // Trash folders at the top of a file system may hold paths relative to it.
-    if (!original.empty() && original[0] != '/') original = (top == "/" ? "" : top) + "/" + original;
-    if (original != path || !when || *when < from || *when > to) continue;
-    out.push_back({info_folder + "/" + name, trash + "/files/" + name.substr(0, name.size() - kExt.size())});
+/// The entries of the trash folders by the paths their files had, each
+/// folder read once per undo: an operation of many files would otherwise
+/// read every entry of the trash once per file.
+class tTrashIndex {
+ public:
+  /// The entries of `trash` for the original path `path` deleted between
+  /// `from` and `to`, in the order the folder lists them.
+  std::vector<tTrashEntry> Entries(const std::string& trash, const std::string& top, const std::string& path,
+                                   int64_t from, int64_t to) {
+    auto folder = folders_.find(trash);
+    if (folder == folders_.end()) folder = folders_.emplace(trash, Read(trash, top)).first;
+    std::vector<tTrashEntry> out;
+    if (const auto found = folder->second.find(path); found != folder->second.end())
+      for (const tIndexed& e : found->second)
+        if (e.when >= from && e.when <= to) out.push_back(e.entry);
+    return out;
   }
-  ::closedir(dir);
-  return out;
-}
+
+ private:
+  struct tIndexed {
+    tTrashEntry entry;
+    int64_t when = 0;
+  };
+  using tFolder = std::unordered_map<std::string, std::vector<tIndexed>>;
+
+  static tFolder Read(const std::string& trash, const std::string& top) {
+    tFolder out;
+    const std::string info_folder = trash + "/info";
+    DIR* dir = ::opendir(info_folder.c_str());
+    if (!dir) return out;
+    while (const dirent* e = ::readdir(dir)) {
+      const std::string name = e->d_name;
+      constexpr std::string_view kExt = ".trashinfo";
+      if (name.size() <= kExt.size() || !name.ends_with(kExt)) continue;
+      std::ifstream in(info_folder + "/" + name, std::ios::binary);
+      std::string line, original;
+      std::optional<int64_t> when;
+      while (std::getline(in, line)) {
+        if (line.starts_with("Path=")) original = PercentDecode(line.substr(5));
+        if (line.starts_with("DeletionDate=")) when = ParseDeletionDate(line.substr(13));
+      }
+      // Trash folders at the top of a file system may hold paths relative to it.
+      if (!original.empty() && original[0] != '/') original = (top == "/" ? "" : top) + "/" + original;
+      if (original.empty() || !when) continue;
+      out[original].push_back(
+          {{info_folder + "/" + name, trash + "/files/" + name.substr(0, name.size() - kExt.size())}, *when});
+    }
+    ::closedir(dir);
+    return out;
+  }
+
+  std::unordered_map<std::string, tFolder> folders_;
+};
 
 std::vector<std::string> TrashFolders(const tUndoOptions& options, const std::string& path) {
   if (!options.trash_folders.empty()) return options.trash_folders;
@@ -208,14 +235,15 @@ tUndoFile InTheWay(const tJournalFile& f, const char* where_it_stays) {
                  StrFormat("\"%s\" not restored: another file has its name (%s)", f.path.c_str(), where_it_stays));
 }
 
-tUndoFile FromTrash(const tJournalFile& f, const tJournalOperation& op, const tUndoOptions& options) {
+tUndoFile FromTrash(const tJournalFile& f, const tJournalOperation& op, const tUndoOptions& options,
+                    tTrashIndex& index) {
   if (HoldsContent(f.path, f.size, f.crc)) return Outcome(f, tUndoOutcome::InPlace);
   const int64_t from = op.started - kTrashSlack;
   const int64_t to = (op.ended ? op.ended : int64_t(std::time(nullptr))) + kTrashSlack;
   std::optional<tTrashEntry> chosen;
   for (const std::string& trash : TrashFolders(options, f.path)) {
     const std::string top = trash.substr(0, trash.rfind("/.Trash"));
-    for (tTrashEntry& entry : TrashEntries(trash, top.empty() ? "/" : top, f.path, from, to))
+    for (tTrashEntry& entry : index.Entries(trash, top.empty() ? "/" : top, f.path, from, to))
       if (HoldsContent(entry.file, f.size, f.crc)) {
         chosen = std::move(entry);
         break;
@@ -342,10 +370,11 @@ tUndoReport UndoOperation(tOperationsJournal& journal, int64_t number, const tUn
 
   tUndoReport report;
   report.operation = *op;
+  tTrashIndex trash_index;
   for (const tJournalFile& f : op->files) {
     switch (op->kind) {
       case tJournalKind::Trash:
-        report.files.push_back(FromTrash(f, *op, options));
+        report.files.push_back(FromTrash(f, *op, options, trash_index));
         break;
       case tJournalKind::Move:
         report.files.push_back(FromFolder(f, *op));
