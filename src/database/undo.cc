@@ -7,12 +7,14 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -59,17 +61,65 @@ void MakeFolderOf(const std::string& path) {
   std::filesystem::create_directories(Folder(path), ec);
 }
 
+/// The files of a move's or copy's folder by the name of the file each was
+/// made from: "a.jpg" leads to "a.jpg", "a (2).jpg", "a (3).jpg" ... as far as
+/// they are there (`NumberedTarget`). The folder is listed once per undo; a
+/// look-up per file and number would stop at the first number missing, and
+/// the files an undo has taken back leave such gaps.
+class tDestinationIndex {
+ public:
+  /// The files of `folder` that a move or copy of `from` may have made,
+  /// lowest number first.
+  const std::vector<std::string>& Candidates(const std::string& from, const std::string& folder) {
+    if (!listed_ || folder != folder_) List(folder);
+    static const std::vector<std::string> kNone;
+    const auto found = by_name_.find(from.substr(from.rfind('/') + 1));
+    return found == by_name_.end() ? kNone : found->second;
+  }
+
+ private:
+  void List(const std::string& folder) {
+    folder_ = folder;
+    listed_ = true;
+    by_name_.clear();
+    std::unordered_map<std::string, std::map<int, std::string>> numbered;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    while (const dirent* e = ::readdir(dir)) {
+      const std::string name = e->d_name;
+      if (name == "." || name == "..") continue;
+      const std::string path = NumberedTarget("/" + name, folder, 1);
+      numbered[name][1] = path;
+      // "stem (N).ext": the N-th name of "stem.ext", when NumberedTarget
+      // gives that name back.
+      const size_t dot = name.rfind('.');
+      const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+      const std::string ext = dot == std::string::npos || dot == 0 ? "" : name.substr(dot);
+      const size_t open = stem.rfind(" (");
+      if (open == std::string::npos || stem.back() != ')') continue;
+      const std::string digits = stem.substr(open + 2, stem.size() - open - 3);
+      if (digits.empty() || digits.size() > 6 ||
+          !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        continue;
+      const int n = std::stoi(digits);
+      const std::string original = stem.substr(0, open) + ext;
+      if (n >= 2 && NumberedTarget("/" + original, folder, n) == path) numbered[original][n] = path;
+    }
+    ::closedir(dir);
+    for (auto& [name, paths] : numbered)
+      for (auto& [n, path] : paths) by_name_[name].push_back(std::move(path));
+  }
+
+  bool listed_ = false;
+  std::string folder_;
+  std::unordered_map<std::string, std::vector<std::string>> by_name_;
+};
+
 /// The file in `folder` that a move or copy of `f` made: its name or a
 /// numbered one, with f's content.
-std::optional<std::string> FindInFolder(const tJournalFile& f, const std::string& folder) {
-  for (int n = 1; n < 10000; ++n) {
-    const std::string candidate = NumberedTarget(f.path, folder, n);
-    if (!Exists(candidate)) {
-      if (n >= 2) break;
-      continue;
-    }
+std::optional<std::string> FindInFolder(const tJournalFile& f, const std::string& folder, tDestinationIndex& index) {
+  for (const std::string& candidate : index.Candidates(f.path, folder))
     if (HoldsContent(candidate, f.size, f.crc)) return candidate;
-  }
   return std::nullopt;
 }
 
@@ -263,9 +313,9 @@ tUndoFile FromTrash(const tJournalFile& f, const tJournalOperation& op, const tU
   return Outcome(f, tUndoOutcome::Restored);
 }
 
-tUndoFile FromFolder(const tJournalFile& f, const tJournalOperation& op) {
+tUndoFile FromFolder(const tJournalFile& f, const tJournalOperation& op, tDestinationIndex& index) {
   if (HoldsContent(f.path, f.size, f.crc)) return Outcome(f, tUndoOutcome::InPlace);
-  const auto moved = FindInFolder(f, op.destination);
+  const auto moved = FindInFolder(f, op.destination, index);
   if (!moved)
     return Outcome(f, tUndoOutcome::Gone,
                    StrFormat("\"%s\" not restored: it is no longer in \"%s\"", f.path.c_str(), op.destination.c_str()));
@@ -278,8 +328,8 @@ tUndoFile FromFolder(const tJournalFile& f, const tJournalOperation& op) {
   return Outcome(f, tUndoOutcome::Restored);
 }
 
-tUndoFile RemoveCopy(const tJournalFile& f, const tJournalOperation& op) {
-  const auto copy = FindInFolder(f, op.destination);
+tUndoFile RemoveCopy(const tJournalFile& f, const tJournalOperation& op, tDestinationIndex& index) {
+  const auto copy = FindInFolder(f, op.destination, index);
   if (!copy) return Outcome(f, tUndoOutcome::InPlace);  // no copy left to remove
   // The copy goes only while the original still holds the content.
   if (!HoldsContent(f.path, f.size, f.crc))
@@ -371,16 +421,17 @@ tUndoReport UndoOperation(tOperationsJournal& journal, int64_t number, const tUn
   tUndoReport report;
   report.operation = *op;
   tTrashIndex trash_index;
+  tDestinationIndex destination_index;
   for (const tJournalFile& f : op->files) {
     switch (op->kind) {
       case tJournalKind::Trash:
         report.files.push_back(FromTrash(f, *op, options, trash_index));
         break;
       case tJournalKind::Move:
-        report.files.push_back(FromFolder(f, *op));
+        report.files.push_back(FromFolder(f, *op, destination_index));
         break;
       case tJournalKind::Copy:
-        report.files.push_back(RemoveCopy(f, *op));
+        report.files.push_back(RemoveCopy(f, *op, destination_index));
         break;
       case tJournalKind::HardLink:
       case tJournalKind::SymbolicLink:

@@ -266,6 +266,39 @@ TEST(UndoMove, AcrossFileSystemsKeepsTheDate) {
   fs::remove_all(other);
 }
 
+// Exact copies of one name moved or copied into one folder became "a.jpg",
+// "a (2).jpg", "a (3).jpg": each file taken back leaves a gap in the numbers,
+// and the next one is still found.
+TEST(UndoMove, SameNamesAndContentsInOneFolder) {
+  for (const tJournalKind kind : {tJournalKind::Move, tJournalKind::Copy}) {
+    SCOPED_TRACE(JournalKindName(kind));
+    tTempDir dir;
+    const fs::path to = dir.path() / "to";
+    fs::create_directories(to);
+    tJournalOperation op;
+    op.kind = kind;
+    op.destination = to.string();
+    for (const char* name : {"a.jpg", "a (2).jpg", "a (3).jpg", "a (4).jpg"}) std::ofstream(to / name) << "AAA";
+    std::ofstream(to / "b (2).jpg") << "AAA";
+    for (int i = 1; i <= 4; ++i) {
+      const fs::path original = dir.path() / ("p" + std::to_string(i)) / "a.jpg";
+      if (kind == tJournalKind::Copy) fs::create_directories(original.parent_path());
+      if (kind == tJournalKind::Copy) std::ofstream(original) << "AAA";
+      op.files.push_back(FileOf(original.string(), "AAA"));
+    }
+    tOperationsJournal journal((dir.path() / "operations.journal").string());
+    journal.Begin(op);
+    journal.Complete(op);
+    const tUndoReport report = UndoOperation(journal, 0);
+    EXPECT_TRUE(report.Complete());
+    EXPECT_EQ(report.Count(tUndoOutcome::Restored), 4);
+    for (const tJournalFile& f : op.files) EXPECT_EQ(Slurp(f.path), "AAA");
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(to)) left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"b (2).jpg"});
+  }
+}
+
 TEST(ReplaceByLink, RefusesWhatIsNotAnExactCopy) {
   tTempDir dir;
   const std::string kept = dir.WriteFile("k.jpg", "same").string(), copy = dir.WriteFile("c.jpg", "same").string(),
