@@ -173,6 +173,8 @@ void tThread_Feeder::ScaleOne(const std::string& path) {
     WriteOutputs(path, *bmp, job.grey());
     const tBorderCut cut{path, job.border_columns(), job.loaded_width(), job.border_rows(), job.loaded_height()};
     if (4 * uint64_t{cut.columns} > cut.width || 4 * uint64_t{cut.rows} > cut.height) border_cuts_.push_back(cut);
+    if (!job.damage().empty())
+      damaged_.push_back("\"" + path + "\": damaged picture: " + job.damage() + "; scaled as far as it could be read");
   } else {
     errors_.push_back("\"" + path + "\": " + kErrorNoBitmap);
   }

@@ -119,6 +119,9 @@ class tThread_Feeder {
   /// The pictures written whose border removal took more than a quarter of
   /// their width or height, in list order. Read after the loop.
   const std::vector<tBorderCut>& border_cuts() const { return border_cuts_; }
+  /// One line per picture written from a damaged file (a file cut short):
+  /// it was scaled as far as it could be read. Read after the loop.
+  const std::vector<std::string>& damaged() const { return damaged_; }
 
  private:
   void ScaleOne(const std::string& path);
@@ -132,6 +135,7 @@ class tThread_Feeder {
   std::vector<std::string> errors_;
   std::vector<std::string> written_;
   std::vector<tBorderCut> border_cuts_;
+  std::vector<std::string> damaged_;
   std::thread thread_;
 };
 

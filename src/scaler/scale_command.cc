@@ -12,6 +12,7 @@
 #include "args/args.h"
 #include "scaler/feeder.h"
 #include "scaler/zoomwell_commands.h"
+#include "support/einfmsg.h"
 
 namespace paravis::zoomwell {
 
@@ -26,10 +27,12 @@ const tCommandLine& ScaleLine() {
       "then by path), and writes the results into DIR as NAME.JPG and/or NAME.BMP.\n"
       "Existing files are never overwritten: a taken name becomes \"NAME (2).JPG\",\n"
       "\"NAME (3).JPG\", ... Grey results are written as single-channel JPEG files.\n"
-      "DIR is not created. Failures are listed at the end (exit code 1); Ctrl-C\n"
-      "stops after the picture in work (exit code 1). A picture whose border\n"
-      "removal took more than a quarter of its width or height is named on\n"
-      "stderr, to be scaled again with --keep-borders if that was too much.\n",
+      "DIR is not created. Failures are listed at the end (exit code 1), and so\n"
+      "are damaged pictures (files cut short): they are scaled as far as they\n"
+      "can be read (exit code 1). Ctrl-C stops after the picture in work (exit\n"
+      "code 1). A picture whose border removal took more than a quarter of its\n"
+      "width or height is named on stderr, to be scaled again with\n"
+      "--keep-borders if that was too much.\n",
       {
           {"out", tValueKind::kFolder, false, "target folder (must exist)"},
           {"width", tValueKind::kNumber, false, "target width in pixels, 1..999999", "W"},
@@ -176,7 +179,7 @@ int RunScale(const std::vector<std::string>& args) {
   ::sigaction(SIGINT, &sa, nullptr);
   ::sigaction(SIGTERM, &sa, nullptr);
 
-  std::vector<std::string> errors, written;
+  std::vector<std::string> errors, written, damaged;
   std::vector<tBorderCut> cuts;
   {
     tProgress progress(list.entries.size());
@@ -189,6 +192,7 @@ int RunScale(const std::vector<std::string>& args) {
     errors = feeder.errors();
     written = feeder.written();
     cuts = feeder.border_cuts();
+    damaged = feeder.damaged();
   }
   for (const std::string& w : written) std::printf("%s\n", w.c_str());
   std::fflush(stdout);
@@ -196,11 +200,15 @@ int RunScale(const std::vector<std::string>& args) {
   // than a plain frame.
   for (const tBorderCut& c : cuts)
     std::fprintf(stderr, "%s\n", BorderCutLine(c, "scale it again with --keep-borders to keep them").c_str());
+  // Written, but only as far as the file could be read: failures as in a scan.
+  for (const std::string& d : damaged) std::fprintf(stderr, "%s\n", d.c_str());
   for (const std::string& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
-  std::fprintf(stderr, "zoomwell scale: pictures %zu, files written %zu, errors %zu%s\n", list.entries.size(),
-               written.size(), errors.size() + list.errors.size(), g_stop ? " (stopped)" : "");
+  std::fprintf(stderr, "zoomwell scale: pictures %zu, files written %zu, errors %zu%s%s\n", list.entries.size(),
+               written.size(), errors.size() + list.errors.size(),
+               damaged.empty() ? "" : StrFormat(", damaged pictures %zu", damaged.size()).c_str(),
+               g_stop ? " (stopped)" : "");
   // A stopped run did not do what it was asked to.
-  return errors.empty() && list.errors.empty() && !g_stop ? 0 : 1;
+  return errors.empty() && list.errors.empty() && damaged.empty() && !g_stop ? 0 : 1;
 }
 
 }  // namespace paravis::zoomwell

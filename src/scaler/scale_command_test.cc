@@ -154,6 +154,20 @@ TEST_F(ScaleFolder, FailuresAreListedAtTheEndAndExitWithOne) {
   EXPECT_FALSE(fs::exists(missing));
 }
 
+// A file cut short is scaled as far as it can be read, as the scan takes it,
+// and named with the decoder's complaint; the run then exits with 1.
+TEST_F(ScaleFolder, DamagedPicturesAreScaledAndNamed) {
+  const std::string whole = ReadFileBytes(kFormats + "jpeg.jpg");
+  const std::string cut = dir_.WriteFile("cut.jpg", whole.substr(0, whole.size() * 3 / 5)).string();
+  const auto r = Scale({"--out", Out(), "--width", "20", "--height", "20", cut, (src_ / "wide.bmp").string()});
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  EXPECT_EQ(Lines(r.out), (std::vector<std::string>{Out("cut.JPG"), Out("wide.JPG")}));
+  EXPECT_THAT(Lines(r.err), ::testing::Contains(::testing::MatchesRegex(
+                                "\"" + cut + "\": damaged picture: .+; scaled as far as it could be read")));
+  EXPECT_THAT(r.err, ::testing::HasSubstr("errors 0, damaged pictures 1"));
+  EXPECT_THAT(r.err, ::testing::Not(::testing::HasSubstr("wide.bmp\": damaged")));
+}
+
 TEST(ZoomwellScale, WrongUsageExitsWithTwo) {
   tTempDir dir;
   const std::string out = dir.path().string();

@@ -738,6 +738,7 @@ void TFrm_Main::ThreadFertig() {
   const std::string advice =
       tr("switch \"remove unnecessary borders\" off and scale it again to keep them").toStdString();
   for (const tBorderCut& cut : feeder_->border_cuts()) errors.push_back(BorderCutLine(cut, advice));
+  errors.insert(errors.end(), feeder_->damaged().begin(), feeder_->damaged().end());
   feeder_.reset();
   fehler_->SetFehlerListe(errors);
   // The progress window belongs to the run: it goes (with its picture), and

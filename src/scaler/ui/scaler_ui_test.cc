@@ -1,4 +1,5 @@
 // Tests of the Zoomwell window on the offscreen platform.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -395,13 +396,17 @@ TEST_F(ScalerFolder, ARunWritesTheFilesTheCommandLineWrites) {
 }
 
 // A picture whose border removal took more than a quarter of it is named in
-// the error protocol at the end of the run, with the way to keep its borders.
+// the error protocol at the end of the run, with the way to keep its borders,
+// and so is a damaged one (a file cut short), scaled as far as it was read.
 TEST_F(ScalerFolder, APictureThatLostMuchToBorderRemovalIsNamedInTheErrorProtocol) {
   const tBitmap24 framed = testing::MakePhotoOnFaintPattern(3);
   const std::vector<uint8_t> bmp = BitmapToBMPFile(framed);
   const std::string file = dir_.WriteFile("more/framed.bmp", std::string(bmp.begin(), bmp.end())).string();
+  const std::string whole = ReadFileBytes(kFormats / "jpeg.jpg");
+  const std::string cut = dir_.WriteFile("more/cut.jpg", whole.substr(0, whole.size() * 3 / 5)).string();
   auto w = MakeWindow();
   w->Model()->Add(ListSourcePictures({file}, false, ~0u).entries);
+  w->Model()->Add(ListSourcePictures({cut}, false, ~0u).entries);
   w->SetTargetDir(out_.string());
   w->findChild<QLineEdit*>("txt_X")->setText("100");
   w->findChild<QLineEdit*>("txt_Y")->setText("100");
@@ -421,9 +426,12 @@ TEST_F(ScalerFolder, APictureThatLostMuchToBorderRemovalIsNamedInTheErrorProtoco
   QObject::connect(w.get(), &TFrm_Main::RunEnded, [&] { ended = true; });
   Trigger(*w, "acn_Interpolieren");
   ASSERT_TRUE(WaitUntil([&] { return ended; }, 60000));
-  EXPECT_EQ(shown, "\"" + file +
-                       "\": border removal took 282 of 400 columns and 212 of 300 rows; switch \"remove unnecessary "
-                       "borders\" off and scale it again to keep them");
+  EXPECT_THAT(shown, ::testing::HasSubstr("\"" + file +
+                                          "\": border removal took 282 of 400 columns and 212 of 300 rows; switch "
+                                          "\"remove unnecessary borders\" off and scale it again to keep them"));
+  EXPECT_THAT(shown, ::testing::HasSubstr("\"" + cut +
+                                          "\": damaged picture: Premature end of JPEG file; scaled as far as it "
+                                          "could be read"));
 }
 
 TEST_F(ScalerFolder, ClosingDuringARunStopsItAndClosesWhenItHasEnded) {
