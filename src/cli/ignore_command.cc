@@ -52,10 +52,7 @@ std::vector<tNotDuplicates::tPair> PairsAmong(tPVI& db, const std::vector<std::s
     if (i < 0) throw EInfMsg::Fmt("\"%s\" is not in the database", path.c_str());
     contents.push_back({db.Item(i).crc, db.Item(i).file_size});
   }
-  std::vector<tNotDuplicates::tPair> pairs;
-  for (size_t i = 0; i < contents.size(); ++i)
-    for (size_t j = i + 1; j < contents.size(); ++j) pairs.push_back(tNotDuplicates::Ordered(contents[i], contents[j]));
-  return pairs;
+  return tNotDuplicates::PairsAmong(std::move(contents));
 }
 
 }  // namespace

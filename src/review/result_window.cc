@@ -1081,13 +1081,8 @@ void TFrm_Result::NotDuplicateExecute() {
   std::vector<tContent> contents;
   for (const QItemSelectionRange& range : lb_Result->selectionModel()->selection())
     for (int row = range.top(); row <= range.bottom(); ++row)
-      if (tThumb* e = model_->Entry(row)) {
-        const tContent c{e->Item()->crc, e->Item()->file_size};
-        if (std::find(contents.begin(), contents.end(), c) == contents.end()) contents.push_back(c);
-      }
-  std::vector<tNotDuplicates::tPair> pairs;
-  for (size_t i = 0; i < contents.size(); ++i)
-    for (size_t j = i + 1; j < contents.size(); ++j) pairs.push_back(tNotDuplicates::Ordered(contents[i], contents[j]));
+      if (tThumb* e = model_->Entry(row)) contents.push_back({e->Item()->crc, e->Item()->file_size});
+  const std::vector<tNotDuplicates::tPair> pairs = tNotDuplicates::PairsAmong(std::move(contents));
   if (pairs.empty()) throw EInfMsg(tr("Select two or more different pictures first.").toStdString());
   int changed = 0;
   tNotDuplicates::Change(DefaultNotDuplicatesPath(), pairs, {}, &changed);

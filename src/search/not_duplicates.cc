@@ -19,8 +19,11 @@ namespace paravis {
 namespace {
 
 constexpr size_t kEntry = 16;
-constexpr int64_t kMaxFileBytes = int64_t{1} << 30;  // 67 million pairs
+constexpr int64_t kMaxFileBytes = int64_t{tNotDuplicates::kMaxPairs * kEntry};  // 1 GiB
 void (*g_before_rename)() = nullptr;
+size_t g_max_pairs = 0;
+
+size_t MaxPairs() { return g_max_pairs ? g_max_pairs : tNotDuplicates::kMaxPairs; }
 
 bool Less(const tNotDuplicates::tPair& a, const tNotDuplicates::tPair& b) {
   return std::make_pair(a.first.Key(), a.second.Key()) < std::make_pair(b.first.Key(), b.second.Key());
@@ -85,6 +88,22 @@ tNotDuplicates::tPair tNotDuplicates::Ordered(tContent a, tContent b) {
   return a.Key() <= b.Key() ? tPair{a, b} : tPair{b, a};
 }
 
+std::vector<tNotDuplicates::tPair> tNotDuplicates::PairsAmong(std::vector<tContent> contents) {
+  std::sort(contents.begin(), contents.end(), [](tContent a, tContent b) { return a.Key() < b.Key(); });
+  contents.erase(std::unique(contents.begin(), contents.end()), contents.end());
+  const uint64_t n = contents.size();
+  if (n > 1 && n * (n - 1) / 2 > MaxPairs())
+    throw EInfMsg::Fmt(
+        "%llu different pictures make %llu pairs, more than the %llu the file of declared pairs "
+        "holds: declare fewer pictures at once",
+        (unsigned long long)n, (unsigned long long)(n * (n - 1) / 2), (unsigned long long)MaxPairs());
+  std::vector<tPair> pairs;
+  pairs.reserve(n > 1 ? size_t(n * (n - 1) / 2) : 0);
+  for (size_t i = 0; i < contents.size(); ++i)
+    for (size_t j = i + 1; j < contents.size(); ++j) pairs.push_back({contents[i], contents[j]});
+  return pairs;
+}
+
 tNotDuplicates tNotDuplicates::Load(const std::string& file) {
   const std::string bytes = ReadAll(file);
   if (bytes.size() % kEntry != 0)
@@ -124,6 +143,9 @@ tNotDuplicates tNotDuplicates::Change(const std::string& file, const std::vector
   std::sort(d.pairs_.begin(), d.pairs_.end(), Less);
   d.pairs_.erase(std::unique(d.pairs_.begin(), d.pairs_.end()), d.pairs_.end());
   count += int(d.pairs_.size() - kept);
+  if (d.pairs_.size() > MaxPairs())
+    throw EInfMsg::Fmt("\"%s\" would hold %zu declared pairs, more than the %zu it can: nothing was changed",
+                       file.c_str(), d.pairs_.size(), MaxPairs());
   if (changed) *changed = count;
   if (count == 0) return d;
 
@@ -150,6 +172,7 @@ std::string DefaultNotDuplicatesPath() {
 
 namespace not_duplicates_detail {
 void SetBeforeRename(void (*hook)()) { g_before_rename = hook; }
+void SetMaxPairs(size_t pairs) { g_max_pairs = pairs; }
 }  // namespace not_duplicates_detail
 
 }  // namespace paravis

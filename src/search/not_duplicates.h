@@ -54,12 +54,20 @@ class tNotDuplicates {
 
   /// Adds the pairs in `add` and removes those in `remove` (either order in
   /// a pair) in `file`, under its lock (rule 2). Returns the decisions as
-  /// written, and in `changed` how many pairs were added or removed.
+  /// written, and in `changed` how many pairs were added or removed. A file
+  /// that would hold more than kMaxPairs is left as it is (EInfMsg).
   static tNotDuplicates Change(const std::string& file, const std::vector<tPair>& add, const std::vector<tPair>& remove,
                                int* changed = nullptr);
 
   /// The pair in its stored order.
   static tPair Ordered(tContent a, tContent b);
+
+  /// The most pairs the file holds (1 GiB of entries, what Load reads).
+  static constexpr size_t kMaxPairs = (size_t{1} << 30) / 16;
+
+  /// Every pair among `contents` (a content given twice counts once).
+  /// Throws EInfMsg, before making any, when they are more than kMaxPairs.
+  static std::vector<tPair> PairsAmong(std::vector<tContent> contents);
 
  private:
   std::vector<tPair> pairs_;  ///< ordered, unique
@@ -73,6 +81,8 @@ namespace not_duplicates_detail {
 /// Called by Change once the temporary file is written, right before it is
 /// synced and renamed over the file (for tests that end the process there).
 void SetBeforeRename(void (*hook)());
+/// The most pairs Change and PairsAmong allow (tests; 0: kMaxPairs).
+void SetMaxPairs(size_t pairs);
 }  // namespace not_duplicates_detail
 
 }  // namespace paravis

@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "search/search_test_util.h"
+#include "support/einfmsg.h"
 #include "support/streams.h"
 
 namespace paravis {
@@ -94,6 +95,34 @@ TEST(NotDuplicates, WhatIsNotARegularFileOrTooLargeIsRefusedWithoutWaiting) {
           << (change ? "Change" : "Load");
     }
   }
+}
+
+// Pairs among the pictures of a declaration: each content once, stored
+// order. More than the file can hold are refused before any is made, and
+// the file is never written larger than a reader takes (the limit is made
+// small here; the real one is 1 GiB of pairs).
+TEST(NotDuplicates, PairsAmongContentsAndTheLimitOfTheFile) {
+  EXPECT_THAT(tNotDuplicates::PairsAmong({{9, 1000}, {7, 1000}, {9, 1000}, {3, 2000}}),
+              ElementsAre(P(7, 1000, 9, 1000), P(7, 1000, 3, 2000), P(9, 1000, 3, 2000)));
+  EXPECT_TRUE(tNotDuplicates::PairsAmong({{9, 1000}, {9, 1000}}).empty());
+  // 11,586 pictures make more pairs than 1 GiB holds (the vector is never made).
+  std::vector<tContent> many;
+  for (uint32_t i = 0; i < 11586; ++i) many.push_back({i, 100});
+  EXPECT_EQ(testing::MessageOf([&] { tNotDuplicates::PairsAmong(many); }),
+            "11586 different pictures make 67111905 pairs, more than the 67108864 the file of declared pairs holds: "
+            "declare fewer pictures at once");
+
+  tTempDir dir;
+  const std::string file = (dir.path() / "NotDuplicates.dat").string();
+  not_duplicates_detail::SetMaxPairs(3);
+  tNotDuplicates::Change(file, tNotDuplicates::PairsAmong({{1, 1}, {2, 1}, {3, 1}}), {});
+  const std::string before = testing::ReadFileBytes(file);
+  EXPECT_EQ(testing::MessageOf([&] { tNotDuplicates::Change(file, {P(1, 1, 4, 1)}, {}); }),
+            "\"" + file + "\" would hold 4 declared pairs, more than the 3 it can: nothing was changed");
+  EXPECT_EQ(testing::ReadFileBytes(file), before);
+  EXPECT_THROW(tNotDuplicates::PairsAmong({{1, 1}, {2, 1}, {3, 1}, {4, 1}}), EInfMsg);
+  not_duplicates_detail::SetMaxPairs(0);
+  EXPECT_EQ(tNotDuplicates::Load(file).Pairs().size(), 3u);
 }
 
 // A writer that dies while it replaces the file leaves the old file whole,
