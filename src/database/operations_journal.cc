@@ -14,6 +14,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <string_view>
 #include <unordered_map>
 
 #include "support/einfmsg.h"
@@ -121,13 +122,23 @@ std::vector<tJournalOperation> Parse(const std::string& text) {
     std::unordered_map<std::string, std::vector<size_t>> files_at;
   };
   std::map<int64_t, tParsed> ops;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (in.eof()) break;  // no line break: torn by a killed write
-    std::vector<std::string> w;
-    std::istringstream words(line);
-    for (std::string word; words >> word;) w.push_back(word);
+  std::vector<std::string> w;  // the words of a line, their memory used again
+  for (size_t pos = 0;;) {
+    const size_t end = text.find('\n', pos);
+    if (end == std::string::npos) break;  // no line break: torn by a killed write
+    const std::string_view line(text.data() + pos, end - pos);
+    pos = end + 1;
+    size_t words = 0;
+    for (size_t at = 0; at < line.size();) {
+      constexpr std::string_view kBlanks = " \t\r\v\f";
+      const size_t from = line.find_first_not_of(kBlanks, at);
+      if (from == std::string_view::npos) break;
+      const size_t to = std::min(line.find_first_of(kBlanks, from), line.size());
+      if (words == w.size()) w.emplace_back();
+      w[words++].assign(line.substr(from, to - from));
+      at = to;
+    }
+    w.resize(words);
     int64_t number = 0;
     if (w.size() < 2 || !ParseInt(w[1], number)) continue;
     if (w[0] == "op" && w.size() == 6) {
