@@ -398,7 +398,7 @@ TEST_F(ScalerFolder, ARunWritesTheFilesTheCommandLineWrites) {
 // A picture whose border removal took more than a quarter of it is named in
 // the error protocol at the end of the run, with the way to keep its borders,
 // and so is a damaged one (a file cut short), scaled as far as it was read.
-TEST_F(ScalerFolder, APictureThatLostMuchToBorderRemovalIsNamedInTheErrorProtocol) {
+TEST_F(ScalerFolder, PicturesThatLostMuchToBorderRemovalOrAreDamagedAreNamedInTheErrorProtocol) {
   const tBitmap24 framed = testing::MakePhotoOnFaintPattern(3);
   const std::vector<uint8_t> bmp = BitmapToBMPFile(framed);
   const std::string file = dir_.WriteFile("more/framed.bmp", std::string(bmp.begin(), bmp.end())).string();
