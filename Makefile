@@ -94,8 +94,7 @@ shots: deps $(BUILD)/build.ninja
 # Brings the catalogues up to date with the texts of the sources (new texts
 # come in unfinished; translate them before a release).
 translations:
-	for lang in de fr; do /usr/lib/qt6/bin/lupdate -recursive src -extensions cc,h -locations none -no-obsolete \
-	  -source-language en -target-language $$lang -ts translations/kelm_$$lang.ts; done
+	for lang in de fr; do bash scripts/update-catalogue.sh /usr/lib/qt6/bin/lupdate src $$lang translations/kelm_$$lang.ts; done
 
 FORMAT_SOURCES = $(shell find src bench fuzz desktop -name '*.cc' -o -name '*.h')
 

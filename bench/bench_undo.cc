@@ -9,10 +9,10 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "database/operations_journal.h"
+#include "database/testing/trash_entry.h"
 #include "database/undo.h"
 #include "imaging/crc32.h"
 #include "testsupport/program_runner.h"
@@ -61,34 +61,14 @@ void BM_JournalRead(benchmark::State& state) {
 }
 BENCHMARK(BM_JournalRead)->Arg(1000)->Arg(4000)->Arg(16000)->Arg(64000)->Unit(benchmark::kMillisecond);
 
-/// Puts `content` into `trash` as trash entry `name` of `original`, deleted now.
-void Trashed(const fs::path& trash, const std::string& name, const std::string& original, const std::string& content,
-             const std::string& date) {
-  std::ofstream(trash / "files" / name, std::ios::binary) << content;
-  std::ofstream(trash / "info" / (name + ".trashinfo"))
-      << "[Trash Info]\nPath=" << original << "\nDeletionDate=" << date << "\n";
-}
-
-/// Now as a trash entry's deletion date.
-std::string DeletionDateNow() {
-  char date[32];
-  const time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &tm);
-  return date;
-}
-
 void BM_UndoFromTrash(benchmark::State& state) {
   const int64_t files = state.range(0);
   testing::tTempDir dir;
   const fs::path trash = dir.path() / "Trash";
-  fs::create_directories(trash / "files");
-  fs::create_directories(trash / "info");
   // Entries of other deletions, which every look-up meets.
   for (int64_t i = 0; i < files; ++i)
-    Trashed(trash, "other" + std::to_string(i) + ".jpg", "/elsewhere/other" + std::to_string(i) + ".jpg", "x",
-            DeletionDateNow());
+    testing::WriteTrashEntry(trash, "other" + std::to_string(i) + ".jpg",
+                             "/elsewhere/other" + std::to_string(i) + ".jpg", "x", std::time(nullptr));
   tOperationsJournal journal((dir.path() / "operations.journal").string());
   tUndoOptions options;
   options.trash_folders = {trash.string()};
@@ -97,9 +77,9 @@ void BM_UndoFromTrash(benchmark::State& state) {
     state.PauseTiming();
     tJournalOperation op;
     JournalDone(journal, op, dir.path(), files, "content");
-    const std::string date = DeletionDateNow();
+    const time_t now = std::time(nullptr);
     for (int64_t i = 0; i < files; ++i)
-      Trashed(trash, "IMG_" + std::to_string(i) + ".jpg", PicturePath(dir.path(), i), "content", date);
+      testing::WriteTrashEntry(trash, "IMG_" + std::to_string(i) + ".jpg", PicturePath(dir.path(), i), "content", now);
     state.ResumeTiming();
     const tUndoReport report = UndoOperation(journal, op.number, options);
     state.PauseTiming();

@@ -68,11 +68,11 @@ void MakeFolderOf(const std::string& path) {
 /// the files an undo has taken back leave such gaps.
 class tDestinationIndex {
  public:
-  /// The files of `folder` that a move or copy of `from` may have made,
-  /// lowest number first.
-  const std::vector<std::string>& Candidates(const std::string& from, const std::string& folder) {
+  /// The files of `folder` that a move or copy of `from` may have made, by
+  /// their number (1: the name itself).
+  const std::map<int, std::string>& Candidates(const std::string& from, const std::string& folder) {
     if (!listed_ || folder != folder_) List(folder);
-    static const std::vector<std::string> kNone;
+    static const std::map<int, std::string> kNone;
     const auto found = by_name_.find(from.substr(from.rfind('/') + 1));
     return found == by_name_.end() ? kNone : found->second;
   }
@@ -82,14 +82,13 @@ class tDestinationIndex {
     folder_ = folder;
     listed_ = true;
     by_name_.clear();
-    std::unordered_map<std::string, std::map<int, std::string>> numbered;
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return;
     while (const dirent* e = ::readdir(dir)) {
       const std::string name = e->d_name;
       if (name == "." || name == "..") continue;
       const std::string path = NumberedTarget("/" + name, folder, 1);
-      numbered[name][1] = path;
+      by_name_[name][1] = path;
       // "stem (N).ext": the N-th name of "stem.ext", when NumberedTarget
       // gives that name back.
       const size_t dot = name.rfind('.');
@@ -103,22 +102,20 @@ class tDestinationIndex {
         continue;
       const int n = std::stoi(digits);
       const std::string original = stem.substr(0, open) + ext;
-      if (n >= 2 && NumberedTarget("/" + original, folder, n) == path) numbered[original][n] = path;
+      if (n >= 2 && NumberedTarget("/" + original, folder, n) == path) by_name_[original][n] = path;
     }
     ::closedir(dir);
-    for (auto& [name, paths] : numbered)
-      for (auto& [n, path] : paths) by_name_[name].push_back(std::move(path));
   }
 
   bool listed_ = false;
   std::string folder_;
-  std::unordered_map<std::string, std::vector<std::string>> by_name_;
+  std::unordered_map<std::string, std::map<int, std::string>> by_name_;
 };
 
 /// The file in `folder` that a move or copy of `f` made: its name or a
 /// numbered one, with f's content.
 std::optional<std::string> FindInFolder(const tJournalFile& f, const std::string& folder, tDestinationIndex& index) {
-  for (const std::string& candidate : index.Candidates(f.path, folder))
+  for (const auto& [n, candidate] : index.Candidates(f.path, folder))
     if (HoldsContent(candidate, f.size, f.crc)) return candidate;
   return std::nullopt;
 }

@@ -15,6 +15,7 @@
 #include "database/operations_journal.h"
 #include "database/pvi.h"
 #include "database/testing/pvi_builder.h"
+#include "database/testing/trash_entry.h"
 #include "imaging/crc32.h"
 #include "support/einfmsg.h"
 #include "testsupport/program_runner.h"
@@ -115,18 +116,7 @@ class UndoFromTrash : public ::testing::Test {
   }
   /// Puts `content` into the trash as `trash_name`, deleted `when` for `original`.
   void Trashed(const std::string& trash_name, const std::string& original, const std::string& content, time_t when) {
-    fs::create_directories(trash / "files");
-    fs::create_directories(trash / "info");
-    std::ofstream(trash / "files" / trash_name, std::ios::binary) << content;
-    char date[32];
-    std::tm tm{};
-    localtime_r(&when, &tm);
-    std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &tm);
-    // Percent-encoded as the trash writes it.
-    std::string encoded;
-    for (char c : original) encoded += c == ' ' ? std::string("%20") : std::string(1, c);
-    std::ofstream(trash / "info" / (trash_name + ".trashinfo"))
-        << "[Trash Info]\nPath=" << encoded << "\nDeletionDate=" << date << "\n";
+    testing::WriteTrashEntry(trash, trash_name, original, content, when);
   }
 };
 

@@ -152,9 +152,8 @@ TEST(Catalogues, HoldEveryTextOfTheSources) {
     QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
     QProcess lupdate;
     lupdate.setProcessChannelMode(QProcess::MergedChannels);
-    lupdate.start(QStringLiteral(PARAVIS_LUPDATE),
-                  {"-recursive", PARAVIS_SOURCE_DIR, "-extensions", "cc,h", "-locations", "none", "-no-obsolete",
-                   "-source-language", "en", "-target-language", language, "-ts", copy});
+    lupdate.start(QStringLiteral("bash"), {PARAVIS_SOURCE_DIR "/../scripts/update-catalogue.sh", PARAVIS_LUPDATE,
+                                           PARAVIS_SOURCE_DIR, language, copy});
     ASSERT_TRUE(lupdate.waitForFinished(120000));
     ASSERT_EQ(lupdate.exitCode(), 0) << lupdate.readAll().toStdString();
     QFile updated(copy);
