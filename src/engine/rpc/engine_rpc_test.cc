@@ -946,8 +946,12 @@ TEST_F(EngineTest, AQueuedFileGetsTheNextJobInOrder) {
   EXPECT_EQ(e.results[before].crc, crc(big));
   EXPECT_EQ(e.Interpolate().text, "unknown picture format");  // nothing was held
 
+  // A job long enough that the cancel comes while it runs also on a loaded
+  // machine (the big one above was done now and then before it came).
+  const fs::path bigger = dir.path() / "bigger.bmp";
+  testing::WriteBytes(bigger, BitmapToBMPFile(testing::MakePhotoLikeBitmap(6000, 4000, 3)));
   before = e.results.size();
-  ASSERT_EQ(e.engine.ReadFileThenInterpolate(seen(big)), "");
+  ASSERT_EQ(e.engine.ReadFileThenInterpolate(seen(bigger)), "");
   ASSERT_EQ(e.engine.ReadFileThenInterpolate(seen(files[0]), true), "");
   e.engine.Cancel();
   SpinUntil([] { return false; }, 500ms);
